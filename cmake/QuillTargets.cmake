@@ -1,0 +1,38 @@
+# Helpers that give every target of the tree the same shape.
+
+include(GoogleTest)
+
+# quill_test(<name> SOURCES ... LIBS ... [LABELS unit|peer|gui ...] [TIMEOUT s])
+# One GoogleTest binary per module, placed in build/tests/, its cases
+# registered one by one with CTest.
+function(quill_test name)
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${QUILL_TEST_DIR})
+  target_compile_definitions(${name} PRIVATE
+      QUILL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+      QUILL_BIN_DIR="${QUILL_BIN_DIR}"
+      QUILL_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+  if(NOT T_LABELS)
+    set(T_LABELS unit)
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  set(env "QT_QPA_PLATFORM=offscreen" ${T_ENV})
+  gtest_discover_tests(${name}
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
+endfunction()
+
+# quill_bench(<name> SOURCES ... LIBS ...): a Google Benchmark in build/bench/.
+function(quill_bench name)
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT benchmark_FOUND)
+    return()
+  endif()
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+endfunction()

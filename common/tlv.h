@@ -1,0 +1,42 @@
+// Tag-length records: a 1-byte tag, a 16-bit little-endian payload length,
+// the payload. States, parameters, the replay request and the chat link
+// are flat sequences of these; a payload may itself hold records.
+//
+//   +-----+--------+-----------------+
+//   | tag | len u16| payload (len)   |
+//   +-----+--------+-----------------+
+//
+// Each function advances *position past what it wrote or read and returns
+// false on a short buffer or a mismatch.
+#pragma once
+
+#include <cstdint>
+
+#include "grow_array.h"
+
+bool TlvPut(uint8_t* buffer, uint8_t tag, uint16_t length, const void* value, int bufferSize,
+            int* position);
+bool TlvGet(const uint8_t* buffer, uint8_t tag, uint16_t length, void* value, int dataSize,
+            int* position);
+
+// Array records carry n 4-byte values (length 4 * n). A writer refuses an
+// array whose payload would not fit the 16-bit length.
+bool TlvPutArray(uint8_t* buffer, uint8_t tag, const quill::CGrowArray<uint32_t>& values,
+                 int bufferSize, int* position);
+bool TlvPutArray(uint8_t* buffer, uint8_t tag, const quill::CGrowArray<float>& values,
+                 int bufferSize, int* position);
+bool TlvGetArray(const uint8_t* buffer, uint8_t tag, quill::CGrowArray<uint32_t>& values,
+                 int dataSize, int* position);
+bool TlvGetArray(const uint8_t* buffer, uint8_t tag, quill::CGrowArray<float>& values,
+                 int dataSize, int* position);
+
+// The default state of a panel that keeps none of its own; derived panels
+// override what they need and write their state with the functions above.
+class CSavedStateBase {
+ public:
+  virtual ~CSavedStateBase();
+  virtual uint8_t* SaveState(int* size);
+  virtual void LoadState(const uint8_t* data, int size);
+  virtual int StateOperation1(int a, int b);
+  virtual int StateOperation2(int a, int b);
+};

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the project needs (only those missing), then
+# configures and builds. Quiet when everything is already there.
+#   scripts/setup.sh            install + configure + build (build/ by default)
+#   scripts/setup.sh --no-build install only
+set -euo pipefail
+
+top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build_dir=${BUILD_DIR:-$top/build}
+do_build=1
+[ "${1:-}" = "--no-build" ] && do_build=0
+
+want=()
+while read -r line; do
+  line=${line%%#*}
+  line=$(echo "$line" | xargs)
+  [ -n "$line" ] && want+=("$line")
+done < "$top/scripts/packages.txt"
+
+missing=()
+for p in "${want[@]}"; do
+  st=$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null || true)
+  [ "$st" = "installed" ] || missing+=("$p")
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "setup: installing ${missing[*]}"
+  sudo=""
+  if [ "$(id -u)" != 0 ]; then
+    command -v sudo >/dev/null || { echo "setup: need root or sudo to install packages" >&2; exit 1; }
+    sudo="sudo"
+  fi
+  # Proxies such as dante-server and tinyproxy would start as system services
+  # on install; the tests start their own, so keep the package scripts from it.
+  policy=/usr/sbin/policy-rc.d
+  placed_policy=0
+  if [ ! -e "$policy" ]; then
+    printf '#!/bin/sh\nexit 101\n' | $sudo tee "$policy" >/dev/null
+    $sudo chmod 755 "$policy"
+    placed_policy=1
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -qq >/dev/null
+  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  [ $placed_policy = 1 ] && $sudo rm -f "$policy"
+  # A service that did start anyway would hold the ports our tests choose.
+  for svc in danted tinyproxy; do
+    pkill -x "$svc" 2>/dev/null || true
+  done
+fi
+
+[ $do_build = 1 ] || exit 0
+
+gen=()
+command -v ninja >/dev/null && gen=(-G Ninja)
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+if [ ! -f "$build_dir/CMakeCache.txt" ]; then
+  cmake -S "$top" -B "$build_dir" "${gen[@]}" "${launcher[@]}" \
+        -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" >"$build_dir.configure.log" 2>&1 ||
+    { cat "$build_dir.configure.log" >&2; exit 1; }
+fi
+# Ninja's progress lines are noise; errors and warnings still show.
+rcfile=$(mktemp)
+{ cmake --build "$build_dir" --parallel "${JOBS:-$(nproc)}" 2>&1; echo $? >"$rcfile"; } |
+  grep -vE '^\[[0-9]+/[0-9]+\] |^ninja: no work to do' || true
+rc=$(cat "$rcfile")
+rm -f "$rcfile"
+exit "$rc"
