@@ -219,6 +219,31 @@ struct SQuillForecastData {
 };
 static_assert(sizeof(SQuillForecastData) == 40);
 
+// The 14-byte header that begins every record the quote servers code.
+// Price word: bits 0-2 price code, 3-4 unit exponent, 5-11 unit multiplier
+// less one.
+struct RecordHeader {
+  uint32_t m_dwStockId;
+  uint32_t m_dwDate;
+  uint16_t m_wPriceWord;
+  uint32_t m_dwTime;
+};
+static_assert(sizeof(RecordHeader) == 14);
+
+// Kind 71: the Wav_Trans record, kept as decoded.
+struct SDds_I_Dyn_Wav_Trans {
+  RecordHeader m_header;  // time is a plain sequence number here
+  uint32_t m_dwTime1;     // HHMMSS
+  uint32_t m_dwTime2;     // HHMMSS
+  int32_t m_nRawPrice;
+  uint8_t m_bits;         // bits 0-5 and 6-7: two small values
+  uint32_t m_dwValue1;
+  uint32_t m_dwValue2;
+  int32_t m_nValue3;
+  int64_t m_nValues[5];
+};
+static_assert(sizeof(SDds_I_Dyn_Wav_Trans) == 79);
+
 // The packet header, followed in the same buffer by the records. In memory
 // only: the record pointer is pointer-sized here (4 bytes on the original
 // 32-bit layout, whose header is 39 bytes).
