@@ -1,5 +1,7 @@
 #include "value_coding.h"
 
+#include <type_traits>
+
 namespace quill::codec {
 
 const uint64_t kVarIntRangeTable[16] = {
@@ -115,33 +117,42 @@ int Written(uint64_t start, const BitWriter& w, int last) {
 
 }  // namespace
 
+namespace {
+
+// The difference of a P or A field: the presence bit (P), then the
+// difference, or 0 when the value is 0 (a present zero).
+template <class T, class WriteDiff>
+int WriteDeltaWith(T value, T base, BitWriter& w, bool alwaysPresent, WriteDiff writeDiff) {
+  using U = std::make_unsigned_t<T>;
+  const uint64_t start = w.BitCount();
+  if (!WritePresence(value != base, w, alwaysPresent)) return Written(start, w, 0);
+  const T d = alwaysPresent || value ? T(U(value) - U(base)) : T(0);
+  return Written(start, w, writeDiff(d));
+}
+
+}  // namespace
+
 int WriteDelta32(int32_t value, int32_t base, BitWriter& w, int mode, bool alwaysPresent,
                  bool sign) {
-  const uint64_t start = w.BitCount();
-  const int32_t d = int32_t(uint32_t(value) - uint32_t(base));
-  if (!WritePresence(value != base, w, alwaysPresent)) return Written(start, w, 0);
-  return Written(start, w, WriteVarInt(alwaysPresent || value ? d : 0, w, sign, mode));
+  return WriteDeltaWith(value, base, w, alwaysPresent,
+                        [&](int32_t d) { return WriteVarInt(d, w, sign, mode); });
 }
 
 int WriteDelta64(int64_t value, int64_t base, BitWriter& w, int mode, bool alwaysPresent,
                  bool sign) {
-  const uint64_t start = w.BitCount();
-  const int64_t d = int64_t(uint64_t(value) - uint64_t(base));
-  if (!WritePresence(value != base, w, alwaysPresent)) return Written(start, w, 0);
-  return Written(start, w, WriteVarInt64(alwaysPresent || value ? d : 0, w, sign, mode));
+  return WriteDeltaWith(value, base, w, alwaysPresent,
+                        [&](int64_t d) { return WriteVarInt64(d, w, sign, mode); });
 }
 
 int WriteDelta64Scaled(int64_t value, int64_t base, BitWriter& w, bool hasScaleBit, int mode,
                        bool alwaysPresent, bool sign) {
-  const uint64_t start = w.BitCount();
-  int64_t d = int64_t(uint64_t(value) - uint64_t(base));
-  if (!WritePresence(value != base, w, alwaysPresent)) return Written(start, w, 0);
-  if (!alwaysPresent && value == 0) d = 0;
-  // Without a sign bit the reader adds the magnitude, so only a difference
-  // that is not negative can be scaled and still come back.
-  const bool scaled = hasScaleBit && d != 0 && d % 100 == 0 && (sign || d > 0);
-  if (hasScaleBit) w.WriteValue(scaled ? 1 : 0, 1);
-  return Written(start, w, WriteVarInt64(scaled ? d / 100 : d, w, sign, mode));
+  return WriteDeltaWith(value, base, w, alwaysPresent, [&](int64_t d) {
+    // Without a sign bit the reader adds the magnitude, so only a difference
+    // that is not negative can be scaled and still come back.
+    const bool scaled = hasScaleBit && d != 0 && d % 100 == 0 && (sign || d > 0);
+    if (hasScaleBit) w.WriteValue(scaled ? 1 : 0, 1);
+    return WriteVarInt64(scaled ? d / 100 : d, w, sign, mode);
+  });
 }
 
 int WriteDateDelta(uint32_t value, uint32_t base, BitWriter& w, bool alwaysPresent, bool sign) {

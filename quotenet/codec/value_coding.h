@@ -104,22 +104,14 @@ inline int ReadVarInt32(int32_t* out, DataCodecContext& ctx, bool sign, int mode
 
 inline int ReadDelta32(int32_t* out, int32_t base, DataCodecContext& ctx, int mode,
                        bool alwaysPresent, bool sign) {
+  uint8_t present = 1;
+  if (!alwaysPresent && !ctx.reader.ReadBit(&present)) return 0;
+  if (!present) return *out = base, 1;
   int32_t d;
-  if (!alwaysPresent) {
-    uint8_t present;
-    if (!ctx.reader.ReadBit(&present)) return 0;
-    if (!present) {
-      *out = base;
-      return 1;
-    }
-    if (!ReadVarInt32(&d, ctx, sign, mode)) return 0;
-    // A present zero stands for the value 0: an unchanged value has its
-    // one-bit form already.
-    *out = d ? int32_t(uint32_t(base) + uint32_t(d)) : 0;
-    return 1;
-  }
   if (!ReadVarInt32(&d, ctx, sign, mode)) return 0;
-  *out = int32_t(uint32_t(base) + uint32_t(d));
+  // A present zero stands for the value 0: an unchanged value has its
+  // one-bit form already.
+  *out = d || alwaysPresent ? int32_t(uint32_t(base) + uint32_t(d)) : 0;
   return 1;
 }
 
@@ -133,33 +125,20 @@ inline int ReadDeltaByte(uint8_t* out, uint8_t base, DataCodecContext& ctx, int 
 
 inline int ReadDelta64(uint64_t* out, uint64_t base, DataCodecContext& ctx, int mode,
                        bool alwaysPresent, bool sign) {
+  uint8_t present = 1;
+  if (!alwaysPresent && !ctx.reader.ReadBit(&present)) return 0;
+  if (!present) return *out = base, 1;
   uint64_t d;
-  if (!alwaysPresent) {
-    uint8_t present;
-    if (!ctx.reader.ReadBit(&present)) return 0;
-    if (!present) {
-      *out = base;
-      return 1;
-    }
-    if (!ReadVarInt64(&d, ctx, sign, mode)) return 0;
-    *out = d ? base + d : 0;
-    return 1;
-  }
   if (!ReadVarInt64(&d, ctx, sign, mode)) return 0;
-  *out = base + d;
+  *out = d || alwaysPresent ? base + d : 0;
   return 1;
 }
 
 inline int ReadDelta64Scaled(uint64_t* out, uint64_t base, DataCodecContext& ctx,
                              bool hasScaleBit, int mode, bool alwaysPresent, bool sign) {
-  if (!alwaysPresent) {
-    uint8_t present;
-    if (!ctx.reader.ReadBit(&present)) return 0;
-    if (!present) {
-      *out = base;
-      return 1;
-    }
-  }
+  uint8_t present = 1;
+  if (!alwaysPresent && !ctx.reader.ReadBit(&present)) return 0;
+  if (!present) return *out = base, 1;
   uint8_t scaled = 0;
   if (hasScaleBit && !ctx.reader.ReadBit(&scaled)) return 0;
   uint64_t d;
@@ -189,14 +168,9 @@ inline int ReadTimeDelta(uint32_t* out, uint32_t base, DataCodecContext& ctx, bo
 }
 
 inline int ReadFloat(float* out, float defaultValue, DataCodecContext& ctx, bool alwaysPresent) {
-  if (!alwaysPresent) {
-    uint8_t present;
-    if (!ctx.reader.ReadBit(&present)) return 0;
-    if (!present) {
-      *out = defaultValue;
-      return 1;
-    }
-  }
+  uint8_t present = 1;
+  if (!alwaysPresent && !ctx.reader.ReadBit(&present)) return 0;
+  if (!present) return *out = defaultValue, 1;
   uint8_t raw[4];
   std::memcpy(raw, out, 4);
   if (!ctx.reader.ReadBitsRaw(32, raw)) return 0;
