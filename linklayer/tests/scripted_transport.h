@@ -73,7 +73,7 @@ class ScriptedTransport : public IProxyTransport {
   bool failed() const { return errorCode >= 0; }
 };
 
-inline void SetText(char* field, size_t width, const std::string& text) {
+inline void SetTextField(char* field, size_t width, const std::string& text) {
   std::memset(field, 0, width);
   std::memcpy(field, text.data(), std::min(text.size(), width - 1));
 }

@@ -170,9 +170,9 @@ TEST(NtlmV2, AgreesWithAnIndependentImplementation) {
 
 TEST(NtlmContext, RespondBuildsAnAuthenticateMessage) {
   ProxyInfo record{};
-  quill::link::testing::SetText(record.user, sizeof record.user, "User");
-  quill::link::testing::SetText(record.password, sizeof record.password, "Password");
-  quill::link::testing::SetText(record.domain, sizeof record.domain, "Domain");
+  quill::link::testing::SetTextField(record.user, sizeof record.user, "User");
+  quill::link::testing::SetTextField(record.password, sizeof record.password, "Password");
+  quill::link::testing::SetTextField(record.domain, sizeof record.domain, "Domain");
   Environment env;
   env.clientChallenge = [](uint8_t out[8]) {
     std::fill(out, out + 8, 0xaa);
@@ -208,7 +208,7 @@ TEST(NtlmContext, WithoutExplicitCredentialsOrChallengeTheTokenIsEmpty) {
   EXPECT_FALSE(CNtlmContext().Respond("NTLM TlRMTVNTUAACAAAA", &none, token));
   EXPECT_EQ(token, "");
   ProxyInfo record{};
-  quill::link::testing::SetText(record.user, sizeof record.user, "u");
+  quill::link::testing::SetTextField(record.user, sizeof record.user, "u");
   EXPECT_FALSE(CNtlmContext().Respond("NTLM   ", &record, token));
   EXPECT_EQ(token, "");
   EXPECT_FALSE(CNtlmContext().Respond("Basic x", &record, token));

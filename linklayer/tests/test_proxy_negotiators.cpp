@@ -11,7 +11,7 @@
 
 using namespace quill::link;
 using quill::link::testing::ScriptedTransport;
-using quill::link::testing::SetText;
+using quill::link::testing::SetTextField;
 
 namespace {
 
@@ -22,8 +22,8 @@ std::string Raw(std::initializer_list<int> bytes) {
 }
 
 void SetCredentials(ScriptedTransport& t, const std::string& user, const std::string& password) {
-  SetText(t.record.user, sizeof t.record.user, user);
-  SetText(t.record.password, sizeof t.record.password, password);
+  SetTextField(t.record.user, sizeof t.record.user, user);
+  SetTextField(t.record.password, sizeof t.record.password, password);
 }
 
 }  // namespace
