@@ -1,0 +1,181 @@
+#include "sign_exchange.h"
+
+#include <cstring>
+
+#include "block_cipher.h"
+#include "byte_io.h"
+#include "md5.h"
+
+namespace quill::sign {
+namespace {
+
+bool DigestMatches(const uint8_t* data, size_t n, const uint8_t expected[16]) {
+  uint8_t d[16];
+  Md5Digest(data, int(n), d);
+  return std::memcmp(d, expected, 16) == 0;
+}
+
+}  // namespace
+
+void CSignExchange::Begin(Request request) {
+  request_ = std::move(request);
+  reader_.Reset();
+  firstPart_.clear();
+  std::memset(randomKey_, 0, sizeof randomKey_);
+  SetState(State::kConnecting);
+}
+
+void CSignExchange::OnConnected(uint32_t hhmmss, uint32_t yyyymmdd,
+                                const uint8_t randomKey[kRandomKeySize]) {
+  if (state_ != State::kConnecting) return;
+  std::memcpy(randomKey_, randomKey, kRandomKeySize);
+  SignOnFields f;
+  f.loginCode = request_.loginCode;
+  f.account = request_.account;
+  f.hhmmss = hhmmss;
+  f.yyyymmdd = yyyymmdd;
+  f.serviceId = request_.serviceId;
+  std::memcpy(f.randomKey, randomKey_, kRandomKeySize);
+  SetState(State::kFirstSent);
+  sink_.SendRequest(BuildSignOnRequest(f, request_.cipherKey.data(), request_.cipherKey.size()));
+}
+
+void CSignExchange::Fail(const std::string& text) {
+  if (state_ == State::kFinished) return;
+  SetState(State::kFinished);
+  Bytes data(text.begin(), text.end());
+  data.push_back(0);
+  sink_.OnResult(kResultFailure, std::move(data));
+}
+
+void CSignExchange::Close() {
+  if (state_ != State::kIdle) SetState(State::kFinished);
+}
+
+void CSignExchange::OnBytes(const uint8_t* data, size_t n) {
+  while (state_ != State::kFinished && state_ != State::kIdle) {
+    CMessageReader::Event e = reader_.Step(data, n);
+    if (e == CMessageReader::Event::kNeedMore) return;
+    if (e == CMessageReader::Event::kBadLength) {
+      Fail(kTextBadLength);
+      return;
+    }
+    if (e == CMessageReader::Event::kHeader) {
+      if (OnHeader(reader_.header()) == Verdict::kStop) return;
+      continue;
+    }
+    Header h = reader_.header();
+    Bytes body = reader_.body();
+    reader_.Reset();
+    if (OnMessage(h, body) == Verdict::kStop) return;
+  }
+}
+
+// The type is checked against the state before the body is read, so that an
+// out-of-sequence reply fails without waiting for its body.
+CSignExchange::Verdict CSignExchange::OnHeader(const Header& h) {
+  switch (h.type) {
+    case kNoticeReply:
+    case kMessageReply:
+    case kErrorReply:
+      return Verdict::kContinue;
+    case kSignatureReply:
+      if (state_ == State::kFirstSent) return Verdict::kContinue;
+      break;
+    case kConfirmReply:
+      if (state_ == State::kSecondSent) return Verdict::kContinue;
+      break;
+    default:
+      break;
+  }
+  if (state_ == State::kFirstSent)
+    Fail(kTextSequence);
+  else if (state_ == State::kSecondSent)
+    Fail(kTextSequence2);
+  // In any other state the message is dropped and reading stops.
+  return Verdict::kStop;
+}
+
+CSignExchange::Verdict CSignExchange::OnMessage(const Header& h, Bytes& body) {
+  switch (h.type) {
+    case kNoticeReply: {
+      uint32_t value = 0;
+      ReadU32LE(body.data(), body.size(), 0, value);
+      sink_.OnNotice(value);
+      return Verdict::kContinue;
+    }
+    case kMessageReply:
+      sink_.OnMessage(MessageReplyText(body));
+      return Verdict::kContinue;
+    case kErrorReply:
+      SetState(State::kFinished);
+      sink_.OnResult(kResultErrorReply, std::move(body));
+      return Verdict::kStop;
+    case kSignatureReply:
+      return OnSignaturePart(h, body);
+    case kConfirmReply:
+      return OnConfirmation(h, body);
+    default:
+      return Verdict::kStop;
+  }
+}
+
+CSignExchange::Verdict CSignExchange::OnSignaturePart(const Header& h, Bytes& body) {
+  if (h.cipher == kCipherBlock)
+    BlockCipherDecrypt(body.data(), int(body.size()), randomKey_, int(kRandomKeySize));
+  else if (h.cipher > kCipherBlock) {
+    Fail(kTextUnknownCipher);
+    return Verdict::kStop;
+  }
+  if (h.hash == kHashMd5) {
+    if (!DigestMatches(body.data(), body.size(), h.digest)) {
+      Fail(kTextHashFailed);
+      return Verdict::kStop;
+    }
+  } else if (h.hash > kHashMd5) {
+    Fail(kTextUnknownHash);
+    return Verdict::kStop;
+  }
+  // The first part's own length must lie inside what arrived.
+  uint32_t t = 0;
+  if (!ReadU32LE(body.data(), body.size(), 0, t) || t > body.size()) {
+    Fail(kTextBadLength);
+    return Verdict::kStop;
+  }
+  firstPart_ = std::move(body);
+  SetState(State::kSecondSent);
+  if (request_.passwordChange)
+    sink_.SendRequest(BuildPasswordRequest(randomKey_, request_.newPassword.data(),
+                                           request_.newPassword.size()));
+  else
+    sink_.SendRequest(BuildApplyRequest(randomKey_));
+  return Verdict::kContinue;
+}
+
+CSignExchange::Verdict CSignExchange::OnConfirmation(const Header& h, Bytes& body) {
+  uint32_t l = 0;
+  // A trailer shorter than it says cannot match its digest.
+  bool lengthFits = ReadU32LE(body.data(), body.size(), 0, l) && l <= body.size();
+  if (h.hash == kHashMd5) {
+    if (!lengthFits || !DigestMatches(body.data(), l, h.digest)) {
+      Fail(kTextHashFailed2);
+      return Verdict::kStop;
+    }
+  } else if (h.hash > kHashMd5) {
+    Fail(kTextUnknownHash);
+    return Verdict::kStop;
+  } else if (!lengthFits) {
+    Fail(kTextHashFailed2);
+    return Verdict::kStop;
+  }
+  uint32_t t = LoadU32LE(firstPart_.data());
+  Bytes signature;
+  signature.reserve(size_t(t) + l);
+  signature.insert(signature.end(), firstPart_.begin(), firstPart_.begin() + t);
+  signature.insert(signature.end(), body.begin(), body.begin() + l);
+  SetState(State::kFinished);
+  sink_.OnResult(kResultSignature, std::move(signature));
+  return Verdict::kStop;
+}
+
+}  // namespace quill::sign

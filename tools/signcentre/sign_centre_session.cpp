@@ -1,0 +1,131 @@
+#include "sign_centre_session.h"
+
+namespace quill::signcentre {
+namespace {
+
+void Append(Bytes& out, const Bytes& more) { out.insert(out.end(), more.begin(), more.end()); }
+
+}  // namespace
+
+std::string CSignCentreSession::Wire(const std::string& utf8) const {
+  return script_.toWire ? script_.toWire(utf8) : utf8;
+}
+
+Bytes CSignCentreSession::OnBytes(const uint8_t* data, size_t n) {
+  Bytes out;
+  while (state_ != State::kFinished) {
+    auto e = reader_.Step(data, n);
+    if (e == sign::CMessageReader::Event::kNeedMore) break;
+    if (e == sign::CMessageReader::Event::kBadLength) {
+      SetState(State::kFinished);
+      break;
+    }
+    if (e == sign::CMessageReader::Event::kHeader) continue;
+    sign::Header h = reader_.header();
+    Bytes message(sign::kHeaderSize);
+    sign::EncodeHeader(h, message.data());
+    Append(message, reader_.body());
+    reader_.Reset();
+    OnRequest(h, message, out);
+  }
+  return out;
+}
+
+void CSignCentreSession::OnRequest(const sign::Header& h, const Bytes& message, Bytes& out) {
+  if (state_ == State::kAwaitSignOn && h.type == sign::kSignOnRequest)
+    OnSignOn(message, out);
+  else if (state_ == State::kAwaitSecond &&
+           (h.type == sign::kApplyRequest || h.type == sign::kPasswordRequest))
+    OnSecond(h, message, out);
+  else
+    Refuse("请求序列错误", out);
+}
+
+void CSignCentreSession::Refuse(const std::string& text, Bytes& out) {
+  Append(out, sign::BuildErrorReply(Wire(text)));
+  SetState(State::kFinished);
+}
+
+void CSignCentreSession::AppendNotices(Bytes& out) {
+  for (uint32_t v : script_.notices) Append(out, sign::BuildNoticeReply(v));
+  for (const std::string& m : script_.messages) Append(out, sign::BuildMessageReply(Wire(m)));
+}
+
+void CSignCentreSession::OnSignOn(const Bytes& message, Bytes& out) {
+  uint8_t code = 0;
+  std::string account;
+  if (!sign::PeekSignOn(message, code, account)) {
+    Refuse("请求格式错误", out);
+    return;
+  }
+  std::string password;
+  auto it = script_.passwords.find(account);
+  if (it != script_.passwords.end()) password = it->second;
+  else if (script_.checkPasswords) {
+    Refuse(kTextWrongPassword, out);
+    return;
+  }
+  const auto* key = reinterpret_cast<const uint8_t*>(password.data());
+  if (!sign::OpenSignOn(message, key, password.size(), signOn_)) {
+    Refuse(kTextWrongPassword, out);
+    return;
+  }
+  switch (script_.outcome) {
+    case Outcome::kWrongPassword:
+      Refuse(kTextWrongPassword, out);
+      return;
+    case Outcome::kTemporaryPassword:
+      Refuse(kTextTemporaryPassword, out);
+      return;
+    case Outcome::kRefusal:
+      Refuse(script_.refusalText, out);
+      return;
+    case Outcome::kClose:
+      SetState(State::kFinished);
+      return;
+    case Outcome::kBadLength: {
+      Bytes bad(sign::kHeaderSize);
+      sign::Header h;
+      h.total = sign::kHeaderSize;
+      h.type = sign::kSignatureReply;
+      sign::EncodeHeader(h, bad.data());
+      Append(out, bad);
+      SetState(State::kFinished);
+      return;
+    }
+    case Outcome::kOutOfSequence:
+      Append(out, sign::BuildPlainReply(1102, Bytes(8, 0)));
+      SetState(State::kFinished);
+      return;
+    default:
+      break;
+  }
+  Bytes first;
+  sign::BuildSignatureBlock(script_.signature, first, trailer_);
+  sign::ReplyOptions o;
+  o.spoilDigest = script_.outcome == Outcome::kBadDigestFirst;
+  AppendNotices(out);
+  Append(out, sign::BuildSignatureReply(first, signOn_.randomKey, o));
+  AppendNotices(out);
+  SetState(State::kAwaitSecond);
+}
+
+void CSignCentreSession::OnSecond(const sign::Header& h, const Bytes& message, Bytes& out) {
+  bool fine = h.type == sign::kApplyRequest
+                  ? sign::OpenApply(message, signOn_.randomKey)
+                  : sign::OpenPasswordRequest(message, signOn_.randomKey, newPassword_);
+  if (!fine) {
+    Refuse("请求校验错误", out);
+    return;
+  }
+  if (h.type == sign::kPasswordRequest) {
+    passwordChanged_ = true;
+    script_.passwords[signOn_.account] = std::string(newPassword_.begin(), newPassword_.end());
+  }
+  sign::ReplyOptions o;
+  o.spoilDigest = script_.outcome == Outcome::kBadDigestSecond;
+  Append(out, sign::BuildConfirmReply(trailer_, o));
+  SetState(State::kFinished);
+}
+
+}  // namespace quill::signcentre

@@ -1,0 +1,85 @@
+// One client's session at the loopback sign centre: checks the client's
+// requests and answers from a script, so that tests can ask for each reply
+// the real sign centre can give (a signature, a refusal, a bad digest,
+// notices and messages, an out-of-sequence or over-long reply).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "sign_message.h"
+
+namespace quill::signcentre {
+
+using sign::Bytes;
+
+enum class Outcome {
+  kSignature,          // 1101, then 1301 after the client's second request
+  kWrongPassword,      // 9999 "密码错误" whatever the password
+  kTemporaryPassword,  // 9999 telling the user to replace a temporary password
+  kRefusal,            // 9999 with the script's refusal text
+  kBadDigestFirst,     // 1101 whose digest does not match its body
+  kBadDigestSecond,    // 1301 whose digest does not match
+  kOutOfSequence,      // 1102 in place of 1101
+  kBadLength,          // a header that announces 24 bytes
+  kClose,              // closes without a reply
+};
+
+inline constexpr const char kTextWrongPassword[] = "密码错误";
+inline constexpr const char kTextTemporaryPassword[] = "您使用的是临时密码，请修改密码后重新登录";
+
+struct Script {
+  Outcome outcome = Outcome::kSignature;
+  std::string refusalText = "用户不存在";
+  // Accounts and their passwords (wire bytes). An account not listed, or a
+  // sign-on that does not decipher with its password, is refused with
+  // "密码错误". With checkPasswords off every account is accepted and the
+  // request is opened with the empty password's key when that works.
+  std::map<std::string, std::string> passwords;
+  bool checkPasswords = true;
+  // Sent before 1101 and between 1101 and 1301.
+  std::vector<uint32_t> notices;
+  std::vector<std::string> messages;  // UTF-8
+  sign::SignatureInfo signature;
+  // Texts travel in code page 936; the tool sets the converter.
+  std::function<std::string(const std::string& utf8)> toWire;
+};
+
+class CSignCentreSession {
+ public:
+  explicit CSignCentreSession(Script script) : script_(std::move(script)) {}
+
+  // Bytes from the client; the reply bytes to send back.
+  Bytes OnBytes(const uint8_t* data, size_t n);
+  // The session has said all it will; the connection is to be closed.
+  bool Finished() const { return state_ == State::kFinished; }
+
+  // What the client sent, for tests.
+  const sign::SignOnFields& signOn() const { return signOn_; }
+  const Bytes& newPassword() const { return newPassword_; }
+  bool passwordChanged() const { return passwordChanged_; }
+
+ private:
+  enum class State { kAwaitSignOn, kAwaitSecond, kFinished };
+
+  void SetState(State s) { state_ = s; }
+  void OnRequest(const sign::Header& h, const Bytes& message, Bytes& out);
+  void OnSignOn(const Bytes& message, Bytes& out);
+  void OnSecond(const sign::Header& h, const Bytes& message, Bytes& out);
+  void Refuse(const std::string& text, Bytes& out);
+  void AppendNotices(Bytes& out);
+  std::string Wire(const std::string& utf8) const;
+
+  Script script_;
+  State state_ = State::kAwaitSignOn;
+  sign::CMessageReader reader_;
+  sign::SignOnFields signOn_;
+  Bytes trailer_;
+  Bytes newPassword_;
+  bool passwordChanged_ = false;
+};
+
+}  // namespace quill::signcentre
