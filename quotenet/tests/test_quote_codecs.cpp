@@ -22,18 +22,11 @@ TYPED_TEST(QuoteCodecRoundTrip, EveryFormComesBack) {
 
 namespace {
 
-// A push header: absolute id, the given price word (unless it continues),
-// 2024-01-05 09:30:00 against the previous push's date and time.
-void WritePushHeader(BitWriter& w, bool cont, uint32_t id, uint16_t word = 4, uint32_t prevDate = 0,
-                     uint32_t prevTime = 0) {
-  w.WriteValue(cont, 1);
-  WriteDelta32(int32_t(id), 0, w, kLenMode3, true, false);
-  if (!cont) {
-    w.WriteValue(1, 1);
-    w.WriteValue(word, 12);
-  }
-  WriteDateDelta(20240105, prevDate, w, false, !cont);
-  WriteTimeDelta(93000, prevTime, w, true, !cont);
+// A push header of 2024-01-05 09:30:00 with price code 4, against a
+// previous push with the same date and time or none.
+void WritePushHeader(BitWriter& w, bool cont, uint32_t id, bool againstPrevious = false) {
+  const HeaderBits h{id, 4, 20240105, 93000};
+  WriteHeaderBits(w, h, againstPrevious ? &h : nullptr, cont, false);
 }
 
 }  // namespace
@@ -112,7 +105,7 @@ TEST(SortCodec, RecentPricesMoveOnByOne) {
   const int32_t recent[5] = {1500, 1490, 1480, 1470, 1460};
   std::copy(recent, recent + 5, prev.m_nRecent);
   BitWriter w;
-  WritePushHeader(w, true, 1, 4, 20240105, 93000);
+  WritePushHeader(w, true, 1, true);
   WriteDelta32(1510, 1500, w, kLenMode1, false, true);          // last price
   WriteDelta64Scaled(0, 0, w, true, kLenMode2, true, false);    // volume
   WriteDelta64(0, 0, w, kLenMode3, true, true);                 // amount
@@ -134,12 +127,7 @@ TEST(SortCodec, RecentPricesMoveOnByOne) {
 
 TEST(AhQuoteCodec, FirstElementCodesItsExtraPricesAgainstItsLastPrice) {
   BitWriter w;
-  w.WriteValue(0, 1);
-  WriteDelta32(9, 0, w, kLenMode3, false, true);
-  w.WriteValue(1, 1);
-  w.WriteValue(4, 12);
-  WriteDateDelta(20240105, 0, w, false, true);
-  WriteTimeDelta(93000, 0, w, true, true);
+  WriteHeaderBits(w, {9, 4, 20240105, 93000}, nullptr, false, true);
   w.WriteValue(0, 1);                                // open, high, low: zeros
   WriteDelta32(500, 0, w, kLenMode1, false, true);   // last price
   WriteDelta64Scaled(0, 0, w, true, kLenMode2, true, true);

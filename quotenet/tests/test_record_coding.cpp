@@ -69,18 +69,8 @@ constexpr uint32_t kId = 7, kDate = 20240105, kTime = 93000;
 // word 2 (price code 2, unit 1), 2024-01-05 and 09:30:00; later ones repeat
 // them in their shortest form.
 void WriteHeader(BitWriter& w, bool first, bool cont, uint16_t priceWord = 2) {
-  w.WriteValue(cont, 1);
-  WriteDelta32(kId, first ? 0 : kId, w, kLenMode3, false, true);
-  if (!cont) {
-    w.WriteValue(first, 1);
-    if (first) {
-      w.WriteValue(priceWord & 7, 3);
-      w.WriteValue(priceWord >> 3 & 3, 2);
-      w.WriteValue(priceWord >> 5 & 0x7F, 7);
-    }
-  }
-  WriteDateDelta(kDate, first ? 0 : kDate, w, false, !cont);
-  WriteTimeDelta(kTime, first ? 0 : kTime, w, true, !cont);
+  const HeaderBits h{kId, priceWord, kDate, kTime};
+  WriteHeaderBits(w, h, first ? nullptr : &h, cont, true);
 }
 
 template <class Codec>
