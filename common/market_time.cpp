@@ -1,5 +1,7 @@
 #include "market_time.h"
 
+#include <cstdint>
+
 namespace quill::mkt {
 
 // Howard Hinnant's days_from_civil / civil_from_days.
@@ -61,6 +63,21 @@ int CstHms(int64_t t) {
 int64_t TimeFromCstDateHms(int yyyymmdd, int hhmmss) {
   return TimeFromCst(yyyymmdd / 10000, yyyymmdd / 100 % 100, yyyymmdd % 100, hhmmss / 10000,
                      hhmmss / 100 % 100, hhmmss % 100);
+}
+
+int32_t MakeTimeClamped(uint32_t yyyymmdd, uint32_t hhmmss) {
+  yyyymmdd = yyyymmdd < 19700102 ? 19700102 : yyyymmdd > 20371230 ? 20371230 : yyyymmdd;
+  hhmmss = hhmmss > 235959 ? 235959 : hhmmss;
+  int year = int(yyyymmdd / 10000);
+  const int month0 = int(yyyymmdd / 100 % 100) - 1;  // -1 .. 98
+  const int day = int(yyyymmdd % 100);
+  year += month0 < 0 ? -1 : month0 / 12;
+  const int month = (month0 + 12) % 12 + 1;
+  const int64_t days = DaysFromCivil(year, month, 1) + day - 1;
+  const int64_t secs = int64_t(hhmmss / 10000) * 3600 + int64_t(hhmmss / 100 % 100) * 60 + hhmmss % 100;
+  // A month or day far out of range (20369999) can carry past 2038.
+  const int64_t t = days * 86400 + secs - kCstOffsetSeconds;
+  return t > INT32_MAX ? INT32_MAX : int32_t(t);
 }
 
 bool IsLeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }

@@ -28,6 +28,12 @@ int CstDate(int64_t t);
 int CstHms(int64_t t);
 int64_t TimeFromCstDateHms(int yyyymmdd, int hhmmss);
 
+// The calendar time of a market date and clock time, as the record packets
+// carry it: the date is clamped to 19700102..20371230 and the time to at most
+// 235959 (so the result fits 32 bits); a month or day outside its range
+// carries over into the next, as the C library's mktime does.
+int32_t MakeTimeClamped(uint32_t yyyymmdd, uint32_t hhmmss);
+
 bool IsLeapYear(int year);
 int DaysInMonth(int year, int month);
 bool IsValidDate(int yyyymmdd);

@@ -43,3 +43,13 @@ TEST(MarketTime, DaysRoundTripAcrossCenturiesAndLeapDays) {
   EXPECT_FALSE(IsValidDate(20230100));
   EXPECT_EQ(DaysInMonth(2024, 2), 29);
 }
+
+TEST(MakeTimeClamped, ClampsDateAndTimeInChinaStandardTime) {
+  EXPECT_EQ(MakeTimeClamped(19691231, 93000), TimeFromCst(1970, 1, 2, 9, 30, 0));
+  EXPECT_EQ(MakeTimeClamped(20380119, 250000), TimeFromCst(2037, 12, 30, 23, 59, 59));
+  EXPECT_EQ(MakeTimeClamped(20080315, 143000), TimeFromCst(2008, 3, 15, 14, 30, 0));
+  // Days and months past their end carry over, as mktime does.
+  EXPECT_EQ(MakeTimeClamped(20000231, 0), TimeFromCst(2000, 3, 2));
+  EXPECT_EQ(MakeTimeClamped(20001300, 0), TimeFromCst(2000, 12, 31));
+  EXPECT_EQ(MakeTimeClamped(0, 0), TimeFromCst(1970, 1, 2));
+}
