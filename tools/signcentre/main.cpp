@@ -9,8 +9,6 @@
 // Outcomes: signature (default), wrong-password, temporary-password,
 // refusal, bad-digest-first, bad-digest-second, out-of-sequence,
 // bad-length, close.
-#include <iconv.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -19,24 +17,14 @@
 
 #include "loopback_server.h"
 #include "sign_centre_session.h"
+#include "text_codec.h"
 
 using namespace quill;
 
 namespace {
 
 // Texts go out in code page 936.
-std::string ToGbk(const std::string& utf8) {
-  iconv_t cd = iconv_open("GBK", "UTF-8");
-  if (cd == iconv_t(-1)) return utf8;
-  std::string out(utf8.size() * 2 + 4, '\0');
-  char* in = const_cast<char*>(utf8.data());
-  size_t inLeft = utf8.size(), outLeft = out.size();
-  char* o = out.data();
-  iconv(cd, &in, &inLeft, &o, &outLeft);
-  iconv_close(cd);
-  out.resize(out.size() - outLeft);
-  return out;
-}
+std::string ToGbk(const std::string& utf8) { return wp::ToCodePage(utf8, CP_GBK); }
 
 bool ParseOutcome(const std::string& name, signcentre::Outcome& out) {
   static const std::map<std::string, signcentre::Outcome> kNames = {
