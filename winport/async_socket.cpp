@@ -93,11 +93,16 @@ BOOL CAsyncSocket::Create(UINT port, int type, long events, const char* address)
       return FALSE;
     }
   }
+  Attach(fd, events, false);
+  return TRUE;
+}
+
+void CAsyncSocket::Attach(SOCKET fd, long events, bool writable) {
   m_hSocket = fd;
   closed_ = false;
   connecting_ = listening_ = false;
   readArmed_ = true;
-  writeArmed_ = false;
+  writeArmed_ = writable;
   events_ = events;
   notifiers_ = std::make_unique<Notifiers>();
   notifiers_->read = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
@@ -105,7 +110,6 @@ BOOL CAsyncSocket::Create(UINT port, int type, long events, const char* address)
   QObject::connect(notifiers_->read.get(), &QSocketNotifier::activated, [this] { ReadReady(); });
   QObject::connect(notifiers_->write.get(), &QSocketNotifier::activated, [this] { WriteReady(); });
   Arm();
-  return TRUE;
 }
 
 void CAsyncSocket::Arm() {
@@ -186,20 +190,8 @@ BOOL CAsyncSocket::Accept(CAsyncSocket& connected, SOCKADDR* address, int* lengt
   }
   if (length) *length = int(len);
   connected.Close();
-  connected.m_hSocket = fd;
-  connected.closed_ = false;
-  connected.events_ = events_;
-  connected.notifiers_ = std::make_unique<Notifiers>();
-  connected.notifiers_->read = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
-  connected.notifiers_->write = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Write);
-  QObject::connect(connected.notifiers_->read.get(), &QSocketNotifier::activated,
-                   [&connected] { connected.ReadReady(); });
-  QObject::connect(connected.notifiers_->write.get(), &QSocketNotifier::activated,
-                   [&connected] { connected.WriteReady(); });
-  connected.readArmed_ = true;
   // A fresh connection can be written to: its first OnSend says so.
-  connected.writeArmed_ = true;
-  connected.Arm();
+  connected.Attach(fd, events_, true);
   return TRUE;
 }
 

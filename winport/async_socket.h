@@ -77,6 +77,7 @@ class WINPORT_API CAsyncSocket {
 
  private:
   struct Notifiers;
+  void Attach(SOCKET fd, long events, bool writable);
   void Arm();
   void ReadReady();
   void WriteReady();
