@@ -2,11 +2,13 @@
 
 include(GoogleTest)
 
-# quill_test(<name> SOURCES ... LIBS ... [LABELS unit|peer|gui ...] [TIMEOUT s])
+# quill_test(<name> SOURCES ... LIBS ... [LABELS unit|peer|gui ...] [TIMEOUT s]
+#            [PEER_FILTER gtest-pattern])
 # One GoogleTest binary per module, placed in build/tests/, its cases
-# registered one by one with CTest.
+# registered one by one with CTest. With PEER_FILTER the cases it matches
+# (real sockets, other processes) are labelled peer, the others LABELS.
 function(quill_test name)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT;PEER_FILTER" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${QUILL_TEST_DIR})
@@ -21,9 +23,20 @@ function(quill_test name)
     set(T_TIMEOUT 120)
   endif()
   set(env "QT_QPA_PLATFORM=offscreen" ${T_ENV})
-  gtest_discover_tests(${name}
-      DISCOVERY_TIMEOUT 60
-      PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
+  if(T_PEER_FILTER)
+    gtest_discover_tests(${name}
+        DISCOVERY_TIMEOUT 60
+        TEST_FILTER "-${T_PEER_FILTER}"
+        PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
+    gtest_discover_tests(${name}
+        DISCOVERY_TIMEOUT 60
+        TEST_FILTER "${T_PEER_FILTER}"
+        PROPERTIES LABELS peer TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
+  else()
+    gtest_discover_tests(${name}
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
+  endif()
 endfunction()
 
 # quill_bench(<name> SOURCES ... LIBS ...): a Google Benchmark in build/bench/.

@@ -1,0 +1,135 @@
+#include "win_thread.h"
+
+#include "thread_state.h"
+#include "winport_log.h"
+
+namespace wp::detail {
+HANDLE CreateThreadObject();
+void SignalThreadObject(HANDLE h);
+}  // namespace wp::detail
+
+using namespace wp::detail;
+
+CWinThread::CWinThread() = default;
+
+CWinThread::CWinThread(ThreadProc proc, void* param) : proc_(proc), param_(param) {}
+
+CWinThread::~CWinThread() {
+  if (thread_.joinable()) {
+    if (thread_.get_id() == std::this_thread::get_id()) {
+      thread_.detach();
+    } else {
+      ResumeThread();
+      ::PostThreadMessage(m_nThreadID, WM_QUIT, 0, 0);
+      thread_.join();
+    }
+  }
+  if (m_hThread) CloseHandle(m_hThread);
+}
+
+BOOL CWinThread::CreateThread(DWORD flags) {
+  if (thread_.joinable() || m_hThread) return FALSE;
+  m_hThread = CreateThreadObject();
+  suspended_ = (flags & CREATE_SUSPENDED) != 0;
+  try {
+    thread_ = std::thread([this] { Body(); });
+  } catch (const std::system_error&) {
+    CloseHandle(m_hThread);
+    m_hThread = nullptr;
+    return FALSE;
+  }
+  std::unique_lock lock(mu_);
+  cv_.wait(lock, [this] { return started_; });
+  // An auto-deleting thread is never joined: it may delete itself as soon
+  // as it is handed over.
+  if (m_bAutoDelete) thread_.detach();
+  handedOver_ = true;
+  cv_.notify_all();
+  return TRUE;
+}
+
+DWORD CWinThread::ResumeThread() {
+  std::lock_guard lock(mu_);
+  if (!suspended_) return 0;
+  suspended_ = false;
+  cv_.notify_all();
+  return 1;
+}
+
+BOOL CWinThread::PostThreadMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  return ::PostThreadMessage(m_nThreadID, message, wParam, lParam);
+}
+
+BOOL CWinThread::StopAndJoin(DWORD timeoutMs) {
+  if (!m_hThread) return TRUE;
+  ResumeThread();
+  ::PostThreadMessage(m_nThreadID, WM_QUIT, 0, 0);
+  DWORD r = WaitForSingleObject(m_hThread, timeoutMs);
+  if (r != WAIT_OBJECT_0) return FALSE;
+  if (thread_.joinable()) thread_.join();
+  return TRUE;
+}
+
+DWORD CWinThread::GetExitCode() const { return exitCode_; }
+
+int CWinThread::Run() {
+  auto ts = Current();
+  ts->threadMessageHandler = [this](const MSG& m) {
+    MSG copy = m;
+    if (copy.message == WM_QUIT) return;
+    PreTranslateMessage(&copy);
+  };
+  LONG idle = 0;
+  for (;;) {
+    bool more = wp::RunModalLoop([] { return true; }, [this, &idle](LONG) { return OnIdle(idle++) != FALSE; });
+    if (!more) break;
+  }
+  // The loop ends at WM_QUIT; take it so the thread's queue is clean.
+  MSG quit;
+  ::PeekMessage(&quit, 0, WM_QUIT, WM_QUIT, PM_REMOVE);
+  exitCode_ = DWORD(quit.wParam);
+  ts->threadMessageHandler = nullptr;
+  return ExitInstance();
+}
+
+void CWinThread::Body() {
+  m_nThreadID = GetCurrentThreadId();
+  Current();
+  {
+    std::unique_lock lock(mu_);
+    started_ = true;
+    cv_.notify_all();
+    cv_.wait(lock, [this] { return handedOver_ && !suspended_; });
+  }
+  DWORD code;
+  if (proc_) {
+    code = proc_(param_);
+  } else if (InitInstance()) {
+    code = DWORD(Run());
+  } else {
+    code = DWORD(ExitInstance());
+  }
+  exitCode_ = code;
+  HANDLE handle = m_hThread;
+  bool autoDelete = m_bAutoDelete;
+  // The handle is signalled only after the thread let go of its queue,
+  // windows and timers.
+  wp::detail::ReleaseCurrentThread();
+  if (autoDelete) {
+    // The handle must outlive the object for the signal below.
+    m_hThread = nullptr;
+    delete this;
+  }
+  SignalThreadObject(handle);
+  if (autoDelete) CloseHandle(handle);
+}
+
+CWinThread* AfxBeginThread(CWinThread::ThreadProc proc, void* param, int, UINT, DWORD flags) {
+  auto* t = new CWinThread(proc, param);
+  t->m_bAutoDelete = TRUE;
+  if (!t->CreateThread(flags)) {
+    delete t;
+    return nullptr;
+  }
+  return t;
+}
