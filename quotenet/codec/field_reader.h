@@ -235,20 +235,29 @@ inline bool FieldReader::ChangedLevels(uint32_t off, int n, bool bid) {
   return true;
 }
 
-// The codec skeleton of the decoders. out points to count zeroed records.
+// The codec skeleton of the decoders: count records of a list, each
+// against the one before. recordAt(i) gives the zeroed storage of record i,
+// contiguous with record i - 1.
+template <class Codec, class RecordAt>
+int DecodeRecordsOf(const uint8_t* data, uint32_t len, int count, RecordAt&& recordAt) {
+  constexpr size_t kSize = sizeof(typename Codec::Record);
+  DataCodecContext ctx(data, len, Codec::kTimeMode, true);
+  for (int i = 0; i < count; ++i) {
+    uint8_t* cur = recordAt(i);
+    FieldReader r(ctx, cur, i ? cur - kSize : nullptr);
+    if (!CodeRecord<Codec>(r)) return 0;
+  }
+  return 1;
+}
+
+// out points to room for count records.
 template <class Codec>
 int DecodeListOf(const uint8_t* data, uint32_t len, typename Codec::Record* out, int count) {
   using Record = typename Codec::Record;
   if (!data || !len || !out || count <= 0) return 0;
   std::memset(static_cast<void*>(out), 0, sizeof(Record) * size_t(count));
-  DataCodecContext ctx(data, len, Codec::kTimeMode, true);
   auto* bytes = reinterpret_cast<uint8_t*>(out);
-  for (int i = 0; i < count; ++i) {
-    uint8_t* cur = bytes + sizeof(Record) * size_t(i);
-    FieldReader r(ctx, cur, i ? cur - sizeof(Record) : nullptr);
-    if (!CodeRecord<Codec>(r)) return 0;
-  }
-  return 1;
+  return DecodeRecordsOf<Codec>(data, len, count, [&](int i) { return bytes + sizeof(Record) * size_t(i); });
 }
 
 template <class Codec>
