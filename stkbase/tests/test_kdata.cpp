@@ -8,6 +8,9 @@
 #include "kdata.h"
 #include "market_time.h"
 #include "sp_time.h"
+#include "support.h"
+
+using stktest::Event;
 
 namespace {
 
@@ -31,15 +34,6 @@ kdata_t Bar(DWORD date, float open, float high, float low, float close, float vo
 }
 
 kdata_t Day(DWORD date, float close) { return Bar(date, close, close + 0.1f, close - 0.1f, close); }
-
-drdata_t Event(DWORD date, float shares10k, float factor) {
-  drdata_t r{};
-  SetStockKey(r.m_szCode, "SHHQ600000");
-  r.m_date = date;
-  r.m_fRatio1 = shares10k;
-  r.m_fRatio2 = factor;
-  return r;
-}
 
 std::vector<DWORD> Dates(const CKData& k) {
   std::vector<DWORD> d;

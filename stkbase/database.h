@@ -1,0 +1,72 @@
+// The local database of market data: every record of the series kinds,
+// per (kind, stock market code), in an SQLite file with a write-ahead log,
+// so that what a terminal committed survives when it is killed. Replay
+// data live in a database of their own that the mode switch opens.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "packet_records.h"
+#include "sp_string.h"
+#include "sp_types.h"
+#include "stkbase_export.h"
+
+struct sqlite3;
+
+class STKBASE_API CStDatabase {
+ public:
+  // Opens or creates the database file; null and the reason on failure.
+  static std::unique_ptr<CStDatabase> Open(const char* path, CSPString* error);
+  ~CStDatabase();
+  CStDatabase(const CStDatabase&) = delete;
+  CStDatabase& operator=(const CStDatabase&) = delete;
+
+  const CSPString& GetPath() const { return path_; }
+
+  // Stores every record of the packet in one transaction; a record with the
+  // order key of a stored one replaces it. Returns the records stored, 0
+  // for a kind that is not kept, -1 for a malformed packet or a failure.
+  int StoreRcvDataPacket(const RcvDataPacket* packet);
+  // The newest date stored for the kind and the stock (YYYYMMDD, the
+  // packed minute form for kinds 66 and 67), 0 when none.
+  DWORD GetLastDate(int kind, const char* marketCode);
+  // Deletes the stored records of a kind for one stock, or for every stock
+  // when marketCode is null or empty.
+  BOOL ResetKind(int kind, const char* marketCode = nullptr);
+  // Appends the records of a kind for a stock, in order, whose date lies in
+  // [fromDate, toDate]; returns their number, -1 on failure.
+  int LoadRecords(int kind, const char* marketCode, std::vector<uint8_t>& out, DWORD fromDate = 0,
+                  DWORD toDate = 0xFFFFFFFFu);
+  int CountRecords(int kind, const char* marketCode = nullptr);
+  // Deletes every stored record.
+  BOOL ClearAll();
+
+ private:
+  CStDatabase() = default;
+  bool Exec(const char* sql);
+  int StoreLocked(const RcvDataPacket* packet);
+
+  sqlite3* db_ = nullptr;
+  CSPString path_;
+  std::mutex mutex_;
+};
+
+// The database of the process. AfxInitializeDB opens it in the profile's
+// work folder ("data/quill.db"); on failure the reason goes into the buffer.
+STKBASE_API BOOL AfxInitializeDB(char* error, int errorSize);
+STKBASE_API BOOL AfxInitializeDBAt(const char* path, char* error, int errorSize);
+// The live database, or the replay one while replay mode is on; null
+// before AfxInitializeDB and after AfxReleaseDB.
+STKBASE_API CStDatabase* AfxGetDB();
+// Closes the databases.
+STKBASE_API void AfxReleaseDB();
+// Removes the replay database files, which hold only the data of one
+// session; after AfxReleaseDB.
+STKBASE_API void AfxDelDB();
+// TRUE for a database object of this process that is still open.
+STKBASE_API BOOL AfxIsValidDB(const CStDatabase* db);
+// Switches to the replay data (TRUE) or back to live data; 0 when the
+// switch is refused (no database, or the replay database cannot open).
+STKBASE_API BOOL AfxChangeHQMode(BOOL replay);
