@@ -1,0 +1,63 @@
+// The streaming building blocks of the technical indicators, over plain
+// arrays of doubles. Every kernel is one O(n) pass (AveDev is O(n * days)).
+// A value that does not exist (warm-up, a ratio with nothing under it) is
+// NaN: window kernels give NaN while their window holds one, the recursive
+// averages skip it and carry their last value on.
+//
+// The averages are those of the Chinese terminals' formula languages:
+//   MovingAverage      MA(X,N)    mean of the last N values
+//   ExpMovingAverage   EMA(X,N)   Y = (2X + (N-1)Y') / (N+1)
+//   SmoothedAverage    SMA(X,N,M) Y = (M X + (N-M) Y') / N
+// both recursive ones seeded with the first value of X unless a seed is
+// given (KDJ seeds with 50).
+#pragma once
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "stkbase_export.h"
+
+namespace quill::tech {
+
+inline constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
+inline bool HasValue(double v) { return v == v; }
+
+using Series = std::vector<double>;
+
+// out may alias x only where noted.
+STKBASE_API void MovingAverage(const double* x, int n, int days, double* out);
+// days 0: the running total from the first value on.
+STKBASE_API void MovingSum(const double* x, int n, int days, double* out);
+STKBASE_API void ExpMovingAverage(const double* x, int n, int days, double* out);          // may alias
+STKBASE_API void SmoothedAverage(const double* x, int n, int days, int weight, double* out,
+                     double seed = kNoValue);                                    // may alias
+STKBASE_API void Highest(const double* x, int n, int days, double* out);
+STKBASE_API void Lowest(const double* x, int n, int days, double* out);
+// Sample standard deviation (N - 1 below), as the terminals' STD.
+STKBASE_API void StdDevSample(const double* x, int n, int days, double* out);
+// Mean absolute deviation from the window's mean (AVEDEV).
+STKBASE_API void MeanAbsDev(const double* x, int n, int days, double* out);
+// REF(X,k): out[i] = x[i - k].
+STKBASE_API void Shift(const double* x, int n, int k, double* out);
+
+// Series forms of the same, for the indicator classes.
+STKBASE_API Series MA(const Series& x, int days);
+STKBASE_API Series SUM(const Series& x, int days);
+STKBASE_API Series EMA(const Series& x, int days);
+STKBASE_API Series SMA(const Series& x, int days, int weight, double seed = kNoValue);
+STKBASE_API Series HHV(const Series& x, int days);
+STKBASE_API Series LLV(const Series& x, int days);
+STKBASE_API Series STD(const Series& x, int days);
+STKBASE_API Series AVEDEV(const Series& x, int days);
+STKBASE_API Series REF(const Series& x, int k);
+
+// a / b, no value where b is 0.
+inline double Div(double a, double b) { return b == 0 ? kNoValue : a / b; }
+// a / b, or `neutral` where nothing moved at all (a and b both 0).
+inline double Ratio(double a, double b, double neutral) {
+  if (b == 0) return a == 0 ? neutral : kNoValue;
+  return a / b;
+}
+
+}  // namespace quill::tech

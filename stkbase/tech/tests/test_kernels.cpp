@@ -1,0 +1,107 @@
+// The streaming kernels' rules for missing values, short series and day
+// counts that a damaged setting may carry; the values themselves are
+// checked line by line in test_reference.cpp.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "tech_kernels.h"
+
+using namespace quill::tech;
+
+namespace {
+
+const double N = kNoValue;
+
+void ExpectSeries(const Series& got, const Series& want, const char* what) {
+  ASSERT_EQ(got.size(), want.size()) << what;
+  for (size_t i = 0; i < want.size(); ++i) {
+    if (!HasValue(want[i])) {
+      EXPECT_FALSE(HasValue(got[i])) << what << " bar " << i << " = " << got[i];
+    } else {
+      EXPECT_NEAR(got[i], want[i], 1e-12) << what << " bar " << i;
+    }
+  }
+}
+
+TEST(TechKernels, WindowsSkipEveryWindowThatHoldsAMissingValue) {
+  const Series x = {1, 2, 3, N, 5, 6, 7, 8};
+  struct Case {
+    const char* name;
+    Series got, want;
+  } cases[] = {
+      {"MA", MA(x, 2), {N, 1.5, 2.5, N, N, 5.5, 6.5, 7.5}},
+      {"SUM", SUM(x, 3), {N, N, 6, N, N, N, 18, 21}},
+      {"HHV", HHV(x, 2), {N, 2, 3, N, N, 6, 7, 8}},
+      {"LLV", LLV(x, 3), {N, N, 1, N, N, N, 5, 6}},
+      {"REF", REF(x, 2), {N, N, 1, 2, 3, N, 5, 6}},
+      {"cumulative SUM", SUM(x, 0), {1, 3, 6, N, 11, 17, 24, 32}},
+  };
+  for (const Case& c : cases) ExpectSeries(c.got, c.want, c.name);
+}
+
+TEST(TechKernels, RecursiveAveragesSeedWithTheFirstValueAndCarryOverGaps) {
+  const Series x = {N, 4, N, 10};
+  // EMA(X,2): a = 2/3.
+  ExpectSeries(EMA(x, 2), {N, 4, 4, 4 + 2.0 / 3 * 6}, "EMA");
+  // SMA(X,3,1): a = 1/3; with a seed of 50 the first value is already smoothed.
+  ExpectSeries(SMA(x, 3, 1), {N, 4, 4, 6}, "SMA");
+  ExpectSeries(SMA(x, 3, 1, 50.0), {N, 50 - 46.0 / 3, 50 - 46.0 / 3, (50 - 46.0 / 3) * 2 / 3 + 10.0 / 3},
+               "SMA seeded");
+}
+
+TEST(TechKernels, DayCountsOutsideTheSeriesGiveNoValueWithoutSizingABuffer) {
+  const Series x = {1, 2, 3};
+  for (int days : {0, -5, 4, 1000000000}) {
+    // SUM with 0 days is the running total; any other day count here has no window.
+    Series sum = days == 0 ? Series(3, kNoValue) : SUM(x, days);
+    for (const Series& s : {MA(x, days), sum, HHV(x, days), LLV(x, days), STD(x, days),
+                            AVEDEV(x, days)})
+      for (double v : s) EXPECT_FALSE(HasValue(v)) << "days " << days;
+  }
+  for (double v : EMA(x, 0)) EXPECT_FALSE(HasValue(v));
+  for (double v : SMA(x, 3, 0)) EXPECT_FALSE(HasValue(v));
+  EXPECT_TRUE(MA(Series{}, 5).empty());
+}
+
+TEST(TechKernels, RunningExtremesFollowALongSeries) {
+  // A saw-tooth checked against a plain scan of every window.
+  Series x(2000);
+  for (size_t i = 0; i < x.size(); ++i) x[i] = double((i * 7919) % 101) - 50;
+  for (int days : {1, 2, 9, 64}) {
+    Series hi = HHV(x, days), lo = LLV(x, days);
+    for (size_t i = size_t(days - 1); i < x.size(); ++i) {
+      double h = x[i], l = x[i];
+      for (size_t k = i + 1 - size_t(days); k <= i; ++k) {
+        h = std::max(h, x[k]);
+        l = std::min(l, x[k]);
+      }
+      ASSERT_EQ(hi[i], h) << days << " " << i;
+      ASSERT_EQ(lo[i], l) << days << " " << i;
+    }
+  }
+}
+
+TEST(TechKernels, StandardDeviationKeepsItsPrecisionOverALongHighPricedSeries) {
+  // Prices near 3000 moving by cents: the running sums are resynchronised,
+  // so the last window still gives the exact sample deviation.
+  Series x(200000);
+  for (size_t i = 0; i < x.size(); ++i) x[i] = 3000 + 0.01 * double((i * 31) % 17);
+  Series sd = STD(x, 20);
+  for (size_t i : {size_t(19), size_t(100000), x.size() - 1}) {
+    double mean = 0, ss = 0;
+    for (size_t k = i - 19; k <= i; ++k) mean += x[k];
+    mean /= 20;
+    for (size_t k = i - 19; k <= i; ++k) ss += (x[k] - mean) * (x[k] - mean);
+    EXPECT_NEAR(sd[i], std::sqrt(ss / 19), 1e-9) << i;
+  }
+}
+
+TEST(TechKernels, RatiosTellNothingMovedFromUndefined) {
+  EXPECT_EQ(Ratio(0, 0, 0.5), 0.5);
+  EXPECT_FALSE(HasValue(Ratio(1, 0, 0.5)));
+  EXPECT_EQ(Ratio(1, 4, 0.5), 0.25);
+  EXPECT_FALSE(HasValue(Div(3, 0)));
+}
+
+}  // namespace
