@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "proxy_negotiator.h"
+#include "scripted_bytes.h"
 
 namespace quill::link::testing {
 
@@ -46,15 +47,12 @@ class ScriptedTransport : public IProxyTransport {
     return length;
   }
   int ReceiveRaw(uint8_t* data, int length) override {
-    if (incoming.empty()) {
-      if (closedByProxy) return 0;
-      lastError = kSocketWouldBlock;
-      return -1;
-    }
-    size_t n = std::min(incoming.size(), size_t(length));
-    std::memcpy(data, incoming.data(), n);
-    incoming.erase(0, n);
-    return int(n);
+    if (incoming.empty() && closedByProxy) return 0;
+    ScriptedBytes in;
+    in.incoming.swap(incoming);
+    int n = in.Read(data, length, lastError);
+    incoming.swap(in.incoming);
+    return n;
   }
   int LastError() const override { return lastError; }
   std::string SocketErrorText(int error) const override {

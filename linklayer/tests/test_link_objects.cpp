@@ -14,6 +14,7 @@
 #include "linklayer.h"
 #include "market_time.h"
 #include "net_errors.h"
+#include "scripted_bytes.h"
 #include "service_channel.h"
 #include "sign_message.h"
 #include "text_codec.h"
@@ -54,9 +55,10 @@ class FakeSocket : public IChannelSocket {
   std::string host;
   int port = 0;
   ProxyInfo proxy{};
-  std::string incoming;
-  std::string written;
-  int writeLimit = 1 << 30;  // bytes the next writes accept
+  quill::link::testing::ScriptedBytes bytes;
+  std::string& incoming = bytes.incoming;
+  std::string& written = bytes.written;
+  int& writeLimit = bytes.writeLimit;
   int lastError = 0;
   int closes = 0;
 
@@ -73,26 +75,8 @@ class FakeSocket : public IChannelSocket {
     lastError = connectFails ? 10061 : 10035;
     return false;  // asynchronous: would-block
   }
-  int Send(const uint8_t* data, int length) override {
-    if (writeLimit <= 0) {
-      lastError = 10035;
-      return -1;
-    }
-    int n = std::min(length, writeLimit);
-    writeLimit -= n;
-    written.append(reinterpret_cast<const char*>(data), size_t(n));
-    return n;
-  }
-  int Receive(uint8_t* data, int length) override {
-    if (incoming.empty()) {
-      lastError = 10035;
-      return -1;
-    }
-    size_t n = std::min(incoming.size(), size_t(length));
-    std::memcpy(data, incoming.data(), n);
-    incoming.erase(0, n);
-    return int(n);
-  }
+  int Send(const uint8_t* data, int length) override { return bytes.Write(data, length, lastError); }
+  int Receive(uint8_t* data, int length) override { return bytes.Read(data, length, lastError); }
   int LastError() const override { return lastError; }
 };
 
