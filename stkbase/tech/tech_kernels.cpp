@@ -279,10 +279,11 @@ void Shift(const double* x, int n, int k, double* out) {
   }
 }
 
-bool FusedMacd(const double* x, int n, int fast, int slow, int signal, double* outFast,
-               double* outSlow, double* outDif, double* outDea, double* outHist) {
-  if (fast <= 0 || slow <= 0 || signal <= 0) return false;
-  if (n <= 0) return true;
+namespace {
+
+template <bool kHistogram>
+void MacdPass(const double* x, int n, int fast, int slow, int signal, double* outFast,
+              double* outSlow, double* outDif, double* outDea, double* outHist) {
   const double a1 = 2.0 / (fast + 1.0), b1 = 1 - a1;
   const double a2 = 2.0 / (slow + 1.0), b2 = 1 - a2;
   const double a3 = 2.0 / (signal + 1.0), b3 = 1 - a3;
@@ -292,7 +293,7 @@ bool FusedMacd(const double* x, int n, int fast, int slow, int signal, double* o
   outSlow[0] = e2;
   outDif[0] = 0;
   outDea[0] = 0;
-  outHist[0] = 0;
+  if constexpr (kHistogram) outHist[0] = 0;
   for (int i = 1; i < n; ++i) {
     double v = x[i];
     e1 = b1 * e1 + a1 * v;
@@ -303,10 +304,22 @@ bool FusedMacd(const double* x, int n, int fast, int slow, int signal, double* o
     outSlow[i] = e2;
     outDif[i] = dif;
     outDea[i] = dea;
-    outHist[i] = 2 * (dif - dea);
+    if constexpr (kHistogram) outHist[i] = 2 * (dif - dea);
   }
+}
+
+}  // namespace
+
+bool FusedMacd(const double* x, int n, int fast, int slow, int signal, double* outFast,
+               double* outSlow, double* outDif, double* outDea, double* outHist) {
+  if (fast <= 0 || slow <= 0 || signal <= 0) return false;
+  if (n <= 0) return true;
+  if (outHist)
+    MacdPass<true>(x, n, fast, slow, signal, outFast, outSlow, outDif, outDea, outHist);
+  else
+    MacdPass<false>(x, n, fast, slow, signal, outFast, outSlow, outDif, outDea, nullptr);
   // A missing value leaves the averages NaN from there on.
-  return HasValue(e1) && HasValue(x[0]);
+  return HasValue(outFast[n - 1]) && HasValue(x[0]);
 }
 
 bool FusedRsi(const double* x, int n, int days, double* out) {
@@ -362,7 +375,7 @@ bool FusedBoll(const double* x, int n, int days, double up, double down, double*
   emit(days - 1);
   int sinceExact = 0;
   bool missing = !HasValue(s);
-  for (int i = days; i < n; ++i) {
+  auto step = [&](int i) {
     double din = x[i] - shift, dout = x[i - days] - shift;
     missing |= !HasValue(din);
     s += din - dout;
@@ -376,6 +389,9 @@ bool FusedBoll(const double* x, int n, int days, double up, double down, double*
       }
       sinceExact = 0;
     }
+  };
+  for (int i = days; i < n; ++i) {
+    step(i);
     emit(i);
   }
   return !missing;

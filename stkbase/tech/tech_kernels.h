@@ -71,7 +71,7 @@ STKBASE_API void Shift(const double* x, int n, int k, double* out);
 // values (FALSE, and nothing written, when it has one: the caller then
 // composes the kernels above, with the same results).
 // MACD: EMA(fast), EMA(slow), DIF = their difference, DEA = EMA(DIF,signal),
-// and 2 (DIF - DEA).
+// and 2 (DIF - DEA) unless outHist is null.
 STKBASE_API bool FusedMacd(const double* x, int n, int fast, int slow, int signal, double* outFast,
                            double* outSlow, double* outDif, double* outDea, double* outHist);
 // RSI: SMA(MAX(dX,0),N,1) / SMA(|dX|,N,1) x 100 from bar N on, 50 while

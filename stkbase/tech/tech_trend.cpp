@@ -288,17 +288,29 @@ void CMACD::VisitParameters(CTechParamVisitor& v) {
 void CMACD::ComputeLines(const TechBars& b, Lines& lines) const {
   const Series& x = Source(b);
   int n = b.Size();
-  Series f = Sized(n), s = Sized(n), d = Sized(n), e = Sized(n), h = Sized(n);
+  Series f = Sized(n), s = Sized(n), d = Sized(n), e = Sized(n);
   if (FusedMacd(x.data(), n, m_nEMA1Days, m_nEMA2Days, m_nDIFDays, f.data(), s.data(), d.data(),
-                e.data(), h.data())) {
-    SetLines(lines, std::move(f), std::move(s), std::move(d), std::move(e), std::move(h));
+                e.data(), nullptr)) {
+    SetLines(lines, std::move(f), std::move(s), std::move(d), std::move(e));
     return;
   }
   Series fast = EMA(x, m_nEMA1Days), slow = EMA(x, m_nEMA2Days);
   Series dif = Sub(fast, slow);
   Series dea = EMA(dif, m_nDIFDays);
-  Series hist = Map(b.Size(), [&](int i) { return 2 * (dif[size_t(i)] - dea[size_t(i)]); });
-  SetLines(lines, std::move(fast), std::move(slow), std::move(dif), std::move(dea), std::move(hist));
+  SetLines(lines, std::move(fast), std::move(slow), std::move(dif), std::move(dea));
+}
+
+BOOL CMACD::GetMinMaxInfo(int nStart, int nEnd, double* pdMin, double* pdMax) {
+  const Lines* lines = Prepare(FALSE);
+  if (!lines || lines->size() < 4) return FALSE;
+  // The histogram 2 (DIF - DEA) is formed here rather than kept as a line.
+  const Series &dif = (*lines)[2], &dea = (*lines)[3];
+  int last = std::min(nEnd, int(dif.size()) - 1);
+  Series hist = Sized(last >= nStart && nStart >= 0 ? last + 1 : 0);
+  for (int i = std::max(nStart, 0); i <= last; ++i)
+    hist[size_t(i)] = 2 * (dif[size_t(i)] - dea[size_t(i)]);
+  const Series* shown[] = {&dif, &dea, &hist};
+  return RangeOf(shown, 3, nStart, nEnd, true, pdMin, pdMax);
 }
 
 CVMACD::CVMACD(CKData* pKData) : CMACD(pKData) {}
