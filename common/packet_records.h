@@ -244,6 +244,59 @@ struct SDds_I_Dyn_Wav_Trans {
 };
 static_assert(sizeof(SDds_I_Dyn_Wav_Trans) == 79);
 
+using WavTransRecord = SDds_I_Dyn_Wav_Trans;
+
+// The records below are packet records of their kinds and, byte for byte,
+// the decoded records of their data sets.
+
+// Kind 11: the market-wide multi-sort snapshot, pushed only.
+struct SortRecord {
+  RecordHeader m_header;
+  int32_t m_nPrice;   // last raw price
+  int64_t m_nVolume;  // cumulative
+  int64_t m_nAmount;  // cumulative
+  int32_t m_nRising;  // a high
+  int32_t m_nFalling; // a low
+  int32_t m_nRecent[5];  // recent raw prices, newest first
+  int64_t m_nValue1;
+  int64_t m_nValue2;
+};
+static_assert(sizeof(SortRecord) == 78);
+
+// Kind 57: key financial data.
+struct KeyFinanceRecord {
+  RecordHeader m_header;
+  uint32_t m_dwReportDate;
+  int64_t m_nValues1[3];
+  int32_t m_nValues2[3];
+  int64_t m_nValues3[8];
+  int32_t m_nValues4[15];
+};
+static_assert(sizeof(KeyFinanceRecord) == 178);
+
+// Kind 64: records of the paid data set; the header's time is a number.
+struct PaidDataRecord {
+  RecordHeader m_header;
+  uint32_t m_dwDate;
+  int32_t m_nValue;
+  float m_fValue;
+};
+static_assert(sizeof(PaidDataRecord) == 26);
+
+// Kind 65: the Simu_Kline series.
+struct SimuKlineRecord {
+  RecordHeader m_header;
+  float m_fValues[6];
+};
+static_assert(sizeof(SimuKlineRecord) == 38);
+
+// Kinds 68 and 69: the Wav_Close_Arg series.
+struct CloseArgRecord {
+  RecordHeader m_header;
+  int32_t m_nValues[8];
+};
+static_assert(sizeof(CloseArgRecord) == 46);
+
 // The packet header, followed in the same buffer by the records. In memory
 // only: the record pointer is pointer-sized here (4 bytes on the original
 // 32-bit layout, whose header is 39 bytes).

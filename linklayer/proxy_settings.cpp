@@ -4,27 +4,18 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "text_codec.h"
+
 namespace quill::settings {
 namespace {
 
 void CopyText(char* field, size_t width, const std::string& text) {
-  std::memset(field, 0, width);
-  std::memcpy(field, text.data(), text.size() < width ? text.size() : width - 1);
+  wp::CopyToField(field, width, text, CP_GBK);
 }
 
-std::string Cut(std::string text, size_t maxBytes) {
-  size_t end = text.find('\0');
-  if (end != std::string::npos) text.resize(end);
-  // Never split a double-byte character of code page 936.
-  size_t i = 0, keep = 0;
-  while (i < text.size()) {
-    size_t w = (uint8_t(text[i]) >= 0x81 && uint8_t(text[i]) <= 0xFE) ? 2 : 1;
-    if (i + w > maxBytes || i + w > text.size()) break;
-    i += w;
-    keep = i;
-  }
-  text.resize(keep);
-  return text;
+// The text up to its terminator, cut without splitting a double-byte character.
+std::string Cut(const std::string& text, size_t maxBytes) {
+  return wp::TruncateBytes(wp::FieldText(text.data(), text.size()), maxBytes, CP_GBK);
 }
 
 std::string Lower(std::string s) {

@@ -36,7 +36,9 @@ TEST(PacketRecords, RecordSizesMatchTheKindTable) {
                {14, sizeof(bsdetail_t)},   {15, sizeof(top50bs_t)},        {32, sizeof(SWav2CjData)},
                {34, sizeof(SGzPriceData)}, {35, sizeof(SWav2ZnData)},      {48, sizeof(SQuillCjData)},
                {56, sizeof(SQuillLtData)}, {50, sizeof(SQuillForecastData)},
-               {71, sizeof(SDds_I_Dyn_Wav_Trans)}, {72, 0}, {5, 0}, {1, 0}};
+               {71, sizeof(WavTransRecord)},      {11, sizeof(SortRecord)},       {57, sizeof(KeyFinanceRecord)},
+               {64, sizeof(PaidDataRecord)},    {65, sizeof(SimuKlineRecord)},  {68, sizeof(CloseArgRecord)},
+               {72, 0}, {5, 0}, {1, 0}};
   for (const auto& c : cases) EXPECT_EQ(RecordSizeOfKind(c.kind), c.size) << c.kind;
 }
 

@@ -1,0 +1,99 @@
+// signcentre: the loopback sign centre for tests and demonstration.
+//
+//   signcentre [--address 127.0.0.2] [--port 4010] [--outcome NAME]
+//              [--user ACCOUNT:PASSWORD]... [--any-password]
+//              [--server HOST:PORT:NAME]... [--person-id N]
+//              [--notice N]... [--message TEXT]... [--refusal TEXT]
+//              [--write-chunk BYTES]
+//
+// Outcomes: signature (default), wrong-password, temporary-password,
+// refusal, bad-digest-first, bad-digest-second, out-of-sequence,
+// bad-length, close.
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <map>
+#include <string>
+
+#include "loopback_server.h"
+#include "sign_centre_session.h"
+#include "text_codec.h"
+
+using namespace quill;
+
+namespace {
+
+// Texts go out in code page 936.
+std::string ToGbk(const std::string& utf8) { return wp::ToCodePage(utf8, CP_GBK); }
+
+bool ParseOutcome(const std::string& name, signcentre::Outcome& out) {
+  static const std::map<std::string, signcentre::Outcome> kNames = {
+      {"signature", signcentre::Outcome::kSignature},
+      {"wrong-password", signcentre::Outcome::kWrongPassword},
+      {"temporary-password", signcentre::Outcome::kTemporaryPassword},
+      {"refusal", signcentre::Outcome::kRefusal},
+      {"bad-digest-first", signcentre::Outcome::kBadDigestFirst},
+      {"bad-digest-second", signcentre::Outcome::kBadDigestSecond},
+      {"out-of-sequence", signcentre::Outcome::kOutOfSequence},
+      {"bad-length", signcentre::Outcome::kBadLength},
+      {"close", signcentre::Outcome::kClose},
+  };
+  auto it = kNames.find(name);
+  if (it == kNames.end()) return false;
+  out = it->second;
+  return true;
+}
+
+class Session : public tools::ILoopbackSession {
+ public:
+  explicit Session(const signcentre::Script& s) : session_(s) {}
+  std::vector<uint8_t> OnBytes(const uint8_t* d, size_t n) override { return session_.OnBytes(d, n); }
+  bool Finished() const override { return session_.Finished(); }
+
+ private:
+  signcentre::CSignCentreSession session_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  signcentre::Script script;
+  if (!ParseOutcome(tools::Option(argc, argv, "--outcome", "signature"), script.outcome)) {
+    std::fprintf(stderr, "unknown outcome\n");
+    return 2;
+  }
+  script.toWire = ToGbk;
+  script.refusalText = tools::Option(argc, argv, "--refusal", script.refusalText);
+  for (const std::string& u : tools::Options(argc, argv, "--user")) {
+    size_t colon = u.find(':');
+    script.passwords[ToGbk(u.substr(0, colon))] = colon == std::string::npos ? "" : u.substr(colon + 1);
+  }
+  for (int i = 1; i < argc; ++i)
+    if (std::string(argv[i]) == "--any-password") script.checkPasswords = false;
+  for (const std::string& n : tools::Options(argc, argv, "--notice"))
+    script.notices.push_back(uint32_t(std::strtoul(n.c_str(), nullptr, 10)));
+  script.messages = tools::Options(argc, argv, "--message");
+  for (const std::string& s : tools::Options(argc, argv, "--server")) {
+    size_t a = s.find(':'), b = s.find(':', a + 1);
+    if (a == std::string::npos) continue;
+    sign::ServerRecord r;
+    r.host = s.substr(0, a);
+    r.port = uint32_t(std::strtoul(s.substr(a + 1, b - a - 1).c_str(), nullptr, 10));
+    r.name = b == std::string::npos ? "" : ToGbk(s.substr(b + 1));
+    script.signature.servers.push_back(r);
+  }
+  script.signature.personId = uint32_t(std::strtoul(tools::Option(argc, argv, "--person-id", "10001").c_str(), nullptr, 10));
+  // The server clock in China Standard Time.
+  time_t now = time(nullptr) + 8 * 3600;
+  tm t{};
+  gmtime_r(&now, &t);
+  script.signature.hhmmss = uint32_t(t.tm_hour * 10000 + t.tm_min * 100 + t.tm_sec);
+  script.signature.yyyymmdd = uint32_t((t.tm_year + 1900) * 10000 + (t.tm_mon + 1) * 100 + t.tm_mday);
+  script.signature.trailerPayload = std::vector<uint8_t>(32, 0x51);
+
+  std::string address = tools::Option(argc, argv, "--address", "127.0.0.1");
+  auto port = uint16_t(std::strtoul(tools::Option(argc, argv, "--port", "4010").c_str(), nullptr, 10));
+  size_t chunk = std::strtoul(tools::Option(argc, argv, "--write-chunk", "0").c_str(), nullptr, 10);
+  return tools::RunLoopbackServer(address, port,
+                                  [&] { return std::make_unique<Session>(script); }, chunk);
+}
