@@ -7,6 +7,7 @@ set(QUILL_FUZZERS
     sign_reply
     proxy_reply
     ntlm_challenge
+    tech_param_block
 )
 set(QUILL_FUZZ_gzip_decompress_SOURCES fuzz/targets/fuzz_gzip_decompress.cpp common/gzip_member.cpp)
 set(QUILL_FUZZ_gzip_decompress_LIBS z)
@@ -28,3 +29,14 @@ set(QUILL_FUZZ_proxy_reply_INCLUDES ${QUILL_LINKLAYER_FUZZ_INCLUDES})
 set(QUILL_FUZZ_proxy_reply_LIBS nettle)
 set(QUILL_FUZZ_ntlm_challenge_SOURCES fuzz/targets/fuzz_ntlm_challenge.cpp linklayer/ntlm_messages.cpp)
 set(QUILL_FUZZ_ntlm_challenge_INCLUDES ${QUILL_LINKLAYER_FUZZ_INCLUDES})
+
+# stkbase: the indicator parameter blocks of the chart state and the
+# parameter set's profile form.
+set(QUILL_FUZZ_tech_param_block_SOURCES
+    fuzz/targets/fuzz_tech_param_block.cpp
+    stkbase/tech/tech_base.cpp stkbase/tech/tech_chip.cpp stkbase/tech/tech_energy.cpp
+    stkbase/tech/tech_kernels.cpp stkbase/tech/tech_param_blocks.cpp
+    stkbase/tech/tech_parameters.cpp stkbase/tech/tech_records.cpp stkbase/tech/tech_swing.cpp
+    stkbase/tech/tech_trend.cpp stkbase/kdata.cpp stkbase/drtq_data.cpp stkbase/sp_time.cpp
+    common/tlv.cpp common/diag.cpp common/packet_records.cpp common/market_time.cpp)
+set(QUILL_FUZZ_tech_param_block_INCLUDES ${QUILL_SOURCE_DIR}/stkbase ${QUILL_SOURCE_DIR}/stkbase/tech)

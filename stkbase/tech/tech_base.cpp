@@ -60,13 +60,19 @@ class ParamWriter : public CTechParamVisitor {
   size_t pos_ = 0, list_ = 0;
 };
 
+// A fingerprint of the bars that change in place without the series
+// changing size: the newest ones, which pushed quotes rewrite, and the
+// first, which a change of price adjustment moves. Other rewrites come with
+// a new binding (the chart clears and binds its set when it loads data).
 uint64_t HashBars(const CKData& k) {
   uint64_t h = 1469598103934665603ull;
   auto mix = [&h](uint32_t w) {
     h ^= w;
     h *= 1099511628211ull;
   };
-  for (int i = 0; i < k.GetSize(); ++i) {
+  constexpr int kNewest = 16;
+  int n = k.GetSize();
+  for (int i = 0; i < n; i = (i == 0 && n > kNewest + 1) ? n - kNewest : i + 1) {
     const kdata_t& b = k.ElementAt(i);
     mix(b.m_date);
     for (float f : {b.m_fOpen, b.m_fHigh, b.m_fLow, b.m_fClose, b.m_fVolume, b.m_fAmount}) {
@@ -80,7 +86,7 @@ uint64_t HashBars(const CKData& k) {
 
 }  // namespace
 
-void FillTechBars(const CKData& k, TechBars& bars) {
+void FillTechBars(const CKData& k, TechBars& bars, bool withShares) {
   int n = k.GetSize();
   bars.Resize(n);
   for (int i = 0; i < n; ++i) {
@@ -92,7 +98,7 @@ void FillTechBars(const CKData& k, TechBars& bars) {
     bars.close[size_t(i)] = Finite(b.m_fClose);
     bars.volume[size_t(i)] = Finite(b.m_fVolume);
     bars.amount[size_t(i)] = Finite(b.m_fAmount);
-    bars.shares[size_t(i)] = Finite(k.GetTQ(i));
+    bars.shares[size_t(i)] = withShares ? Finite(k.GetTQ(i)) : 0.0;
   }
 }
 
@@ -188,7 +194,7 @@ const CTechnique::Lines* CTechnique::Prepare(BOOL bUseLast) {
   c.drData = m_pKData->GetDRData();
   c.hash = HashBars(*m_pKData);
   c.params = std::move(params);
-  FillTechBars(*m_pKData, c.bars);
+  FillTechBars(*m_pKData, c.bars, NeedsShares());
   c.lines.clear();
   c.periods.clear();
   ComputeLines(c.bars, c.lines);
@@ -311,5 +317,5 @@ BOOL CTechnique::GetMinMaxInfo(int nStart, int nEnd, double* pdMin, double* pdMa
 CKLine::CKLine(CKData* pKData) : CTechnique(pKData) {}
 
 void CKLine::ComputeLines(const TechBars& bars, Lines& lines) const {
-  lines = {bars.low, bars.high};
+  SetLines(lines, bars.low, bars.high);
 }

@@ -43,8 +43,8 @@ struct STKBASE_API TechBars {
 
 // Fills bars from a K-line series; values that are not finite become
 // missing values, so a damaged bar costs the bars around it their values
-// and nothing else.
-STKBASE_API void FillTechBars(const CKData& kdata, TechBars& bars);
+// and nothing else. The shares are looked up only when asked for.
+STKBASE_API void FillTechBars(const CKData& kdata, TechBars& bars, bool withShares = true);
 
 class STKBASE_API CTechnique {
  public:
@@ -85,6 +85,11 @@ class STKBASE_API CTechnique {
   // Value of line `line` at bar nIndex, NaN when there is none.
   double GetValue(int line, int nIndex);
 
+  // Computes every line over plain columns, without K-data or caching.
+  void ComputeLinesOf(const TechBars& bars, std::vector<quill::tech::Series>& lines) const {
+    ComputeLines(bars, lines);
+  }
+
  protected:
   using Series = quill::tech::Series;
   using Lines = std::vector<Series>;
@@ -95,9 +100,19 @@ class STKBASE_API CTechnique {
   // drawn from the zero line).
   virtual bool IsRangeLine(int line) const { return true; }
   virtual bool RangeHasZero() const { return false; }
+  // Whether the lines use the tradable shares of the bars.
+  virtual bool NeedsShares() const { return false; }
   // Lines of other periods for the classes with a period list (moving
   // averages of any day count); `kind` tells the series apart.
   virtual Series ComputePeriodLine(const TechBars& bars, int kind, int days) const;
+
+  // Moves the computed lines into place (a braced list would copy them).
+  template <class... S>
+  static void SetLines(Lines& lines, S&&... series) {
+    lines.clear();
+    lines.reserve(sizeof...(series));
+    (lines.push_back(std::forward<S>(series)), ...);
+  }
 
   // Brings the computed lines up to date; null without bars.
   const Lines* Prepare(BOOL bUseLast);

@@ -25,4 +25,7 @@ class STKBASE_API CCW : public CTechnique {
   // Turnover weight: 1 takes off exactly the bar's turnover of the old
   // chips; above 1 old chips fade faster.
   double m_dChangeHand;
+
+ protected:
+  bool NeedsShares() const override { return true; }
 };

@@ -195,7 +195,7 @@ void CNVI::VisitParameters(CTechParamVisitor& v) {
 void CNVI::ComputeLines(const TechBars& b, Lines& lines) const {
   Series x = VolumeIndex(b, -1);
   Series m = MA(x, m_nMADays);
-  lines = {std::move(x), std::move(m)};
+  SetLines(lines, std::move(x), std::move(m));
 }
 
 CPVI::CPVI(CKData* pKData) : CTechnique(pKData) { SetDefaultParameters(); }
@@ -216,7 +216,7 @@ void CPVI::VisitParameters(CTechParamVisitor& v) {
 void CPVI::ComputeLines(const TechBars& b, Lines& lines) const {
   Series x = VolumeIndex(b, 1);
   Series m = MA(x, m_nMADays);
-  lines = {std::move(x), std::move(m)};
+  SetLines(lines, std::move(x), std::move(m));
 }
 
 // ---- VR ------------------------------------------------------------------
@@ -279,7 +279,7 @@ void CVROC::ComputeLines(const TechBars& b, Lines& lines) const {
     return Div(b.volume[size_t(i)] - r, r) * 100;
   });
   Series m = MA(x, m_nMADays);
-  lines = {std::move(x), std::move(m)};
+  SetLines(lines, std::move(x), std::move(m));
 }
 
 // ---- OBV, MOBV -----------------------------------------------------------
@@ -318,7 +318,7 @@ void CMOBV::VisitParameters(CTechParamVisitor& v) {
 
 void CMOBV::ComputeLines(const TechBars& b, Lines& lines) const {
   Series obv = SUM(SignedVolume(b), 0);
-  lines = {MA(obv, m_nDays1), MA(obv, m_nDays2)};
+  SetLines(lines, MA(obv, m_nDays1), MA(obv, m_nDays2));
 }
 
 // ---- MFI -----------------------------------------------------------------
@@ -427,7 +427,7 @@ void CEMV::ComputeLines(const TechBars& b, Lines& lines) const {
   });
   Series emv = MA(term, m_nDays);
   Series m = MA(emv, m_nMADays);
-  lines = {std::move(emv), std::move(m)};
+  SetLines(lines, std::move(emv), std::move(m));
 }
 
 // ---- VRSI ----------------------------------------------------------------
@@ -500,5 +500,5 @@ void CCI::ComputeLines(const TechBars& b, Lines& lines) const {
   });
   Series ci = SUM(change, 0);
   Series m = MA(ci, m_nMADays);
-  lines = {std::move(ci), std::move(m)};
+  SetLines(lines, std::move(ci), std::move(m));
 }

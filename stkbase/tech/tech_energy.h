@@ -32,6 +32,7 @@ class STKBASE_API CVOLUME : public CTechnique {
 
  protected:
   bool RangeHasZero() const override { return true; }
+  bool NeedsShares() const override { return true; }
   Series ComputePeriodLine(const TechBars& bars, int kind, int days) const override;
 
  private:
@@ -48,6 +49,7 @@ class STKBASE_API CHSL : public CTechnique {
   BOOL Calculate(double* pValue, int nIndex, int nDays, BOOL bUseLast);
 
  protected:
+  bool NeedsShares() const override { return true; }
   Series ComputePeriodLine(const TechBars& bars, int kind, int days) const override;
 };
 

@@ -12,6 +12,12 @@ void FillNoValue(double* out, int n) { std::fill(out, out + std::max(n, 0), kNoV
 // that a day count from a damaged setting never sizes a buffer.
 bool NoWindow(int n, int days) { return days <= 0 || n <= 0 || days > n; }
 
+bool AnyMissing(const double* x, int n) {
+  bool missing = false;
+  for (int i = 0; i < n; ++i) missing |= !HasValue(x[i]);
+  return missing;
+}
+
 // Window kernels share one rule: bar i has a value once `days` values have
 // been seen and none of the last `days` was missing.
 template <class Window>
@@ -35,8 +41,11 @@ void RunningExtreme(const double* x, int n, int days, double* out, Better better
     FillNoValue(out, n);
     return;
   }
-  std::vector<int> ring(size_t(days) + 1);
-  size_t cap = ring.size(), head = 0, count = 0;
+  size_t cap = 1;
+  while (cap < size_t(days) + 1) cap <<= 1;
+  std::vector<int> ring(cap);
+  const size_t mask = cap - 1;
+  size_t head = 0, count = 0;
   int lastMissing = -1;
   for (int i = 0; i < n; ++i) {
     double v = x[i];
@@ -44,11 +53,11 @@ void RunningExtreme(const double* x, int n, int days, double* out, Better better
       lastMissing = i;
       count = 0;
     } else {
-      while (count && !better(x[ring[(head + count - 1) % cap]], v)) --count;
-      ring[(head + count) % cap] = i;
+      while (count && !better(x[ring[(head + count - 1) & mask]], v)) --count;
+      ring[(head + count) & mask] = i;
       ++count;
       while (ring[head] <= i - days) {
-        head = (head + 1) % cap;
+        head = (head + 1) & mask;
         --count;
       }
     }
@@ -99,38 +108,99 @@ void MovingAverage(const double* x, int n, int days, double* out) {
   }
   const double inv = 1.0 / days;
   double sum = 0;
+  {
+    // The usual case first, as if nothing were missing: a missing value
+    // would leave the running sum NaN for good, and then the careful pass
+    // below does it again.
+    for (int i = 0; i < days - 1; ++i) {
+      sum += x[i];
+      out[i] = kNoValue;
+    }
+    sum += x[days - 1];
+    out[days - 1] = sum * inv;
+    int i = days;
+    for (; i + 1 < n; i += 2) {
+      double d1 = x[i] - x[i - days], d2 = x[i + 1] - x[i + 1 - days];
+      out[i] = (sum + d1) * inv;
+      sum += d1 + d2;
+      out[i + 1] = sum * inv;
+    }
+    if (i < n) out[i] = (sum += x[i] - x[i - days]) * inv;
+    if (HasValue(sum)) return;
+    sum = 0;
+  }
   int lastMissing = -1;
-  for (int i = 0; i < n; ++i) {
+  auto in = [&](int i) {
     double v = x[i];
     bool missing = !HasValue(v);
-    if (missing) lastMissing = i;
-    sum += missing ? 0.0 : v;
-    if (i >= days) {
-      double old = x[i - days];
-      sum -= HasValue(old) ? old : 0.0;
-    }
-    out[i] = (i >= days - 1 && i - lastMissing >= days) ? sum * inv : kNoValue;
+    lastMissing = missing ? i : lastMissing;
+    return missing ? 0.0 : v;
+  };
+  int i = 0;
+  for (; i < days; ++i) {
+    sum += in(i);
+    out[i] = i == days - 1 && lastMissing < 0 ? sum * inv : kNoValue;
+  }
+  auto leaving = [&](int i) {
+    double old = x[i - days];
+    return HasValue(old) ? old : 0.0;
+  };
+  // One add on the running sum per two bars: what enters and what leaves
+  // over both bars is combined off that chain.
+  for (; i + 1 < n; i += 2) {
+    double d1 = in(i) - leaving(i);
+    int missing1 = lastMissing;
+    double d2 = in(i + 1) - leaving(i + 1);
+    out[i] = i - missing1 >= days ? (sum + d1) * inv : kNoValue;
+    sum += d1 + d2;
+    out[i + 1] = i + 1 - lastMissing >= days ? sum * inv : kNoValue;
+  }
+  for (; i < n; ++i) {
+    sum += in(i) - leaving(i);
+    out[i] = i - lastMissing >= days ? sum * inv : kNoValue;
   }
 }
+
+namespace {
+
+// Y = a X + (1 - a) Y' from the first value of X (or from seed). Two bars
+// a step, so that the running value waits on one multiply and one add per
+// two bars; a missing value carries Y on.
+void Recursive(const double* x, int n, double a, double seed, double* out) {
+  const double b = 1 - a, b2 = b * b;
+  int i = 0;
+  for (; i < n && !HasValue(x[i]); ++i) out[i] = kNoValue;
+  if (i == n) return;
+  double y = HasValue(seed) ? b * seed + a * x[i] : x[i];
+  out[i++] = y;
+  for (; i + 1 < n; i += 2) {
+    double v1 = x[i], v2 = x[i + 1];
+    if (HasValue(v1) && HasValue(v2)) {
+      double av1 = a * v1;
+      out[i] = b * y + av1;
+      y = b2 * y + (b * av1 + a * v2);
+      out[i + 1] = y;
+    } else {
+      if (HasValue(v1)) y = b * y + a * v1;
+      out[i] = y;
+      if (HasValue(v2)) y = b * y + a * v2;
+      out[i + 1] = y;
+    }
+  }
+  if (i < n) {
+    if (HasValue(x[i])) y = b * y + a * x[i];
+    out[i] = y;
+  }
+}
+
+}  // namespace
 
 void ExpMovingAverage(const double* x, int n, int days, double* out) {
   if (days <= 0) {
     FillNoValue(out, n);
     return;
   }
-  const double a = 2.0 / (days + 1.0);
-  double y = kNoValue;
-  int i = 0;
-  for (; i < n && !HasValue(x[i]); ++i) out[i] = kNoValue;
-  if (i < n) {
-    y = x[i];
-    out[i++] = y;
-  }
-  for (; i < n; ++i) {
-    double v = x[i];
-    if (HasValue(v)) y += a * (v - y);
-    out[i] = y;
-  }
+  Recursive(x, n, 2.0 / (days + 1.0), kNoValue, out);
 }
 
 void SmoothedAverage(const double* x, int n, int days, int weight, double* out, double seed) {
@@ -138,19 +208,7 @@ void SmoothedAverage(const double* x, int n, int days, int weight, double* out, 
     FillNoValue(out, n);
     return;
   }
-  const double a = std::min(1.0, double(weight) / days);
-  double y = seed;
-  int i = 0;
-  for (; i < n && !HasValue(x[i]); ++i) out[i] = kNoValue;
-  if (i < n) {
-    y = HasValue(seed) ? seed + a * (x[i] - seed) : x[i];
-    out[i++] = y;
-  }
-  for (; i < n; ++i) {
-    double v = x[i];
-    if (HasValue(v)) y += a * (v - y);
-    out[i] = y;
-  }
+  Recursive(x, n, std::min(1.0, double(weight) / days), seed, out);
 }
 
 void Highest(const double* x, int n, int days, double* out) {
@@ -219,6 +277,124 @@ void Shift(const double* x, int n, int k, double* out) {
     int j = i - k;
     out[i] = (j >= 0 && j < n) ? x[j] : kNoValue;
   }
+}
+
+namespace {
+
+template <bool kHistogram>
+void MacdPass(const double* x, int n, int fast, int slow, int signal, double* outFast,
+              double* outSlow, double* outDif, double* outDea, double* outHist) {
+  const double a1 = 2.0 / (fast + 1.0), b1 = 1 - a1;
+  const double a2 = 2.0 / (slow + 1.0), b2 = 1 - a2;
+  const double a3 = 2.0 / (signal + 1.0), b3 = 1 - a3;
+  // Three recursions side by side; DEA's input is formed off its chain.
+  double e1 = x[0], e2 = x[0], dea = 0;
+  outFast[0] = e1;
+  outSlow[0] = e2;
+  outDif[0] = 0;
+  outDea[0] = 0;
+  if constexpr (kHistogram) outHist[0] = 0;
+  for (int i = 1; i < n; ++i) {
+    double v = x[i];
+    e1 = b1 * e1 + a1 * v;
+    e2 = b2 * e2 + a2 * v;
+    double dif = e1 - e2;
+    dea = b3 * dea + a3 * dif;
+    outFast[i] = e1;
+    outSlow[i] = e2;
+    outDif[i] = dif;
+    outDea[i] = dea;
+    if constexpr (kHistogram) outHist[i] = 2 * (dif - dea);
+  }
+}
+
+}  // namespace
+
+bool FusedMacd(const double* x, int n, int fast, int slow, int signal, double* outFast,
+               double* outSlow, double* outDif, double* outDea, double* outHist) {
+  if (fast <= 0 || slow <= 0 || signal <= 0) return false;
+  if (n <= 0) return true;
+  if (outHist)
+    MacdPass<true>(x, n, fast, slow, signal, outFast, outSlow, outDif, outDea, outHist);
+  else
+    MacdPass<false>(x, n, fast, slow, signal, outFast, outSlow, outDif, outDea, nullptr);
+  // A missing value leaves the averages NaN from there on.
+  return HasValue(outFast[n - 1]) && HasValue(x[0]);
+}
+
+bool FusedRsi(const double* x, int n, int days, double* out) {
+  if (days <= 0) return false;
+  const double a = std::min(1.0, 1.0 / days), b = 1 - a;
+  double g = 0, m = 0;
+  for (int i = 0; i < n; ++i) {
+    if (i == 0) {
+      out[0] = kNoValue;
+      continue;
+    }
+    double d = x[i] - x[i - 1];
+    double gain = d > 0 ? d : 0.0, move = std::fabs(d);
+    if (i == 1) {
+      g = gain;
+      m = move;
+    } else {
+      g = b * g + a * gain;
+      m = b * m + a * move;
+    }
+    double r = m == 0 ? 50.0 : g / m * 100;
+    out[i] = i >= days ? r : kNoValue;
+  }
+  return n < 2 || (HasValue(m) && HasValue(x[0]));
+}
+
+bool FusedBoll(const double* x, int n, int days, double up, double down, double* mid,
+               double* upper, double* lower) {
+  if (days < 2 || NoWindow(n, days)) {
+    if (AnyMissing(x, n)) return false;
+    FillNoValue(mid, n);
+    FillNoValue(upper, n);
+    FillNoValue(lower, n);
+    return true;
+  }
+  // The same shifted sums as StdDevSample, with the mean taken from them.
+  const double shift = x[0], inv = 1.0 / days, invDf = 1.0 / (days - 1);
+  double s = 0, s2 = 0;
+  auto emit = [&](int i) {
+    double mean = s * inv;
+    double sd = std::sqrt(std::max((s2 - s * mean) * invDf, 0.0));
+    double m = mean + shift;
+    mid[i] = m;
+    upper[i] = m + up * sd;
+    lower[i] = m - down * sd;
+  };
+  for (int i = 0; i < days; ++i) {
+    double d = x[i] - shift;
+    s += d;
+    s2 += d * d;
+    if (i < days - 1) mid[i] = upper[i] = lower[i] = kNoValue;
+  }
+  emit(days - 1);
+  int sinceExact = 0;
+  bool missing = !HasValue(s);
+  auto step = [&](int i) {
+    double din = x[i] - shift, dout = x[i - days] - shift;
+    missing |= !HasValue(din);
+    s += din - dout;
+    s2 += din * din - dout * dout;
+    if (++sinceExact == 1024) {
+      s = s2 = 0;
+      for (int k = i - days + 1; k <= i; ++k) {
+        double e = x[k] - shift;
+        s += e;
+        s2 += e * e;
+      }
+      sinceExact = 0;
+    }
+  };
+  for (int i = days; i < n; ++i) {
+    step(i);
+    emit(i);
+  }
+  return !missing;
 }
 
 Series MA(const Series& x, int days) { return Apply(x, MovingAverage, days); }

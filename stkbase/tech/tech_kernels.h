@@ -14,6 +14,8 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "stkbase_export.h"
@@ -23,7 +25,31 @@ namespace quill::tech {
 inline constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
 inline bool HasValue(double v) { return v == v; }
 
-using Series = std::vector<double>;
+// Leaves new elements uninitialised: every kernel writes each element of
+// its output, and zeroing 8 MB series first would cost as much as a pass.
+template <class T>
+struct NoInitAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = NoInitAllocator<U>;
+  };
+  NoInitAllocator() = default;
+  template <class U>
+  NoInitAllocator(const NoInitAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... A>
+  void construct(U* p, A&&... a) {
+    ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+  }
+};
+
+using Series = std::vector<double, NoInitAllocator<double>>;
+
+// A series of n places for a kernel to fill.
+inline Series Sized(int n) { return Series(n > 0 ? size_t(n) : 0); }
 
 // out may alias x only where noted.
 STKBASE_API void MovingAverage(const double* x, int n, int days, double* out);
@@ -40,6 +66,20 @@ STKBASE_API void StdDevSample(const double* x, int n, int days, double* out);
 STKBASE_API void MeanAbsDev(const double* x, int n, int days, double* out);
 // REF(X,k): out[i] = x[i - k].
 STKBASE_API void Shift(const double* x, int n, int k, double* out);
+
+// Fused passes for the busiest indicators, over a series without missing
+// values (FALSE, and nothing written, when it has one: the caller then
+// composes the kernels above, with the same results).
+// MACD: EMA(fast), EMA(slow), DIF = their difference, DEA = EMA(DIF,signal),
+// and 2 (DIF - DEA) unless outHist is null.
+STKBASE_API bool FusedMacd(const double* x, int n, int fast, int slow, int signal, double* outFast,
+                           double* outSlow, double* outDif, double* outDea, double* outHist);
+// RSI: SMA(MAX(dX,0),N,1) / SMA(|dX|,N,1) x 100 from bar N on, 50 while
+// nothing moved.
+STKBASE_API bool FusedRsi(const double* x, int n, int days, double* out);
+// BOLL: MA(X,N) and MA +/- k x STD(X,N).
+STKBASE_API bool FusedBoll(const double* x, int n, int days, double up, double down, double* mid,
+                           double* upper, double* lower);
 
 // Series forms of the same, for the indicator classes.
 STKBASE_API Series MA(const Series& x, int days);

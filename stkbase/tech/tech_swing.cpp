@@ -47,6 +47,8 @@ Series TrueRange(const TechBars& b) {
 
 Series RelativeStrengthOf(const Series& x, int days) {
   int n = int(x.size());
+  Series fused = Sized(n);
+  if (FusedRsi(x.data(), n, days, fused.data())) return fused;
   Series move = Map(n, [&](int i) { return x[size_t(i)] - At(x, i - 1); });
   Series gain = Map(n, [&](int i) {
     double d = move[size_t(i)];
@@ -108,7 +110,7 @@ void CKDJ::ComputeLines(const TechBars& b, Lines& lines) const {
     size_t x = size_t(i);
     return m_nJMode == mode3D2K ? 3 * d[x] - 2 * k[x] : 3 * k[x] - 2 * d[x];
   });
-  lines = {std::move(k), std::move(d), std::move(j)};
+  SetLines(lines, std::move(k), std::move(d), std::move(j));
 }
 
 // ---- R -------------------------------------------------------------------
@@ -206,7 +208,7 @@ void CMTM::VisitParameters(CTechParamVisitor& v) {
 void CMTM::ComputeLines(const TechBars& b, Lines& lines) const {
   Series mtm = Sub(b.close, REF(b.close, m_nDays));
   Series m = MA(mtm, m_nMADays);
-  lines = {std::move(mtm), std::move(m)};
+  SetLines(lines, std::move(mtm), std::move(m));
 }
 
 CROC::CROC(CKData* pKData) : CTechnique(pKData) { SetDefaultParameters(); }
@@ -230,7 +232,7 @@ void CROC::VisitParameters(CTechParamVisitor& v) {
 void CROC::ComputeLines(const TechBars& b, Lines& lines) const {
   Series roc = RateOfChange(b.close, m_nDays);
   Series m = MA(roc, m_nMADays);
-  lines = {std::move(roc), std::move(m)};
+  SetLines(lines, std::move(roc), std::move(m));
 }
 
 // ---- CCI -----------------------------------------------------------------
@@ -266,7 +268,7 @@ void CCCI::ComputeLines(const TechBars& b, Lines& lines) const {
     return dev[k] == 0 ? 0.0 : (typ[k] - m[k]) / (m_dQuotiety * dev[k]);
   });
   Series ma = MA(cci, m_nMADays);
-  lines = {std::move(cci), std::move(ma)};
+  SetLines(lines, std::move(cci), std::move(ma));
 }
 
 // ---- CV ------------------------------------------------------------------
@@ -397,7 +399,7 @@ void COSC::ComputeLines(const TechBars& b, Lines& lines) const {
   Series m = MA(b.close, m_nDays);
   Series osc = Map(b.Size(), [&](int i) { return 100 * (b.close[size_t(i)] - m[size_t(i)]); });
   Series e = EMA(osc, m_nMADays);
-  lines = {std::move(osc), std::move(e)};
+  SetLines(lines, std::move(osc), std::move(e));
 }
 
 CUOS::CUOS(CKData* pKData) : CTechnique(pKData) { SetDefaultParameters(); }
@@ -448,7 +450,7 @@ void CUOS::ComputeLines(const TechBars& b, Lines& lines) const {
            (n1 * n2 + n1 * n3 + n2 * n3);
   });
   Series e = EMA(uos, m_nMADays);
-  lines = {std::move(uos), std::move(e)};
+  SetLines(lines, std::move(uos), std::move(e));
 }
 
 // ---- REI, DMKI -----------------------------------------------------------
@@ -538,7 +540,7 @@ void CPCNT::ComputeLines(const TechBars& b, Lines& lines) const {
     return Div(c - At(b.close, i - 1), c) * 100;
   });
   Series e = EMA(p, m_nMADays);
-  lines = {std::move(p), std::move(e)};
+  SetLines(lines, std::move(p), std::move(e));
 }
 
 CHLC::CHLC(CKData* pKData) : CTechnique(pKData) { SetDefaultParameters(); }
@@ -572,7 +574,7 @@ void CHLC::ComputeLines(const TechBars& b, Lines& lines) const {
     return r[k] == 0 ? 0.0 : s[k] / r[k];
   });
   Series m = MA(hlc, m_nMADays);
-  lines = {std::move(hlc), std::move(m)};
+  SetLines(lines, std::move(hlc), std::move(m));
 }
 
 // ---- ASI, ATR ------------------------------------------------------------
@@ -659,7 +661,7 @@ void CCYO::VisitParameters(CTechParamVisitor& v) {
 void CCYO::ComputeLines(const TechBars& b, Lines& lines) const {
   Series cyo = CycleOscillator(b, m_nDays1, m_nDays2, m_nDays3);
   Series m = MA(cyo, m_nMADays);
-  lines = {std::move(cyo), std::move(m)};
+  SetLines(lines, std::move(cyo), std::move(m));
 }
 
 CDCYO::CDCYO(CKData* pKData) : CTechnique(pKData) { SetDefaultParameters(); }
@@ -684,7 +686,7 @@ void CDCYO::ComputeLines(const TechBars& b, Lines& lines) const {
   Series cyo = CycleOscillator(b, 5, 10, 20);
   Series d = Sub(cyo, REF(MA(cyo, m_nDays), m_nDays / 2 + 1));
   Series m = MA(d, m_nMADays);
-  lines = {std::move(d), std::move(m)};
+  SetLines(lines, std::move(d), std::move(m));
 }
 
 CDPER::CDPER(CKData* pKData) : CTechnique(pKData) { SetDefaultParameters(); }
@@ -712,7 +714,7 @@ void CDPER::ComputeLines(const TechBars& b, Lines& lines) const {
     return Div(100 * (b.close[k] - base[k]), base[k]);
   });
   Series m = MA(d, m_nMADays);
-  lines = {std::move(d), std::move(m)};
+  SetLines(lines, std::move(d), std::move(m));
 }
 
 // ---- PSY -----------------------------------------------------------------

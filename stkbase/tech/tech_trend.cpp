@@ -112,8 +112,14 @@ void CBOLL::VisitParameters(CTechParamVisitor& v) {
 }
 
 void CBOLL::ComputeLines(const TechBars& b, Lines& lines) const {
-  Series mb = MA(b.close, m_nMADays), sd = STD(b.close, m_nMADays);
   int n = b.Size();
+  Series mid = Sized(n), up = Sized(n), down = Sized(n);
+  if (FusedBoll(b.close.data(), n, m_nMADays, m_dMultiUp, m_dMultiDown, mid.data(), up.data(),
+                down.data())) {
+    SetLines(lines, std::move(mid), std::move(up), std::move(down));
+    return;
+  }
+  Series mb = MA(b.close, m_nMADays), sd = STD(b.close, m_nMADays);
   lines.push_back(mb);
   lines.push_back(Map(n, [&](int i) { return mb[size_t(i)] + m_dMultiUp * sd[size_t(i)]; }));
   lines.push_back(Map(n, [&](int i) { return mb[size_t(i)] - m_dMultiDown * sd[size_t(i)]; }));
@@ -281,11 +287,30 @@ void CMACD::VisitParameters(CTechParamVisitor& v) {
 
 void CMACD::ComputeLines(const TechBars& b, Lines& lines) const {
   const Series& x = Source(b);
+  int n = b.Size();
+  Series f = Sized(n), s = Sized(n), d = Sized(n), e = Sized(n);
+  if (FusedMacd(x.data(), n, m_nEMA1Days, m_nEMA2Days, m_nDIFDays, f.data(), s.data(), d.data(),
+                e.data(), nullptr)) {
+    SetLines(lines, std::move(f), std::move(s), std::move(d), std::move(e));
+    return;
+  }
   Series fast = EMA(x, m_nEMA1Days), slow = EMA(x, m_nEMA2Days);
   Series dif = Sub(fast, slow);
   Series dea = EMA(dif, m_nDIFDays);
-  Series hist = Map(b.Size(), [&](int i) { return 2 * (dif[size_t(i)] - dea[size_t(i)]); });
-  lines = {std::move(fast), std::move(slow), std::move(dif), std::move(dea), std::move(hist)};
+  SetLines(lines, std::move(fast), std::move(slow), std::move(dif), std::move(dea));
+}
+
+BOOL CMACD::GetMinMaxInfo(int nStart, int nEnd, double* pdMin, double* pdMax) {
+  const Lines* lines = Prepare(FALSE);
+  if (!lines || lines->size() < 4) return FALSE;
+  // The histogram 2 (DIF - DEA) is formed here rather than kept as a line.
+  const Series &dif = (*lines)[2], &dea = (*lines)[3];
+  int last = std::min(nEnd, int(dif.size()) - 1);
+  Series hist = Sized(last >= nStart && nStart >= 0 ? last + 1 : 0);
+  for (int i = std::max(nStart, 0); i <= last; ++i)
+    hist[size_t(i)] = 2 * (dif[size_t(i)] - dea[size_t(i)]);
+  const Series* shown[] = {&dif, &dea, &hist};
+  return RangeOf(shown, 3, nStart, nEnd, true, pdMin, pdMax);
 }
 
 CVMACD::CVMACD(CKData* pKData) : CMACD(pKData) {}
@@ -385,7 +410,7 @@ void CDMI::ComputeLines(const TechBars& b, Lines& lines) const {
   });
   Series adx = MA(dx, m_nADXDays);
   Series adxr = Map(n, [&](int i) { return (adx[size_t(i)] + At(adx, i - m_nADXDays)) / 2; });
-  lines = {std::move(pdi), std::move(mdi), std::move(adx), std::move(adxr)};
+  SetLines(lines, std::move(pdi), std::move(mdi), std::move(adx), std::move(adxr));
 }
 
 // ---- MAOSC ---------------------------------------------------------------
@@ -414,7 +439,7 @@ void CMAOSC::VisitParameters(CTechParamVisitor& v) {
 void CMAOSC::ComputeLines(const TechBars& b, Lines& lines) const {
   Series d = Sub(MA(b.close, m_nDays1), MA(b.close, m_nDays2));
   Series m = MA(d, m_nMADays);
-  lines = {std::move(d), std::move(m)};
+  SetLines(lines, std::move(d), std::move(m));
 }
 
 // ---- 3-6 BIAS ------------------------------------------------------------
@@ -438,7 +463,7 @@ void C36BIAS::ComputeLines(const TechBars& b, Lines& lines) const {
   Series m3 = MA(b.close, 3), m6 = MA(b.close, 6), m12 = MA(b.close, 12);
   Series b36 = Sub(m3, m6), b612 = Sub(m6, m12);
   Series m = MA(b36, m_nMADays);
-  lines = {std::move(b36), std::move(b612), std::move(m)};
+  SetLines(lines, std::move(b36), std::move(b612), std::move(m));
 }
 
 // ---- DPO -----------------------------------------------------------------
@@ -465,7 +490,7 @@ void CDPO::VisitParameters(CTechParamVisitor& v) {
 void CDPO::ComputeLines(const TechBars& b, Lines& lines) const {
   Series d = Sub(b.close, REF(MA(b.close, m_nDays), m_nDays / 2 + 1));
   Series m = MA(d, m_nMADays);
-  lines = {std::move(d), std::move(m)};
+  SetLines(lines, std::move(d), std::move(m));
 }
 
 // ---- KST -----------------------------------------------------------------
@@ -499,7 +524,7 @@ void CKST::ComputeLines(const TechBars& b, Lines& lines) const {
     return r1[k] + 2 * r2[k] + 3 * r3[k] + 4 * r4[k];
   });
   Series m = MA(kst, m_nMADays);
-  lines = {std::move(kst), std::move(m)};
+  SetLines(lines, std::move(kst), std::move(m));
 }
 
 // ---- CDP -----------------------------------------------------------------

@@ -71,14 +71,13 @@ class STKBASE_API CDJ : public CTechnique {
 // DEA, the histogram and 0.
 class STKBASE_API CMACD : public CTechnique {
   QUILL_TECH_CLASS(CMACD)
+  BOOL GetMinMaxInfo(int nStart, int nEnd, double* pdMin, double* pdMax) override;
   int m_nEMA2Days;  // 慢速EMA天数, the slow average
   int m_nEMA1Days;  // 快速EMA天数, the fast average
   int m_nDIFDays;
   int m_itsLong, m_itsShort, m_itsGoldenFork, m_itsDeadFork;
 
  protected:
-  bool IsRangeLine(int line) const override { return line >= 2; }
-  bool RangeHasZero() const override { return true; }
   virtual const Series& Source(const TechBars& bars) const { return bars.close; }
 };
 

@@ -105,3 +105,59 @@ TEST(TechKernels, RatiosTellNothingMovedFromUndefined) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TechKernels, FusedPassesAgreeWithTheComposedKernelsAndStepAsideForGaps) {
+  Series x(3000);
+  for (size_t i = 0; i < x.size(); ++i) x[i] = 20 + 5 * std::sin(double(i) * 0.05) + 0.01 * double(i % 7);
+  int n = int(x.size());
+  Series f = Sized(n), s = Sized(n), d = Sized(n), e = Sized(n), h = Sized(n);
+  ASSERT_TRUE(FusedMacd(x.data(), n, 12, 26, 9, f.data(), s.data(), d.data(), e.data(), h.data()));
+  Series fast = EMA(x, 12), slow = EMA(x, 26), dif(x.size());
+  for (size_t i = 0; i < x.size(); ++i) dif[i] = fast[i] - slow[i];
+  Series dea = EMA(dif, 9);
+  for (size_t i = 0; i < x.size(); i += 7) {
+    EXPECT_NEAR(f[i], fast[i], 1e-9);
+    EXPECT_NEAR(d[i], dif[i], 1e-9);
+    EXPECT_NEAR(e[i], dea[i], 1e-9);
+    EXPECT_NEAR(h[i], 2 * (dif[i] - dea[i]), 1e-9);
+  }
+
+  Series r = Sized(n);
+  ASSERT_TRUE(FusedRsi(x.data(), n, 6, r.data()));
+  Series gain(x.size()), move(x.size());
+  for (size_t i = 0; i < x.size(); ++i) {
+    double dx = i ? x[i] - x[i - 1] : kNoValue;
+    gain[i] = i ? std::max(dx, 0.0) : kNoValue;
+    move[i] = std::fabs(dx);
+  }
+  Series g = SMA(gain, 6, 1), m = SMA(move, 6, 1);
+  for (size_t i = 0; i < 6; ++i) EXPECT_FALSE(HasValue(r[i]));
+  for (size_t i = 6; i < x.size(); i += 7) EXPECT_NEAR(r[i], g[i] / m[i] * 100, 1e-9);
+
+  Series mid = Sized(n), up = Sized(n), down = Sized(n);
+  ASSERT_TRUE(FusedBoll(x.data(), n, 20, 2, 1.5, mid.data(), up.data(), down.data()));
+  Series ma = MA(x, 20), sd = STD(x, 20);
+  for (size_t i = 0; i < 19; ++i) EXPECT_FALSE(HasValue(mid[i]));
+  for (size_t i = 19; i < x.size(); i += 7) {
+    EXPECT_NEAR(mid[i], ma[i], 1e-9);
+    EXPECT_NEAR(up[i], ma[i] + 2 * sd[i], 1e-9);
+    EXPECT_NEAR(down[i], ma[i] - 1.5 * sd[i], 1e-9);
+  }
+
+  // One missing value anywhere: the fused passes decline.
+  for (size_t at : {size_t(0), size_t(10), x.size() - 1}) {
+    Series y = x;
+    y[at] = kNoValue;
+    EXPECT_FALSE(FusedMacd(y.data(), n, 12, 26, 9, f.data(), s.data(), d.data(), e.data(), h.data()));
+    EXPECT_FALSE(FusedRsi(y.data(), n, 6, r.data())) << at;
+    EXPECT_FALSE(FusedBoll(y.data(), n, 20, 2, 2, mid.data(), up.data(), down.data())) << at;
+    // And the moving average's careful pass leaves exactly the windows with it.
+    Series a = MA(y, 5);
+    for (size_t i = 4; i < y.size(); ++i)
+      EXPECT_EQ(HasValue(a[i]), i < at || i >= at + 5) << at << " " << i;
+  }
+}
+
+}  // namespace

@@ -62,6 +62,12 @@ TEST(TechTechniques, RangesCoverTheLinesOverTheAskedBars) {
   EXPECT_GE(hi, dif);
   EXPECT_LT(hi, ema1);  // the averages are prices, not part of the pane
 
+  // The price scale: lowest low to highest high.
+  CKLine kline(&k);
+  ASSERT_TRUE(kline.GetMinMaxInfo(5, 9, &lo, &hi));
+  EXPECT_EQ(lo, 14.0);
+  EXPECT_EQ(hi, 20.0);
+
   // Volume bars stand on 0.
   CVOLUME vol(&k);
   ASSERT_TRUE(vol.GetMinMaxInfo(0, 39, &lo, &hi));
