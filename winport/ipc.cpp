@@ -1,14 +1,22 @@
 // Machine-unique handles and the local socket through which other
 // processes reach this process's windows.
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
+#include <thread>
+
+#include "ipc_wire.h"
 
 #include "random_source.h"
 #include "thread_state.h"
@@ -64,6 +72,8 @@ Block& Self() {
   return *b;
 }
 
+void StartServer(uint32_t block);
+
 void Reserve(Block& b) {
   b.reservedUpTo = b.next + kReserveStep;
   if (b.lockFd < 0) return;
@@ -97,6 +107,7 @@ void TakeBlockLocked(Block& b) {
     b.block = block;
     b.lockFd = fd;
     Reserve(b);
+    StartServer(block);
     return;
   }
   // Without a shared folder the handles are unique within the process only.
@@ -127,13 +138,248 @@ HWND AllocateHandle() {
 
 bool IsLocalHandle(HWND hwnd) { return (hwnd >> kCounterBits) == OwnBlock(); }
 
-bool PostRemote(HWND, UINT, WPARAM, LPARAM) { return false; }
+namespace {
 
-LRESULT SendRemote(HWND, UINT, WPARAM, LPARAM, bool& ok) {
-  ok = false;
-  return 0;
+std::string SocketPath(uint32_t block) {
+  char name[32];
+  std::snprintf(name, sizeof name, "/blk-%03x.sock", block);
+  return detail::RuntimeFolder() + name;
 }
 
-bool QueryRemote(HWND, WindowInfo&) { return false; }
+bool PeerIsUs(int fd) {
+  ucred cred{};
+  socklen_t len = sizeof cred;
+  return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == getuid();
+}
+
+bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += size_t(n);
+  }
+  return true;
+}
+
+// Reads exactly n bytes, waiting at most timeoutMs in all; while it waits,
+// serveSent runs now and then so the caller keeps answering messages sent
+// to it.
+bool ReadAll(int fd, uint8_t* out, size_t n, int timeoutMs, bool serveSent) {
+  size_t done = 0;
+  int waited = 0;
+  while (done < n) {
+    pollfd p{fd, POLLIN, 0};
+    int r = poll(&p, 1, 10);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return false;
+    if (r == 0) {
+      if (serveSent) detail::ServeSent(*detail::Current());
+      waited += 10;
+      if (timeoutMs >= 0 && waited > timeoutMs) return false;
+      continue;
+    }
+    ssize_t k = recv(fd, out + done, n - done, 0);
+    if (k < 0 && errno == EINTR) continue;
+    if (k <= 0) return false;
+    done += size_t(k);
+  }
+  return true;
+}
+
+void Answer(int fd, const Reply& reply) {
+  WriteAll(fd, EncodeReply(reply));
+  close(fd);
+}
+
+void Serve(int fd) {
+  timeval tv{2, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  Reply reply;
+  reply.processId = uint32_t(getpid());
+  if (!PeerIsUs(fd)) {
+    qCWarning(lcIpc) << "refused a message from another user";
+    close(fd);
+    return;
+  }
+  std::vector<uint8_t> bytes(kRequestHeader);
+  Request req;
+  bool ok = ReadAll(fd, bytes.data(), bytes.size(), 2000, false);
+  size_t total = ok ? RequestLength(bytes.data(), bytes.size()) : 0;
+  if (total > 0) {
+    bytes.resize(total);
+    ok = ReadAll(fd, bytes.data() + kRequestHeader, total - kRequestHeader, 5000, false) &&
+         DecodeRequest(bytes.data(), bytes.size(), req);
+  } else {
+    ok = false;
+  }
+  if (!ok) {
+    qCWarning(lcIpc) << "malformed message request refused";
+    Answer(fd, reply);
+    return;
+  }
+  UINT message = req.name.empty() ? req.message : RegisterWindowMessage(req.name.c_str());
+  WindowInfo info;
+  bool known = detail::LocalWindowInfo(req.hwnd, info);
+  reply.status = known ? Status::Done : Status::NoWindow;
+  reply.threadId = info.threadId;
+  reply.style = info.style;
+  if (!known || req.kind == Kind::Query) {
+    Answer(fd, reply);
+    return;
+  }
+  if (req.kind == Kind::Post) {
+    bool k = false;
+    if (!detail::PostLocal(req.hwnd, message, WPARAM(req.wParam), LPARAM(req.lParam), k))
+      reply.status = Status::NoWindow;
+    Answer(fd, reply);
+    return;
+  }
+  // Sent messages: the owner thread answers when its handler returned (or
+  // at once through ReplyMessage).
+  struct CopyData {
+    COPYDATASTRUCT cds;
+    std::vector<uint8_t> bytes;
+  };
+  auto payload = std::make_shared<CopyData>();
+  auto item = std::make_shared<detail::SentItem>();
+  item->hwnd = req.hwnd;
+  item->message = message;
+  item->wParam = WPARAM(req.wParam);
+  item->lParam = LPARAM(req.lParam);
+  if (req.kind == Kind::CopyData) {
+    payload->bytes = std::move(req.data);
+    payload->cds.dwData = UINT_PTR(req.copyDataTag);
+    payload->cds.cbData = DWORD(payload->bytes.size());
+    payload->cds.lpData = payload->bytes.empty() ? nullptr : payload->bytes.data();
+    item->message = WM_COPYDATA;
+    item->lParam = reinterpret_cast<LPARAM>(&payload->cds);
+  }
+  item->onDone = [fd, reply, payload](LRESULT result, bool delivered) mutable {
+    reply.status = delivered ? Status::Done : Status::NoWindow;
+    reply.result = int64_t(result);
+    Answer(fd, reply);
+  };
+  if (!detail::SendLocalAsync(req.hwnd, item)) {
+    item->onDone = nullptr;
+    reply.status = Status::NoWindow;
+    Answer(fd, reply);
+  }
+}
+
+void ServerLoop(int listenFd) {
+  for (;;) {
+    int fd = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      qCWarning(lcIpc) << "message socket stopped:" << strerror(errno);
+      return;
+    }
+    Serve(fd);
+  }
+}
+
+void StartServer(uint32_t block) {
+  std::string path = SocketPath(block);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (path.size() >= sizeof addr.sun_path) {
+    qCWarning(lcIpc) << "runtime folder path too long for a socket";
+    return;
+  }
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return;
+  // We hold the block: a socket file left there belongs to a dead process.
+  unlink(path.c_str());
+  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 16) != 0) {
+    qCWarning(lcIpc) << "cannot listen for messages:" << strerror(errno);
+    close(fd);
+    return;
+  }
+  chmod(path.c_str(), 0600);
+  std::thread(ServerLoop, fd).detach();
+}
+
+int ConnectTo(HWND hwnd) {
+  uint32_t block = hwnd >> kCounterBits;
+  if (block == 0 || detail::RuntimeFolder().empty()) return -1;
+  std::string path = SocketPath(block);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (path.size() >= sizeof addr.sun_path) return -1;
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || !PeerIsUs(fd)) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// One request to the process that owns hwnd. False when the handle is
+// stale (no process behind its block, or it does not know the window).
+bool Exchange(HWND hwnd, const Request& req, Reply& reply, bool serveWhileWaiting) {
+  int fd = ConnectTo(hwnd);
+  if (fd < 0) return false;
+  bool ok = WriteAll(fd, EncodeRequest(req));
+  uint8_t bytes[kReplySize];
+  // A sent message waits as long as the handler runs; the rest are quick.
+  ok = ok && ReadAll(fd, bytes, sizeof bytes, serveWhileWaiting ? -1 : 5000, serveWhileWaiting);
+  close(fd);
+  ok = ok && DecodeReply(bytes, sizeof bytes, reply);
+  return ok && reply.status == Status::Done;
+}
+
+Request MakeRequest(Kind kind, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  Request req;
+  req.kind = kind;
+  req.hwnd = hwnd;
+  req.message = message;
+  req.wParam = uint64_t(wParam);
+  req.lParam = uint64_t(lParam);
+  // Registered numbers differ between processes: their names travel.
+  if (message >= kFirstRegisteredMessage) req.name = RegisteredMessageName(message);
+  return req;
+}
+
+}  // namespace
+
+bool PostRemote(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  // The bytes behind WM_COPYDATA must be sent, never posted.
+  if (message == WM_COPYDATA) return false;
+  Reply reply;
+  return Exchange(hwnd, MakeRequest(Kind::Post, hwnd, message, wParam, lParam), reply, false);
+}
+
+LRESULT SendRemote(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool& ok) {
+  Request req = MakeRequest(Kind::Send, hwnd, message, wParam, lParam);
+  if (message == WM_COPYDATA) {
+    auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+    if (!cds || cds->cbData > kMaxData || (cds->cbData && !cds->lpData)) {
+      ok = false;
+      return 0;
+    }
+    req.kind = Kind::CopyData;
+    req.lParam = 0;
+    req.copyDataTag = cds->dwData;
+    auto* p = static_cast<const uint8_t*>(cds->lpData);
+    req.data.assign(p, p + cds->cbData);
+  }
+  Reply reply;
+  ok = Exchange(hwnd, req, reply, true);
+  return ok ? LRESULT(reply.result) : 0;
+}
+
+bool QueryRemote(HWND hwnd, WindowInfo& info) {
+  Reply reply;
+  if (!Exchange(hwnd, MakeRequest(Kind::Query, hwnd, 0, 0, 0), reply, false)) return false;
+  info.processId = reply.processId;
+  info.threadId = reply.threadId;
+  info.style = reply.style;
+  return true;
+}
 
 }  // namespace wp::ipc

@@ -382,8 +382,11 @@ HWND RegisterWindow(CMessageWindow* object, DWORD style) {
 
 void UnregisterWindow(HWND hwnd) {
   std::lock_guard lock(Lock());
-  Windows().erase(hwnd);
-  DropTimersOf(GetCurrentThreadId(), hwnd);
+  auto& windows = Windows();
+  auto it = windows.find(hwnd);
+  if (it == windows.end()) return;
+  DropTimersOf(it->second.owner->id, hwnd);
+  windows.erase(it);
 }
 
 bool LocalWindowInfo(HWND hwnd, WindowInfo& info) {

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
-#include <unordered_map>
+#include <vector>
 
 namespace wp {
 namespace {
@@ -92,11 +92,16 @@ class Converter {
 };
 
 Converter& GetConverter(const char* to, const char* from) {
-  thread_local std::unordered_map<std::string, std::unique_ptr<Converter>> cache;
-  std::string key = std::string(to) + "<" + from;
-  auto& slot = cache[key];
-  if (!slot) slot = std::make_unique<Converter>(to, from);
-  return *slot;
+  struct Slot {
+    const char* to;
+    const char* from;
+    std::unique_ptr<Converter> converter;
+  };
+  thread_local std::vector<Slot> cache;
+  for (auto& s : cache)
+    if (std::strcmp(s.to, to) == 0 && std::strcmp(s.from, from) == 0) return *s.converter;
+  cache.push_back(Slot{to, from, std::make_unique<Converter>(to, from)});
+  return *cache.back().converter;
 }
 
 const std::string_view kUtf8Replacement = "\xEF\xBF\xBD";

@@ -68,6 +68,11 @@ bool SendAndWait(const std::shared_ptr<ThreadState>& ts, const std::shared_ptr<S
 bool QueueSent(const std::shared_ptr<ThreadState>& ts, const std::shared_ptr<SentItem>& item);
 void ServeSent(ThreadState& ts);
 
+// Local windows, for requests of other processes (messages.cpp).
+bool LocalWindowInfo(HWND hwnd, WindowInfo& info);
+bool PostLocal(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool& known);
+bool SendLocalAsync(HWND hwnd, const std::shared_ptr<SentItem>& item);
+
 // Timers (timers.cpp).
 void FireDueTimers(ThreadState& ts);
 void ArmThreadTimer(ThreadState& ts);

@@ -79,11 +79,7 @@ int CWinThread::Run() {
     if (copy.message == WM_QUIT) return;
     PreTranslateMessage(&copy);
   };
-  LONG idle = 0;
-  for (;;) {
-    bool more = wp::RunModalLoop([] { return true; }, [this, &idle](LONG) { return OnIdle(idle++) != FALSE; });
-    if (!more) break;
-  }
+  wp::RunModalLoop([] { return true; }, [this](LONG count) { return OnIdle(count) != FALSE; });
   // The loop ends at WM_QUIT; take it so the thread's queue is clean.
   MSG quit;
   ::PeekMessage(&quit, 0, WM_QUIT, WM_QUIT, PM_REMOVE);

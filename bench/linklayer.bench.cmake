@@ -1,0 +1,1 @@
+quill_bench(bench_packet_cutter SOURCES bench_packet_cutter.cpp LIBS linklayer_core)

@@ -1,0 +1,1 @@
+quill_bench(bench_tech_indicators SOURCES bench_tech_indicators.cpp LIBS stkbase common)

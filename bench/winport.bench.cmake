@@ -1,0 +1,1 @@
+quill_bench(bench_winport SOURCES bench_winport.cpp LIBS winport)

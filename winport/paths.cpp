@@ -1,0 +1,77 @@
+#include "paths.h"
+
+#include <dlfcn.h>
+#include <link.h>
+#include <limits.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "messages.h"
+
+namespace wp {
+
+std::optional<std::string> SafeJoin(std::string_view folder, std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return std::nullopt;
+  for (char c : name)
+    if (c == '/' || c == '\\' || c == '\0') return std::nullopt;
+  // "C:name" means another drive on the original platform.
+  if (name.size() >= 2 && name[1] == ':') return std::nullopt;
+  std::string out(folder);
+  if (!out.empty() && out.back() != '/') out += '/';
+  out += name;
+  return out;
+}
+
+std::string ProgramFolder() {
+  char path[PATH_MAX];
+  DWORD n = GetModuleFileName(nullptr, path, sizeof path);
+  std::string p(path, n);
+  size_t slash = p.rfind('/');
+  return slash == std::string::npos ? std::string() : p.substr(0, slash + 1);
+}
+
+std::string WorkFolder() {
+  char path[PATH_MAX];
+  if (!getcwd(path, sizeof path)) return std::string();
+  std::string p = path;
+  if (p.empty() || p.back() != '/') p += '/';
+  return p;
+}
+
+bool SetWorkFolder(const std::string& folder) { return chdir(folder.c_str()) == 0; }
+
+}  // namespace wp
+
+DWORD GetModuleFileName(HMODULE module, char* buffer, DWORD size) {
+  if (!buffer || size == 0) return 0;
+  std::string path;
+  if (!module) {
+    char exe[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0) return 0;
+    path.assign(exe, size_t(n));
+  } else {
+    // A handle from LoadLibrary: ask the loader which file it came from.
+    link_map* map = nullptr;
+    if (dlinfo(module, RTLD_DI_LINKMAP, &map) != 0 || !map || !map->l_name) return 0;
+    path = map->l_name;
+  }
+  size_t n = std::min(path.size(), size_t(size - 1));
+  std::memcpy(buffer, path.data(), n);
+  buffer[n] = '\0';
+  if (n < path.size()) SetLastError(ERROR_INSUFFICIENT_BUFFER);
+  return DWORD(n);
+}
+
+BOOL SetCurrentDirectory(const char* path) { return path && chdir(path) == 0 ? TRUE : FALSE; }
+
+DWORD GetCurrentDirectory(DWORD size, char* buffer) {
+  char path[PATH_MAX];
+  if (!getcwd(path, sizeof path)) return 0;
+  DWORD need = DWORD(std::strlen(path));
+  if (!buffer || size <= need) return need + 1;
+  std::memcpy(buffer, path, need + 1);
+  return need;
+}
