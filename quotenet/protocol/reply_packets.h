@@ -13,26 +13,12 @@
 #include <vector>
 
 #include "quote_packets.h"
+#include "static_data_records.h"
 
 namespace quill::proto {
 
-#pragma pack(push, 1)
-// One entry of the server's static-data list: the item's key and its
-// version bytes. Handed to the receiver as an array of these 23 bytes.
-struct StaticDataListEntry {
-  uint32_t m_dwMarket;
-  uint8_t m_nType;
-  uint8_t m_version[18];
-};
-static_assert(sizeof(StaticDataListEntry) == 23);
-#pragma pack(pop)
-
-// One market-open date (8 bytes, as the receiver takes them).
-struct MarketOpenEntry {
-  uint32_t market = 0;
-  uint32_t date = 0;  // YYYYMMDD
-};
-static_assert(sizeof(MarketOpenEntry) == 8);
+using ::MarketOpenEntry;
+using ::StaticDataListEntry;
 
 // A data set the service carries for a market (9 bytes on the wire: char[4]
 // market code, u8 dynamic id, 4 bytes not read).
