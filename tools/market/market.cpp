@@ -26,6 +26,9 @@ int CMarket::NextDay() {
   if (next) openDate_ = next;
   ++generation_;
   List();
+  marketMinute_ = -2;
+  market_.clear();
+  breadth_.clear();
   return openDate_;
 }
 
@@ -122,6 +125,56 @@ std::optional<DailyBar> CMarket::Today(const Security& s, int second) const {
   b.close = now.last;
   b.volume = now.volume;
   b.amount = now.amount;
+  return b;
+}
+
+}  // namespace quill::market
+
+namespace quill::market {
+
+int32_t CMarket::ReferencePrice(const Security& s) const {
+  const int i = TradingCalendar::Get().IndexOf(openDate_);
+  return i < 0 || s.listDate > openDate_ ? 0 : DailyBarAt(s, Events(s), i).refPrice;
+}
+
+namespace {
+
+// The end of the last whole minute up to the second (-1 before the open).
+int MinuteEnd(int second) { return second < 0 ? -1 : second / 60 * 60; }
+
+}  // namespace
+
+const std::vector<Snapshot>& CMarket::MarketAt(int second) const {
+  const int end = MinuteEnd(second);
+  if (end == marketMinute_ && market_.size() == listed_.size()) return market_;
+  const int day = TradingCalendar::Get().IndexOf(openDate_);
+  market_.clear();
+  market_.reserve(listed_.size());
+  for (const Security* s : listed_) market_.push_back(SnapshotOf(BuildDayPath(*s, Events(*s), day), end));
+  marketMinute_ = end;
+  return market_;
+}
+
+CMarket::Breadth CMarket::BreadthOf(const Security& index, int second) const {
+  const int end = MinuteEnd(second);
+  Breadth b;
+  if (end < 0) return b;
+  const uint64_t key = (uint64_t(index.stkId) << 32) | uint32_t(end);
+  if (auto it = breadth_.find(key); it != breadth_.end()) return it->second;
+  const int day = TradingCalendar::Get().IndexOf(openDate_);
+  auto count = [&](const Security& s) {
+    const DailyBar bar = DailyBarAt(s, Events(s), day);
+    const int32_t price = MinuteCurve(s, bar, day).PriceAt(end / 60);
+    (price > bar.refPrice ? b.rising : price < bar.refPrice ? b.falling : b.unchanged) += 1;
+  };
+  if (index.kind == SecurityKind::kBoard) {
+    for (uint32_t id : index.members)
+      if (const Security* s = ById(id)) count(*s);
+  } else {
+    for (const Security* s : listed_)
+      if (s->market == index.market && (s->kind == SecurityKind::kAShare || s->kind == SecurityKind::kBShare)) count(*s);
+  }
+  breadth_[key] = b;
   return b;
 }
 

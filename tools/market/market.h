@@ -67,6 +67,20 @@ class CMarket {
   Snapshot Now(const Security& s, int second) const;
   // The open day's bar so far: nothing traded yet gives no bar.
   std::optional<DailyBar> Today(const Security& s, int second) const;
+  // The previous close after the open day's ex-rights: the day's base.
+  int32_t ReferencePrice(const Security& s) const;
+
+  // Every listed security (parallel to Listed()) at the end of the last
+  // whole minute up to the second; kept until that minute changes.
+  const std::vector<Snapshot>& MarketAt(int second) const;
+
+  // Rising, unchanged and falling members at the end of the last whole
+  // minute up to the second: the shares of the index's exchange, or the
+  // board's members.
+  struct Breadth {
+    uint32_t rising = 0, unchanged = 0, falling = 0;
+  };
+  Breadth BreadthOf(const Security& indexOrBoard, int second) const;
 
  private:
   void List();
@@ -79,6 +93,9 @@ class CMarket {
   std::unordered_map<std::string, const Security*> byCode_;  // "SHHQ600000"
 
   mutable std::unordered_map<uint32_t, std::vector<ExRights>> events_;
+  mutable int marketMinute_ = -2;
+  mutable std::vector<Snapshot> market_;
+  mutable std::unordered_map<uint64_t, Breadth> breadth_;  // (StkID, minute)
   struct CachedPath {
     uint64_t key;
     DayPath path;

@@ -66,7 +66,7 @@ int ClockOfSecondsOfDay(int s) { return s / 3600 * 10000 + s / 60 % 60 * 100 + s
 int SessionSecondOf(int hhmmss) {
   const int s = SecondsOfDay(hhmmss);
   constexpr int kOpen = 9 * 3600 + 30 * 60, kNoon = 11 * 3600 + 30 * 60, kAfternoon = 13 * 3600;
-  if (s <= kOpen) return 0;
+  if (s < kOpen) return -1;
   if (s <= kNoon) return s - kOpen;
   if (s <= kAfternoon) return kMorningSeconds;
   return std::min(kSessionSeconds, kMorningSeconds + s - kAfternoon);

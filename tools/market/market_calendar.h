@@ -38,8 +38,8 @@ constexpr int kSessionSeconds = 14400;
 constexpr int kSessionMinutes = 240;
 constexpr int kMorningSeconds = 7200;
 
-// The session second of a clock time: 0 before the open, 7200 over lunch,
-// 14400 after the close.
+// The session second of a clock time: -1 before 09:30:00 (nothing has
+// traded), 7200 over lunch, 14400 after the close.
 int SessionSecondOf(int hhmmss);
 // The clock time of a session second (7200 is 11:30:00).
 int ClockOfSessionSecond(int second);

@@ -206,6 +206,39 @@ int DayPath::TicksBy(int second) const {
              ticks.begin());
 }
 
+// Minute closes: straight lines through the open, the day's two extremes
+// and the close, with bounded noise that fades at those four points.
+MinuteCurve::MinuteCurve(const Security& s, const DailyBar& b, int dayIndex) {
+  const uint64_t day = uint64_t(dayIndex);
+  const uint64_t a = Hash(s.key, kAnchors, day);
+  int ta = 1 + int(Below(a, kSessionMinutes - 1)), tb = 1 + int(Below(Mix64(a), kSessionMinutes - 2));
+  if (tb >= ta) ++tb;
+  const bool highFirst = (Mix64(a ^ 1) & 1) != 0;
+  double xa = highFirst ? b.high : b.low, xb = highFirst ? b.low : b.high;
+  if (ta > tb) std::swap(xa, xb), std::swap(ta, tb);
+  anchors_ = {0, ta, tb, kSessionMinutes};
+  values_ = {double(b.open), xa, xb, double(b.close)};
+  noise_ = Hash(s.key, kMinuteNoise, day);
+  amplitude_ = (b.high - b.low) * 0.15;
+  low_ = b.low;
+  high_ = b.high;
+  tick_ = s.Tick();
+}
+
+double MinuteCurve::At(int m) const {
+  m = std::clamp(m, 0, kSessionMinutes);
+  int seg = 0;
+  while (seg < 2 && m > anchors_[size_t(seg + 1)]) ++seg;
+  const int from = anchors_[size_t(seg)], to = anchors_[size_t(seg + 1)];
+  const double t = double(m - from) / double(std::max(1, to - from));
+  const double line = values_[size_t(seg)] + (values_[size_t(seg + 1)] - values_[size_t(seg)]) * t;
+  const double fade = std::min(1.0, std::min(m - from, to - m) / 4.0);
+  const double wobble = ValueNoise(noise_, m / 16.0) + 0.5 * ValueNoise(noise_ ^ 0x55, m / 4.0);
+  return std::clamp(line + fade * amplitude_ * wobble, double(low_), double(high_));
+}
+
+int32_t MinuteCurve::PriceAt(int m) const { return std::clamp(RoundTo(At(m), tick_), low_, high_); }
+
 DayPath BuildDayPath(const Security& s, const std::vector<ExRights>& events, int dayIndex) {
   DayPath path;
   path.bar = DailyBarAt(s, events, dayIndex);
@@ -213,28 +246,9 @@ DayPath BuildDayPath(const Security& s, const std::vector<ExRights>& events, int
   const int32_t tick = s.Tick();
   const uint64_t day = uint64_t(dayIndex);
 
-  // Minute closes: straight lines through the open, the day's two extremes
-  // and the close, with bounded noise that fades at those four points.
   std::array<double, kSessionMinutes + 1> close{};
-  const uint64_t a = Hash(s.key, kAnchors, day);
-  int ta = 1 + int(Below(a, kSessionMinutes - 1)), tb = 1 + int(Below(Mix64(a), kSessionMinutes - 2));
-  if (tb >= ta) ++tb;
-  const bool highFirst = (Mix64(a ^ 1) & 1) != 0;
-  double xa = highFirst ? b.high : b.low, xb = highFirst ? b.low : b.high;
-  if (ta > tb) std::swap(xa, xb), std::swap(ta, tb);
-  const int anchors[4] = {0, ta, tb, kSessionMinutes};
-  const double values[4] = {double(b.open), xa, xb, double(b.close)};
-  const uint64_t noise = Hash(s.key, kMinuteNoise, day);
-  const double amplitude = (b.high - b.low) * 0.15;
-  for (int m = 0, seg = 0; m <= kSessionMinutes; ++m) {
-    while (seg < 2 && m > anchors[seg + 1]) ++seg;
-    const double t = double(m - anchors[seg]) / double(std::max(1, anchors[seg + 1] - anchors[seg]));
-    const double line = values[seg] + (values[seg + 1] - values[seg]) * t;
-    const int nearest = std::min(m - anchors[seg], anchors[seg + 1] - m);
-    const double fade = std::min(1.0, nearest / 4.0);
-    const double wobble = ValueNoise(noise, m / 16.0) + 0.5 * ValueNoise(noise ^ 0x55, m / 4.0);
-    close[size_t(m)] = std::clamp(line + fade * amplitude * wobble, double(b.low), double(b.high));
-  }
+  const MinuteCurve curve(s, b, dayIndex);
+  for (int m = 0; m <= kSessionMinutes; ++m) close[size_t(m)] = curve.At(m);
 
   // Volume: a U-shaped day, busier after the open, at the close and after
   // lunch. The opening auction takes about one percent.

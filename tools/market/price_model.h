@@ -84,6 +84,22 @@ struct DayPath {
 
 DayPath BuildDayPath(const Security& s, const std::vector<ExRights>& events, int dayIndex);
 
+// The price at the end of each minute of a day (minute 0: the open), on
+// its own: the last trade of minute m of the day's path is PriceAt(m).
+class MinuteCurve {
+ public:
+  MinuteCurve(const Security& s, const DailyBar& bar, int dayIndex);
+  double At(int minute) const;
+  int32_t PriceAt(int minute) const;
+
+ private:
+  std::array<int, 4> anchors_{};
+  std::array<double, 4> values_{};
+  uint64_t noise_ = 0;
+  double amplitude_ = 0;
+  int32_t low_ = 0, high_ = 0, tick_ = 10;
+};
+
 // The state of the day at a session second.
 struct Snapshot {
   int date = 0;
