@@ -78,6 +78,7 @@ int CServiceChannel::StartSigning(bool passwordChange, const void* oldPassword, 
                                   const void* newPassword, int newLength) {
   if (!connection_->Complete()) return NETERR_INCOMPLETE_INFO;
   if (state_ != SERVICESTATE_CREATED) return passwordChange ? int(NETERR_SYSTEM) : 0;
+  connection_->context().RefreshSettings();
   CLinkConnection::LoginData login = connection_->Login();
   SignRequest r;
   r.hosts = login.signCentres;

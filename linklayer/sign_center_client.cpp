@@ -57,7 +57,12 @@ int CSignCenterClient::TryNextSignCenter(int lastError) {
   while (Connecting() && index_ + 1 < int(request_.hosts.size())) {
     ++index_;
     CProxySocket::Close();
-    SetProxyInfo(env_.proxyRecord ? env_.proxyRecord() : nullptr);
+    // A copy of the host's record: what a handshake changes in it (the
+    // switch to port 443) must not reach the host's record, which every
+    // other channel copies before it connects.
+    const ProxyInfo* record = env_.proxyRecord ? env_.proxyRecord() : nullptr;
+    proxy_ = record ? *record : ProxyInfo{};
+    SetProxyInfo(&proxy_);
     const SignCenterAddress& a = request_.hosts[size_t(index_)];
     if (Create() && ConnectHost(a.host, a.port)) return 0;
     lastError = LastError();

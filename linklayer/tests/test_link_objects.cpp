@@ -475,3 +475,16 @@ TEST_F(LinkObjects, PasswordChangeWithoutAKeptPasswordAcceptsAnyOld) {
   CLinkConnection fresh(0, "2", root_);
   EXPECT_EQ(fresh.CommitPassword(), int(NETERR_EMPTY_NEW_PASSWORD));
 }
+
+TEST_F(LinkObjects, SettingsAreReadBeforeEverySignOn) {
+  int reads = 0;
+  root_.SetSettingsLoader([&] { ++reads; });
+  ASSERT_EQ(Configure(), 0);
+  ASSERT_EQ(conn_->OpenService(5, &notify_, nullptr, 0), 0);
+  EXPECT_EQ(reads, 1);
+  ASSERT_EQ(conn_->OpenService(5, &notify_, nullptr, 0), 0);  // under way: no new sign-on
+  EXPECT_EQ(reads, 1);
+  factory_.clients[5]->callback(1, {'x', 0});
+  ASSERT_EQ(conn_->OpenService(5, &notify_, nullptr, 0), 0);
+  EXPECT_EQ(reads, 2);
+}

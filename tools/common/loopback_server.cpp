@@ -56,7 +56,11 @@ int RunLoopbackServer(const std::string& address, uint16_t port, const SessionFa
     std::fprintf(stderr, "cannot listen on %s:%u: %s\n", address.c_str(), port, std::strerror(errno));
     return 2;
   }
-  std::fprintf(stderr, "listening on %s:%u\n", address.c_str(), port);
+  // The line a starter waits for; with port 0 it names the port taken.
+  socklen_t length = sizeof a;
+  getsockname(listener, reinterpret_cast<sockaddr*>(&a), &length);
+  std::fprintf(stderr, "listening on %s:%u\n", address.c_str(), unsigned(ntohs(a.sin_port)));
+  std::fflush(stderr);
   std::map<int, Connection> conns;
   while (!g_stop) {
     std::vector<pollfd> fds = {{listener, POLLIN, 0}};

@@ -24,9 +24,11 @@ class ILoopbackSession {
 
 using SessionFactory = std::function<std::unique_ptr<ILoopbackSession>()>;
 
-// Runs until SIGTERM or SIGINT. Writes of the answers are cut into pieces of
-// at most `writeChunk` bytes (0: as they come), so that clients see data
-// split across reads. Returns the process exit code.
+// Runs until SIGTERM or SIGINT. Once it listens it writes "listening on
+// ADDRESS:PORT" to stderr (port 0 takes a free one and names it there).
+// Writes of the answers are cut into pieces of at most `writeChunk` bytes
+// (0: as they come), so that clients see data split across reads. Returns
+// the process exit code.
 int RunLoopbackServer(const std::string& address, uint16_t port, const SessionFactory& factory,
                       size_t writeChunk = 0);
 
