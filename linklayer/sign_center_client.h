@@ -64,6 +64,7 @@ class CSignCenterClient : public CProxySocket, public ISignCenterClient, private
   SignResultCallback callback_;
   int index_ = -1;
   ProxyInfo proxy_{};  // the record of the attempt under way
+  uint32_t applies_ = 0;
   std::deque<std::vector<uint8_t>> queue_;
   size_t headSent_ = 0;
 };

@@ -209,3 +209,29 @@ TEST(SignCenterClient, HandshakeChangesStayOutOfTheHostsRecord) {
   EXPECT_EQ(rig.raw->written.rfind("CONNECT 127.0.0.2:443 HTTP/1.1\r\n", 0), 0u) << rig.raw->written;
   EXPECT_EQ(rig.proxy.serverPort, 0);
 }
+
+TEST(SignCenterClient, ApplyingAgainFromTheResultStartsAFreshExchange) {
+  Rig rig;
+  SignRequest r = rig.Request(1);
+  int firsts = 0;
+  std::string seconds;
+  ASSERT_EQ(rig.client->Apply(r,
+                              [&](int kind, std::vector<uint8_t>) {
+                                ++firsts;
+                                EXPECT_EQ(kind, 1);
+                                // The receiver starts over at once.
+                                EXPECT_EQ(rig.client->Apply(r, [&](int k, std::vector<uint8_t> d) {
+                                  seconds += std::to_string(k) + ":" + std::to_string(d.size());
+                                }),
+                                          0);
+                              }),
+            0);
+  rig.events().OnRawConnect(10061);
+  EXPECT_EQ(firsts, 1);
+  EXPECT_EQ(rig.client->state(), sign::CSignExchange::State::kConnecting);
+  rig.events().OnRawConnect(0);
+  signcentre::CSignCentreSession centre(Script());
+  rig.Serve(centre);
+  EXPECT_EQ(firsts, 1);
+  EXPECT_EQ(seconds.substr(0, 2), "0:");
+}
