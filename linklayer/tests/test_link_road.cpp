@@ -546,3 +546,30 @@ TEST_P(LinkRoadFailures, ReachTheNotifyWithTheirCodesAndTexts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Failures, LinkRoadFailures, ::testing::ValuesIn(kFailures), FailureName);
+
+TEST_F(LinkRoad, PasswordChangeIsConfirmedAndHoldsForTheNextSignOn) {
+  ASSERT_FALSE(StartCentre(dataAddress_).empty());
+  ILinkConnection* c = layer_->GetConnection(0, accountA_.c_str());
+  ASSERT_EQ(Configure(c, "secretA", "电信"), 0);
+  RecordingNotify change;
+  EXPECT_EQ(c->ChangePassword("wrong", 5, "fresh-pw", 8, &change), int(NETERR_OLD_PASSWORD));
+  ASSERT_EQ(c->ChangePassword("secretA", 7, "fresh-pw", 8, &change), 0);
+  ASSERT_TRUE(RunUntil([&] { return change.LastState() == SERVICESTATE_CREATED; })) << change.Describe();
+  // The confirmed block first, then the end of the exchange with code 0.
+  ASSERT_EQ(change.packets.size(), 1u);
+  sign::SignatureView v = sign::ReadSignatureBlock(reinterpret_cast<const uint8_t*>(change.packets[0].data()),
+                                                   change.packets[0].size());
+  EXPECT_TRUE(v.consistent);
+  EXPECT_EQ(change.states.back().code, 0) << change.Describe();
+
+  // The connection signs on with the new password now; the sign centre
+  // knows it too.
+  RecordingNotify quotes;
+  ASSERT_EQ(c->OpenService(5, &quotes, nullptr, 0), 0);
+  ASSERT_TRUE(RunUntil([&] {
+    return quotes.LastState() == SERVICESTATE_CONNECTED || quotes.LastState() == SERVICESTATE_CREATED;
+  }));
+  EXPECT_EQ(quotes.LastState(), SERVICESTATE_CONNECTED) << quotes.Describe();
+  EXPECT_EQ(c->ChangePassword("secretA", 7, "other", 5, &change), int(NETERR_OLD_PASSWORD));
+  c->CloseService(5);
+}
