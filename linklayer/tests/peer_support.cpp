@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
@@ -40,6 +41,12 @@ std::string MakeTempFolder(const std::string& name) {
   std::string dir = base;
   for (int i = 1; mkdir(dir.c_str(), 0700) != 0; ++i) dir = base + "_" + std::to_string(i);
   return dir;
+}
+
+void RemoveTempFolderUnlessFailed(const std::string& folder) {
+  if (folder.empty() || ::testing::Test::HasFailure()) return;
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
 }
 
 void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path) << text; }

@@ -19,8 +19,10 @@ using tools::FreePortOn;
 using tools::UniqueLoopbackAddress;
 using tools::WaitForPort;
 
-// A fresh folder under the test's temporary folder.
+// A fresh folder under the test's temporary folder, and its removal once
+// the test is over (kept, with the peers' logs, when it failed).
 std::string MakeTempFolder(const std::string& name);
+void RemoveTempFolderUnlessFailed(const std::string& folder);
 void WriteFile(const std::string& path, const std::string& text);
 bool ProgramExists(const std::string& path);
 

@@ -166,7 +166,10 @@ class LinkRoad : public ::testing::Test {
                                         dir_ + "/dataserver.log", &dataPort_));
     deadPort_ = FreePortOn(dataAddress_);
   }
-  void TearDown() override { wp::SetUserConfigFolder(""); }
+  void TearDown() override {
+    wp::SetUserConfigFolder("");
+    RemoveTempFolderUnlessFailed(dir_);
+  }
 
   // The sign centre, listing the data server twice under names the filters
   // tell apart and two dead servers beside them.

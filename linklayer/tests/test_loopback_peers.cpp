@@ -72,6 +72,7 @@ class LoopbackPeers : public ::testing::Test {
     return address;
   }
   void SetUp() override { dir_ = MakeTempFolder("loopback"); }
+  void TearDown() override { RemoveTempFolderUnlessFailed(dir_); }
   std::string dir_;
   std::vector<std::unique_ptr<CPeerProcess>> children_;
 };

@@ -40,6 +40,7 @@ class ProxyPeers : public ::testing::Test {
     ASSERT_TRUE(echo_->ok());
     dir_ = MakeTempFolder("proxy");
   }
+  void TearDown() override { RemoveTempFolderUnlessFailed(dir_); }
   // Each proxy listens on an address of its own, so that tests running side
   // by side never meet on a port.
   uint16_t StartMicrosocks(const std::string& user = "", const std::string& password = "") {
