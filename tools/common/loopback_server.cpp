@@ -68,9 +68,11 @@ int RunLoopbackServer(const std::string& address, uint16_t port, const SessionFa
     std::fprintf(stderr, "cannot listen on %s:%u: %s\n", address.c_str(), port, std::strerror(errno));
     return 2;
   }
+  // The line a starter waits for; with port 0 it names the port taken.
   socklen_t alen = sizeof a;
   if (getsockname(listener, reinterpret_cast<sockaddr*>(&a), &alen) == 0) port = ntohs(a.sin_port);
   std::fprintf(stderr, "listening on %s:%u\n", address.c_str(), port);
+  std::fflush(stderr);
   if (options.onListening) options.onListening(port);
   std::map<int, Connection> conns;
   while (!g_stop) {

@@ -46,7 +46,9 @@ struct LoopOptions {
   std::function<void(uint16_t port)> onListening;
 };
 
-// Runs until SIGTERM or SIGINT. Returns the process exit code.
+// Runs until SIGTERM or SIGINT. Once it listens it writes "listening on
+// ADDRESS:PORT" to stderr (port 0 takes a free one and names it there).
+// Returns the process exit code.
 int RunLoopbackServer(const std::string& address, uint16_t port, const SessionFactory& factory,
                       const LoopOptions& options);
 inline int RunLoopbackServer(const std::string& address, uint16_t port, const SessionFactory& factory,
