@@ -1,14 +1,20 @@
 #include "process.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "messages.h"
 #include "winport_log.h"
@@ -30,6 +36,24 @@ void* GetProcAddress(HMODULE module, const char* name) {
 }
 
 BOOL FreeLibrary(HMODULE module) { return module && dlclose(module) == 0 ? TRUE : FALSE; }
+
+const char* GetCommandLine() {
+  static const std::string line = [] {
+    std::ifstream f("/proc/self/cmdline", std::ios::binary);
+    std::string raw{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+    std::string out;
+    size_t start = 0;
+    while (start < raw.size()) {
+      size_t end = raw.find('\0', start);
+      if (end == std::string::npos) end = raw.size();
+      if (!out.empty()) out += ' ';
+      out += wp::QuoteArgument(raw.substr(start, end - start));
+      start = end + 1;
+    }
+    return out;
+  }();
+  return line.c_str();
+}
 
 namespace wp {
 
@@ -66,6 +90,98 @@ std::string ProcessImageName(DWORD processId) {
   if (image.size() > deleted.size() && image.compare(image.size() - deleted.size(), deleted.size(), deleted) == 0)
     image.resize(image.size() - deleted.size());
   return image;
+}
+
+std::vector<std::string> SplitCommandLine(const std::string& line) {
+  std::vector<std::string> args;
+  std::string current;
+  bool inArgument = false, quoted = false;
+  for (size_t i = 0; i < line.size();) {
+    char c = line[i];
+    if (!quoted && (c == ' ' || c == '\t')) {
+      if (inArgument) args.push_back(current);
+      current.clear();
+      inArgument = false;
+      ++i;
+      continue;
+    }
+    inArgument = true;
+    if (c == '\\') {
+      size_t n = 0;
+      while (i < line.size() && line[i] == '\\') ++n, ++i;
+      if (i < line.size() && line[i] == '"') {
+        // 2n backslashes and a quote: n backslashes, the quote toggles;
+        // 2n + 1: n backslashes and a literal quote.
+        current.append(n / 2, '\\');
+        if (n % 2) {
+          current += '"';
+          ++i;
+        }
+      } else {
+        current.append(n, '\\');
+      }
+      continue;
+    }
+    if (c == '"') {
+      quoted = !quoted;
+      ++i;
+      continue;
+    }
+    current += c;
+    ++i;
+  }
+  if (inArgument) args.push_back(current);
+  return args;
+}
+
+std::string QuoteArgument(const std::string& argument) {
+  if (!argument.empty() && argument.find_first_of(" \t\"") == std::string::npos) return argument;
+  std::string out = "\"";
+  size_t backslashes = 0;
+  for (char c : argument) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    // Backslashes before a quote are doubled, and the quote escaped.
+    out.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
+    backslashes = 0;
+    out += c;
+  }
+  out.append(backslashes * 2, '\\');  // before the closing quote
+  out += '"';
+  return out;
+}
+
+int64_t StartProgramWithCommandLine(const std::string& program, const std::string& commandLine,
+                                    const std::string& workFolder) {
+  return StartProgram(program, SplitCommandLine(commandLine), workFolder);
+}
+
+bool IsReadableMemory(const void* address, size_t length) {
+  if (!address) return false;
+  if (length == 0) return true;
+  // The kernel copies from our own address space and reports a fault as
+  // EFAULT instead of a signal.
+  std::vector<uint8_t> scratch(std::min<size_t>(length, 4096));
+  auto* p = static_cast<const uint8_t*>(address);
+  for (size_t done = 0; done < length;) {
+    size_t n = std::min(scratch.size(), length - done);
+    iovec local{scratch.data(), n};
+    iovec remote{const_cast<uint8_t*>(p + done), n};
+    ssize_t got = process_vm_readv(getpid(), &local, 1, &remote, 1, 0);
+    if (got < 0 && (errno == ENOSYS || errno == EPERM)) {
+      // Where the call is not allowed, a pipe reads the bytes instead.
+      int fds[2];
+      if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+      got = write(fds[1], p + done, n);
+      close(fds[0]);
+      close(fds[1]);
+    }
+    if (got <= 0) return false;
+    done += size_t(got);
+  }
+  return true;
 }
 
 bool IsProcessAlive(DWORD processId) {
