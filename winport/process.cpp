@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QProcess>
@@ -12,6 +14,8 @@
 #include <QStringList>
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -69,6 +73,126 @@ int64_t StartProgram(const std::string& program, const std::vector<std::string>&
     return 0;
   }
   return pid;
+}
+
+namespace {
+
+// Where the started process finds the reading end of its hand-over pipe.
+constexpr char kHandOverVariable[] = "QUILL_HANDOVER_FD";
+
+void CloseBoth(int fds[2]) {
+  for (int i = 0; i < 2; ++i)
+    if (fds[i] >= 0) close(fds[i]);
+}
+
+// Moves exactly length bytes to or from a pipe; false at an early end.
+bool TransferAll(int fd, void* data, size_t length, bool writing) {
+  auto* p = static_cast<char*>(data);
+  while (length > 0) {
+    ssize_t n = writing ? write(fd, p, length) : read(fd, p, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    length -= size_t(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+int64_t StartProgramWithHandOver(const std::string& program, const std::vector<std::string>& arguments,
+                                 const std::string& workFolder, const std::string& handOver) {
+  if (program.empty() || handOver.size() > kMaxHandOver) return 0;
+  // Everything the new process needs is made before fork: a threaded
+  // process may only make async-signal-safe calls between fork and exec.
+  int secret[2] = {-1, -1}, report[2] = {-1, -1};
+  if (pipe2(secret, O_CLOEXEC) != 0) return 0;
+  if (pipe2(report, O_CLOEXEC) != 0) {
+    CloseBoth(secret);
+    return 0;
+  }
+  std::vector<std::string> argStore{program};
+  argStore.insert(argStore.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (auto& a : argStore) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> envStore;
+  const std::string prefix = std::string(kHandOverVariable) + "=";
+  for (char** e = environ; *e; ++e)
+    if (std::strncmp(*e, prefix.c_str(), prefix.size()) != 0) envStore.emplace_back(*e);
+  envStore.push_back(prefix + std::to_string(secret[0]));
+  std::vector<char*> envp;
+  for (auto& e : envStore) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  const char* folder = workFolder.empty() ? nullptr : workFolder.c_str();
+
+  // A middle process detaches the program (new session, reaped by init)
+  // and reports its id; the program reports a failed start by its errno.
+  pid_t middle = fork();
+  if (middle < 0) {
+    CloseBoth(secret);
+    CloseBoth(report);
+    return 0;
+  }
+  if (middle == 0) {
+    setsid();
+    pid_t child = fork();
+    if (child == 0) {
+      int err = 0;
+      if (folder && chdir(folder) != 0) err = errno;
+      if (!err && fcntl(secret[0], F_SETFD, 0) != 0) err = errno;
+      if (!err) {
+        execve(argv[0], argv.data(), envp.data());
+        err = errno;
+      }
+      int64_t failed = -int64_t(err ? err : 1);
+      (void)!write(report[1], &failed, sizeof failed);
+      _exit(127);
+    }
+    int64_t id = child;
+    (void)!write(report[1], &id, sizeof id);
+    _exit(child > 0 ? 0 : 1);
+  }
+  close(secret[0]);
+  close(report[1]);
+  int status = 0;
+  while (waitpid(middle, &status, 0) < 0 && errno == EINTR) {
+  }
+  int64_t id = 0, failed = 0;
+  bool started = TransferAll(report[0], &id, sizeof id, false) && id > 0;
+  // Nothing more arrives once the program's exec closed the pipe.
+  if (started && TransferAll(report[0], &failed, sizeof failed, false)) {
+    qCWarning(lcProcess) << "cannot start" << program.c_str() << ":" << std::strerror(int(-failed));
+    started = false;
+  }
+  close(report[0]);
+  // Fits the pipe's buffer, so the write never waits for the reader.
+  if (started && !TransferAll(secret[1], const_cast<char*>(handOver.data()), handOver.size(), true)) started = false;
+  close(secret[1]);
+  return started ? id : 0;
+}
+
+std::optional<std::string> TakeHandOver() {
+  const char* value = std::getenv(kHandOverVariable);
+  if (!value) return std::nullopt;
+  char* end = nullptr;
+  long fd = std::strtol(value, &end, 10);
+  unsetenv(kHandOverVariable);
+  struct stat st;
+  if (!end || *end || fd < 0 || fd > INT_MAX || fstat(int(fd), &st) != 0 || !S_ISFIFO(st.st_mode))
+    return std::nullopt;
+  std::string bytes;
+  char buffer[512];
+  for (;;) {
+    ssize_t n = read(int(fd), buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    bytes.append(buffer, size_t(n));
+    if (bytes.size() > kMaxHandOver) break;
+  }
+  close(int(fd));
+  if (bytes.size() > kMaxHandOver) return std::nullopt;
+  return bytes;
 }
 
 bool OpenWithDesktop(const std::string& target) {

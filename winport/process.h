@@ -1,6 +1,7 @@
 // Shared libraries, other programs and the desktop's handler.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,17 @@ WINPORT_API std::string LibraryFileName(const std::string& name);
 // when it could not start.
 WINPORT_API int64_t StartProgram(const std::string& program, const std::vector<std::string>& arguments,
                                  const std::string& workFolder = std::string());
+// Starts a program as StartProgram does and hands it bytes (a password)
+// privately: they travel through a pipe that only the new process inherits,
+// never on its command line or in its environment, and the program takes
+// them with TakeHandOver(). At most kMaxHandOver bytes.
+constexpr size_t kMaxHandOver = 4096;
+WINPORT_API int64_t StartProgramWithHandOver(const std::string& program, const std::vector<std::string>& arguments,
+                                             const std::string& workFolder, const std::string& handOver);
+// The bytes the starting process handed over, once; nothing when it handed
+// over none.
+WINPORT_API std::optional<std::string> TakeHandOver();
+
 // Opens a file or an address with the desktop's handler (xdg-open).
 // Targets that would read as an option are refused.
 WINPORT_API bool OpenWithDesktop(const std::string& target);

@@ -2,6 +2,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -129,6 +130,39 @@ TEST(Processes, StartsAProgramFromACommandLine) {
   std::string line = "args " + wp::QuoteArgument(out) + " /model=2 \"/pwnd=7 x\"";
   ASSERT_NE(wp::StartProgramWithCommandLine(QUILL_IPC_PEER, line, dir.path()), 0);
   EXPECT_EQ(WaitForLines(out, 2), (std::vector<std::string>{"/model=2", "/pwnd=7 x"}));
+}
+
+TEST(Processes, HandsOverASecretOnlyToTheStartedProgram) {
+  TempFolder dir;
+  const std::string secret = "pässwörd 123";
+  struct Case {
+    const char* name;
+    std::string handOver;
+    const char* expectFirst;
+  } cases[] = {
+      {"a password", secret, "pässwörd 123"},
+      {"nothing to hand over", "", ""},
+  };
+  for (const auto& c : cases) {
+    std::string out = dir / "handover.txt";
+    std::remove(out.c_str());
+    int64_t pid = wp::StartProgramWithHandOver(QUILL_IPC_PEER, {"handover", out}, dir.path(), c.handOver);
+    ASSERT_GT(pid, 0) << c.name;
+    std::vector<std::string> lines = WaitForLines(out, 4);
+    ASSERT_EQ(lines.size(), 4u) << c.name;
+    EXPECT_EQ(lines[0], c.expectFirst) << c.name;
+    EXPECT_EQ(lines[1], "once") << c.name;
+    // Neither the command line nor the environment carries it.
+    if (!c.handOver.empty()) {
+      EXPECT_EQ(lines[2].find(secret), std::string::npos);
+      EXPECT_EQ(lines[3].find(secret), std::string::npos);
+    }
+  }
+  // A program started without a hand-over has none to take.
+  EXPECT_FALSE(wp::TakeHandOver().has_value());
+  EXPECT_EQ(wp::StartProgramWithHandOver("/no/such/program", {}, "", secret), 0);
+  EXPECT_EQ(wp::StartProgramWithHandOver(QUILL_IPC_PEER, {"args", dir / "x"}, "/no/such/folder", secret), 0);
+  EXPECT_EQ(wp::StartProgramWithHandOver(QUILL_IPC_PEER, {}, "", std::string(wp::kMaxHandOver + 1, 'x')), 0);
 }
 
 TEST(Memory, ProbesReadabilityWithoutFaulting) {
