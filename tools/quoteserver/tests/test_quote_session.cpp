@@ -769,3 +769,49 @@ TEST(Login, DynamicDataInformationFollowsTheReplyWhenAsked) {
   ASSERT_FALSE(refused.empty());
   EXPECT_TRUE(IsError(refused[0]));
 }
+
+TEST_F(SessionTest, OddRangesAndCountsStillGiveRepliesThatDecode) {
+  LogIn();
+  uint64_t state = 99;
+  auto next = [&] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return uint32_t(state >> 33);
+  };
+  const uint8_t sets[] = {12, 11, 94, 13, 27, 20, 24, 23, 18, 19, 82, 83, 21, 22, 37, 38, 103, 104, 128, 129};
+  const uint32_t dates[] = {0, codec::kNoEnd, 19900101, 20240230, 20240518, 20240520, 20240521, 20990101, 19902024};
+  const uint32_t times[] = {0, codec::kNoEnd, 93000, 113000, 130000, 150000, 250000, 996161};
+  const int32_t counts[] = {INT32_MIN, -100000, -1, 0, 1, 7, INT32_MAX};
+  const uint32_t stocks[] = {0, 1, Stock(0).stkId, Stock(9).stkId, 99999};
+  for (int round = 0; round < 400; ++round) {
+    const uint8_t dyn = sets[next() % std::size(sets)];
+    const uint32_t stk = stocks[next() % std::size(stocks)];
+    Bytes request;
+    if (round % 2) {
+      request = proto::BuildDataRequest(uint32_t(round), 0, dyn, stk, int32_t(dates[next() % std::size(dates)]),
+                                        int32_t(dates[next() % std::size(dates)]), counts[next() % std::size(counts)]);
+    } else {
+      const codec::ListItem item{dyn, stk, dates[next() % std::size(dates)], 0, times[next() % std::size(times)],
+                                 dates[next() % std::size(dates)], times[next() % std::size(times)]};
+      request = proto::BuildListRequest(uint32_t(round), 0, &item, 1);
+    }
+    const std::vector<Bytes> r = Ask(request);
+    ASSERT_FALSE(session_.Finished()) << "round " << round;
+    std::vector<Bytes> parts;
+    for (const Bytes& p : r)
+      if (proto::IsReplyPartId(p[0])) parts.push_back(p);
+    ASSERT_FALSE(parts.empty()) << "round " << round << ": every request ends with a part";
+    proto::ReplyPartHeader last;
+    ASSERT_TRUE(proto::ParseReplyPart(parts.back().data(), parts.back().size(), last));
+    EXPECT_EQ(last.partIndex, last.partCount) << round;
+    EXPECT_EQ(last.requestId, uint32_t(round)) << round;
+    std::string why;
+    size_t stated = 0;
+    for (const Bytes& p : parts) {
+      proto::ReplyPartHeader h;
+      ASSERT_TRUE(proto::ParseReplyPart(p.data(), p.size(), h));
+      stated += h.recordCount;
+    }
+    const DecodedRecords decoded = DecodeParts(parts, &why);
+    EXPECT_EQ(size_t(decoded.count), stated) << "round " << round << " set " << int(dyn) << ": " << why;
+  }
+}
