@@ -158,6 +158,11 @@ void CQuoteSession::OnSubscribe(const uint8_t* p, size_t n, Bytes& out) {
   std::vector<codec::SubscribeItem> items;
   if (coded.count && !encoders::DecodeSubscribeItems(coded.coded, coded.codedLength, int(coded.count), items))
     return Fail("订阅包无法解码", out);
+  // The set replaces the one before; an item it keeps that is not marked
+  // new goes on where it was.
+  auto keyOf = [](uint32_t key, uint8_t dynId) { return (uint64_t(key) << 8) | dynId; };
+  std::unordered_map<uint64_t, size_t> before, taken;
+  for (size_t i = 0; i < subs_.size(); ++i) before[keyOf(subs_[i].key, subs_[i].dynId)] = i;
   std::vector<Subscription> next;
   for (const codec::SubscribeItem& item : items) {
     if (!CDataSets::HasPush(item.m_nDynId)) continue;
@@ -165,11 +170,11 @@ void CQuoteSession::OnSubscribe(const uint8_t* p, size_t n, Bytes& out) {
     const market::Security* s = wide ? nullptr : server_.market().ById(item.m_dwStockId);
     const uint32_t market = wide ? item.m_dwStockId : s ? s->market : 0;
     if (!market || !server_.Carries(market, item.m_nDynId)) continue;
-    auto same = [&](const Subscription& sub) { return sub.key == item.m_dwStockId && sub.dynId == item.m_nDynId; };
-    auto it = std::find_if(subs_.begin(), subs_.end(), same);
-    if (std::find_if(next.begin(), next.end(), same) != next.end()) continue;
-    if (it != subs_.end() && !(item.m_nNew & 1)) {
-      next.push_back(std::move(*it));
+    const uint64_t key = keyOf(item.m_dwStockId, item.m_nDynId);
+    if (!taken.emplace(key, next.size()).second) continue;
+    auto it = before.find(key);
+    if (it != before.end() && !(item.m_nNew & 1)) {
+      next.push_back(std::move(subs_[it->second]));
       continue;
     }
     Subscription sub;
