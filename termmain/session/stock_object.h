@@ -27,7 +27,7 @@ class CStockObject final : public IStockObject {
   uint32_t GetMarket() override { return info_.GetMarket(); }
   const char* GetStockCode() override { return info_.GetStockCode(); }
   const char* GetStockMarketCode() override { return info_.GetStockMarketCode(); }
-  long GetType() override { return info_.GetType(); }
+  LONG GetType() override { return info_.GetType(); }
   void ResolveTypeAndMarket() override { info_.ResolveTypeAndMarket(); }
   const char* GetStockName() override { return info_.GetStockName(); }
   const char* GetStockNameEnu() override { return info_.GetStockNameEnu(); }
@@ -56,7 +56,7 @@ class CStockObject final : public IStockObject {
     return info_.GetRatioChangeHand(out, date, fromKData);
   }
   int GetRatioChangeHand2(double* out, double volume) override { return info_.GetRatioChangeHand(out, volume); }
-  int GetRatioVolume(double* out, int, int) override { return info_.GetRatioVolume(out); }
+  int GetRatioVolume(double* out, uint32_t, int) override { return info_.GetRatioVolume(out); }
   int GetRS(double* out, uint32_t date, int days) override { return info_.GetRS(out, date, days); }
   int GetSellBuyRatio(double* ratio, double* difference) override { return info_.GetSellBuyRatio(ratio, difference); }
   BOOL PrepareData(int ktype) override;

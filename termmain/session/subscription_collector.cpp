@@ -4,8 +4,8 @@
 #include <cstring>
 
 int CompareSubscriptionItems(const SubscriptionItem& a, const SubscriptionItem& b) {
-  const uint32_t x[] = {a.key, a.stkId, a.kind, a.subKey, a.flag};
-  const uint32_t y[] = {b.key, b.stkId, b.kind, b.subKey, b.flag};
+  const uint32_t x[] = {a.marketCode, a.stkId, a.kind, a.subKey, a.flag};
+  const uint32_t y[] = {b.marketCode, b.stkId, b.kind, b.subKey, b.flag};
   for (size_t i = 0; i < std::size(x); ++i)
     if (x[i] != y[i]) return x[i] < y[i] ? -1 : 1;
   return 0;
@@ -13,7 +13,7 @@ int CompareSubscriptionItems(const SubscriptionItem& a, const SubscriptionItem& 
 
 size_t CSubscriptionCollector::ItemHash::operator()(const SubscriptionItem& i) const {
   uint64_t h = 0xcbf29ce484222325ull;
-  for (uint32_t v : {i.key, i.stkId, i.kind, i.subKey, uint32_t(i.flag)}) h = (h ^ v) * 0x100000001b3ull;
+  for (uint32_t v : {i.marketCode, i.stkId, i.kind, i.subKey, uint32_t(i.flag)}) h = (h ^ v) * 0x100000001b3ull;
   return size_t(h ^ (h >> 29));
 }
 
@@ -49,18 +49,18 @@ void CSubscriptionCollector::Append(const SubscriptionItem& item) {
 }
 
 int CSubscriptionCollector::AddKey(int, uint32_t key, int, uint32_t kind, uint32_t subKey) {
-  Append({key, 0, kind, subKey, 0, 0, 0});
+  Append({key, 0, kind, subKey, 0, 0, {}});
   return 0;
 }
 
 int CSubscriptionCollector::AddStock(int, IStockObject* stock, uint32_t kind, uint32_t subKey) {
   if (!stock || stock->GetStkID() == 0) return 3;
-  Append({stock->GetMarket(), stock->GetStkID(), kind, subKey, 0, 0, 0});
+  Append({stock->GetMarket(), stock->GetStkID(), kind, subKey, 0, 0, {}});
   return 0;
 }
 
 int CSubscriptionCollector::AddFlagged(int, uint32_t key, uint32_t kind, int) {
-  Append({key, 0, kind, 0, 1, 0, 0});
+  Append({key, 0, kind, 0, 1, 0, {}});
   return 0;
 }
 

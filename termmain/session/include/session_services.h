@@ -1,7 +1,8 @@
 // The services that the host hands to windows and plug-ins besides the
-// stock objects: the market-data receiver, board data, the user's plates
-// and favourites, the stock navigator, the subscription collector and the
-// drawing-tool registry, with the ids by which they are asked for.
+// receiver and its stock objects (quotenet's stk_receiver.h): board data,
+// the user's plates and favourites, the stock navigator, the subscription
+// collector and the drawing-tool registry, with the ids by which they are
+// asked for.
 //
 // Buffers that these services hand out are single allocations of
 // fixed-width, zero-padded text slots (32 bytes for names, 11 for market
@@ -12,15 +13,15 @@
 #include <cstdint>
 
 #include "com_base.h"
+#include "net_async_request.h"
 #include "packet_records.h"
+#include "stk_receiver.h"
 #include "stock_objects.h"
 
 struct ICommandItem;
 struct ICommandHandler;
 struct IHostServices;
 
-constexpr GUID SID_StkReceiver = wp::MakeGuid("{61D7DC62-4B52-4F03-930E-066D5C78A0DC}");
-constexpr IID IID_IStkReceiver = wp::MakeGuid("{64C92835-B001-4B15-ABF2-7E3331115AE7}");
 constexpr GUID SID_BoardData = wp::MakeGuid("{F7F0606C-8539-44D6-96A8-5FDF595FEE72}");
 constexpr IID IID_IBoardData = wp::MakeGuid("{41A04C93-0D67-4239-A6DF-8AE4731D95D3}");
 constexpr GUID SID_StockGroups = wp::MakeGuid("{B590E454-5134-4C97-92DB-1B6FB3E39BDD}");
@@ -35,34 +36,6 @@ constexpr IID IID_IDrawToolRegistry = wp::MakeGuid("{740280EA-4DC9-46B6-B64A-A28
 
 constexpr size_t kNameSlot = 32;
 constexpr size_t kCodeSlot = 11;
-
-// The host's store of securities, fed by the market-data service.
-// Requests it builds are allocated with new[]; the caller frees them with
-// delete[] (or IHostServices::FreeBuffer).
-struct IStkReceiver : IUnknown {
-  virtual int GetStockObjectCount() = 0;
-  virtual IStockObject* GetStockByIndex(int index) = 0;
-  virtual IStockObject* GetStockByCode(const char* code) = 0;
-  virtual IStockObject* GetStockByMarketCode(const char* marketCode) = 0;
-  virtual IStockObject* GetStockById(uint32_t stkId) = 0;
-  virtual int GetMarketStocks(int market, IStockObject*** out) = 0;
-  virtual void FreeStockArray(IStockObject** array) = 0;
-  virtual void SetTradeDate(uint32_t date) = 0;
-  // entries: 23-byte static-data list entries.
-  virtual int OnStaticDataList(const BYTE* entries, int count, BYTE** request, BOOL always) = 0;
-  // entries: 8 bytes each, u32 market code and u32 date (YYYYMMDD).
-  virtual BOOL OnMarketOpen(const BYTE* entries, int count) = 0;
-  // The decompressed 'K' packet, whose raw length at byte 6 is its size.
-  virtual void OnStaticData(const BYTE* packet) = 0;
-  virtual void OnHistoryData(RcvDataPacket* packet) = 0;
-  virtual uint32_t GetTradeDate() = 0;
-  virtual BYTE* BuildStaticDataListRequest() = 0;
-  virtual const RcvDataPacket* LookupHistoryKey(int fieldId, int key) = 0;
-  virtual ~IStkReceiver() = default;
-  virtual void UpdateByReport(const report_t* report) = 0;
-  virtual int UpdateByKData(const kdata_t* records, int count) = 0;
-  virtual int Reserved21(int a, int b) = 0;
-};
 
 struct IBoardData : IUnknown {
   virtual int GetBoardNames(char** out) = 0;
@@ -114,22 +87,6 @@ struct IStockNavigator : IUnknown {
   virtual ~IStockNavigator() = default;
   virtual void AddFront(IStockSequence* sequence) = 0;
 };
-
-// One push subscription as the market-data service receives it.
-//   0 u32 market code or key | 4 u32 StkID | 8 u32 data kind | 12 u32 sub-key
-//   16 u8 flag | 17 u8 new | 18 u16 zero
-#pragma pack(push, 1)
-struct SubscriptionItem {
-  uint32_t key;
-  uint32_t stkId;
-  uint32_t kind;
-  uint32_t subKey;
-  uint8_t flag;
-  uint8_t isNew;
-  uint16_t zero;
-};
-#pragma pack(pop)
-static_assert(sizeof(SubscriptionItem) == 20);
 
 struct ISubscriptionCollector : IUnknown {
   virtual void Begin() = 0;

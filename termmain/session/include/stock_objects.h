@@ -1,6 +1,6 @@
-// The views of one security that the host hands to windows and plug-ins:
-// the stock object (its information record, its series and its latest
-// pushed records) and the series objects made from it. Stock objects live
+// The series objects that a stock object (declared with the receiver in
+// quotenet's stk_receiver.h) hands to windows and plug-ins: its K-line,
+// minute, report and ex-rights series. Stock objects live
 // in the receiver for the whole run; series objects delete themselves at
 // their last Release and must not outlive the receiver.
 #pragma once
@@ -9,13 +9,13 @@
 
 #include "com_base.h"
 #include "packet_records.h"
+#include "stk_receiver.h"
 
 struct IKDataObject;
 struct IMinuteObject;
 struct IReportObject;
 struct IStockRecordList;
 
-constexpr IID IID_IStockObject = wp::MakeGuid("{18BF4D4E-4393-464D-84E5-6066F49EB7E2}");
 constexpr IID IID_IKDataObject = wp::MakeGuid("{2C0866E1-6E80-4AC4-8425-89C0A423D3EC}");
 constexpr IID IID_IMinuteObject = wp::MakeGuid("{9784E6EC-E02A-4A2C-97A7-FB10194DBF97}");
 constexpr IID IID_IReportObject = wp::MakeGuid("{2820789F-6530-4761-BB6B-0ED751A6BBE5}");
@@ -29,58 +29,6 @@ struct CostDistribution {
   float bands[100];
 };
 static_assert(sizeof(CostDistribution) == 408);
-
-struct IStockObject : IUnknown {
-  virtual BOOL IsEqualTo(uint32_t market, const char* code) = 0;
-  virtual uint32_t GetMarket() = 0;
-  virtual const char* GetStockCode() = 0;
-  virtual const char* GetStockMarketCode() = 0;
-  virtual long GetType() = 0;
-  virtual void ResolveTypeAndMarket() = 0;
-  virtual const char* GetStockName() = 0;
-  virtual const char* GetStockNameEnu() = 0;
-  virtual const char* GetStockNameChs() = 0;
-  virtual const char* GetStockShortName() = 0;
-  virtual const char* GetStockDomain() = 0;
-  virtual const char* GetStockProvince() = 0;
-  virtual int StatTechIndex(uint32_t date) = 0;
-  virtual BOOL IsValidStock() = 0;
-  virtual BOOL IsShangHai() = 0;
-  virtual BOOL IsShenZhen() = 0;
-  virtual BOOL IsIndex() = 0;
-  virtual BOOL IsBond() = 0;
-  virtual BOOL IsBondIndex() = 0;
-  virtual BOOL IsFund() = 0;
-  virtual BOOL IsRight() = 0;
-  virtual int DigitBit() = 0;
-  virtual int GetZdfLimit() = 0;
-  virtual float GetLimitPrice(int up) = 0;
-  virtual int GetAverage(double* out) = 0;
-  virtual int GetDiff(double* out, uint32_t date, int days) = 0;
-  virtual int GetDiffPercent(double* out, uint32_t date, int days) = 0;
-  virtual int GetScope(double* out, uint32_t date, int days) = 0;
-  virtual int GetStockShareCurrency(double* out) = 0;
-  virtual int GetRatioChangeHand(double* out, uint32_t date, int fromKData) = 0;
-  virtual int GetRatioChangeHand2(double* out, double volume) = 0;
-  virtual int GetRatioVolume(double* out, int ignored1, int ignored2) = 0;
-  virtual int GetRS(double* out, uint32_t date, int days) = 0;
-  virtual int GetSellBuyRatio(double* ratio, double* difference) = 0;
-  virtual BOOL PrepareData(int ktype) = 0;
-  virtual BOOL PrepareData2() = 0;
-  // The stock's records of a data kind; null and *count = 0 for a kind it
-  // does not offer or a record size that is not the kind's.
-  virtual const void* LoadData(int kind, int recordSize, int* count) = 0;
-  virtual const void* GetLatestRecord(int kind, int recordSize, int* found) = 0;
-  virtual IKDataObject* GetKData(int period) = 0;
-  virtual IStockRecordList* GetExRightsList() = 0;
-  virtual IReportObject* GetReport() = 0;
-  virtual IMinuteObject* GetMinute() = 0;
-  virtual uint32_t GetStkID() = 0;
-  virtual float GetInfoNumber() = 0;
-
- protected:
-  virtual ~IStockObject() = default;
-};
 
 struct IKDataObject : IUnknown {
   virtual int GetSize() = 0;

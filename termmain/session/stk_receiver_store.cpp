@@ -1,4 +1,4 @@
-#include "stk_receiver.h"
+#include "stk_receiver_store.h"
 
 #include <algorithm>
 #include <cstring>
@@ -145,9 +145,9 @@ void CStkReceiver::SetTradeDate(uint32_t date) {
   AfxGetStockContainer().SetTradeDate(date);
 }
 
-int CStkReceiver::OnStaticDataList(const BYTE* entries, int count, BYTE** request, BOOL) {
+int CStkReceiver::OnStaticDataList(const StaticDataListEntry* entries, int count, BYTE** request, BOOL) {
   std::vector<StaticDataKey> keys;
-  const int deleted = store_.CompareList(entries, count, keys);
+  const int deleted = store_.CompareList(reinterpret_cast<const uint8_t*>(entries), count, keys);
   if (request) *request = nullptr;
   if (!keys.empty()) {
     if (request) {
@@ -170,12 +170,12 @@ BYTE* CStkReceiver::BuildStaticDataListRequest() {
   return out;
 }
 
-BOOL CStkReceiver::OnMarketOpen(const BYTE* entries, int count) {
+BOOL CStkReceiver::OnMarketOpen(const MarketOpenEntry* entries, int count) {
   if (!entries || count < 1) return FALSE;
   bool newDay = false;
   for (int i = 0; i < count; ++i) {
-    const uint32_t market = quill::LoadU32LE(entries + 8 * i);
-    const uint32_t date = quill::LoadU32LE(entries + 8 * i + 4);
+    const uint32_t market = entries[i].market;
+    const uint32_t date = entries[i].date;
     if (date <= OpenDate(market)) continue;
     openDates_[market] = date;
     if (market == kSHHQ || market == kSZHQ) {
@@ -278,9 +278,9 @@ void CStkReceiver::KeepSortRuns(const RcvDataPacket* packet) {
   }
 }
 
-const RcvDataPacket* CStkReceiver::LookupHistoryKey(int fieldId, int key) {
+void* CStkReceiver::LookupHistoryKey(int fieldId, int key) {
   auto it = sortPackets_.find({uint16_t(fieldId & 0xFFFF), uint32_t(key)});
-  return it == sortPackets_.end() ? nullptr : reinterpret_cast<const RcvDataPacket*>(it->second.data());
+  return it == sortPackets_.end() ? nullptr : it->second.data();
 }
 
 void CStkReceiver::UpdateByReport(const report_t* report) {
@@ -441,7 +441,7 @@ void CStkReceiver::RebuildCodeListAndDomains() {
     e.m_strKey = o->GetStockMarketCode();
     e.m_strCode = o->GetStockCode();
     e.m_strName = o->GetStockNameChs();
-    e.m_strKind.Format("%ld", o->GetType());
+    e.m_strKind.Format("%d", int(o->GetType()));
     e.m_dwTag = DWORD(list.SetStock(o->Info()));
     if (!codes.TakeAliases(e) || e.m_astrAliases.IsEmpty()) {
       e.m_astrAliases.RemoveAll();

@@ -42,13 +42,13 @@ class CStkReceiver final : public IStkReceiver {
   int GetMarketStocks(int market, IStockObject*** out) override;
   void FreeStockArray(IStockObject** array) override;
   void SetTradeDate(uint32_t date) override;
-  int OnStaticDataList(const BYTE* entries, int count, BYTE** request, BOOL always) override;
-  BOOL OnMarketOpen(const BYTE* entries, int count) override;
+  int OnStaticDataList(const StaticDataListEntry* entries, int count, BYTE** request, BOOL always) override;
+  BOOL OnMarketOpen(const MarketOpenEntry* entries, int count) override;
   void OnStaticData(const BYTE* packet) override;
   void OnHistoryData(RcvDataPacket* packet) override;
   uint32_t GetTradeDate() override { return tradeDate_; }
   BYTE* BuildStaticDataListRequest() override;
-  const RcvDataPacket* LookupHistoryKey(int fieldId, int key) override;
+  void* LookupHistoryKey(int fieldId, int key) override;
   void UpdateByReport(const report_t* report) override;
   int UpdateByKData(const kdata_t* records, int count) override;
   int Reserved21(int, int) override { return 1; }
