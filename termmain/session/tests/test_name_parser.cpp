@@ -52,8 +52,9 @@ TEST_F(RealTables, RealNamesGetTheirInitialsAndPolyphoneAliases) {
     std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
     EXPECT_EQ(upper, c.abbreviation);
     const auto aliases = Aliases(*parser_, name, upper);
-    if (*c.alias)
+    if (*c.alias) {
       EXPECT_NE(std::find(aliases.begin(), aliases.end(), c.alias), aliases.end());
+    }
     for (const std::string& a : aliases) EXPECT_EQ(a.size(), upper.size()) << a;
   }
 }

@@ -46,7 +46,9 @@ TEST(StaticPayload, ItemsThatCannotBeDecodedAreRefused) {
     ASSERT_EQ(ReadStaticItem(item.data(), item.size(), 0, view), c.readable) << c.what;
     std::vector<uint8_t> out;
     size_t r = 0;
-    if (c.readable) EXPECT_EQ(DecodeStaticPayload(view, out, r), c.decodable) << c.what;
+    if (c.readable) {
+      EXPECT_EQ(DecodeStaticPayload(view, out, r), c.decodable) << c.what;
+    }
   }
 }
 
