@@ -41,7 +41,7 @@ bool StartsWithNoCase(const char* text, const char* prefix) {
 
 CStkReceiver::CStkReceiver() {
   stocks_.reserve(kStockBuckets);
-  byMarketCode_.reserve(kStockBuckets);
+  byMarketCode_.Reserve(kStockBuckets);
   boards_.reserve(1031);
 }
 
@@ -109,10 +109,60 @@ IStockObject* CStkReceiver::GetStockByCode(const char* code) {
   return ObjectFor(info);
 }
 
+CStkReceiver::MarketKey CStkReceiver::MarketKey::Of(const char* text, size_t size) {
+  char bytes[16] = {};
+  std::memcpy(bytes, text, strnlen(text, std::min(size, kMarketCodeKey)));
+  MarketKey k;
+  std::memcpy(&k.a, bytes, 8);
+  std::memcpy(&k.b, bytes + 8, 8);
+  return k;
+}
+
+void CStkReceiver::MarketIndex::Reserve(size_t n) {
+  size_t size = 16;
+  while (size < 2 * n) size *= 2;
+  if (size <= slots_.size()) return;
+  std::vector<Slot> old;
+  old.swap(slots_);
+  slots_.assign(size, Slot{});
+  used_ = 0;
+  for (const Slot& s : old)
+    if (s.object) Put(s.key, s.object);
+}
+
+CStockObject* CStkReceiver::MarketIndex::Find(const MarketKey& k) const {
+  if (slots_.empty()) return nullptr;
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = Hash(k) & mask;; i = (i + 1) & mask) {
+    const Slot& s = slots_[i];
+    if (!s.object) return nullptr;
+    if (s.key == k) return s.object;
+  }
+}
+
+void CStkReceiver::MarketIndex::Put(const MarketKey& k, CStockObject* o) {
+  if (2 * (used_ + 1) > slots_.size()) Reserve(used_ + 1);
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = Hash(k) & mask;; i = (i + 1) & mask) {
+    Slot& s = slots_[i];
+    if (!s.object) {
+      s = {k, o};
+      ++used_;
+      return;
+    }
+    if (s.key == k) {
+      s.object = o;
+      return;
+    }
+  }
+}
+
+CStockObject* CStkReceiver::FindByMarketCode(const char* text, size_t size) const {
+  return text ? byMarketCode_.Find(MarketKey::Of(text, size)) : nullptr;
+}
+
 IStockObject* CStkReceiver::GetStockByMarketCode(const char* marketCode) {
-  if (!marketCode) return nullptr;
-  auto it = byMarketCode_.find(std::string(marketCode, strnlen(marketCode, kMarketCodeKey)));
-  return it == byMarketCode_.end() ? nullptr : GetStockById(it->second);
+  return Handed(FindByMarketCode(marketCode, kMarketCodeKey));
 }
 
 IStockObject* CStkReceiver::GetStockById(uint32_t stkId) { return Handed(FindObject(stkId)); }
@@ -219,18 +269,7 @@ void CStkReceiver::OnHistoryData(RcvDataPacket* packet) {
       UpdateByKData(static_cast<const kdata_t*>(packet->m_pRecords), int(n));
       break;
     case DATAKIND_REPORT:
-      for (uint32_t i = 0; i < n; ++i) {
-        const uint8_t* rec = records + size_t(i) * sizeof(report_t);
-        report_t report;
-        std::memcpy(&report, rec, sizeof report);
-        // Every record of a market-wide push updates its own security.
-        UpdateByReport(&report);
-        const std::string key = Field(rec, kStockKeySize);
-        if (IStockObject* s = GetStockByMarketCode(key.c_str())) {
-          static_cast<CStockObject*>(s)->SetLatestRecord(DATAKIND_REPORT, rec);
-          s->Release();
-        }
-      }
+      MergeReports(records, n);
       break;
     case DATAKIND_SERVERSORT:
       KeepSortRuns(packet);
@@ -247,6 +286,29 @@ void CStkReceiver::OnHistoryData(RcvDataPacket* packet) {
     default:
       break;
   }
+}
+
+// Every record of a market-wide push updates its own security and stock
+// object. The list is locked once for the packet, and a stock object
+// remembers where its security stands, so that a push of the whole market
+// costs one lookup a record.
+void CStkReceiver::MergeReports(const uint8_t* records, uint32_t count) {
+  CStockContainer& list = AfxGetStockContainer();
+  list.Lock();
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint8_t* rec = records + size_t(i) * sizeof(report_t);
+    report_t report;
+    std::memcpy(&report, rec, sizeof report);
+    CStockObject* o = FindByMarketCode(report.m_szCode, kStockKeySize);
+    const int at = o ? o->ListIndex() : -1;
+    if (at >= 0 && at < list.GetSize() &&
+        std::strncmp(list.ElementAt(at).GetStockMarketCode(), report.m_szCode, kStockKeySize) == 0)
+      UpdateStockInfoByREPORT(list.ElementAt(at), &report);
+    else
+      UpdateByReport(&report);
+    if (o) o->SetLatestRecord(DATAKIND_REPORT, rec);
+  }
+  list.UnLock();
 }
 
 // Server-sort records (u16 field id at 0, u32 key at 2) are kept per key:
@@ -414,8 +476,8 @@ void CStkReceiver::ApplySecurities(const uint8_t* records, size_t count) {
     info.SetStockShortName(shortName.c_str());
     info.SetStockNameEnu("");
     o->Stock().SetStockInfo(&info);
-    const std::string key = (marketText + code).substr(0, kMarketCodeKey);
-    byMarketCode_[key] = id;
+    const std::string key = marketText + code;
+    byMarketCode_.Put(MarketKey::Of(key.c_str(), key.size()), o);
   }
 }
 
@@ -442,7 +504,9 @@ void CStkReceiver::RebuildCodeListAndDomains() {
     e.m_strCode = o->GetStockCode();
     e.m_strName = o->GetStockNameChs();
     e.m_strKind.Format("%d", int(o->GetType()));
-    e.m_dwTag = DWORD(list.SetStock(o->Info()));
+    const int at = list.SetStock(o->Info());
+    o->SetListIndex(at);
+    e.m_dwTag = DWORD(at);
     if (!codes.TakeAliases(e) || e.m_astrAliases.IsEmpty()) {
       e.m_astrAliases.RemoveAll();
       e.m_astrAliases.Add(o->GetStockShortName());

@@ -70,6 +70,32 @@ class CStkReceiver final : public IStkReceiver {
   uint32_t OpenDate(uint32_t market) const;
 
  private:
+  // The first 16 characters of a market-code text, zero-padded.
+  struct MarketKey {
+    uint64_t a = 0, b = 0;
+    static MarketKey Of(const char* text, size_t size);
+    bool operator==(const MarketKey& o) const { return a == o.a && b == o.b; }
+  };
+  // The market-code index: open addressing over a power-of-two table, so
+  // that a lookup of a market-wide push touches one slot and not a node.
+  class MarketIndex {
+   public:
+    void Reserve(size_t n);
+    CStockObject* Find(const MarketKey& k) const;
+    void Put(const MarketKey& k, CStockObject* o);
+
+   private:
+    struct Slot {
+      MarketKey key;
+      CStockObject* object = nullptr;
+    };
+    static size_t Hash(const MarketKey& k) {
+      uint64_t h = (k.a ^ (k.b * 0x9E3779B97F4A7C15ull)) * 0xBF58476D1CE4E5B9ull;
+      return size_t(h ^ (h >> 31));
+    }
+    std::vector<Slot> slots_;
+    size_t used_ = 0;
+  };
   struct SortKey {
     uint16_t field;
     uint32_t key;
@@ -82,9 +108,11 @@ class CStkReceiver final : public IStkReceiver {
   void ApplySecurities(const uint8_t* records, size_t count);
   void BuildDomainContainer(CDomainContainer& container, const char* prefix, int type, const char* file);
   void KeepSortRuns(const RcvDataPacket* packet);
+  void MergeReports(const uint8_t* records, uint32_t count);
+  CStockObject* FindByMarketCode(const char* text, size_t size) const;
 
   std::unordered_map<uint32_t, CStockObject*> stocks_;
-  std::unordered_map<std::string, uint32_t> byMarketCode_;
+  MarketIndex byMarketCode_;
   std::unordered_map<uint32_t, uint32_t> openDates_;
   std::unordered_map<uint32_t, std::vector<uint32_t>> boards_;
   std::vector<uint32_t> boardOrder_;

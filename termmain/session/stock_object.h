@@ -78,6 +78,9 @@ class CStockObject final : public IStockObject {
   // A new trading day: the day's quote, the series and the latest records go.
   void MarketOpenClear();
   ULONG RefCount() const { return ULONG(refs_.Count()); }
+  // Where the security stands in the stkbase security list, -1 unknown.
+  int ListIndex() const { return listIndex_; }
+  void SetListIndex(int i) { listIndex_ = i; }
 
  private:
   ~CStockObject() override = default;
@@ -87,4 +90,5 @@ class CStockObject final : public IStockObject {
   CStockInfo info_;
   CStock stock_;
   std::vector<uint8_t> latest_[std::size(kLatestKinds)];
+  int listIndex_ = -1;
 };

@@ -233,7 +233,7 @@ TEST_F(Receiver, PushesByStockIdReachTheirStockObjects) {
     quill::StoreU32LE(rec.data(), 11);
     quill::StoreU32LE(rec.data() + 4, 20240102);
     quill::StoreU32LE(rec.data() + 8, 93100);
-    quill::StoreU32LE(rec.data() + 10 + (c.kind == 68 ? 0 : 100), 93100);
+    if (c.kind == 68) quill::StoreU32LE(rec.data() + 10, 93100);
     std::vector<uint8_t> other = rec;
     quill::StoreU32LE(other.data(), 4242);  // no such stock: ignored
     std::vector<uint8_t> bytes(kPacketHeaderSize + 2 * c.size, 0);
