@@ -27,25 +27,19 @@ int32_t CalendarTime(uint32_t date, uint32_t hhmmss) { return mkt::MakeTimeClamp
 
 float F(int64_t v) { return float(v); }
 
-// The stock's key text: the first 10 characters of its market code.
-void StockKey(const ConversionContext& ctx, uint32_t stkId, char key[kStockKeySize]) {
+// The stock's key text: the first 10 characters of its market code; and,
+// for reports, its name (12 bytes, cut on a character) from the same
+// stock object.
+void StockKey(const ConversionContext& ctx, uint32_t stkId, char key[kStockKeySize], char* name = nullptr) {
   std::memset(key, 0, kStockKeySize);
+  if (name) std::memset(name, 0, 13);
   IStkReceiver* receiver = ctx.index ? ctx.index->Receiver() : nullptr;
   if (!receiver) return;
   StockRef stock(receiver->GetStockById(stkId));
   if (!stock) return;
   if (const char* text = stock->GetStockMarketCode()) SetStockKey(key, std::string_view(text, strnlen(text, 16)));
-}
-
-void StockName(const ConversionContext& ctx, const char key[kStockKeySize], char name[13]) {
-  std::memset(name, 0, 13);
-  IStkReceiver* receiver = ctx.index ? ctx.index->Receiver() : nullptr;
-  if (!receiver || !key[0]) return;
-  char text[kStockKeySize + 1] = {};
-  std::memcpy(text, key, kStockKeySize);
-  StockRef stock(receiver->GetStockByMarketCode(text));
-  if (!stock) return;
-  if (const char* n = stock->GetStockName()) wp::CopyToField(name, 13, n, CP_GBK);
+  if (name && key[0])
+    if (const char* n = stock->GetStockName()) wp::CopyToField(name, 13, n, CP_GBK);
 }
 
 void KLine(const ConversionContext& ctx, uint8_t dynId, const KLineRecord& in, kdata_t& out) {
@@ -79,8 +73,7 @@ void Minute(const ConversionContext& ctx, const MinuteRecord& in, minute_t& out)
 
 void ReportHead(const ConversionContext& ctx, const RecordHeader& h, const OpenHighLow& ohl,
                 const PriceVolumeAmount& last, report_t& out) {
-  StockKey(ctx, h.m_dwStockId, out.m_szCode);
-  StockName(ctx, out.m_szCode, out.m_szName);
+  StockKey(ctx, h.m_dwStockId, out.m_szCode, out.m_szName);
   out.m_time = CalendarTime(h.m_dwDate, h.m_dwTime);
   out.m_fOpen = ScalePrice(ohl.m_nOpen, h.m_wPriceWord);
   out.m_fHigh = ScalePrice(ohl.m_nHigh, h.m_wPriceWord);

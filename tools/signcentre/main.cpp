@@ -91,6 +91,12 @@ int main(int argc, char** argv) {
   script.signature.yyyymmdd = uint32_t((t.tm_year + 1900) * 10000 + (t.tm_mon + 1) * 100 + t.tm_mday);
   script.signature.trailerPayload = std::vector<uint8_t>(32, 0x51);
 
+  // Sessions start from the script as it is then: a changed password holds
+  // for every later sign-on.
+  script.onPasswordChanged = [&script](const std::string& account, const std::string& password) {
+    script.passwords[account] = password;
+  };
+
   std::string address = tools::Option(argc, argv, "--address", "127.0.0.1");
   auto port = uint16_t(std::strtoul(tools::Option(argc, argv, "--port", "4010").c_str(), nullptr, 10));
   size_t chunk = std::strtoul(tools::Option(argc, argv, "--write-chunk", "0").c_str(), nullptr, 10);
