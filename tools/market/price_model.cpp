@@ -1,6 +1,7 @@
 #include "price_model.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "market_calendar.h"
@@ -20,8 +21,6 @@ enum Stream : uint64_t {
   kMinuteNoise,
   kMinuteWeights,
   kTickCount,
-  kTickTimes,
-  kTickVolumes,
   kBookVolumes,
   kBookGaps,
   kQueue,
@@ -76,10 +75,13 @@ void Apportion(int64_t total, const int64_t* weights, size_t n, int64_t least, i
   int64_t w = 0;
   for (size_t i = 0; i < n; ++i) w += weights[i];
   const int64_t spare = std::max<int64_t>(0, total - least * int64_t(n));
+  // 64 bits hold spare * w for every volume of the market; wider only when not.
+  const bool narrow = w == 0 || spare <= INT64_MAX / w;
   int64_t acc = 0, prev = 0;
   for (size_t i = 0; i < n; ++i) {
     acc += weights[i];
-    const int64_t cum = least * int64_t(i + 1) + (w ? int64_t((__int128)spare * acc / w) : 0);
+    const int64_t share = w == 0 ? 0 : narrow ? spare * acc / w : int64_t((__int128)spare * acc / w);
+    const int64_t cum = least * int64_t(i + 1) + share;
     out[i] = cum - prev;
     prev = cum;
   }
@@ -283,16 +285,22 @@ DayPath BuildDayPath(const Security& s, const std::vector<ExRights>& events, int
     const int64_t lots = minuteLots[size_t(m - 1)];
     const int wanted = 1 + int(19.0 * double(weights[size_t(m - 1)]) / double(wmax) * (0.5 + 0.5 * Unit(mk)));
     const int n = int(std::min<int64_t>(wanted, lots));
+    // One value per trade gives its volume weight, its second and its
+    // price's wobble, from separate bits.
+    std::array<uint64_t, 20> h{};
     std::array<int64_t, 20> w{}, parts{};
-    for (int i = 0; i < n; ++i) w[size_t(i)] = 1 + int64_t(Below(Hash(mk, kTickVolumes, uint64_t(i)), 100));
+    for (int i = 0; i < n; ++i) {
+      h[size_t(i)] = Mix64(mk + uint64_t(i + 1) * 0x9E3779B97F4A7C15ull);
+      w[size_t(i)] = 1 + int64_t(h[size_t(i)] % 100);
+    }
     Apportion(lots, w.data(), size_t(n), 1, parts.data());
     const double from = close[size_t(m - 1)], to = close[size_t(m)];
     for (int i = 0; i < n; ++i) {
       const int lo = i * 60 / n, hi = (i + 1) * 60 / n;  // seconds lo+1 .. hi
-      const uint64_t h = Hash(mk, kTickTimes, uint64_t(i));
-      const int sec = m == kSessionMinutes && i + 1 == n ? 60 : lo + 1 + int(Below(h, uint32_t(hi - lo)));
+      const uint64_t r = h[size_t(i)] >> 8;
+      const int sec = m == kSessionMinutes && i + 1 == n ? 60 : lo + 1 + int((r & 0xFFFF) % uint32_t(hi - lo));
       double p = to;
-      if (i + 1 < n) p = from + (to - from) * double(i + 1) / double(n) + double(tick) * (int(Below(Mix64(h), 5)) - 2);
+      if (i + 1 < n) p = from + (to - from) * double(i + 1) / double(n) + double(tick) * (int((r >> 16) % 5) - 2);
       Tick t;
       t.second = (m - 1) * 60 + sec;
       t.price = std::clamp(RoundTo(std::clamp(p, double(b.low), double(b.high)), tick), b.low, b.high);

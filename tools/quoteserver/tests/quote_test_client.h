@@ -52,7 +52,9 @@ inline std::vector<Bytes> Packets(const Bytes& stream, bool* cutOk = nullptr) {
       Bytes raw(h.raw);
       std::copy(p, p + head, raw.begin());
       if (link::LinkDecompress(h.compression, p + head, int(n - head), raw.data() + head, int(h.raw - head)) == 0) {
+        // As if it had come uncompressed.
         raw[1] = 0;
+        StoreU32LE(raw.data() + 2, h.raw);
         packet = std::move(raw);
       }
     }

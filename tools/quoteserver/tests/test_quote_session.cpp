@@ -607,3 +607,72 @@ TEST_F(SessionTest, CloseAllEndsTheConnectionWithItsText) {
   EXPECT_EQ(text, "服务器维护，连接关闭");
   EXPECT_TRUE(session_.Finished());
 }
+
+TEST(Compression, EveryMethodGivesTheSameStaticData) {
+  struct Case {
+    uint8_t method;
+    const char* name;
+  } cases[] = {{0, "none"}, {2, "gzip member"}, {3, "zlib stream"}};
+  Bytes reference;
+  for (const Case& c : cases) {
+    ServerConfig config = TestConfig();
+    config.compression = c.method;
+    CQuoteServer server(config, [] { return int64_t(0); });
+    CQuoteSession session(server);
+    const Bytes login = LoginPacket();
+    const Bytes loginBytes = session.OnBytes(login.data(), login.size());
+    ASSERT_GE(loginBytes.size(), 2u);
+    EXPECT_EQ(loginBytes[1], c.method) << c.name << ": the log-in reply as sent";
+    const proto::StaticDataKey key{market::kShanghai, kStaticSecurities};
+    const Bytes request = proto::BuildStaticDataRequest(&key, 1);
+    const Bytes sent = session.OnBytes(request.data(), request.size());
+    ASSERT_GE(sent.size(), 2u);
+    EXPECT_EQ(sent[1], c.method) << c.name;
+    const std::vector<Bytes> r = Packets(sent);
+    ASSERT_EQ(r.size(), 1u) << c.name;
+    EXPECT_EQ(r[0][1], 0) << c.name << ": decompressed";
+    if (reference.empty()) reference = r[0];
+    EXPECT_EQ(r[0], reference) << c.name;
+  }
+}
+
+TEST_F(SessionTest, RandomRequestsAreAnsweredOrRefusedNeverMisread) {
+  LogIn();
+  uint64_t state = 12345;
+  auto next = [&] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return uint32_t(state >> 33);
+  };
+  const uint8_t ids[] = {PKT_DATA, PKT_LIST, PKT_SUBSCRIBE, PKT_MKTDATA, PKT_STATICDATA, PKT_CANCEL, PKT_HEARTBEAT};
+  int refused = 0;
+  for (int round = 0; round < 300; ++round) {
+    CQuoteSession session(server_);
+    const Bytes login = LoginPacket();
+    session.OnBytes(login.data(), login.size());
+    const size_t length = 10 + next() % 60;
+    Bytes packet(length);
+    for (uint8_t& b : packet) b = uint8_t(next());
+    packet[0] = ids[next() % (sizeof ids)];
+    packet[1] = 0;
+    StoreU32LE(packet.data() + 2, uint32_t(length));
+    StoreU32LE(packet.data() + 6, uint32_t(length));
+    Bytes out = session.OnBytes(packet.data(), packet.size());
+    for (Bytes more = session.OnDrained(); !more.empty(); more = session.OnDrained()) out.insert(out.end(), more.begin(), more.end());
+    bool cut = false;
+    const std::vector<Bytes> r = Packets(out, &cut);
+    EXPECT_TRUE(cut) << "round " << round << ": the answer frames cleanly";
+    if (session.Finished()) {
+      ++refused;
+      bool ends = false;
+      ASSERT_FALSE(r.empty()) << round;
+      EXPECT_TRUE(IsError(r.back(), &ends) && ends) << "round " << round << ": refused with an error that ends";
+    }
+    for (const Bytes& p : r) {
+      proto::ReplyPartHeader h;
+      if (proto::IsReplyPartId(p[0])) {
+        EXPECT_TRUE(proto::ParseReplyPart(p.data(), p.size(), h)) << round;
+      }
+    }
+  }
+  EXPECT_GT(refused, 100);
+}
