@@ -286,6 +286,7 @@ void CHostServices::Shutdown() {
 }
 
 int CHostServices::SendSubscription(const SubscriptionItem* items, int count) {
+  ++subscriptionsSent_;
   request_->ClearPendingMktData();
   return request_->SetSubscription(items, count, 0);
 }

@@ -134,6 +134,8 @@ class CHostServices final : public IHostServices,
   const std::string& ProgramFolder() const { return programFolder_; }
   const std::string& PluginFolder() const { return pluginFolder_; }
   const CPluginManager& Plugins() const { return plugins_; }
+  // How many subscription sets went to the market-data service.
+  int SubscriptionsSent() const { return subscriptionsSent_; }
 
  private:
   // ISubscriptionTarget over the market-data service.
@@ -164,4 +166,5 @@ class CHostServices final : public IHostServices,
   HMODULE quotenetModule_ = nullptr;
   IHostFrame* frame_ = nullptr;
   ProxyInfo proxy_{};
+  int subscriptionsSent_ = 0;
 };
