@@ -65,9 +65,16 @@ class NotifyLog : public INetNotifySink {
   }
 };
 
+// The connection layer keeps its connections for the life of the process
+// and the market-data service is unloaded at each host's shutdown, so each
+// case of the road runs in a process of its own, as CTest runs them.
+bool g_roadRan = false;
+
 class Road : public WorkFolderTest {
  protected:
   void SetUp() override {
+    if (g_roadRan) GTEST_SKIP() << "runs in a process of its own (ctest)";
+    g_roadRan = true;
     WorkFolderTest::SetUp();
     wp::SetUserConfigFolder(work / "config");
     ASSERT_TRUE(quote.StartServer({kQuoteServer, "--address", "127.0.0.1", "--port", "0", "--stocks", "60",

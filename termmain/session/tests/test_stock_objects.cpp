@@ -51,7 +51,10 @@ TEST(StockObject, LatestRecordsKeepTheNewestOfEachKind) {
   y.m_header = {11, 20240102, 0, 50};
   s->SetLatestRecord(68, reinterpret_cast<const uint8_t*>(&x));
   s->SetLatestRecord(68, reinterpret_cast<const uint8_t*>(&y));
-  EXPECT_EQ(static_cast<const CloseArgRecord*>(s->GetLatestRecord(68, 46, &found))->m_header.m_dwTime, 100u);
+  CloseArgRecord kept;
+  std::memcpy(&kept, s->GetLatestRecord(68, 46, &found), sizeof kept);
+  const uint32_t time = kept.m_header.m_dwTime;
+  EXPECT_EQ(time, 100u);
 
   s->MarketOpenClear();
   EXPECT_EQ(s->GetLatestRecord(48, 52, &found), nullptr);
