@@ -2,6 +2,8 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -64,6 +66,17 @@ uint16_t Launch(CPeerProcess& process, const std::vector<std::string>& argv, con
   return port;
 }
 
+// The user and group the tests run as: a proxy that kept them never changes
+// its credentials, so it still ends with the test process.
+std::string UserName() {
+  const passwd* p = getpwuid(getuid());
+  return p ? p->pw_name : "nobody";
+}
+std::string GroupName() {
+  const group* g = getgrgid(getgid());
+  return g ? g->gr_name : "nogroup";
+}
+
 }  // namespace
 
 uint16_t StartMicrosocks(CPeerProcess& process, const std::string& address, const std::string& folder,
@@ -80,7 +93,7 @@ uint16_t StartDante(CPeerProcess& process, const std::string& address, const std
   // Its user-name method checks system accounts: without authentication.
   WriteFile(name + ".conf", "logoutput: stderr\ninternal: " + address + " port = " + std::to_string(port) +
                                 "\nexternal: 127.0.0.1\nsocksmethod: none\nclientmethod: none\n"
-                                "user.privileged: root\nuser.unprivileged: nobody\n"
+                                "user.privileged: " + UserName() + "\nuser.unprivileged: " + UserName() + "\n"
                                 "client pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }\n"
                                 "socks pass { from: 127.0.0.0/8 to: 0.0.0.0/0 command: connect }\n");
   return Launch(process, {"/usr/sbin/danted", "-f", name + ".conf", "-p", name + ".pid"}, address, port,
@@ -94,7 +107,7 @@ uint16_t StartTinyproxy(CPeerProcess& process, const std::string& address, const
   // Connections to an address of 127.0.0.0/8 come from that address.
   std::string text = "Port " + std::to_string(port) + "\nListen " + address +
                      "\nTimeout 30\nMaxClients 10\nAllow 127.0.0.0/8\n"
-                     "User nobody\nGroup nogroup\nLogLevel Error\n";
+                     "User " + UserName() + "\nGroup " + GroupName() + "\nLogLevel Error\n";
   if (!user.empty()) text += "BasicAuth " + user + " " + password + "\n";
   WriteFile(name + ".conf", text);
   return Launch(process, {"/usr/bin/tinyproxy", "-d", "-c", name + ".conf"}, address, port, name + ".log");

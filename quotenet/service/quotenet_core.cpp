@@ -70,10 +70,14 @@ CQuotenet::CQuotenet() : dispatcher_(std::make_unique<CReplyDispatcher>(*this)) 
 }
 
 CQuotenet::~CQuotenet() {
-  if (window_) {
+  // At process exit the thread that owned the window may be gone already;
+  // its handle then dies with the process.
+  if (window_ && CMessageWindow::FromHandlePermanent(window_->GetSafeHwnd())) {
     window_->KillTimer(kFlushTimerId);
     window_->KillTimer(kHeartbeatTimerId);
     window_->DestroyWindow();
+  } else if (window_) {
+    window_->m_hWnd = 0;
   }
   request_.reset();
   receivers_.clear();

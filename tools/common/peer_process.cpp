@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,8 +31,11 @@ int64_t NowMs() {
       .count();
 }
 
-// Child side of a start: output to `out`, then the program.
-[[noreturn]] void Exec(const std::vector<std::string>& argv, int out) {
+// Child side of a start: output to `out`, then the program, which ends
+// with the test process even when that one is killed.
+[[noreturn]] void Exec(const std::vector<std::string>& argv, int out, pid_t parent) {
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
+  if (getppid() != parent) _exit(127);
   if (out >= 0) {
     dup2(out, 1);
     dup2(out, 2);
@@ -86,12 +90,13 @@ bool WaitForPort(const std::string& address, uint16_t port, int timeoutMs) {
 bool CPeerProcess::Start(const std::vector<std::string>& argv, const std::string& logPath) {
   Stop();
   int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  pid_t self = getpid();
   pid_t pid = fork();
   if (pid < 0) {
     if (log >= 0) close(log);
     return false;
   }
-  if (pid == 0) Exec(argv, log);
+  if (pid == 0) Exec(argv, log, self);
   if (log >= 0) close(log);
   pid_ = pid;
   return true;
@@ -102,13 +107,14 @@ bool CPeerProcess::StartServer(const std::vector<std::string>& argv, const std::
   Stop();
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return false;
+  pid_t self = getpid();
   pid_t pid = fork();
   if (pid < 0) {
     close(fds[0]);
     close(fds[1]);
     return false;
   }
-  if (pid == 0) Exec(argv, fds[1]);
+  if (pid == 0) Exec(argv, fds[1], self);
   close(fds[1]);
   pid_ = pid;
   // Its output up to the ready line (or its end) goes to the log; the server

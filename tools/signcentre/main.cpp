@@ -9,6 +9,11 @@
 // Outcomes: signature (default), wrong-password, temporary-password,
 // refusal, bad-digest-first, bad-digest-second, out-of-sequence,
 // bad-length, close.
+//
+// A sign-on is enciphered with the user's password, so the centre must
+// know it: --user names each account and its password. --any-password
+// also takes accounts it was not told of, when they sign on with an empty
+// password. --port 0 takes a free port; the "listening on" line names it.
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
