@@ -73,7 +73,6 @@ int RunLoopbackServer(const std::string& address, uint16_t port, const SessionFa
   if (getsockname(listener, reinterpret_cast<sockaddr*>(&a), &alen) == 0) port = ntohs(a.sin_port);
   std::fprintf(stderr, "listening on %s:%u\n", address.c_str(), port);
   std::fflush(stderr);
-  if (options.onListening) options.onListening(port);
   std::map<int, Connection> conns;
   while (!g_stop) {
     int64_t now = LoopNowMs();

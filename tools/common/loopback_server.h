@@ -42,8 +42,6 @@ struct LoopOptions {
   size_t writeChunk = 0;
   // Called at every turn of the loop, also right after a signal woke it.
   std::function<void(int64_t nowMs)> onTurn;
-  // Called once the socket listens, with the port it got (useful with 0).
-  std::function<void(uint16_t port)> onListening;
 };
 
 // Runs until SIGTERM or SIGINT. Once it listens it writes "listening on

@@ -280,6 +280,7 @@ DayPath BuildDayPath(const Security& s, const std::vector<ExRights>& events, int
   ticks.push_back({});
   ticks.back().price = b.open;
   ticks.back().volume = auctionLots * 100;
+  double plain = double(ticks.back().volume) * b.open;
   for (int m = 1; m <= kSessionMinutes; ++m) {
     const uint64_t mk = Hash(s.key, kTickCount, day, uint64_t(m));
     const int64_t lots = minuteLots[size_t(m - 1)];
@@ -287,25 +288,25 @@ DayPath BuildDayPath(const Security& s, const std::vector<ExRights>& events, int
     const int n = int(std::min<int64_t>(wanted, lots));
     // One value per trade gives its volume weight, its second and its
     // price's wobble, from separate bits.
-    std::array<uint64_t, 20> h{};
-    std::array<int64_t, 20> w{}, parts{};
+    uint64_t h[20];
+    int64_t w[20], parts[20];
     for (int i = 0; i < n; ++i) {
-      h[size_t(i)] = Mix64(mk + uint64_t(i + 1) * 0x9E3779B97F4A7C15ull);
-      w[size_t(i)] = 1 + int64_t(h[size_t(i)] % 100);
+      h[i] = Mix64(mk + uint64_t(i + 1) * 0x9E3779B97F4A7C15ull);
+      w[i] = 1 + int64_t(((h[i] & 0xFFFFFFFF) * 100) >> 32);
     }
-    Apportion(lots, w.data(), size_t(n), 1, parts.data());
+    Apportion(lots, w, size_t(n), 1, parts);
     const double from = close[size_t(m - 1)], to = close[size_t(m)];
     for (int i = 0; i < n; ++i) {
       const int lo = i * 60 / n, hi = (i + 1) * 60 / n;  // seconds lo+1 .. hi
-      const uint64_t r = h[size_t(i)] >> 8;
-      const int sec = m == kSessionMinutes && i + 1 == n ? 60 : lo + 1 + int((r & 0xFFFF) % uint32_t(hi - lo));
+      const uint64_t r = h[i] >> 32;
+      const int sec = m == kSessionMinutes && i + 1 == n ? 60 : lo + 1 + int(((r & 0xFFFF) * uint32_t(hi - lo)) >> 16);
       double p = to;
-      if (i + 1 < n) p = from + (to - from) * double(i + 1) / double(n) + double(tick) * (int((r >> 16) % 5) - 2);
-      Tick t;
+      if (i + 1 < n) p = from + (to - from) * double(i + 1) / double(n) + double(tick) * (int(((r >> 16) * 5) >> 16) - 2);
+      Tick& t = ticks.emplace_back();
       t.second = (m - 1) * 60 + sec;
       t.price = std::clamp(RoundTo(std::clamp(p, double(b.low), double(b.high)), tick), b.low, b.high);
-      t.volume = parts[size_t(i)] * 100;
-      ticks.push_back(t);
+      t.volume = parts[i] * 100;
+      plain += double(t.volume) * t.price;
     }
     path.minuteEnd[size_t(m)] = int32_t(ticks.size());
   }
@@ -313,8 +314,6 @@ DayPath BuildDayPath(const Security& s, const std::vector<ExRights>& events, int
 
   // Amounts follow volume times price, scaled so that the day adds up to
   // the bar's amount.
-  double plain = 0;
-  for (const Tick& t : ticks) plain += double(t.volume) * t.price / 1000.0;
   const double k = plain > 0 ? double(b.amount) / plain : 1.0;
   double amount = 0;
   int64_t volume = 0, buy = 0;
@@ -328,10 +327,10 @@ DayPath BuildDayPath(const Security& s, const std::vector<ExRights>& events, int
     t.high = i ? std::max(ticks[i - 1].high, t.price) : t.price;
     t.low = i ? std::min(ticks[i - 1].low, t.price) : t.price;
     volume += t.volume;
-    amount += double(t.volume) * t.price / 1000.0 * k;
+    amount += double(t.volume) * t.price * k;
     if (dir == 2) buy += t.volume;
     t.cumVolume = volume;
-    t.cumAmount = i + 1 == ticks.size() ? b.amount : int64_t(std::llround(amount));
+    t.cumAmount = i + 1 == ticks.size() ? b.amount : int64_t(amount + 0.5);
     t.cumBuyVolume = buy;
     t.direction = dir;
   }

@@ -1,6 +1,7 @@
 #include "data_sets.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "decoded_records.h"
@@ -216,8 +217,9 @@ bool CDataSets::List(const SeriesQuery& q, int second, SeriesRecords& out) const
 
   // Sets of one record per day.
   if (dyn == 12 || dyn == 104 || dyn == 129) {
+    const int last = int(std::min<int64_t>(-int64_t(q.count), INT32_MAX));
     std::vector<DailyBar> bars =
-        q.count < 0 ? market_.LastDays(*s, span.toDate, -q.count) : market_.Days(*s, span.fromDate, span.toDate);
+        q.count < 0 ? market_.LastDays(*s, span.toDate, last) : market_.Days(*s, span.fromDate, span.toDate);
     if (span.toDate >= open && span.fromDate <= open)
       if (auto today = market_.Today(*s, second)) bars.push_back(*today);
     KeepCount(bars, q.count);

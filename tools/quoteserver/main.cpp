@@ -1,6 +1,6 @@
 // quoteserver: the loopback quote server for tests and demonstration.
 //
-//   quoteserver [--address 127.0.0.1] [--port 7709] [--port-file PATH]
+//   quoteserver [--address 127.0.0.1] [--port 7709]
 //               [--seed N] [--stocks N] [--date YYYYMMDD|today]
 //               [--clock HHMMSS|now] [--speed X] [--push-rate N]
 //               [--part-records N] [--compress none|gzip|zlib]
@@ -15,8 +15,8 @@
 // Standard Time by default). The market clock starts at --clock (09:30:00
 // by default; "now" for the time of day) and runs at --speed market
 // seconds per second (0 holds it). Each connection gets --push-rate pushes
-// a second of what it subscribed. With --port 0 the system picks the port;
-// --port-file receives it.
+// a second of what it subscribed. With --port 0 the system picks the port,
+// which the "listening on ADDRESS:PORT" line on stderr names.
 //
 // Signals: SIGUSR1 moves the market to the next trading day (every session
 // announces it with PKT_MARKETINFO and the clock starts the day again);
@@ -115,16 +115,6 @@ int main(int argc, char** argv) {
     if (g_closeAll) {
       g_closeAll = 0;
       server.CloseAll();
-    }
-  };
-  const std::string portFile = tools::Option(argc, argv, "--port-file");
-  options.onListening = [&](uint16_t port) {
-    if (portFile.empty()) return;
-    const std::string temp = portFile + ".tmp";
-    if (FILE* f = std::fopen(temp.c_str(), "w")) {
-      std::fprintf(f, "%u\n", port);
-      std::fclose(f);
-      std::rename(temp.c_str(), portFile.c_str());
     }
   };
   const std::string address = tools::Option(argc, argv, "--address", "127.0.0.1");

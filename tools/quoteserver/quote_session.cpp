@@ -18,8 +18,6 @@ constexpr int64_t kMaxPushBurst = 2000;
 // Items of one request, and records of one reply, the server serves.
 constexpr uint32_t kMaxItems = 10000;
 
-std::string StockText(uint32_t id) { return std::to_string(id); }
-
 }  // namespace
 
 CQuoteSession::CQuoteSession(CQuoteServer& server)
@@ -160,6 +158,11 @@ void CQuoteSession::OnSubscribe(const uint8_t* p, size_t n, Bytes& out) {
   std::vector<codec::SubscribeItem> items;
   if (coded.count && !encoders::DecodeSubscribeItems(coded.coded, coded.codedLength, int(coded.count), items))
     return Fail("订阅包无法解码", out);
+  // The set replaces the one before; an item it keeps that is not marked
+  // new goes on where it was.
+  auto keyOf = [](uint32_t key, uint8_t dynId) { return (uint64_t(key) << 8) | dynId; };
+  std::unordered_map<uint64_t, size_t> before, taken;
+  for (size_t i = 0; i < subs_.size(); ++i) before[keyOf(subs_[i].key, subs_[i].dynId)] = i;
   std::vector<Subscription> next;
   for (const codec::SubscribeItem& item : items) {
     if (!CDataSets::HasPush(item.m_nDynId)) continue;
@@ -167,11 +170,11 @@ void CQuoteSession::OnSubscribe(const uint8_t* p, size_t n, Bytes& out) {
     const market::Security* s = wide ? nullptr : server_.market().ById(item.m_dwStockId);
     const uint32_t market = wide ? item.m_dwStockId : s ? s->market : 0;
     if (!market || !server_.Carries(market, item.m_nDynId)) continue;
-    auto same = [&](const Subscription& sub) { return sub.key == item.m_dwStockId && sub.dynId == item.m_nDynId; };
-    auto it = std::find_if(subs_.begin(), subs_.end(), same);
-    if (std::find_if(next.begin(), next.end(), same) != next.end()) continue;
-    if (it != subs_.end() && !(item.m_nNew & 1)) {
-      next.push_back(std::move(*it));
+    const uint64_t key = keyOf(item.m_dwStockId, item.m_nDynId);
+    if (!taken.emplace(key, next.size()).second) continue;
+    auto it = before.find(key);
+    if (it != before.end() && !(item.m_nNew & 1)) {
+      next.push_back(std::move(subs_[it->second]));
       continue;
     }
     Subscription sub;
@@ -291,10 +294,26 @@ std::vector<uint8_t> CQuoteSession::OnTimer(int64_t nowMs, size_t pending) {
   return out;
 }
 
+CQuoteSession::Series CQuoteSession::Collect(const SeriesQuery& q, int second, Bytes& out) {
+  Series series{q.dynId, {}};
+  const market::Security* s = server_.market().ById(q.stkId);
+  // A stock the server does not know has no records; a data set it does
+  // not carry is refused, and the request still ends.
+  if ((s && !server_.Carries(s->market, q.dynId)) || !server_.dataSets().List(q, second, series.records)) {
+    Error("不支持的动态数据ID：" + std::to_string(q.dynId) + "，股票：" + std::to_string(q.stkId), out);
+    series.records = {};
+  }
+  return series;
+}
+
+void CQuoteSession::Error(const std::string& utf8, Bytes& out) {
+  const Bytes e = proto::BuildError(CQuoteServer::Wire(utf8), false);
+  out.insert(out.end(), e.begin(), e.end());
+}
+
 void CQuoteSession::OnData(const uint8_t* p, size_t n, Bytes& out) {
   proto::DataRequest r;
   if (!proto::ParseDataRequest(p, n, r)) return Fail("数据申请包格式错误", out);
-  const uint32_t requestId = proto::UntagRequestId(r.taggedId);
   SeriesQuery q;
   q.dynId = r.dynId;
   q.stkId = r.stkId;
@@ -303,15 +322,7 @@ void CQuoteSession::OnData(const uint8_t* p, size_t n, Bytes& out) {
   q.toDate = r.range.toDate;
   q.toTime = r.range.toTime;
   q.count = r.count;
-  Series series{r.dynId, {}};
-  if (!server_.dataSets().List(q, server_.SessionSecond(), series.records) ||
-      !server_.Carries(server_.market().ById(r.stkId) ? server_.market().ById(r.stkId)->market : market::kShanghai,
-                       r.dynId)) {
-    const Bytes e = proto::BuildError(CQuoteServer::Wire("不支持的动态数据ID：" + std::to_string(r.dynId)), false);
-    out.insert(out.end(), e.begin(), e.end());
-    series.records = {};
-  }
-  QueueReply(PKT_DATA, requestId, {series}, out);
+  QueueReply(PKT_DATA, proto::UntagRequestId(r.taggedId), {Collect(q, server_.SessionSecond(), out)}, out);
 }
 
 void CQuoteSession::OnList(const uint8_t* p, size_t n, Bytes& out) {
@@ -320,7 +331,6 @@ void CQuoteSession::OnList(const uint8_t* p, size_t n, Bytes& out) {
   std::vector<codec::ListItem> items;
   if (!encoders::DecodeListItems(coded.coded, coded.codedLength, int(coded.count), items))
     return Fail("列表申请包无法解码", out);
-  const uint32_t requestId = proto::UntagRequestId(coded.taggedId);
   const int second = server_.SessionSecond();
   std::vector<Series> series;
   for (const codec::ListItem& item : items) {
@@ -331,16 +341,8 @@ void CQuoteSession::OnList(const uint8_t* p, size_t n, Bytes& out) {
     q.fromTime = item.m_dwFromTime;
     q.toDate = item.m_dwToDate;
     q.toTime = item.m_dwToTime;
-    Series one{item.m_nDynId, {}};
-    const market::Security* s = server_.market().ById(item.m_dwStockId);
-    if (!server_.dataSets().List(q, second, one.records) ||
-        (s && !server_.Carries(s->market, item.m_nDynId))) {
-      const Bytes e = proto::BuildError(
-          CQuoteServer::Wire("不支持的动态数据ID：" + std::to_string(item.m_nDynId) + "，股票：" + StockText(item.m_dwStockId)),
-          false);
-      out.insert(out.end(), e.begin(), e.end());
-      one.records = {};
-    }
+    Series one = Collect(q, second, out);
+    // Items of one data set in a row share their parts.
     if (!series.empty() && series.back().dynId == one.dynId && series.back().records.recordSize == one.records.recordSize) {
       auto& into = series.back().records.bytes;
       into.insert(into.end(), one.records.bytes.begin(), one.records.bytes.end());
@@ -348,7 +350,7 @@ void CQuoteSession::OnList(const uint8_t* p, size_t n, Bytes& out) {
       series.push_back(std::move(one));
     }
   }
-  QueueReply(PKT_LIST, requestId, series, out);
+  QueueReply(PKT_LIST, proto::UntagRequestId(coded.taggedId), series, out);
 }
 
 void CQuoteSession::QueueReply(uint8_t partId, uint32_t requestId, const std::vector<Series>& series, Bytes& out) {
@@ -372,8 +374,12 @@ void CQuoteSession::QueueReply(uint8_t partId, uint32_t requestId, const std::ve
         continuation[i] = std::memcmp(records + i * size, records + (i - 1) * size, 4) == 0;
       Chunk chunk{s.dynId, {}, uint32_t(count)};
       if (!encoders::EncodeListRecords(s.dynId, records, int(count), continuation, chunk.coded) &&
-          !encoders::EncodeListRecords(s.dynId, records, int(count), {}, chunk.coded))
+          !encoders::EncodeListRecords(s.dynId, records, int(count), {}, chunk.coded)) {
+        // Records the coding cannot carry are a fault of this server: say so
+        // rather than send fewer quietly.
+        Error("记录无法编码：动态数据ID " + std::to_string(s.dynId), out);
         continue;
+      }
       chunks.push_back(std::move(chunk));
     }
   }

@@ -50,7 +50,9 @@ class CQuoteSession : public tools::ILoopbackSession {
   void OnData(const uint8_t* p, size_t n, Bytes& out);
   void OnList(const uint8_t* p, size_t n, Bytes& out);
   void OnCancel(const uint8_t* p, size_t n);
+  // An error packet that ends the connection, and one that does not.
   void Fail(const std::string& utf8, Bytes& out);
+  void Error(const std::string& utf8, Bytes& out);
 
   // Queues the reply parts of a request: records cut into parts of the
   // server's size, each part of one dynamic id.
@@ -59,6 +61,7 @@ class CQuoteSession : public tools::ILoopbackSession {
     SeriesRecords records;
   };
   void QueueReply(uint8_t partId, uint32_t requestId, const std::vector<Series>& series, Bytes& out);
+  Series Collect(const SeriesQuery& q, int second, Bytes& out);
 
   struct Subscription {
     uint32_t key = 0;  // StkID, or a market code for a market-wide set

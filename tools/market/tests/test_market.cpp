@@ -106,10 +106,19 @@ TEST(Universe, SecuritiesHaveRealisticCodesAndChineseNames) {
     EXPECT_GE(s->stkId, expectedId);
     expectedId = s->stkId + 1;
     EXPECT_TRUE(keys.insert(s->MarketCodeText()).second) << s->MarketCodeText();
-    // Every name travels in code page 936 without loss.
+    // Every name travels in code page 936 without loss, and keeps to the
+    // GB2312 rows (lead and trail bytes 0xA1 to 0xFE) that every terminal
+    // font covers.
     const std::string wire = wp::ToCodePage(s->name);
     EXPECT_EQ(wp::FromCodePage(wire), s->name);
     EXPECT_LE(wire.size(), 26u) << s->name;
+    for (size_t i = 0; i < wire.size(); ++i) {
+      const auto b = uint8_t(wire[i]);
+      if (b < 0x80) continue;
+      ASSERT_LT(i + 1, wire.size());
+      const auto t = uint8_t(wire[++i]);
+      EXPECT_TRUE(b >= 0xA1 && b <= 0xF7 && t >= 0xA1 && t <= 0xFE) << s->name;
+    }
     if (s->kind == SecurityKind::kBoard) {
       EXPECT_EQ(s->code.substr(0, 1), "Z");
       continue;

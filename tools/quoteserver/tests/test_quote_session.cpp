@@ -676,3 +676,142 @@ TEST_F(SessionTest, RandomRequestsAreAnsweredOrRefusedNeverMisread) {
   }
   EXPECT_GT(refused, 100);
 }
+
+TEST_F(SessionTest, StateSetsGiveOneRecordAtTheClock) {
+  LogIn();
+  const market::Security& s = Stock(8);
+  const market::Snapshot now = server_.market().Now(s, kSecond);
+  const market::Book book = market::BookOf(s, now);
+  const uint8_t sets[] = {83, 82, 22, 21, 38, 37};
+  uint32_t id = 100;
+  for (uint8_t dyn : sets) {
+    const codec::ListItem item{dyn, s.stkId, uint32_t(kOpen), 0, 0, uint32_t(kOpen), codec::kNoEnd};
+    const DecodedRecords r = DecodeParts(Ask(proto::BuildListRequest(++id, 0, &item, 1)));
+    ASSERT_EQ(r.count, 1) << int(dyn);
+    switch (dyn) {
+      case 83: {
+        const auto q = RecordAt<codec::StkL1Record>(r, 0);
+        EXPECT_EQ(q.m_last.m_nPrice * 10, now.last);
+        EXPECT_EQ(q.m_buy[0].m_nPrice * 10, book.bids[0].price);
+        EXPECT_EQ(q.m_sell[4].m_nVolume, book.asks[4].volume);
+        EXPECT_EQ(q.m_nQuantityA, now.trades);
+        break;
+      }
+      case 82: {
+        const auto q = RecordAt<codec::L2QuoteRecord>(r, 0);
+        EXPECT_EQ(q.m_sell[9].m_nPrice * 10, book.asks[9].price);
+        EXPECT_EQ(q.m_ohl.m_nHigh * 10, now.high);
+        break;
+      }
+      case 21:
+      case 22: {
+        const auto q = RecordAt<codec::OrderQueueRecord>(r, 0);
+        const market::OrderQueue expected = market::QueueOf(s, now, book, dyn == 22 ? 1 : 2);
+        EXPECT_EQ(q.m_nPrice * 10, (dyn == 22 ? book.bids : book.asks)[0].price);
+        EXPECT_EQ(q.m_nOrders, expected.orders);
+        ASSERT_EQ(size_t(q.m_nListed), expected.volumes.size());
+        EXPECT_LE(q.m_nListed, 50);
+        for (int i = 0; i < q.m_nListed; ++i) EXPECT_EQ(q.m_nVolumes[i], expected.volumes[size_t(i)]);
+        break;
+      }
+      case 37:
+      case 38: {
+        // The whole queue as operations: set the level, then one order each.
+        const auto q = RecordAt<codec::OrderQueueExRecord>(r, 0);
+        const market::OrderQueue expected = market::QueueOf(s, now, book, dyn == 38 ? 1 : 2);
+        EXPECT_EQ(q.m_wFlags & 1, 1) << "reset";
+        const uint32_t ops = (q.m_wFlags >> 1) & 0x1FF;
+        ASSERT_EQ(ops, 1 + expected.volumes.size());
+        EXPECT_EQ(q.m_ops[0].m_dwWord & 7, codec::kOqOpSetLevel);
+        EXPECT_EQ(int32_t(q.m_ops[0].m_dwWord >> 12), expected.orders);
+        for (uint32_t i = 1; i < ops; ++i) {
+          EXPECT_EQ(q.m_ops[i].m_dwWord & 7, codec::kOqOpAppend);
+          EXPECT_EQ(q.m_ops[i].m_nVolume, expected.volumes[i - 1]);
+        }
+        break;
+      }
+    }
+  }
+  // An index's quote counts the rising and falling shares of its exchange.
+  const market::Security& index = Code(market::kShenzhen, "399001");
+  const codec::ListItem item{19, index.stkId, uint32_t(kOpen), 0, 0, uint32_t(kOpen), codec::kNoEnd};
+  const DecodedRecords r = DecodeParts(Ask(proto::BuildListRequest(++id, 0, &item, 1)));
+  ASSERT_EQ(r.count, 1);
+  const auto q = RecordAt<codec::IndexQuoteRecord>(r, 0);
+  const market::CMarket::Breadth b = server_.market().BreadthOf(index, kSecond);
+  EXPECT_EQ(uint32_t(q.m_stats.m_nCounts[0]), b.rising);
+  EXPECT_EQ(uint32_t(q.m_stats.m_nCounts[1]), b.unchanged);
+  EXPECT_EQ(uint32_t(q.m_stats.m_nCounts[2]), b.falling);
+}
+
+TEST(Login, DynamicDataInformationFollowsTheReplyWhenAsked) {
+  ServerConfig config = TestConfig();
+  config.dynInfoAfterLogin = true;
+  config.dataSets = {12, 13, 83};
+  CQuoteServer server(config, [] { return int64_t(0); });
+  CQuoteSession session(server);
+  const Bytes login = LoginPacket();
+  const std::vector<Bytes> r = Packets(session.OnBytes(login.data(), login.size()));
+  ASSERT_EQ(r.size(), 2u);
+  proto::LoginReply reply;
+  ASSERT_TRUE(proto::ParseLoginReply(r[0].data(), r[0].size(), reply));
+  std::vector<proto::DynDataNode> nodes;
+  ASSERT_TRUE(proto::ParseDynInfo(r[1].data(), r[1].size(), nodes));
+  ASSERT_EQ(nodes.size(), reply.nodes.size());
+  EXPECT_EQ(nodes.size(), 9u) << "three data sets of three markets";
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    EXPECT_EQ(nodes[i].market, reply.nodes[i].market);
+    EXPECT_EQ(nodes[i].dynId, reply.nodes[i].dynId);
+  }
+  // A data set the server was told not to carry is refused.
+  const Bytes request = proto::BuildDataRequest(3, 0, 82, 1, kOpen, kOpen, -1);
+  const std::vector<Bytes> refused = Packets(session.OnBytes(request.data(), request.size()));
+  ASSERT_FALSE(refused.empty());
+  EXPECT_TRUE(IsError(refused[0]));
+}
+
+TEST_F(SessionTest, OddRangesAndCountsStillGiveRepliesThatDecode) {
+  LogIn();
+  uint64_t state = 99;
+  auto next = [&] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return uint32_t(state >> 33);
+  };
+  const uint8_t sets[] = {12, 11, 94, 13, 27, 20, 24, 23, 18, 19, 82, 83, 21, 22, 37, 38, 103, 104, 128, 129};
+  const uint32_t dates[] = {0, codec::kNoEnd, 19900101, 20240230, 20240518, 20240520, 20240521, 20990101, 19902024};
+  const uint32_t times[] = {0, codec::kNoEnd, 93000, 113000, 130000, 150000, 250000, 996161};
+  const int32_t counts[] = {INT32_MIN, -100000, -1, 0, 1, 7, INT32_MAX};
+  const uint32_t stocks[] = {0, 1, Stock(0).stkId, Stock(9).stkId, 99999};
+  for (int round = 0; round < 400; ++round) {
+    const uint8_t dyn = sets[next() % std::size(sets)];
+    const uint32_t stk = stocks[next() % std::size(stocks)];
+    Bytes request;
+    if (round % 2) {
+      request = proto::BuildDataRequest(uint32_t(round), 0, dyn, stk, int32_t(dates[next() % std::size(dates)]),
+                                        int32_t(dates[next() % std::size(dates)]), counts[next() % std::size(counts)]);
+    } else {
+      const codec::ListItem item{dyn, stk, dates[next() % std::size(dates)], 0, times[next() % std::size(times)],
+                                 dates[next() % std::size(dates)], times[next() % std::size(times)]};
+      request = proto::BuildListRequest(uint32_t(round), 0, &item, 1);
+    }
+    const std::vector<Bytes> r = Ask(request);
+    ASSERT_FALSE(session_.Finished()) << "round " << round;
+    std::vector<Bytes> parts;
+    for (const Bytes& p : r)
+      if (proto::IsReplyPartId(p[0])) parts.push_back(p);
+    ASSERT_FALSE(parts.empty()) << "round " << round << ": every request ends with a part";
+    proto::ReplyPartHeader last;
+    ASSERT_TRUE(proto::ParseReplyPart(parts.back().data(), parts.back().size(), last));
+    EXPECT_EQ(last.partIndex, last.partCount) << round;
+    EXPECT_EQ(last.requestId, uint32_t(round)) << round;
+    std::string why;
+    size_t stated = 0;
+    for (const Bytes& p : parts) {
+      proto::ReplyPartHeader h;
+      ASSERT_TRUE(proto::ParseReplyPart(p.data(), p.size(), h));
+      stated += h.recordCount;
+    }
+    const DecodedRecords decoded = DecodeParts(parts, &why);
+    EXPECT_EQ(size_t(decoded.count), stated) << "round " << round << " set " << int(dyn) << ": " << why;
+  }
+}

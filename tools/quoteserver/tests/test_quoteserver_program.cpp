@@ -5,6 +5,9 @@
 // log-in with the signature of the loopback sign centre.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -12,14 +15,13 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
 #include <thread>
 
 #include "decoded_records.h"
-#include "peer_support.h"
+#include "peer_process.h"
 #include "quote_test_client.h"
 #include "market.h"
 #include "sign_centre_session.h"
@@ -28,10 +30,6 @@
 
 using namespace quill;
 using namespace quill::quoteserver::testing;
-using quill::link::testing::ChildProcess;
-using quill::link::testing::ConnectTcp;
-using quill::link::testing::MakeTempFolder;
-using quill::link::testing::SendAllBytes;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -39,6 +37,21 @@ namespace {
 const std::string kQuoteServer = QUILL_BIN_DIR "/quoteserver";
 
 double MsSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+
+int ConnectTcp(const std::string& host, uint16_t port) {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port);
+  if (fd < 0 || inet_pton(AF_INET, host.c_str(), &a.sin_addr) != 1 ||
+      connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    if (fd >= 0) close(fd);
+    return -1;
+  }
+  int one = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  return fd;
+}
 
 // One client connection: packets as they arrive, cut and decompressed.
 class Client {
@@ -48,7 +61,13 @@ class Client {
     if (fd_ >= 0) close(fd_);
   }
   bool ok() const { return fd_ >= 0; }
-  void Send(const Bytes& packet) { SendAllBytes(fd_, std::string(packet.begin(), packet.end())); }
+  void Send(const Bytes& packet) {
+    for (size_t at = 0; fd_ >= 0 && at < packet.size();) {
+      const ssize_t n = send(fd_, packet.data() + at, packet.size() - at, MSG_NOSIGNAL);
+      if (n <= 0) return;
+      at += size_t(n);
+    }
+  }
 
   // Reads until `done` says so about the packets so far, the peer closes or
   // the time runs out; returns the packets read.
@@ -92,25 +111,18 @@ class Client {
 
 class QuoteServerProgram : public ::testing::Test {
  protected:
-  void SetUp() override { dir_ = MakeTempFolder("quoteserver"); }
-
-  // Starts the server; false when it did not report a port in time.
+  // Starts the server on a port of its choosing; false when it did not
+  // say it listens.
   bool Start(std::vector<std::string> args) {
-    const std::string portFile = dir_ + "/port";
-    std::remove(portFile.c_str());
-    std::vector<std::string> argv = {kQuoteServer, "--port", "0", "--port-file", portFile, "--seed", "5",
-                                     "--date", "20240520", "--clock", "100000", "--speed", "0"};
+    std::vector<std::string> argv = {kQuoteServer, "--port", "0", "--seed", "5", "--date", "20240520",
+                                     "--clock", "100000", "--speed", "0"};
     argv.insert(argv.end(), args.begin(), args.end());
     const auto started = Clock::now();
-    if (!server_.Start(argv, dir_ + "/quoteserver.log")) return false;
-    for (int i = 0; i < 500 && !port_; ++i) {
-      std::ifstream in(portFile);
-      if (!(in >> port_)) {
-        port_ = 0;
-        usleep(10000);
-      }
-    }
+    uint16_t port = 0;
+    const std::string log = ::testing::TempDir() + "quoteserver_" + std::to_string(getpid()) + ".log";
+    if (!server_.StartServer(argv, log, &port)) return false;
     startMs_ = MsSince(started);
+    port_ = port;
     return port_ != 0;
   }
   Client Connect() { return Client(ConnectTcp("127.0.0.1", uint16_t(port_))); }
@@ -124,8 +136,7 @@ class QuoteServerProgram : public ::testing::Test {
   }
   void Signal(int sig) { kill(server_.pid(), sig); }
 
-  std::string dir_;
-  ChildProcess server_;
+  tools::CPeerProcess server_;
   int port_ = 0;
   double startMs_ = 0;
 };
