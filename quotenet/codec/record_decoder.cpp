@@ -116,7 +116,7 @@ int CRecordDecoder::DecodePushRecord(uint8_t dynId, const uint8_t* data, uint32_
       return kPushDecodeFailed;
     } else {
       using Record = typename Codec::Record;
-      buffer_.assign(sizeof(Record), 0);
+      buffer_.resize(sizeof(Record));  // zeroed by the codec
       bool prevFits = true;
       WP_ASSERT(prev.empty() || prev.size() == sizeof(Record), prevFits = false);
       const auto* before = prev.empty() ? nullptr : reinterpret_cast<const Record*>(prev.data());
