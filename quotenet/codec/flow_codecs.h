@@ -71,7 +71,8 @@ struct Wav2ZnCodec {
   template <class C>
   static bool Fields(C& c) {
     static constexpr int kParts[6][2] = {{0, 5}, {5, 5}, {10, 5}, {15, 5}, {20, 3}, {23, 7}};
-    for (const auto& [shift, n] : kParts) {
+    for (const auto& part : kParts) {
+      const int shift = part[0], n = part[1];
       bool sent;
       const uint32_t prevBits = c.PrevU32(14) >> shift & LowMask(n);
       if (!c.Choice(sent, [&] { return (c.CurU32(14) >> shift & LowMask(n)) != prevBits; })) return false;
