@@ -45,7 +45,7 @@ const MarketPush& Market() {
     auto below = [&](uint32_t n) { return uint32_t(rng() % n); };
     for (int s = 0; s < kStocks; ++s) {
       StkL1Record a{};
-      a.m_header = {uint32_t(600000 + s), 20240105, kPriceWord, 100000 + below(500)};
+      a.m_header = {uint32_t(600000 + s), 20240105, kPriceWord, SecondsToHms(36000 + below(600))};
       const int32_t last = 300 + int32_t(below(9000));
       a.m_ohl = {last - int32_t(below(20)), last + int32_t(below(30)), last - int32_t(below(40))};
       a.m_last = {last, int64_t(1000 + below(200000)), 0};
@@ -57,7 +57,7 @@ const MarketPush& Market() {
         a.m_sell[i] = {last + i, int64_t(1 + below(900))};
       }
       StkL1Record b = a;
-      b.m_header.m_dwTime = a.m_header.m_dwTime + 3 + below(3);
+      b.m_header.m_dwTime = SecondsToHms(HmsToSeconds(a.m_header.m_dwTime) + 3 + below(3));
       const int32_t move = int32_t(below(5)) - 2;
       b.m_last.m_nPrice = last + move;
       const int64_t traded = 1 + below(300);
