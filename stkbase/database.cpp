@@ -107,12 +107,7 @@ bool CStDatabase::Exec(const char* sql) {
   return true;
 }
 
-int CStDatabase::StoreRcvDataPacket(const RcvDataPacket* packet) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return StoreLocked(packet);
-}
-
-int CStDatabase::StoreLocked(const RcvDataPacket* p) {
+int CStDatabase::StoreRcvDataPacket(const RcvDataPacket* p) {
   if (!p || std::memcmp(p->m_magic, "RVPK", 4) != 0) {
     Log("refused a packet without its magic");
     return -1;
@@ -126,15 +121,16 @@ int CStDatabase::StoreLocked(const RcvDataPacket* p) {
         std::to_string(p->m_nCount) + " of them");
     return -1;
   }
+  // The stock of each record, found before the database is locked: records
+  // keyed by stock id are looked up in the security list, whose lock a
+  // reader may hold while it waits for the database.
   const std::string headerKey = Upper(std::string(StockKeyView(p->m_szKey)).c_str());
   const uint8_t* recs = static_cast<const uint8_t*>(p->m_pRecords);
-
-  Statement ins(db_, "INSERT OR REPLACE INTO records(kind, code, sortkey, date, rec) VALUES(?,?,?,?,?)");
-  if (!ins.ok() || !Exec("BEGIN IMMEDIATE")) return -1;
-  int stored = 0, skipped = 0;
+  std::vector<std::string> codes(p->m_nCount);
   for (uint32_t i = 0; i < p->m_nCount; ++i) {
     const uint8_t* r = recs + size_t(i) * size;
-    std::string code = stkrec::RecordStockKey(kind, r);
+    std::string& code = codes[i];
+    code = stkrec::RecordStockKey(kind, r);
     if (code.empty() && stkrec::KeyOffsetOfKind(kind) < 0) code = headerKey;
     if (code.empty() && stkrec::KindStartsWithStockId(kind)) {
       DWORD id;
@@ -142,6 +138,21 @@ int CStDatabase::StoreLocked(const RcvDataPacket* p) {
       CStockInfo info;
       if (AfxGetStockContainer().GetStockInfoByStkID(id, &info)) code = Upper(info.GetStockMarketCode());
     }
+  }
+  std::lock_guard<std::mutex> lock(mutex_);
+  return StoreLocked(p, codes);
+}
+
+int CStDatabase::StoreLocked(const RcvDataPacket* p, const std::vector<std::string>& codes) {
+  const unsigned kind = p->m_nKind;
+  const unsigned size = RecordSizeOfKind(kind);
+  const uint8_t* recs = static_cast<const uint8_t*>(p->m_pRecords);
+  Statement ins(db_, "INSERT OR REPLACE INTO records(kind, code, sortkey, date, rec) VALUES(?,?,?,?,?)");
+  if (!ins.ok() || !Exec("BEGIN IMMEDIATE")) return -1;
+  int stored = 0, skipped = 0;
+  for (uint32_t i = 0; i < p->m_nCount; ++i) {
+    const uint8_t* r = recs + size_t(i) * size;
+    const std::string& code = codes[i];
     const uint64_t key = stkrec::OrderKey(kind, r);
     if (!ValidMarketCode(code) || key == 0) {
       ++skipped;

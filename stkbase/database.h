@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "packet_records.h"
@@ -46,7 +47,7 @@ class STKBASE_API CStDatabase {
  private:
   CStDatabase() = default;
   bool Exec(const char* sql);
-  int StoreLocked(const RcvDataPacket* packet);
+  int StoreLocked(const RcvDataPacket* packet, const std::vector<std::string>& codes);
 
   sqlite3* db_ = nullptr;
   CSPString path_;

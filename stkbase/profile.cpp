@@ -10,6 +10,7 @@
 #include "atomic_file.h"
 #include "diag.h"
 #include "stock_container.h"
+#include "tech_parameters.h"
 
 namespace {
 
@@ -227,10 +228,12 @@ BOOL CColorClassContainer::SelectColorClass(const char* name) {
   return TRUE;
 }
 
-CStProfile::CStProfile() {
+CStProfile::CStProfile() : techParams_(std::make_unique<CTechParameters>()) {
   SetWorkDirectory(DefaultWorkDirectory().c_str());
   SetDefaults();
 }
+
+CStProfile::~CStProfile() = default;
 
 void CStProfile::SetDefaults() {
   interfaceLook_ = -1;
@@ -262,6 +265,7 @@ void CStProfile::SetDefaults() {
   m_nMultiSortMode = 0;
   m_nKLineLock = m_nDrawToolBar = m_nShowHighLow = 0;
   custom_.clear();
+  techParams_->SetDefaultParametersAll();
 }
 
 void CStProfile::SetWorkDirectory(const char* dir) {
@@ -532,6 +536,13 @@ std::string CStProfile::Serialize() const {
   putInt("kline.lock", m_nKLineLock);
   putInt("drawtoolbar", m_nDrawToolBar);
   putInt("showhighlow", m_nShowHighLow);
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string params;
+  for (uint8_t b : techParams_->SaveToBytes()) {
+    params += kHex[b >> 4];
+    params += kHex[b & 15];
+  }
+  put("tech.parameters", params);
   for (const auto& [key, value] : custom_) put("custom." + key, value);
   return out;
 }
@@ -627,6 +638,7 @@ void CStProfile::Parse(const std::string& text) {
     else if (key == "kline.lock" && isInt) SetKLineLock(int(n));
     else if (key == "drawtoolbar" && isInt) SetDrawToolBar(int(n));
     else if (key == "showhighlow" && isInt) SetShowHighLow(int(n));
+    else if (key == "tech.parameters") ParseTechParameters(value);
     else if (starts("custom.") && key.size() > 7) custom_[key.substr(7)] = value;
   }
   if (!schemes.empty()) {
@@ -638,6 +650,19 @@ void CStProfile::Parse(const std::string& text) {
       schemes_.selected_ = selected >= 0 && selected < schemes_.GetSize() ? int(selected) : 0;
     }
   }
+}
+
+void CStProfile::ParseTechParameters(const std::string& hex) {
+  std::vector<uint8_t> bytes;
+  bytes.reserve(hex.size() / 2);
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) {
+    const int hi = Hex(hex[i]), lo = Hex(hex[i + 1]);
+    if (hi < 0 || lo < 0) break;
+    bytes.push_back(uint8_t(hi * 16 + lo));
+  }
+  // Slots that cannot be read keep their defaults.
+  if (!techParams_->LoadFromBytes(bytes.data(), int(bytes.size())))
+    quill::DiagLog("stkbase.profile", "indicator parameters partly unreadable; defaults kept for those");
 }
 
 BOOL CStProfile::LoadProfile() {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,8 @@ class STKBASE_API CColorClassContainer {
   int selected_ = 0;
 };
 
+class CTechParameters;
+
 class STKBASE_API CStProfile {
  public:
   enum ReconnectStates {
@@ -72,6 +75,9 @@ class STKBASE_API CStProfile {
   };
 
   CStProfile();
+  ~CStProfile();
+  CStProfile(const CStProfile&) = delete;
+  CStProfile& operator=(const CStProfile&) = delete;
 
   // Reads the profile file of the work folder (defaults where it has
   // none); FALSE when there was no readable file.
@@ -133,6 +139,10 @@ class STKBASE_API CStProfile {
   void SetScopeDays(int days) { scopeDays_ = ClampDays(days, 1); }
   int GetRatioVolumeDays() const { return ratioVolumeDays_; }
   void SetRatioVolumeDays(int days) { ratioVolumeDays_ = ClampDays(days, 5); }
+
+  // The user's indicator parameters, one object per indicator class,
+  // edited in place by the parameter dialogs and stored with the profile.
+  CTechParameters& GetTechParameters() { return *techParams_; }
 
   // Indicator lists by chart name, edited in place by the callers. A chart
   // name met for the first time gets a new list: the default one when
@@ -220,6 +230,7 @@ class STKBASE_API CStProfile {
   BOOL Step(int delta, CStockInfo* out);
   std::string Serialize() const;
   void Parse(const std::string& text);
+  void ParseTechParameters(const std::string& hex);
 
   CSPString workDir_;
   int interfaceLook_ = -1;
@@ -239,6 +250,7 @@ class STKBASE_API CStProfile {
   int replayState_ = 0;
   CSPString plateName_;
   std::map<std::string, std::string> custom_;
+  std::unique_ptr<CTechParameters> techParams_;
 };
 
 STKBASE_API CStProfile& AfxGetProfile();

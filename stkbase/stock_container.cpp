@@ -7,26 +7,6 @@
 
 namespace {
 
-// Upper-cases a lookup key into buf without allocating.
-std::string_view NormalizedKey(std::string_view key, char (&buf)[32]) {
-  if (key.size() >= sizeof buf) return {};
-  bool lower = false;
-  for (char c : key) lower = lower || (c >= 'a' && c <= 'z');
-  if (!lower) return key;
-  for (size_t i = 0; i < key.size(); ++i) {
-    char c = key[i];
-    buf[i] = c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
-  }
-  return std::string_view(buf, key.size());
-}
-
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return out;
-}
-
 constexpr DWORD kSHHQ = 0x51484853u;  // "SHHQ"
 constexpr DWORD kSZHQ = 0x51485A53u;  // "SZHQ"
 
@@ -104,6 +84,7 @@ void CStockContainer::CopyData(const CStockContainer& other) {
   items_ = other.items_;
   byMarketCode_ = other.byMarketCode_;
   byCode_ = other.byCode_;
+  sharedCodes_ = other.sharedCodes_;
   byId_ = other.byId_;
   tradeDate_ = other.tradeDate_;
   currentType_ = other.currentType_;
@@ -114,26 +95,45 @@ void CStockContainer::CopyData(const CStockContainer& other) {
 void CStockContainer::RemoveAll() {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   items_.clear();
-  byMarketCode_.clear();
-  byCode_.clear();
+  byMarketCode_.Clear();
+  byCode_.Clear();
+  sharedCodes_ = false;
   byId_.clear();
 }
 
 void CStockContainer::IndexAt(int i) {
   const CStockInfo& s = items_[size_t(i)];
-  if (*s.GetStockMarketCode()) byMarketCode_[Upper(s.GetStockMarketCode())] = i;
-  if (*s.GetStockCode()) byCode_.try_emplace(Upper(s.GetStockCode()), i);
+  byMarketCode_.Put(s.GetStockMarketCode(), i, true,
+                    [this](int p) { return items_[size_t(p)].GetStockMarketCode(); });
+  const size_t codes = byCode_.Size();
+  std::string_view code = s.GetStockCode();
+  auto codeOf = [this](int p) { return items_[size_t(p)].GetStockCode(); };
+  if (!code.empty()) {
+    byCode_.Put(code, i, false, codeOf);
+    if (byCode_.Size() == codes && byCode_.Find(code, codeOf) != i) sharedCodes_ = true;
+  }
   if (s.GetStkID()) byId_[s.GetStkID()] = i;
 }
 
 void CStockContainer::Reindex() {
-  byMarketCode_.clear();
-  byCode_.clear();
+  byMarketCode_.Clear();
+  byCode_.Clear();
+  sharedCodes_ = false;
   byId_.clear();
-  byMarketCode_.reserve(items_.size());
-  byCode_.reserve(items_.size());
+  byMarketCode_.Reserve(items_.size());
+  byCode_.Reserve(items_.size());
   byId_.reserve(items_.size());
   for (int i = 0; i < GetSize(); ++i) IndexAt(i);
+}
+
+void CStockContainer::Renumber(const std::vector<int>& newPos) {
+  byMarketCode_.Renumber(newPos);
+  byCode_.Renumber(newPos);
+  for (auto& entry : byId_) entry.second = newPos[size_t(entry.second)];
+  if (!sharedCodes_) return;
+  // A shared code answers with the item that now comes first.
+  auto codeOf = [this](int p) { return items_[size_t(p)].GetStockCode(); };
+  for (int i = 0; i < GetSize(); ++i) byCode_.LowerTo(items_[size_t(i)].GetStockCode(), i, codeOf);
 }
 
 int CStockContainer::Add(const CStockInfo& info) {
@@ -160,12 +160,8 @@ int CStockContainer::SetStock(const CStockInfo& info) {
 }
 
 int CStockContainer::IndexOfMarketStkCode(std::string_view code) const {
-  char buf[32];
-  std::string_view key = NormalizedKey(code, buf);
-  if (key.empty()) return -1;
   std::lock_guard<std::recursive_mutex> lock(mutex_);
-  auto it = byMarketCode_.find(key);
-  return it == byMarketCode_.end() ? -1 : it->second;
+  return byMarketCode_.Find(code, [this](int p) { return items_[size_t(p)].GetStockMarketCode(); });
 }
 
 int CStockContainer::IndexOfStkID(DWORD id) const {
@@ -188,13 +184,10 @@ BOOL CStockContainer::GetStockInfo(const char* code, CStockInfo* out, int* index
   if (!code || !*code) return FALSE;
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   if (GetStockInfoByMarketStkCode(code, out, index)) return TRUE;
-  char buf[32];
-  std::string_view key = NormalizedKey(code, buf);
-  if (key.empty()) return FALSE;
-  auto it = byCode_.find(key);
-  if (it == byCode_.end()) return FALSE;
-  if (out) *out = items_[size_t(it->second)];
-  if (index) *index = it->second;
+  int i = byCode_.Find(code, [this](int p) { return items_[size_t(p)].GetStockCode(); });
+  if (i < 0) return FALSE;
+  if (out) *out = items_[size_t(i)];
+  if (index) *index = i;
   return TRUE;
 }
 
@@ -312,9 +305,13 @@ BOOL CStockContainer::Sort(DWORD variant, int ascending) {
   }
   std::vector<CStockInfo> sorted;
   sorted.reserve(n);
-  for (size_t i : order) sorted.push_back(std::move(items_[i]));
+  std::vector<int> newPos(n);
+  for (size_t i : order) {
+    newPos[i] = int(sorted.size());
+    sorted.push_back(std::move(items_[i]));
+  }
   items_ = std::move(sorted);
-  Reindex();
+  Renumber(newPos);
   return TRUE;
 }
 

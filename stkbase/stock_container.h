@@ -13,6 +13,7 @@
 
 #include "sp_string.h"
 #include "stock_info.h"
+#include "stock_key_index.h"
 #include "stkbase_export.h"
 
 class STKBASE_API CStockContainer {
@@ -96,17 +97,16 @@ class STKBASE_API CStockContainer {
  private:
   void Reindex();
   void IndexAt(int i);
-
-  struct KeyHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
-  };
-  using Index = std::unordered_map<std::string, int, KeyHash, std::equal_to<>>;
+  // The indexes after items_ was reordered (old position p now newPos[p]).
+  void Renumber(const std::vector<int>& newPos);
 
   mutable std::recursive_mutex mutex_;
   std::vector<CStockInfo> items_;
-  Index byMarketCode_;
-  Index byCode_;
+  CStockKeyIndex byMarketCode_;
+  CStockKeyIndex byCode_;
+  // A bare code held by more than one item (000001 is an index in Shanghai
+  // and a stock in Shenzhen): the first in list order answers for it.
+  bool sharedCodes_ = false;
   std::unordered_map<DWORD, int> byId_;
   DWORD tradeDate_ = 0;
   int currentType_ = -1;

@@ -148,6 +148,8 @@ void CTechnique::SetKData(CKData* pKData, BOOL bKeepCopy) {
   m_cache = std::make_unique<Cache>();
 }
 
+void CTechnique::Invalidate() { m_cache = std::make_unique<Cache>(); }
+
 void CTechnique::Clear() {
   m_ownKData.reset();
   m_pKData = nullptr;

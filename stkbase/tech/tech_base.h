@@ -114,6 +114,8 @@ class STKBASE_API CTechnique {
     (lines.push_back(std::forward<S>(series)), ...);
   }
 
+  // Forgets what was computed (a setting outside the parameters changed).
+  void Invalidate();
   // Brings the computed lines up to date; null without bars.
   const Lines* Prepare(BOOL bUseLast);
   const Series* PeriodLine(int kind, int days, BOOL bUseLast);

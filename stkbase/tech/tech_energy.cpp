@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "drtq_data.h"
+#include "stock_info.h"
 #include "tech_series_ops.h"
 #include "tech_swing.h"
 
@@ -142,12 +143,27 @@ void CHSL::SetDefaultParameters() {}
 BOOL CHSL::IsValidParameters() const { return TRUE; }
 void CHSL::VisitParameters(CTechParamVisitor&) {}
 
+void CHSL::SetStockInfo(const CStockInfo* pInfo) {
+  const double shares = pInfo ? double(pInfo->m_fShareTradable) : 0.0;
+  if (shares == m_dShareFallback) return;
+  m_dShareFallback = shares > 0 ? shares : 0.0;
+  Invalidate();
+}
+
+CTechnique::Series CHSL::Shares(const TechBars& b) const {
+  if (!(m_dShareFallback > 0)) return b.shares;
+  Series s = b.shares;
+  for (double& v : s)
+    if (!(v > 0)) v = m_dShareFallback;
+  return s;
+}
+
 void CHSL::ComputeLines(const TechBars& b, Lines& lines) const {
-  lines.push_back(HandRateOf(b, b.shares));
+  lines.push_back(HandRateOf(b, Shares(b)));
 }
 
 CTechnique::Series CHSL::ComputePeriodLine(const TechBars& b, int, int days) const {
-  return MA(HandRateOf(b, b.shares), days);
+  return MA(HandRateOf(b, Shares(b)), days);
 }
 
 BOOL CHSL::Calculate(double* pValue, int nIndex, int nDays, BOOL bUseLast) {

@@ -7,6 +7,7 @@
 #include "tech_base.h"
 
 class CDrTqData;
+class CStockInfo;
 
 // VOLUME: the bars' volume and its moving averages (one per entry of the
 // day list); the same for the amount and the turnover (hand rate).
@@ -47,10 +48,17 @@ class STKBASE_API CHSL : public CTechnique {
   QUILL_TECH_CLASS(CHSL)
   using CTechnique::Calculate;
   BOOL Calculate(double* pValue, int nIndex, int nDays, BOOL bUseLast);
+  // The security the bars belong to: its tradable shares stand in for bars
+  // whose K-data knows no shares (no ex-rights records). Null forgets it.
+  void SetStockInfo(const CStockInfo* pInfo);
 
  protected:
   bool NeedsShares() const override { return true; }
   Series ComputePeriodLine(const TechBars& bars, int kind, int days) const override;
+
+ private:
+  Series Shares(const TechBars& bars) const;
+  double m_dShareFallback = 0;
 };
 
 // NVI and PVI: from 100, the close's relative change compounded on the

@@ -34,35 +34,31 @@ void SlidingWindow(const double* x, int n, int days, double* out, Window&& windo
   }
 }
 
-// Monotonic index queue for the running extreme; `better(a, b)` keeps a.
-template <class Better>
-void RunningExtreme(const double* x, int n, int days, double* out, Better better) {
+// The running extreme of van Herk and Gil-Werman: with the series cut into
+// blocks of `days`, the window ending at i is the tail of one block and the
+// head of the next, so its extreme is the better of a suffix extreme and a
+// prefix extreme. Three branch-free passes, whatever the data; `worst`
+// stands in for missing values, whose windows get no value at the end.
+template <class Pick>
+void RunningExtreme(const double* x, int n, int days, double* out, double worst, Pick pick) {
   if (NoWindow(n, days)) {
     FillNoValue(out, n);
     return;
   }
-  size_t cap = 1;
-  while (cap < size_t(days) + 1) cap <<= 1;
-  std::vector<int> ring(cap);
-  const size_t mask = cap - 1;
-  size_t head = 0, count = 0;
+  auto value = [&](int i) { return HasValue(x[i]) ? x[i] : worst; };
+  Series suffix = Sized(n);
+  for (int start = 0; start < n; start += days) {
+    const int end = std::min(n, start + days);
+    out[start] = value(start);
+    for (int i = start + 1; i < end; ++i) out[i] = pick(out[i - 1], value(i));
+    suffix[size_t(end - 1)] = value(end - 1);
+    for (int i = end - 2; i >= start; --i) suffix[size_t(i)] = pick(suffix[size_t(i) + 1], value(i));
+  }
   int lastMissing = -1;
   for (int i = 0; i < n; ++i) {
-    double v = x[i];
-    if (!HasValue(v)) {
-      lastMissing = i;
-      count = 0;
-    } else {
-      while (count && !better(x[ring[(head + count - 1) & mask]], v)) --count;
-      ring[(head + count) & mask] = i;
-      ++count;
-      while (ring[head] <= i - days) {
-        head = (head + 1) & mask;
-        --count;
-      }
-    }
-    bool full = i >= days - 1 && i - lastMissing >= days;
-    out[i] = full ? x[ring[head]] : kNoValue;
+    if (!HasValue(x[i])) lastMissing = i;
+    const bool full = i >= days - 1 && i - lastMissing >= days;
+    out[i] = full ? pick(suffix[size_t(i - days + 1)], out[i]) : kNoValue;
   }
 }
 
@@ -212,11 +208,13 @@ void SmoothedAverage(const double* x, int n, int days, int weight, double* out, 
 }
 
 void Highest(const double* x, int n, int days, double* out) {
-  RunningExtreme(x, n, days, out, [](double kept, double v) { return kept > v; });
+  RunningExtreme(x, n, days, out, -std::numeric_limits<double>::infinity(),
+                 [](double a, double b) { return a < b ? b : a; });
 }
 
 void Lowest(const double* x, int n, int days, double* out) {
-  RunningExtreme(x, n, days, out, [](double kept, double v) { return kept < v; });
+  RunningExtreme(x, n, days, out, std::numeric_limits<double>::infinity(),
+                 [](double a, double b) { return b < a ? b : a; });
 }
 
 void StdDevSample(const double* x, int n, int days, double* out) {

@@ -236,8 +236,7 @@ void CDJ::SetOverlayKData(const CKData* pOverlay) {
     for (int i = 0; i < pOverlay->GetSize(); ++i)
       closes->emplace_back(pOverlay->GetDate(i), double(pOverlay->ElementAt(i).m_fClose));
   m_overlay = std::move(closes);
-  CKData* mine = GetKData();
-  SetKData(mine);  // the overlay changed: compute again
+  Invalidate();
 }
 
 void CDJ::ComputeLines(const TechBars& b, Lines& lines) const {

@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "database.h"
 #include "sp_time.h"
 #include "stock.h"
@@ -236,6 +238,10 @@ TEST(DatabaseCrash, CommittedDataSurviveAKilledProcess) {
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFSIGNALED(status));
+  // The packet was committed to the log and not yet copied into the
+  // database file: reopening has to recover it from there.
+  std::error_code ec;
+  EXPECT_GT(std::filesystem::file_size(path + "-wal", ec), 0u) << ec.message();
 
   char error[128] = {};
   ASSERT_TRUE(AfxInitializeDBAt(path.c_str(), error, sizeof error)) << error;

@@ -6,6 +6,7 @@
 #include "domain.h"
 #include "profile.h"
 #include "support.h"
+#include "tech_parameters.h"
 
 using namespace stktest;
 
@@ -117,6 +118,54 @@ TEST_F(ProfileTest, AnUnreadableProfileLeavesTheDefaults) {
   WINDOWPLACEMENT wp;
   EXPECT_FALSE(p.GetWindowPlacement(&wp));
   EXPECT_TRUE(p.IsBlackGround());
+}
+
+// The parameter dialogs edit the profile's objects in place; the edits are
+// stored with the profile, and a damaged entry costs only the objects it
+// cannot give.
+TEST_F(ProfileTest, IndicatorParametersAreStoredWithIt) {
+  CStProfile& p = AfxGetProfile();
+  CTechParameters& t = p.GetTechParameters();
+  EXPECT_EQ(t.m_macd.m_nEMA1Days, 12);
+  t.m_macd.m_nEMA1Days = 10;
+  t.m_ma.m_adwMADays.RemoveAll();
+  t.m_ma.m_adwMADays.Add(20);
+  t.m_boll.m_dMultiUp = 2.5;
+  t.m_rsi.m_adwDays.RemoveAll();
+  t.m_rsi.m_adwDays.Add(12);
+  t.m_gqzj.m_afWeights[CGQZJPara::weightSell] = 0.25f;
+  t.m_ltzs.m_nDays = 9;
+  t.m_tvArgs[3].m_anDays[0] = 7;
+  ASSERT_TRUE(p.StoreProfile());
+
+  p.SetDefaults();
+  EXPECT_EQ(t.m_macd.m_nEMA1Days, 12);
+  ASSERT_TRUE(p.LoadProfile());
+  EXPECT_EQ(&p.GetTechParameters(), &t);  // callers keep their reference
+  EXPECT_EQ(t.m_macd.m_nEMA1Days, 10);
+  EXPECT_DOUBLE_EQ(t.m_boll.m_dMultiUp, 2.5);
+  EXPECT_EQ(t.m_rsi.m_adwDays, (CSPDWordArray{12}));
+  EXPECT_FLOAT_EQ(t.m_gqzj.m_afWeights[CGQZJPara::weightSell], 0.25f);
+  EXPECT_EQ(t.m_ltzs.m_nDays, 9);
+  EXPECT_EQ(t.m_tvArgs[3].m_anDays[0], 7);
+
+  // The entry cut short inside the second slot: the first slot (MA) is
+  // taken, the rest keep their defaults.
+  const std::vector<uint8_t> bytes = t.SaveToBytes();
+  const size_t keep = 8 + 2 + (bytes[8] | bytes[9] << 8) + 3;
+  std::ifstream in(p.GetProfileFile().str(), std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  const size_t at = text.find("tech.parameters=");
+  ASSERT_NE(at, std::string::npos);
+  const size_t eol = text.find('\n', at);
+  text.erase(at + 16 + 2 * keep, eol - (at + 16 + 2 * keep));
+  std::ofstream(p.GetProfileFile().str(), std::ios::binary | std::ios::trunc) << text;
+  ASSERT_TRUE(p.LoadProfile());
+  EXPECT_EQ(t.m_macd.m_nEMA1Days, 12);  // past the cut
+  EXPECT_EQ(t.m_ltzs.m_nDays, 5);
+  EXPECT_EQ(t.m_ma.m_adwMADays, (CSPDWordArray{20}));
+  EXPECT_DOUBLE_EQ(t.m_boll.m_dMultiUp, 2.0);
 }
 
 TEST_F(ProfileTest, IndicatorListsToggleByChartName) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
 #include <thread>
 
 #include "domain.h"
@@ -165,4 +167,50 @@ TEST_F(Container, ReadersOnAnotherThreadHoldTheLock) {
   stop = true;
   reader.join();
   EXPECT_EQ(torn.load(), 0);
+}
+
+// Thousands of securities, put in with codes of either case, several of
+// them sharing a bare code: after every reorder each lookup still names
+// the right entry (a bare code the first in list order).
+TEST(ContainerIndexes, StayRightThroughGrowthAndReorders) {
+  CStockContainer c;
+  const char* markets[] = {"SHHQ", "szhq", "SZHQ", "BARD"};
+  for (int i = 0; i < 3000; ++i) {
+    char code[24];
+    std::snprintf(code, sizeof code, "%s%06d", markets[i % 4], i / 2);
+    CStockInfo s = Info(code, DWORD(10000 + i));
+    s.m_fLast = 10.0f;
+    report_t r = Report(code, Cst(20240605, 100000), 10.0f + float((i * 37) % 101) * 0.01f, float(i + 1));
+    UpdateStockInfoByREPORT(s, &r);
+    ASSERT_EQ(c.SetStock(s), i);
+  }
+  auto check = [&](const char* when) {
+    for (int i = 0; i < c.GetSize(); ++i) {
+      const CStockInfo& s = c.ElementAt(i);
+      std::string upper = s.GetStockMarketCode();
+      for (char& ch : upper) ch = char(std::toupper(uint8_t(ch)));
+      ASSERT_EQ(c.IndexOfMarketStkCode(upper), i) << when << " " << upper;
+      ASSERT_EQ(c.IndexOfStkID(s.GetStkID()), i) << when;
+      int first = 0;
+      while (std::strcmp(c.ElementAt(first).GetStockCode(), s.GetStockCode()) != 0) ++first;
+      int found = -1;
+      ASSERT_TRUE(c.GetStockInfo(s.GetStockCode(), nullptr, &found)) << when;
+      ASSERT_EQ(found, first) << when << " " << s.GetStockCode();
+    }
+  };
+  check("as put in");
+  c.Sort(3, 1);
+  check("by change");
+  c.Sort(8, 0);
+  check("by volume");
+  c.Sort(1, 0);
+  check("by code");
+  // A replaced entry keeps its place and its lookups.
+  CStockInfo again = Info("SZHQ000001", 777);
+  const int at = c.IndexOfMarketStkCode("SZHQ000001");
+  EXPECT_EQ(c.SetStock(again), at);
+  EXPECT_EQ(c.IndexOfStkID(777), at);
+  check("after a replacement");
+  EXPECT_EQ(c.IndexOfMarketStkCode("SZHQ001500"), -1);
+  EXPECT_EQ(c.IndexOfMarketStkCode(""), -1);
 }

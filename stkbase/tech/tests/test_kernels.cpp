@@ -65,16 +65,25 @@ TEST(TechKernels, DayCountsOutsideTheSeriesGiveNoValueWithoutSizingABuffer) {
 }
 
 TEST(TechKernels, RunningExtremesFollowALongSeries) {
-  // A saw-tooth checked against a plain scan of every window.
-  Series x(2000);
+  // A saw-tooth with a few missing values, checked against a plain scan of
+  // every window; the day counts cut the series into whole and partial
+  // blocks.
+  Series x(2003);
   for (size_t i = 0; i < x.size(); ++i) x[i] = double((i * 7919) % 101) - 50;
-  for (int days : {1, 2, 9, 64}) {
+  for (size_t i : {size_t(0), size_t(500), size_t(501), size_t(1333), x.size() - 1}) x[i] = N;
+  for (int days : {1, 2, 7, 9, 64, 2003}) {
     Series hi = HHV(x, days), lo = LLV(x, days);
-    for (size_t i = size_t(days - 1); i < x.size(); ++i) {
-      double h = x[i], l = x[i];
-      for (size_t k = i + 1 - size_t(days); k <= i; ++k) {
+    for (size_t i = 0; i < x.size(); ++i) {
+      bool whole = i + 1 >= size_t(days);
+      double h = -1e300, l = 1e300;
+      for (size_t k = whole ? i + 1 - size_t(days) : 0; whole && k <= i; ++k) {
+        whole = HasValue(x[k]);
         h = std::max(h, x[k]);
         l = std::min(l, x[k]);
+      }
+      if (!whole) {
+        ASSERT_FALSE(HasValue(hi[i]) || HasValue(lo[i])) << days << " " << i;
+        continue;
       }
       ASSERT_EQ(hi[i], h) << days << " " << i;
       ASSERT_EQ(lo[i], l) << days << " " << i;

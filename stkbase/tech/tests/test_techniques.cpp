@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "stock_info.h"
 #include "tech_fixture.h"
 #include "tech_parameters.h"
 
@@ -241,6 +242,45 @@ TEST(TechTechniques, TurnoverComesFromTheShareRecordsOfTheBarsDay) {
   CVOLUME v2(&bare);
   ASSERT_TRUE(v2.GetMinMaxInfoHandRate(0, 4, &lo, &hi));
   EXPECT_EQ(hi, 0.0);
+  // The chart hands HSL its security: the static tradable shares stand in
+  // for the missing records, and the bars that have records keep theirs.
+  CStockInfo info;
+  info.m_fShareTradable = 2e5f;
+  none.SetStockInfo(&info);
+  ASSERT_TRUE(none.Calculate(&b, 4, FALSE));
+  EXPECT_DOUBLE_EQ(b, 1000.0 / 2e5 * 100);
+  ASSERT_TRUE(none.Calculate(&b, 4, 2, FALSE));
+  EXPECT_DOUBLE_EQ(b, 1000.0 / 2e5 * 100);
+  hsl.SetStockInfo(&info);
+  ASSERT_TRUE(hsl.Calculate(&b, 300, FALSE));
+  EXPECT_DOUBLE_EQ(b, double(k.ElementAt(300).m_fVolume) / 3.9e8 * 100);
+  none.SetStockInfo(nullptr);
+  ASSERT_TRUE(none.Calculate(&b, 4, FALSE));
+  EXPECT_EQ(b, 0.0);
+}
+
+// Settings outside the parameters (the overlaid index, the security)
+// recompute from the bars the indicator holds, its own copy included.
+TEST(TechTechniques, OtherSettingsKeepAKeptCopy) {
+  CKData k = Rising(5);
+  CKData index(CKData::ktypeDay);
+  for (unsigned d = 20240101; d < 20240106; ++d) index.InsertKDataSort(MakeBar(d, 100, 100, 100, 100, 1, 1));
+  CDJ dj;
+  dj.SetKData(&k, TRUE);
+  k.RemoveAll();
+  dj.SetOverlayKData(&index);
+  double v;
+  ASSERT_TRUE(dj.Calculate(&v, 4, FALSE));
+  EXPECT_DOUBLE_EQ(v, 10.0);
+  CKData m = Rising(5);
+  CHSL hsl;
+  hsl.SetKData(&m, TRUE);
+  m.RemoveAll();
+  CStockInfo info;
+  info.m_fShareTradable = 1e4f;
+  hsl.SetStockInfo(&info);
+  ASSERT_TRUE(hsl.Calculate(&v, 4, FALSE));
+  EXPECT_DOUBLE_EQ(v, 10.0);
 }
 
 }  // namespace
