@@ -136,7 +136,13 @@ QUILL_CODEC_INLINE int ReadCodedDiff(BitReader& r, bool alwaysPresent, bool hasS
     return 1;
   }
   r.Skip(lead);
-  return ReadVarIntStepwise(r, sign, mode, maxBits, &d->negative, &d->magnitude);
+  // Through locals, so that d itself stays in registers on the fast path.
+  uint8_t negative;
+  uint64_t magnitude;
+  const int ok = ReadVarIntStepwise(r, sign, mode, maxBits, &negative, &magnitude);
+  d->negative = negative;
+  d->magnitude = magnitude;
+  return ok;
 }
 
 QUILL_CODEC_INLINE uint64_t SignedValue64(const CodedDiff& d) {
