@@ -276,7 +276,6 @@ int DecodeRecordsOf(const uint8_t* data, uint32_t len, int count, RecordAt&& rec
   return 1;
 }
 
-// out points to room for count records.
 template <class Codec>
 int DecodeListOf(const uint8_t* data, uint32_t len, typename Codec::Record* out, int count) {
   using Record = typename Codec::Record;
@@ -284,6 +283,21 @@ int DecodeListOf(const uint8_t* data, uint32_t len, typename Codec::Record* out,
   std::memset(static_cast<void*>(out), 0, sizeof(Record) * size_t(count));
   auto* bytes = reinterpret_cast<uint8_t*>(out);
   return DecodeRecordsOf<Codec>(data, len, count, [&](int i) { return bytes + sizeof(Record) * size_t(i); });
+}
+
+// The vector grows with the records decoded, so that the memory spent
+// follows the bits that were really there, whatever count was announced.
+template <class Codec>
+int DecodeListInto(const uint8_t* data, uint32_t len, int count, std::vector<uint8_t>& bytes) {
+  constexpr size_t kSize = sizeof(typename Codec::Record);
+  bytes.clear();
+  if (!data || !len || count <= 0) return 0;
+  bytes.assign(kSize * size_t(count < 16 ? count : 16), 0);
+  return DecodeRecordsOf<Codec>(data, len, count, [&](int i) {
+    const size_t need = kSize * (size_t(i) + 1);
+    if (bytes.size() < need) bytes.resize(std::min(kSize * size_t(count), 2 * need), 0);
+    return bytes.data() + kSize * size_t(i);
+  });
 }
 
 template <class Codec>

@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "byte_io.h"
 #include "decoded_records.h"
@@ -293,5 +294,30 @@ template <class Codec, class C>
 bool CodeRecord(C& c) {
   return c.Begin() && CodeHeader(c, Codec::kTimeMode) && Codec::Fields(c);
 }
+
+// The decoders of a codec (field_reader.h): count records into out, count
+// records into a byte vector that grows with the records decoded, one
+// pushed record against the previous one (null for a full push). 1 on
+// success, 0 on failure. Each codec family's source makes them once for its
+// data sets; the headers declare them so that no other source makes them
+// again.
+//
+// Each of them is one function with every field inlined, so that the
+// reader's position lives in a register rather than in memory.
+#define QUILL_CODEC_FLATTEN __attribute__((flatten))
+template <class Codec>
+QUILL_CODEC_FLATTEN int DecodeListOf(const uint8_t* data, uint32_t len, typename Codec::Record* out, int count);
+template <class Codec>
+QUILL_CODEC_FLATTEN int DecodeListInto(const uint8_t* data, uint32_t len, int count, std::vector<uint8_t>& bytes);
+template <class Codec>
+QUILL_CODEC_FLATTEN int DecodePushOf(const uint8_t* data, uint32_t len, typename Codec::Record* out,
+                                     const typename Codec::Record* prev);
+
+// `extern` to declare, nothing to make.
+#define QUILL_LIST_DECODERS_OF(prefix, Codec)                                               \
+  prefix template int DecodeListOf<Codec>(const uint8_t*, uint32_t, Codec::Record*, int); \
+  prefix template int DecodeListInto<Codec>(const uint8_t*, uint32_t, int, std::vector<uint8_t>&)
+#define QUILL_PUSH_DECODER_OF(prefix, Codec) \
+  prefix template int DecodePushOf<Codec>(const uint8_t*, uint32_t, Codec::Record*, const Codec::Record*)
 
 }  // namespace quill::codec

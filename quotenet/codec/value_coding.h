@@ -123,7 +123,12 @@ QUILL_CODEC_INLINE int ReadCodedDiff(BitReader& r, bool alwaysPresent, bool hasS
   uint32_t prefix = 0, bits = 0;
   if (mode == kLenMode3) {
     const uint32_t k = uint32_t(v >> s) & 7;
-    if (k != 7) prefix = 3, bits = 4 * k + 4;
+    if (k != 7) {
+      prefix = 3, bits = 4 * k + 4;
+    } else if (const uint64_t rest = v >> (s + 3)) {  // 32 bits and more
+      const uint32_t m = uint32_t(__builtin_ctzll(rest)) + 1;
+      prefix = 3 + m, bits = 28 + 4 * m;
+    }
   } else if (const uint64_t rest = v >> s) {
     prefix = uint32_t(__builtin_ctzll(rest)) + 1;
     bits = mode == kLenMode1 ? (prefix == 1 ? 2 : 4 * (prefix - 1)) : 4 * prefix;
@@ -136,10 +141,13 @@ QUILL_CODEC_INLINE int ReadCodedDiff(BitReader& r, bool alwaysPresent, bool hasS
     return 1;
   }
   r.Skip(lead);
-  // Through locals, so that d itself stays in registers on the fast path.
+  // On copies, so that neither the reader nor d has its address taken and
+  // both can stay in registers on the fast path.
+  BitReader stepwise = r;
   uint8_t negative;
   uint64_t magnitude;
-  const int ok = ReadVarIntStepwise(r, sign, mode, maxBits, &negative, &magnitude);
+  const int ok = ReadVarIntStepwise(stepwise, sign, mode, maxBits, &negative, &magnitude);
+  r = stepwise;
   d->negative = negative;
   d->magnitude = magnitude;
   return ok;
@@ -232,10 +240,11 @@ QUILL_CODEC_INLINE int ReadFloat(float* out, float defaultValue, DataCodecContex
   uint8_t present = 1;
   if (!alwaysPresent && !ctx.reader.ReadBit(&present)) return 0;
   if (!present) return *out = defaultValue, 1;
-  uint8_t raw[4];
-  std::memcpy(raw, out, 4);
-  if (!ctx.reader.ReadBitsRaw(32, raw)) return 0;
-  std::memcpy(out, raw, 4);
+  // 32 raw bits, least significant first: the float's little-endian bytes.
+  uint32_t raw;
+  if (!ctx.reader.ReadBits32(32, &raw)) return 0;
+  if constexpr (std::endian::native != std::endian::little) raw = __builtin_bswap32(raw);
+  std::memcpy(out, &raw, 4);
   return 1;
 }
 
