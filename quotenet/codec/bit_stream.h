@@ -105,13 +105,12 @@ class BitReader {
     // Up to here a window is one eight-byte load; beyond, it comes from the
     // last (up to) eight bytes kept as one word, so that reads near the end
     // cost the same and never touch a byte past the data.
-    fastEnd_ = size_ >= 8 ? uint64_t(size_ - 7) * 8 : 0;
-    const uint32_t tailStart = size_ >= 8 ? size_ - 8 : 0;
-    tailStartBit_ = uint64_t(tailStart) * 8;
     if (size_ >= 8) {
-      tail_ = LoadLE64(data_ + tailStart);
+      fastEnd_ = uint64_t(size_ - 7) * 8;
+      tailStartBit_ = uint64_t(size_ - 8) * 8;
+      tail_ = LoadLE64(data_ + size_ - 8);
     } else {
-      tail_ = 0;
+      fastEnd_ = tailStartBit_ = tail_ = 0;
       for (uint32_t i = 0; i < size_; ++i) tail_ |= uint64_t(data_[i]) << (8 * i);
     }
   }
