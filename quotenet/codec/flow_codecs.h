@@ -72,6 +72,7 @@ struct Wav2ZnCodec {
   static bool Fields(C& c) {
     static constexpr int kParts[6][2] = {{0, 5}, {5, 5}, {10, 5}, {15, 5}, {20, 3}, {23, 7}};
     for (const auto& part : kParts) {
+      // Plain names: clang before 16 cannot capture structured bindings.
       const int shift = part[0], n = part[1];
       bool sent;
       const uint32_t prevBits = c.PrevU32(14) >> shift & LowMask(n);
