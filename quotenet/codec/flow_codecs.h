@@ -156,4 +156,24 @@ int DecodeQuillForecastList(const uint8_t* data, uint32_t len, QuillForecastReco
 int DecodeQuillForecastPush(const uint8_t* data, uint32_t len, QuillForecastRecord* out,
                             const QuillForecastRecord* prev);
 
+// Made once, in flow_codecs.cpp.
+QUILL_LIST_DECODERS_OF(extern, Wav2CjCodec);
+QUILL_PUSH_DECODER_OF(extern, Wav2CjCodec);
+QUILL_LIST_DECODERS_OF(extern, DdxSnapCodec);
+QUILL_PUSH_DECODER_OF(extern, DdxSnapCodec);
+QUILL_LIST_DECODERS_OF(extern, WavTransCodec);
+QUILL_PUSH_DECODER_OF(extern, WavTransCodec);
+QUILL_LIST_DECODERS_OF(extern, Wav2ZnCodec);
+QUILL_PUSH_DECODER_OF(extern, Wav2ZnCodec);
+QUILL_LIST_DECODERS_OF(extern, GzPriceCodec);
+QUILL_PUSH_DECODER_OF(extern, GzPriceCodec);
+QUILL_LIST_DECODERS_OF(extern, CloseArgCodec);
+QUILL_PUSH_DECODER_OF(extern, CloseArgCodec);
+QUILL_LIST_DECODERS_OF(extern, QuillCjCodec);
+QUILL_PUSH_DECODER_OF(extern, QuillCjCodec);
+QUILL_LIST_DECODERS_OF(extern, QuillLtCodec);
+QUILL_PUSH_DECODER_OF(extern, QuillLtCodec);
+QUILL_LIST_DECODERS_OF(extern, QuillForecastCodec);
+QUILL_PUSH_DECODER_OF(extern, QuillForecastCodec);
+
 }  // namespace quill::codec
