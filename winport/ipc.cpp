@@ -8,6 +8,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -116,12 +117,17 @@ void TakeBlockLocked(Block& b) {
   Reserve(b);
 }
 
+// Once taken, the block stays the process's own: every send asks for it.
+std::atomic<uint32_t> g_ownBlock{0};
+
 }  // namespace
 
 uint32_t OwnBlock() {
+  if (uint32_t block = g_ownBlock.load(std::memory_order_acquire)) return block;
   Block& b = Self();
   std::lock_guard lock(b.mu);
   TakeBlockLocked(b);
+  g_ownBlock.store(b.block, std::memory_order_release);
   return b.block;
 }
 

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QTimer>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -92,15 +93,42 @@ void Teardown(const std::shared_ptr<ThreadState>& ts) {
   delete waker;
 }
 
+// The live state of the thread without a reference, for the paths that
+// run for every message; null before it is made and after its teardown.
+thread_local ThreadState* t_state = nullptr;
+// Set once the thread's state was torn down at its exit. Static objects of
+// libraries are destroyed after that on the main thread; they must never
+// reach the freed state.
+thread_local bool t_tornDown = false;
+
 struct ThreadHolder {
   std::shared_ptr<ThreadState> ts;
   ~ThreadHolder() {
     if (ts) Teardown(ts);
+    t_state = nullptr;
+    t_tornDown = true;
   }
 };
 
 thread_local ThreadHolder t_holder;
 thread_local DWORD t_lastError = 0;
+
+// A thread that calls in after its teardown gets a state of its own that
+// is dead and belongs to nobody: its windows, timers and messages fail
+// cleanly. Said once per thread, on stderr, since Qt's logging may be gone
+// by then; it is a fault of the caller.
+std::shared_ptr<ThreadState> DetachedState() {
+  thread_local bool told = false;
+  if (!told) {
+    told = true;
+    std::fprintf(stderr, "winport: thread %u used its message queue after the queue was torn down\n",
+                 unsigned(GetCurrentThreadId()));
+  }
+  auto ts = std::make_shared<ThreadState>();
+  ts->id = GetCurrentThreadId();
+  ts->alive = false;
+  return ts;
+}
 
 }  // namespace
 
@@ -110,6 +138,7 @@ std::mutex& Lock() {
 }
 
 std::shared_ptr<ThreadState> Current() {
+  if (t_tornDown) return DetachedState();
   if (!t_holder.ts) {
     auto ts = std::make_shared<ThreadState>();
     ts->id = GetCurrentThreadId();
@@ -122,11 +151,14 @@ std::shared_ptr<ThreadState> Current() {
       Threads()[ts->id] = ts;
     }
     t_holder.ts = ts;
+    t_state = ts.get();
   }
   return t_holder.ts;
 }
 
 void ReleaseCurrentThread() {
+  if (t_tornDown) return;
+  t_state = nullptr;
   if (auto ts = std::move(t_holder.ts)) Teardown(ts);
 }
 
@@ -412,8 +444,15 @@ bool SetLocalStyle(HWND hwnd, DWORD style) {
 // Delivers a message to a local window: directly on its thread, else as a
 // sent item. ok is false when no live window has the handle.
 LRESULT SendLocal(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool& ok) {
-  auto me = Current();
-  std::shared_ptr<ThreadState> owner;
+  // A window of the sending thread is called directly, without taking a
+  // reference to either thread: data packets go this way by the thousand.
+  std::shared_ptr<ThreadState> kept;
+  ThreadState* me = t_state;
+  if (!me) {
+    kept = Current();
+    me = kept.get();
+  }
+  std::shared_ptr<ThreadState> owner;  // another thread's, else empty
   CMessageWindow* object = nullptr;
   {
     std::lock_guard lock(Lock());
@@ -423,11 +462,11 @@ LRESULT SendLocal(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool& o
       ok = false;
       return 0;
     }
-    owner = it->second.owner;
+    if (it->second.owner.get() != me) owner = it->second.owner;
     object = it->second.object;
   }
   ok = true;
-  if (owner == me) return CallWindow(*me, object, nullptr, message, wParam, lParam);
+  if (!owner) return CallWindow(*me, object, nullptr, message, wParam, lParam);
   auto item = std::make_shared<SentItem>();
   item->hwnd = hwnd;
   item->message = message;

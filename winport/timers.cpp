@@ -98,7 +98,8 @@ void FireDueTimers(ThreadState& ts) {
 }
 
 void ArmThreadTimer(ThreadState& ts) {
-  if (ts.id != GetCurrentThreadId()) return;
+  // A state torn down (or one handed out after that) keeps no Qt timer.
+  if (ts.id != GetCurrentThreadId() || !ts.alive) return;
   uint64_t earliest = UINT64_MAX;
   {
     std::lock_guard lock(Lock());
@@ -192,6 +193,7 @@ using namespace wp::detail;
 
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc) {
   auto ts = Current();
+  if (!ts->alive) return 0;  // after the thread's teardown nothing would fire it
   if (hwnd && !CMessageWindow::FromHandlePermanent(hwnd)) {
     qCWarning(lcMsg) << "SetTimer for window" << hwnd << "not owned by this thread refused";
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);

@@ -1,9 +1,13 @@
 #include "messages.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <functional>
+#include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -281,6 +285,68 @@ TEST(Sync, AutoResetEventsWakeOneWaitManualOnesStay) {
   EXPECT_EQ(WaitForSingleObject(autoEvent, 0), WAIT_FAILED);
   EXPECT_FALSE(CloseHandle(autoEvent));
   CloseHandle(manual);
+}
+
+// Static and thread-local objects of libraries may call in after the
+// thread's message queue was torn down (at process exit, after the main
+// thread's): every call then fails cleanly and nothing of the old queue is
+// reached.
+TEST(Messages, CallsAfterTheThreadsQueueWasTornDownFailCleanly) {
+  struct AtThreadExit {
+    std::function<void()> run;
+    ~AtThreadExit() {
+      if (run) run();
+    }
+  };
+  std::unique_ptr<TestWindow> window;
+  HWND hwnd = 0;
+  struct Late {
+    const char* call;
+    bool failedCleanly;
+  };
+  std::vector<Late> late;
+  // What the thread says on stderr, in a file of its own.
+  std::FILE* said = std::tmpfile();
+  ASSERT_NE(said, nullptr);
+  std::fflush(stderr);
+  const int savedStderr = dup(2);
+  dup2(fileno(said), 2);
+  std::thread t([&] {
+    // Made before the queue, so destroyed after it.
+    static thread_local AtThreadExit atExit;
+    window = std::make_unique<TestWindow>();
+    window->CreateMessageWindow("left open");
+    hwnd = window->GetSafeHwnd();
+    ASSERT_EQ(window->SetTimer(7, 1000), 7u);
+    atExit.run = [&] {
+      late.push_back({"IsWindow", !IsWindow(hwnd)});
+      SetLastError(0);
+      late.push_back({"SendMessage", SendMessage(hwnd, WM_USER, 0, 0) == 0 &&
+                                         GetLastError() == DWORD(ERROR_INVALID_WINDOW_HANDLE)});
+      late.push_back({"PostMessage", !PostMessage(hwnd, WM_USER, 0, 0)});
+      late.push_back({"KillTimer", !KillTimer(hwnd, 7)});
+      late.push_back({"SetTimer", SetTimer(0, 0, 10, nullptr) == 0});
+      late.push_back({"PostThreadMessage", !PostThreadMessage(GetCurrentThreadId(), WM_USER, 0, 0)});
+      late.push_back({"InSendMessage", !InSendMessage()});
+    };
+  });
+  t.join();
+  std::fflush(stderr);
+  dup2(savedStderr, 2);
+  close(savedStderr);
+  std::string text(4096, '\0');
+  std::rewind(said);
+  text.resize(std::fread(text.data(), 1, text.size(), said));
+  std::fclose(said);
+
+  ASSERT_EQ(late.size(), 7u);
+  for (const Late& l : late) EXPECT_TRUE(l.failedCleanly) << l.call;
+  EXPECT_EQ(window->seen, std::vector<UINT>{WM_CREATE}) << "nothing reached the window";
+  // Said once, however many calls came late: it is the caller's fault.
+  const std::string notice = "used its message queue after the queue was torn down";
+  const size_t first = text.find(notice);
+  EXPECT_NE(first, std::string::npos) << text;
+  EXPECT_EQ(text.find(notice, first + 1), std::string::npos) << text;
 }
 
 TEST(Sync, AnEventSetByAnotherThreadEndsTheWait) {
