@@ -49,3 +49,11 @@ function(quill_bench name)
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
+
+# quill_one_export(<target>): the shared library exports QuillGetDllObject
+# alone, so that it really unloads when its host frees it.
+function(quill_one_export target)
+  set(map ${PROJECT_SOURCE_DIR}/cmake/one_export.map)
+  target_link_options(${target} PRIVATE "LINKER:--version-script=${map}")
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${map})
+endfunction()

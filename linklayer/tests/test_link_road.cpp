@@ -37,11 +37,20 @@ namespace {
 const std::string kSignCentre = QUILL_BIN_DIR "/signcentre";
 const std::string kDataServer = QUILL_BIN_DIR "/dataserver";
 
-ILinklayer* LoadLinklayer() {
-  static void* module = dlopen(QUILL_BIN_DIR "/Dlls/liblinklayer.so", RTLD_NOW | RTLD_LOCAL);
-  if (!module) return nullptr;
-  auto get = reinterpret_cast<QuillGetDllObjectFn>(dlsym(module, "QuillGetDllObject"));
+const char kLibrary[] = QUILL_BIN_DIR "/Dlls/liblinklayer.so";
+
+// The library as the host loads it, and its root object.
+ILinklayer* LoadLinklayer(void** module) {
+  *module = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
+  if (!*module) return nullptr;
+  auto get = reinterpret_cast<QuillGetDllObjectFn>(dlsym(*module, "QuillGetDllObject"));
   return get ? static_cast<ILinklayer*>(get(OBJID_LINKLAYER, kLinklayerVersion)) : nullptr;
+}
+
+bool IsLoaded() {
+  void* module = dlopen(kLibrary, RTLD_NOW | RTLD_NOLOAD);
+  if (module) dlclose(module);
+  return module != nullptr;
 }
 
 // Runs the thread's message loop until done() holds or ms have passed.
@@ -155,7 +164,7 @@ class CountingRelay {
 class LinkRoad : public ::testing::Test {
  public:
   void SetUp() override {
-    layer_ = LoadLinklayer();
+    layer_ = LoadLinklayer(&module_);
     ASSERT_NE(layer_, nullptr) << dlerror();
     layer_->SetHost(&host_);
     dir_ = MakeTempFolder("road");
@@ -167,6 +176,9 @@ class LinkRoad : public ::testing::Test {
     deadPort_ = FreePortOn(dataAddress_);
   }
   void TearDown() override {
+    // As the host's shutdown does: every case starts with the library fresh.
+    if (module_) dlclose(module_);
+    module_ = nullptr;
     wp::SetUserConfigFolder("");
     RemoveTempFolderUnlessFailed(dir_);
   }
@@ -198,13 +210,7 @@ class LinkRoad : public ::testing::Test {
                         window_.GetSafeHwnd(), isp, "行情", nullptr);
   }
 
-  // Each test case signs on with accounts of its own: the library's
-  // connections live as long as the process.
-  static std::string Account(const char* base) {
-    static int cases = 0;
-    return std::string(base) + "." + std::to_string(++cases);
-  }
-
+  void* module_ = nullptr;
   ILinklayer* layer_ = nullptr;
   FakeHost host_;
   SignWindow window_;
@@ -213,7 +219,7 @@ class LinkRoad : public ::testing::Test {
   std::string proxyAddress_ = UniqueLoopbackAddress();
   std::string refusing_ = UniqueLoopbackAddress();  // nothing listens there
   std::string centre_;
-  std::string accountA_ = Account("10001"), accountB_ = Account("trader");
+  std::string accountA_ = "10001", accountB_ = "trader";
   uint16_t dataPort_ = 0, deadPort_ = 0;
   CPeerProcess dataServer_, centreProcess_;
   std::vector<std::unique_ptr<CPeerProcess>> programs_;
@@ -575,4 +581,37 @@ TEST_F(LinkRoad, PasswordChangeIsConfirmedAndHoldsForTheNextSignOn) {
   EXPECT_EQ(quotes.LastState(), SERVICESTATE_CONNECTED) << quotes.Describe();
   EXPECT_EQ(c->ChangePassword("secretA", 7, "other", 5, &change), int(NETERR_OLD_PASSWORD));
   c->CloseService(5);
+}
+
+// The host frees the library at its shutdown, and a second host in the same
+// process (the terminal's restart) loads it again: the library has really
+// gone, its connections with it, and the same account signs on afresh with
+// a notify object of its own.
+TEST_F(LinkRoad, ASecondLoadAfterTheHostFreedTheLibraryStartsClean) {
+  ASSERT_FALSE(StartCentre(dataAddress_).empty());
+  RecordingNotify first, second;
+  for (RecordingNotify* n : {&first, &second}) {
+    if (n == &second) {
+      ASSERT_EQ(dlclose(module_), 0);
+      module_ = nullptr;
+      EXPECT_FALSE(IsLoaded()) << "the library stayed in memory";
+      layer_ = LoadLinklayer(&module_);
+      ASSERT_NE(layer_, nullptr) << dlerror();
+      layer_->SetHost(&host_);
+      EXPECT_EQ(layer_->GetPersonId(), 0u) << "the values of the last signature went with the library";
+    }
+    ILinkConnection* c = layer_->GetConnection(0, accountA_.c_str());
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->GetServiceState(5), SERVICESTATE_NONE);
+    ASSERT_EQ(Configure(c, "secretA", "电信"), 0);
+    ASSERT_EQ(c->OpenService(5, n, nullptr, 0), 0);
+    ASSERT_TRUE(RunUntil([&] {
+      return n->LastState() == SERVICESTATE_CONNECTED || n->LastState() == SERVICESTATE_CREATED;
+    }));
+    EXPECT_EQ(n->LastState(), SERVICESTATE_CONNECTED) << n->Describe();
+    EXPECT_EQ(layer_->GetPersonId(), 4321u);
+  }
+  // The first load's service was not closed by anyone: it ended with its
+  // library, without a word to a notify object that may be gone.
+  EXPECT_EQ(first.LastState(), SERVICESTATE_CONNECTED);
 }

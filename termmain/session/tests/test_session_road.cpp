@@ -65,16 +65,9 @@ class NotifyLog : public INetNotifySink {
   }
 };
 
-// The connection layer keeps its connections for the life of the process
-// and the market-data service is unloaded at each host's shutdown, so each
-// case of the road runs in a process of its own, as CTest runs them.
-bool g_roadRan = false;
-
 class Road : public WorkFolderTest {
  protected:
   void SetUp() override {
-    if (g_roadRan) GTEST_SKIP() << "runs in a process of its own (ctest)";
-    g_roadRan = true;
     WorkFolderTest::SetUp();
     wp::SetUserConfigFolder(work / "config");
     ASSERT_TRUE(quote.StartServer({kQuoteServer, "--address", "127.0.0.1", "--port", "0", "--stocks", "60",
@@ -82,7 +75,7 @@ class Road : public WorkFolderTest {
                                   work / "quoteserver.log", &quotePort));
     signAddress = quill::tools::StartSignCentre(
         sign, kSignCentre,
-        {"--user", "trader:secret", "--user", "second:secret", "--user", "third:secret", "--server", "127.0.0.1:" + std::to_string(quotePort) + ":loopback"},
+        {"--user", "trader:secret", "--server", "127.0.0.1:" + std::to_string(quotePort) + ":loopback"},
         work.path());
     ASSERT_FALSE(signAddress.empty());
   }
@@ -92,10 +85,8 @@ class Road : public WorkFolderTest {
     wp::SetUserConfigFolder("");
     WorkFolderTest::TearDown();
   }
-  // Signs on and waits for the static data. The connection layer stays
-  // loaded for the process, keeping each account's connection: a second
-  // host in the same process signs on with an account of its own.
-  void SignOn(CHostServices& host, const char* account = "trader") {
+  // Signs on and waits for the static data.
+  void SignOn(CHostServices& host) {
     INetAsyncRequest* request = nullptr;
     ASSERT_TRUE(host.GetNetAsyncRequest(&request));
     const int services[] = {kQuoteService};
@@ -105,7 +96,7 @@ class Road : public WorkFolderTest {
     // The main frame hears the sign centre's notices; a plain window here.
     CMessageWindow frame;
     frame.CreateMessageWindow("frame");
-    const int rc = request->Login(1, services, 1, account, "secret", 6, frame.GetSafeHwnd(), 4010, 1, hosts, "",
+    const int rc = request->Login(1, services, 1, "trader", "secret", 6, frame.GetSafeHwnd(), 4010, 1, hosts, "",
                                   nullptr, nullptr);
     if (rc == 1) request->WaitStaticData(30000);
     request->RemoveNotifySink(&log);
@@ -145,7 +136,7 @@ TEST_F(Road, SignOnBuildsTheStoreAndARestartComesUpFromTheCache) {
   ASSERT_TRUE(restarted.InitializeAt(QUILL_BIN_DIR));
   EXPECT_EQ(restarted.Receiver().GetStockObjectCount(), stocks);  // before any network answer
   EXPECT_EQ(AfxGetStockContainer().GetSize(), stocks);
-  SignOn(restarted, "second");
+  SignOn(restarted);  // the same account: the first host's connection went with its libraries
   EXPECT_EQ(restarted.Receiver().GetStockObjectCount(), stocks);
   // The server's list matched the cache: nothing was fetched or written again.
   EXPECT_EQ(std::filesystem::last_write_time(AfxGetProfile().GetDdsCacheDataFile().str()), cacheTime);
@@ -155,7 +146,7 @@ TEST_F(Road, SignOnBuildsTheStoreAndARestartComesUpFromTheCache) {
 TEST_F(Road, RepliesAndPushesMergeIntoTheStoreAndTheWindowsStock) {
   CHostServices host;
   ASSERT_TRUE(host.InitializeAt(QUILL_BIN_DIR));
-  SignOn(host, "third");
+  SignOn(host);
   INetAsyncRequest* request = nullptr;
   ASSERT_TRUE(host.GetNetAsyncRequest(&request));
 
