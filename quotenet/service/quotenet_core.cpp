@@ -70,18 +70,27 @@ CQuotenet::CQuotenet() : dispatcher_(std::make_unique<CReplyDispatcher>(*this)) 
 }
 
 CQuotenet::~CQuotenet() {
-  // At process exit the thread that owned the window may be gone already;
-  // its handle then dies with the process.
-  if (window_ && CMessageWindow::FromHandlePermanent(window_->GetSafeHwnd())) {
+  // What the unload closes is told to nobody: the host's sinks and windows
+  // may be gone before the library.
+  sinks_.clear();
+  receivers_.clear();
+  request_.reset();  // closes the services
+  ReleaseWindow();
+}
+
+void CQuotenet::ReleaseWindow() {
+  if (!window_) return;
+  // When the process ends with the library loaded, this object outlives
+  // its thread's message queue: the window and its timers went with the
+  // queue, which must not be reached again. Only a live window of this
+  // thread is destroyed with its timers; any other handle is let go.
+  const HWND hwnd = window_->GetSafeHwnd();
+  if (hwnd && IsWindow(hwnd) && GetWindowThreadProcessId(hwnd, nullptr) == GetCurrentThreadId()) {
     window_->KillTimer(kFlushTimerId);
     window_->KillTimer(kHeartbeatTimerId);
     window_->DestroyWindow();
-  } else if (window_) {
-    window_->m_hWnd = 0;
   }
-  request_.reset();
-  receivers_.clear();
-  sinks_.clear();
+  window_.reset();
 }
 
 void CQuotenet::EnsureWindow() {

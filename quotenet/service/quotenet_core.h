@@ -153,6 +153,7 @@ class CQuotenet : public IQuotenet, public ILinkNotify, public codec::IDecodeRep
   friend class CReplyDispatcher;
 
   void EnsureWindow();
+  void ReleaseWindow();
 
   IHostServices* host_ = nullptr;
   std::unique_ptr<CNetAsyncRequest> request_;
