@@ -24,6 +24,9 @@ struct PriceDivisors {
 const PriceDivisors kDivisors;
 
 int32_t CalendarTime(uint32_t date, uint32_t hhmmss) { return mkt::MakeTimeClamped(date, hhmmss); }
+int32_t CalendarTime(const ConversionContext& ctx, uint32_t date, uint32_t hhmmss) {
+  return ctx.times ? ctx.times->Make(date, hhmmss) : mkt::MakeTimeClamped(date, hhmmss);
+}
 
 float F(int64_t v) { return float(v); }
 
@@ -51,7 +54,7 @@ void KLine(const ConversionContext& ctx, uint8_t dynId, const KLineRecord& in, k
     const uint32_t year = h.m_dwDate ? h.m_dwDate / 10000 - 1990 : 0;
     out.m_date = year * 100000000u + (h.m_dwDate % 10000) * 10000u + h.m_dwTime / 100;
   }
-  out.m_time = CalendarTime(h.m_dwDate, h.m_dwTime);
+  out.m_time = CalendarTime(ctx, h.m_dwDate, h.m_dwTime);
   out.m_fOpen = ScalePrice(in.m_nOpen, h.m_wPriceWord);
   out.m_fHigh = ScalePrice(in.m_nHigh, h.m_wPriceWord);
   out.m_fLow = ScalePrice(in.m_nLow, h.m_wPriceWord);
@@ -64,7 +67,7 @@ void Minute(const ConversionContext& ctx, const MinuteRecord& in, minute_t& out)
   const RecordHeader& h = in.m_header;
   out.m_dwType = 1;
   StockKey(ctx, h.m_dwStockId, out.m_szCode);
-  out.m_time = CalendarTime(h.m_dwDate, h.m_dwTime);
+  out.m_time = CalendarTime(ctx, h.m_dwDate, h.m_dwTime);
   const float price = ScalePrice(in.m_last.m_nPrice, h.m_wPriceWord);
   out.m_fHigh = out.m_fLow = out.m_fNew = price;
   out.m_fVolume = F(in.m_last.m_nVolume);
@@ -74,7 +77,7 @@ void Minute(const ConversionContext& ctx, const MinuteRecord& in, minute_t& out)
 void ReportHead(const ConversionContext& ctx, const RecordHeader& h, const OpenHighLow& ohl,
                 const PriceVolumeAmount& last, report_t& out) {
   StockKey(ctx, h.m_dwStockId, out.m_szCode, out.m_szName);
-  out.m_time = CalendarTime(h.m_dwDate, h.m_dwTime);
+  out.m_time = CalendarTime(ctx, h.m_dwDate, h.m_dwTime);
   out.m_fOpen = ScalePrice(ohl.m_nOpen, h.m_wPriceWord);
   out.m_fHigh = ScalePrice(ohl.m_nHigh, h.m_wPriceWord);
   out.m_fLow = ScalePrice(ohl.m_nLow, h.m_wPriceWord);
@@ -121,17 +124,17 @@ void L2Report(const ConversionContext& ctx, const L2QuoteRecord& in, report_t& o
 void Trade(const ConversionContext& ctx, const ReportRecord& in, trade_t& out) {
   const RecordHeader& h = in.m_header;
   StockKey(ctx, h.m_dwStockId, out.m_szCode);
-  out.m_time = CalendarTime(h.m_dwDate, h.m_dwTime);
+  out.m_time = CalendarTime(ctx, h.m_dwDate, h.m_dwTime);
   out.m_nDirection = in.m_nDirection;
   out.m_fPrice = ScalePrice(in.m_last.m_nPrice, h.m_wPriceWord);
   out.m_fVolume = F(in.m_last.m_nVolume);
   out.m_fAmount = F(in.m_last.m_nAmount);
 }
 
-void Tick(const TickTradeRecord& in, bsdetail_t& out) {
+void Tick(const ConversionContext& ctx, const TickTradeRecord& in, bsdetail_t& out) {
   const RecordHeader& h = in.m_header;
   out.m_nSeq = h.m_dwTime;
-  out.m_time = CalendarTime(h.m_dwDate, in.m_dwTradeTime);
+  out.m_time = CalendarTime(ctx, h.m_dwDate, in.m_dwTradeTime);
   uint8_t direction = 0;
   MapTickDirection(3, in.m_nDirection, &direction);
   out.m_nDirection = direction;
@@ -174,7 +177,7 @@ bool ConvertOne(const ConversionContext& ctx, uint8_t dynId, const uint8_t* in, 
       L1Report(ctx, *reinterpret_cast<const StkL1Record*>(in), *reinterpret_cast<report_t*>(out));
       return true;
     case 20:
-      Tick(*reinterpret_cast<const TickTradeRecord*>(in), *reinterpret_cast<bsdetail_t*>(out));
+      Tick(ctx, *reinterpret_cast<const TickTradeRecord*>(in), *reinterpret_cast<bsdetail_t*>(out));
       return true;
     case 21: case 22:
       ConvertOrderQueueRecord(reinterpret_cast<const OrderQueueRecord*>(in), reinterpret_cast<top50bs_t*>(out),
@@ -274,6 +277,18 @@ bool PushKeyInHeader(unsigned kind) {
 }
 
 }  // namespace
+
+int32_t CCalendarTimes::Make(uint32_t yyyymmdd, uint32_t hhmmss) {
+  if (!known_ || yyyymmdd != date_) {
+    midnight_ = mkt::MakeTimeClamped(yyyymmdd, 0);
+    date_ = yyyymmdd;
+    known_ = true;
+  }
+  hhmmss = hhmmss > 235959 ? 235959 : hhmmss;
+  const int64_t t =
+      midnight_ + int64_t(hhmmss / 10000) * 3600 + int64_t(hhmmss / 100 % 100) * 60 + int64_t(hhmmss % 100);
+  return t > INT32_MAX ? INT32_MAX : int32_t(t);
+}
 
 float ScalePrice(int32_t raw, uint16_t priceWord) { return float(double(raw) / kDivisors.value[priceWord & 7]); }
 

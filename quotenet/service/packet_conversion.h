@@ -32,11 +32,25 @@ class COrderQueueSides {
   top50bs_t sell_{};
 };
 
+// Calendar times of records, as mkt::MakeTimeClamped makes them. A day's
+// records share their date: its midnight is worked out once and each clock
+// time added to it, under the same clamps.
+class CCalendarTimes {
+ public:
+  int32_t Make(uint32_t yyyymmdd, uint32_t hhmmss);
+
+ private:
+  bool known_ = false;
+  uint32_t date_ = 0;
+  int64_t midnight_ = 0;
+};
+
 // What a conversion reads and writes besides the records.
 struct ConversionContext {
   const CSecurityIndex* index = nullptr;  // stock lookups (its receiver may be null)
   COrderQueueSides* sides = nullptr;
   CPacketBuffer* buffer = nullptr;  // where the packet is made
+  CCalendarTimes* times = nullptr;  // none: each time made afresh
 };
 
 // r / 10^(p - 2), p the price code of the record's price word.

@@ -284,6 +284,7 @@ ConversionContext CQuotenet::Conversion() {
   ctx.index = &index_;
   ctx.sides = &sides_;
   ctx.buffer = &PacketBuffer();
+  ctx.times = &times_;
   return ctx;
 }
 

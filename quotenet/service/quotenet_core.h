@@ -161,6 +161,7 @@ class CQuotenet : public IQuotenet, public ILinkNotify, public codec::IDecodeRep
   std::unique_ptr<CCoreWindow> window_;
   CSecurityIndex index_;
   COrderQueueSides sides_;
+  CCalendarTimes times_;
 
   std::vector<ReceiverEntry> receivers_;
   std::vector<std::vector<ReceiverEntry>> broadcastCopies_;  // one per delivery depth

@@ -94,6 +94,23 @@ TEST_F(Conversion, PricesScaleByTheirPriceCode) {
   EXPECT_FLOAT_EQ(ScalePrice(-50, 3 | (5 << 5)), -5.0f) << "only bits 0-2 are the code";
 }
 
+TEST_F(Conversion, CalendarTimesOfOneDayAgreeWithTheClampedMaking) {
+  // One cache through the whole table: dates change, repeat and come back.
+  const struct {
+    uint32_t date, hhmmss;
+  } cases[] = {
+      {20240102, 93000},   {20240102, 150000},  {20240102, 0},       {20240102, 235959},
+      {20240102, 240000},  {20240102, 99999},   {20240102, 9960},    {20240103, 93000},
+      {20240102, 113000},  {19700101, 0},       {0, 93000},          {19700102, 1},
+      {20371230, 235959},  {20380101, 120000},  {20369999, 0},       {20369999, 235959},
+      {20241300, 93000},   {20240100, 93000},   {20240231, 100000},  {0xFFFFFFFFu, 0xFFFFFFFFu},
+  };
+  CCalendarTimes times;
+  for (const auto& c : cases)
+    EXPECT_EQ(times.Make(c.date, c.hhmmss), quill::mkt::MakeTimeClamped(c.date, c.hhmmss))
+        << c.date << " " << c.hhmmss;
+}
+
 TEST_F(Conversion, TickDirectionMapsOnlyItsThreeCodes) {
   uint8_t out = 77;
   EXPECT_EQ(MapTickDirection(3, 11, &out), 1);
