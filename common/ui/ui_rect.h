@@ -2,4 +2,4 @@
 // geometry of the controls.
 #pragma once
 
-#include "sp_types.h"
+#include "win_types.h"

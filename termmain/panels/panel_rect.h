@@ -3,6 +3,6 @@
 #pragma once
 
 #include "grow_array.h"
-#include "sp_types.h"
+#include "win_types.h"
 
 using CRectArray = quill::CGrowArray<RECT>;
