@@ -41,10 +41,7 @@ using HINSTANCE = void*;
 
 constexpr DWORD INFINITE = 0xFFFFFFFFu;
 
-struct POINT {
-  LONG x = 0;
-  LONG y = 0;
-};
+#include "win_structs.h"
 
 struct MSG {
   HWND hwnd = 0;
@@ -52,7 +49,7 @@ struct MSG {
   WPARAM wParam = 0;
   LPARAM lParam = 0;
   DWORD time = 0;
-  POINT pt;
+  POINT pt{};
 };
 
 // Messages the core itself produces or routes.
