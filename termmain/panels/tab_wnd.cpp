@@ -5,6 +5,7 @@
 #include "dc.h"
 #include "song_font.h"
 #include "profile.h"
+#include "scroll_bar.h"
 
 // ---- layout ----
 
@@ -149,6 +150,102 @@ void CTabWnd::OnLButtonUp(UINT flags, CPoint point) {
     NotifySelChange();
   }
   CWnd::OnLButtonUp(flags, point);
+}
+
+// ---- CScrollTabWnd ----
+
+CScrollTabWnd::CScrollTabWnd() : CTabWnd(1) {
+  MapMessage(kSetRangeMessage, [this](WPARAM w, LPARAM l) -> LRESULT {
+    // The caller's record is changed too.
+    auto* info = reinterpret_cast<SCROLLINFO*>(w);
+    if (!info) return 0;
+    info->nMax = int(l);
+    info->fMask = SIF_ALL;
+    if (ownBar_ && ::IsWindow(ownBar_->m_hWnd)) ownBar_->SetScrollInfo(info, TRUE);
+    return 0;
+  });
+  MapMessage(kSetPosMessage, [this](WPARAM, LPARAM l) -> LRESULT {
+    if (!ownBar_ || !::IsWindow(ownBar_->m_hWnd)) return 0;
+    SCROLLINFO info{sizeof info, SIF_ALL, 0, 0, 0, 0, 0};
+    ownBar_->GetScrollInfo(&info, SIF_ALL);
+    info.nPos = int(l);
+    info.fMask = SIF_POS;
+    ownBar_->SetScrollInfo(&info, TRUE);
+    return 0;
+  });
+}
+
+CScrollTabWnd::~CScrollTabWnd() {
+  if (ownBar_ && ::IsWindow(ownBar_->m_hWnd)) ownBar_->DestroyWindow();
+}
+
+CScrollBar* CScrollTabWnd::GetOwnScrollBar() const { return ownBar_.get(); }
+
+BOOL CScrollTabWnd::CreateStrip(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+  return CreateWnd(nullptr, style, rect, parent, id, nullptr);
+}
+
+BOOL CScrollTabWnd::SelectTab(int index) {
+  if (index < 0 || index >= GetTabCount()) return FALSE;
+  if (currentPos_ < 0) {
+    selection_.push_back(UINT(index));
+    currentPos_ = int(selection_.size()) - 1;
+    return TRUE;
+  }
+  previousTab_ = int(selection_[size_t(currentPos_)]);
+  selection_[size_t(currentPos_)] = UINT(index);
+  return TRUE;
+}
+
+BOOL CScrollTabWnd::BarRect(RECT* rect) {
+  std::vector<TabRecord> tabs;
+  CalcTabRects(tabs);
+  if (tabs.empty()) return FALSE;
+  RECT client{};
+  GetClientRect(&client);
+  *rect = RECT{tabs.back().tab.right, tabs.front().tab.top, client.right, tabs.front().tab.bottom};
+  return TRUE;
+}
+
+RECT CScrollTabWnd::GetTabScreenRect(int index) {
+  std::vector<TabRecord> tabs;
+  CalcTabRects(tabs);
+  RECT r{0, 0, 0, 0};
+  if (index >= 0 && index < int(tabs.size())) r = tabs[size_t(index)].tab;
+  ClientToScreen(&r);
+  if (index < 0 || index >= int(tabs.size())) r.right = r.left, r.bottom = r.top;
+  return r;
+}
+
+void CScrollTabWnd::Draw(CDC* dc) {
+  CTabWnd::Draw(dc);
+  if (outsideBar_ || ownBar_) return;
+  RECT r{};
+  if (!BarRect(&r)) return;
+  ownBar_ = std::make_unique<CScrollBar>();
+  ownBar_->Create(WS_CHILD | WS_VISIBLE, r, this, kBarId);
+  ownBar_->ShowWindow(SW_SHOW);
+}
+
+void CScrollTabWnd::OnHScroll(UINT code, UINT pos, CScrollBar*) {
+  if (scrollTarget_) scrollTarget_->SendMessage(WM_HSCROLL, MAKEWPARAM(WORD(code), WORD(pos)), 0);
+}
+
+void CScrollTabWnd::OnLButtonUp(UINT flags, CPoint point) {
+  const int tab = TabAt(point);
+  if (tab >= 0 && SelectTab(tab)) NotifySelChange();
+  CWnd::OnLButtonUp(flags, point);
+}
+
+void CScrollTabWnd::OnSize(UINT type, int cx, int cy) {
+  CTabWnd::OnSize(type, cx, cy);
+  RECT r{};
+  if (!BarRect(&r)) return;
+  CWnd* bar = outsideBar_ ? outsideBar_ : ownBar_.get();
+  if (!bar || !::IsWindow(bar->m_hWnd)) return;
+  bar->SetWindowPos(nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS);
+  bar->Invalidate(TRUE);
+  bar->UpdateWindow();
 }
 
 // ---- CTabSheet ----

@@ -2,6 +2,7 @@
 // a time under such a row.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "container_wnd.h"
@@ -47,6 +48,45 @@ class CTabWnd : public CBaseWnd {
   int previousTab_ = -1;
   LOGFONT font_{};
   int textMargin_ = 5;
+};
+
+class CScrollBar;
+
+// The stock list's tab strip: a horizontal scroll bar right of the last tab
+// whose scrolling goes to another window (the list's grid).
+class CScrollTabWnd : public CTabWnd {
+ public:
+  static constexpr UINT kBarId = 502;
+  static constexpr UINT kSetRangeMessage = WM_USER + 1101;
+  static constexpr UINT kSetPosMessage = WM_USER + 1102;
+
+  CScrollTabWnd();
+  ~CScrollTabWnd() override;
+
+  virtual BOOL CreateStrip(DWORD style, const RECT& rect, CWnd* parent, UINT id);
+  // The strip positions this bar instead of making its own.
+  void SetExternalScrollBar(CWnd* bar) { outsideBar_ = bar; }
+  void SetScrollTarget(CWnd* target) { scrollTarget_ = target; }
+  CScrollBar* GetOwnScrollBar() const;
+  RECT GetTabScreenRect(int index);
+  // Does not refuse the current tab.
+  BOOL SelectTab(int index);
+
+  void Draw(CDC* dc) override;
+
+ protected:
+  void OnHScroll(UINT code, UINT pos, CScrollBar* bar) override;
+  void OnLButtonDown(UINT flags, CPoint point) override {}
+  void OnLButtonUp(UINT flags, CPoint point) override;
+  void OnSize(UINT type, int cx, int cy) override;
+  // From the last tab's right edge to the client's right edge, with the
+  // first tab's top and bottom; FALSE without tabs.
+  BOOL BarRect(RECT* rect);
+
+ private:
+  std::unique_ptr<CScrollBar> ownBar_;
+  CWnd* outsideBar_ = nullptr;
+  CWnd* scrollTarget_ = nullptr;
 };
 
 class CTabSheet : public CContainerWnd {

@@ -5,6 +5,7 @@
 
 #include "panel_fixture.h"
 #include "profile.h"
+#include "scroll_bar.h"
 #include "tab_wnd.h"
 #include "ui_qt.h"
 
@@ -140,6 +141,90 @@ TEST(TabSheet, StripShowsTheCurrentTabInItsOwnColour) {
   EXPECT_TRUE(hasColour(tabs[0].tab, current));
   EXPECT_FALSE(hasColour(tabs[1].tab, current));
   EXPECT_TRUE(hasColour(tabs[1].tab, background));
+}
+
+}  // namespace
+
+namespace {
+
+// Notes the scrolling and tab notices that reach it.
+class Listener : public CWnd {
+ public:
+  std::vector<std::pair<UINT, UINT>> hscrolls;
+  int selChanges = 0;
+  BOOL Make() {
+    return CreateEx(0, AfxRegisterWndClass(0), "", WS_POPUP | WS_VISIBLE, RECT{0, 0, 400, 100}, nullptr, 0);
+  }
+  void OnHScroll(UINT code, UINT pos, CScrollBar*) override { hscrolls.push_back({code, pos}); }
+  BOOL OnNotify(WPARAM, LPARAM lParam, LRESULT*) override {
+    if (reinterpret_cast<NMHDR*>(lParam)->code == UINT(TCN_SELCHANGE)) ++selChanges;
+    return TRUE;
+  }
+};
+
+struct ScrollStrip {
+  Listener parent;
+  CScrollTabWnd strip;
+  ScrollStrip() {
+    parent.Make();
+    strip.AddTab("自选股");
+    strip.AddTab("沪深A股");
+    strip.CreateStrip(WS_CHILD | WS_VISIBLE, RECT{0, 0, 400, 20}, &parent, 77);
+    strip.SetScrollTarget(&parent);
+    strip.UpdateWindow();
+    Pump();
+  }
+};
+
+TEST(ScrollTabWnd, OwnBarSitsRightOfTheTabsAndForwardsScrolling) {
+  ScrollStrip s;
+  CScrollBar* bar = s.strip.GetOwnScrollBar();
+  ASSERT_NE(bar, nullptr);
+  std::vector<TabRecord> tabs;
+  s.strip.CalcTabRects(tabs);
+  RECT r{};
+  bar->GetWindowRect(&r);
+  s.strip.ScreenToClient(&r);
+  EXPECT_PRED2(SameRect, r, (RECT{tabs.back().tab.right, 0, 400, 20}));
+  s.strip.SendMessage(WM_HSCROLL, MAKEWPARAM(SB_LINERIGHT, 0), LPARAM(bar->m_hWnd));
+  ASSERT_EQ(s.parent.hscrolls.size(), 1u);
+  EXPECT_EQ(s.parent.hscrolls[0].first, UINT(SB_LINERIGHT));
+  // A resize moves the bar along.
+  s.strip.MoveWindow(0, 0, 300, 20);
+  Pump();
+  bar->GetWindowRect(&r);
+  s.strip.ScreenToClient(&r);
+  EXPECT_EQ(r.right, 300);
+}
+
+TEST(ScrollTabWnd, RangeAndPositionMessages) {
+  ScrollStrip s;
+  SCROLLINFO info{sizeof info, SIF_POS, 0, 0, 5, 0, 0};
+  s.strip.SendMessage(CScrollTabWnd::kSetRangeMessage, WPARAM(&info), 50);
+  EXPECT_EQ(info.nMax, 50);
+  EXPECT_EQ(info.fMask, UINT(SIF_ALL));
+  SCROLLINFO got{sizeof got, SIF_ALL, 0, 0, 0, 0, 0};
+  s.strip.GetOwnScrollBar()->GetScrollInfo(&got, SIF_ALL);
+  EXPECT_EQ(got.nMax, 50);
+  s.strip.SendMessage(CScrollTabWnd::kSetPosMessage, 0, 20);
+  EXPECT_EQ(s.strip.GetOwnScrollBar()->GetScrollPos(), 20);
+}
+
+TEST(ScrollTabWnd, ClickOnTheCurrentTabNotifiesAndTabRectsAreOnScreen) {
+  ScrollStrip s;
+  std::vector<TabRecord> tabs;
+  s.strip.CalcTabRects(tabs);
+  s.strip.PostMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  s.strip.PostMessage(WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+  Pump();
+  EXPECT_EQ(s.parent.selChanges, 1);
+  EXPECT_EQ(s.strip.GetCurSel(), 0);
+  POINT origin{0, 0};
+  s.strip.ClientToScreen(&origin);
+  const RECT second = s.strip.GetTabScreenRect(1);
+  EXPECT_EQ(second.left, origin.x + tabs[1].tab.left);
+  const RECT none = s.strip.GetTabScreenRect(5);
+  EXPECT_PRED2(SameRect, none, (RECT{origin.x, origin.y, origin.x, origin.y}));
 }
 
 }  // namespace
