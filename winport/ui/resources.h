@@ -27,6 +27,12 @@ struct DialogItem {
   DWORD style = 0;  // WS_CHILD is implied; WS_DISABLED, WS_TABSTOP, WS_GROUP as written
   DWORD exStyle = 0;
   bool visible = true;  // false: created without WS_VISIBLE
+
+  DialogItem() = default;
+  DialogItem(std::string cls, std::string caption, int itemId, int ix, int iy, int icx, int icy, DWORD itemStyle = 0,
+             DWORD itemExStyle = 0, bool shown = true)
+      : className(std::move(cls)), text(std::move(caption)), id(itemId), x(ix), y(iy), cx(icx), cy(icy),
+        style(itemStyle), exStyle(itemExStyle), visible(shown) {}
 };
 
 struct DialogTemplate {
@@ -45,6 +51,11 @@ struct MenuItemTemplate {
   UINT id = 0;
   UINT flags = 0;    // MF_GRAYED, MF_CHECKED, MF_POPUP (children used)
   std::vector<MenuItemTemplate> children;
+
+  MenuItemTemplate() = default;
+  MenuItemTemplate(std::string caption, UINT itemId = 0, UINT itemFlags = 0,
+                   std::vector<MenuItemTemplate> items = {})
+      : text(std::move(caption)), id(itemId), flags(itemFlags), children(std::move(items)) {}
 };
 
 struct ToolBarTemplate {

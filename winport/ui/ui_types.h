@@ -33,6 +33,8 @@ using LPSTR = char*;
 using LPCTSTR = const char*;
 using LPTSTR = char*;
 using SHORT = int16_t;
+using DWORD_PTR = uintptr_t;
+using ULONG_PTR = uintptr_t;
 using USHORT = uint16_t;
 
 struct SIZE {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <set>
 
+#include "controls.h"
 #include "menu.h"
 #include "resources.h"
 #include "ui_log.h"
@@ -258,6 +259,10 @@ HWND CreateWindowFor(CWnd* object, DWORD exStyle, const char* className, const c
     return 0;
   }
 
+  // A group box frames controls beneath it: it draws on a transparent
+  // surface.
+  if (cls->builtin && CString(cls->name.c_str()).CompareNoCase("Button") == 0 && (style & BS_TYPEMASK) == BS_GROUPBOX)
+    exStyle |= WS_EX_TRANSPARENT;
   auto* w = new WindowImpl;
   w->cls = cls;
   w->exStyle = exStyle;
@@ -315,7 +320,10 @@ HWND CreateWindowFor(CWnd* object, DWORD exStyle, const char* className, const c
   w->widget->setGeometry(g);
   w->settingGeometry = false;
   if (child) {
-    parentImpl->children.insert(parentImpl->children.begin(), h);
+    // A new child window goes to the bottom of its siblings, as the
+    // original places it: the order of creation is the order of tabbing.
+    parentImpl->children.push_back(h);
+    w->widget->lower();
     // The parent's own scroll bars stay above its children.
     for (HWND bar : {parentImpl->bars[0].bar, parentImpl->bars[1].bar})
       if (QWidget* bw = WidgetOf(bar)) bw->raise();
@@ -988,18 +996,31 @@ BOOL CWnd::IsChild(const CWnd* wnd) const { return wnd ? ::IsChild(m_hWnd, wnd->
 
 CWnd* CWnd::GetActiveWindow() { return FromHandle(::GetActiveWindow()); }
 
+namespace wp::ui {
+
+void NoteActivation(HWND hwnd) {
+  InputState& in = Input();
+  HWND prev = in.active;
+  if (prev == hwnd) return;
+  in.active = hwnd;
+  if (prev && ::IsWindow(prev)) {
+    ::SendMessage(prev, WM_NCACTIVATE, FALSE, 0);
+    ::SendMessage(prev, WM_ACTIVATE, WA_INACTIVE, LPARAM(hwnd));
+  }
+  if (hwnd && ::IsWindow(hwnd) && in.active == hwnd) {
+    ::SendMessage(hwnd, WM_NCACTIVATE, TRUE, 0);
+    ::SendMessage(hwnd, WM_ACTIVATE, WA_ACTIVE, LPARAM(prev));
+  }
+}
+
+}  // namespace wp::ui
+
 CWnd* CWnd::SetActiveWindow() {
   CWnd* old = GetActiveWindow();
   WindowImpl* w = Impl();
   if (w && w->widget) {
-    w->widget->activateWindow();
-    HWND prev = Input().active;
-    if (prev != m_hWnd) {
-      Input().active = m_hWnd;
-      if (prev) ::SendMessage(prev, WM_ACTIVATE, WA_INACTIVE, LPARAM(m_hWnd));
-      ::SendMessage(m_hWnd, WM_NCACTIVATE, TRUE, 0);
-      ::SendMessage(m_hWnd, WM_ACTIVATE, WA_ACTIVE, LPARAM(prev));
-    }
+    if (!w->widget->isActiveWindow()) w->widget->activateWindow();
+    NoteActivation(m_hWnd);
   }
   return old;
 }
@@ -1063,6 +1084,8 @@ BOOL CWnd::ModifyStyle(DWORD remove, DWORD add, UINT swpFlags) {
   if (now == old) return FALSE;
   w->SetStyle(now);
   StyleChanged(*w, old, now);
+  STYLESTRUCT ss{old, now};
+  ::SendMessage(m_hWnd, WM_STYLECHANGED, WPARAM(GWL_STYLE), reinterpret_cast<LPARAM>(&ss));
   if (swpFlags) SetWindowPos(nullptr, 0, 0, 0, 0, swpFlags | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   return TRUE;
 }
@@ -1072,7 +1095,9 @@ BOOL CWnd::ModifyStyleEx(DWORD remove, DWORD add, UINT swpFlags) {
   if (!w) return FALSE;
   DWORD now = (w->exStyle & ~remove) | add;
   if (now == w->exStyle) return FALSE;
+  STYLESTRUCT ss{w->exStyle, now};
   w->exStyle = now;
+  ::SendMessage(m_hWnd, WM_STYLECHANGED, WPARAM(GWL_EXSTYLE), reinterpret_cast<LPARAM>(&ss));
   w->ncDirty = true;
   w->LayoutScrollBars();
   if (swpFlags) SetWindowPos(nullptr, 0, 0, 0, 0, swpFlags | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -1682,6 +1707,8 @@ LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value) {
       DWORD o = w->Style();
       w->SetStyle(DWORD(value));
       StyleChanged(*w, o, DWORD(value));
+      STYLESTRUCT ss{o, DWORD(value)};
+      ::SendMessage(hwnd, WM_STYLECHANGED, WPARAM(GWL_STYLE), reinterpret_cast<LPARAM>(&ss));
       break;
     }
     case GWL_EXSTYLE:

@@ -21,7 +21,7 @@ std::list<WindowClass>& Classes() {
   return *classes;
 }
 
-bool SameName(const std::string& a, const char* b) { return wp::MbsICmp(a, b) == 0; }
+bool SameName(const std::string& a, const char* b) { return wp::MbsICmp(a, b, CP_UTF8) == 0; }
 
 std::string NameOf(LPCSTR name) {
   if (!name) return {};
@@ -57,6 +57,12 @@ void RegisterBuiltinClass(const char* name, UINT style, ClassProc proc, HCURSOR 
 }
 
 void RegisterScrollBarClass();
+void RegisterButtonClass();
+void RegisterStaticClass();
+void RegisterEditClass();
+void RegisterComboBoxClass();
+void RegisterListBoxClass();
+void RegisterDialogClass();
 
 void EnsureBuiltinClasses() {
   static bool done = false;
@@ -68,6 +74,12 @@ void EnsureBuiltinClasses() {
   RegisterBuiltinClass("AfxFrameOrView", CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, nullptr, LoadCursor(nullptr, IDC_ARROW),
                        COLOR_WINDOW);
   RegisterScrollBarClass();
+  RegisterButtonClass();
+  RegisterStaticClass();
+  RegisterEditClass();
+  RegisterComboBoxClass();
+  RegisterListBoxClass();
+  RegisterDialogClass();
 }
 
 }  // namespace wp::ui

@@ -147,7 +147,14 @@ void PostMouse(WindowImpl& origin, UINT message, QPoint widgetPos, QPoint global
   in.lastMessageTime = LONG(GetTickCount());
   WindowImpl* target = CaptureImpl();
   bool captured = target != nullptr;
-  if (!target) target = &origin;
+  if (!target) {
+    target = &origin;
+    // Qt keeps sending a drag to the widget it began in. Outside that
+    // window, the events stay with it as they would under capture: the
+    // press that will take the capture may still be waiting in the queue.
+    if (origin.widget && !QRect(QPoint(0, 0), origin.widget->size()).contains(origin.widget->mapFromGlobal(globalPos)))
+      captured = true;
+  }
   if (!target->widget) return;
   HWND h = target->Handle();
   if (!captured) in.cursorWidget = origin.widget;
@@ -163,13 +170,22 @@ void PostMouse(WindowImpl& origin, UINT message, QPoint widgetPos, QPoint global
          MAKELPARAM(WORD(globalPos.x()), WORD(globalPos.y())));
     return;
   }
-  QPoint local = target->widget->mapFromGlobal(globalPos);
   UINT hit = HTCLIENT;
   if (!captured) {
-    hit = UINT(::SendMessage(h, WM_NCHITTEST, 0, MAKELPARAM(WORD(globalPos.x()), WORD(globalPos.y()))));
-    if (!::IsWindow(h)) return;
+    // A window that lets the mouse through (a static, a group box) hands
+    // it to its parent.
+    for (int depth = 0; depth < 16; ++depth) {
+      hit = UINT(::SendMessage(h, WM_NCHITTEST, 0, MAKELPARAM(WORD(globalPos.x()), WORD(globalPos.y()))));
+      if (!::IsWindow(h)) return;
+      if (hit != UINT(HTTRANSPARENT)) break;
+      WindowImpl* p = target->IsChildWindow() ? WindowImpl::From(target->parent) : nullptr;
+      if (!p || !p->widget) return;
+      target = p;
+      h = p->Handle();
+    }
     if (hit == UINT(HTTRANSPARENT) || hit == HTNOWHERE) return;
   }
+  QPoint local = target->widget->mapFromGlobal(globalPos);
   if (IsButtonDown(message)) {
     // Activation first: a click on an inactive top-level window activates it.
     WindowImpl* top = target;
@@ -490,9 +506,9 @@ void WindowWidget::changeEvent(QEvent* e) {
   if (!impl || impl->IsChildWindow() || e->type() != QEvent::ActivationChange) return;
   HWND h = impl->Handle();
   InputState& in = Input();
-  if (isActiveWindow() && in.active != h) {
-    if (CWnd* w = CWnd::FromHandle(h)) w->SetActiveWindow();
-  } else if (!isActiveWindow() && in.active == h) {
+  if (isActiveWindow()) {
+    if (in.active != h) NoteActivation(h);
+  } else if (in.active == h) {
     in.active = 0;
     ::SendMessage(h, WM_NCACTIVATE, FALSE, 0);
     ::SendMessage(h, WM_ACTIVATE, WA_INACTIVE, 0);

@@ -155,6 +155,9 @@ class WindowWidget : public QWidget {
   void closeEvent(QCloseEvent* e) override;
   void changeEvent(QEvent* e) override;
   bool event(QEvent* e) override;
+  // Tab belongs to the window's messages (the dialog manager), not to Qt's
+  // focus chain.
+  bool focusNextPrevChild(bool) override { return false; }
 };
 
 // ---- shared input state ----
@@ -184,6 +187,9 @@ void NoteModifiers(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons);
 // Our focus, kept apart from Qt's so that WM_SETFOCUS and WM_KILLFOCUS come
 // in the original's order whether or not the window manager activates us.
 HWND SetFocusTo(HWND hwnd);
+// Our active window, with WM_NCACTIVATE and WM_ACTIVATE to the old and the
+// new one (Qt's activation is asked for separately).
+void NoteActivation(HWND hwnd);
 void ApplyCursor(HCURSOR cursor);
 QCursor QtCursorOf(HCURSOR cursor);
 // Sends WM_SETCURSOR for a mouse message at the window (the class cursor by
