@@ -272,3 +272,40 @@ TEST(GridView, GrabbedImageShowsCurrentAndSelectedRows) {
 }
 
 }  // namespace
+
+namespace {
+
+// The grid's own vertical bar, found under a point at its right edge.
+HWND FindVerticalBar(CGridView& grid) {
+  RECT window{};
+  grid.GetWindowRect(&window);
+  CWnd* bar = CWnd::WindowFromPoint(POINT{window.right - 4, (window.top + window.bottom) / 2});
+  if (!bar) return 0;
+  char cls[32] = {};
+  ::GetClassName(bar->m_hWnd, cls, sizeof cls);
+  return CString(cls).CompareNoCase("ScrollBar") == 0 ? bar->m_hWnd : 0;
+}
+
+// Dragging the thumb of the grid's own bar to the end of 5,000 rows: the
+// position is past what a scroll message's 16 bits carry.
+TEST(GridView, ThumbDraggedToTheEndReachesTheLastRows) {
+  GridWindow w(800, 600);
+  CGridView& g = w.grid;
+  HWND bar = FindVerticalBar(g);
+  ASSERT_NE(bar, HWND(0));
+  RECT r{};
+  ::GetClientRect(bar, &r);
+  const int x = (r.left + r.right) / 2;
+  // The thumb starts just below the up arrow.
+  const int thumbY = r.left + (r.right - r.left) + 3;
+  ::PostMessage(bar, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, thumbY));
+  ::PostMessage(bar, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, r.bottom + 50));
+  ::PostMessage(bar, WM_LBUTTONUP, 0, MAKELPARAM(x, r.bottom + 50));
+  Pump();
+  EXPECT_GT(g.GetScrollPos(SB_VERT), 65535);
+  EXPECT_GE(g.GetTopRow(), g.GetLastTopRow() - 1);
+  w.Paint();
+  EXPECT_TRUE(w.rec.PaintedRows().count(4999) || w.rec.PaintedRows().count(4998));
+}
+
+}  // namespace
