@@ -190,3 +190,55 @@ TEST(StaticWnd, PaintsThroughItsPainterAndOwnsIt) {
 }
 
 }  // namespace
+
+#include "stock.h"
+#include "stock_wnd.h"
+
+namespace {
+
+struct Holder : IStockHolder {
+  CStock stock;
+  int asked = 0;
+  CStock* GetStock() override {
+    ++asked;
+    return &stock;
+  }
+  const char* GetChartName() override { return "MainRline"; }
+  BOOL IsHistoryMode() override { return FALSE; }
+};
+
+class QueuePanel : public CStockWnd {
+ public:
+  using CStockWnd::CStockWnd;
+  const char* GetClassName() override { return "QuillTestQueuePanel"; }
+};
+
+TEST(StockWnd, AsksItsOwnerForTheStockAtEachUse) {
+  Holder holder;
+  top50bs_t buy{};
+  buy.m_nSide = 1;
+  buy.m_nListed = 3;
+  buy.m_dwVolumes[0] = 1234;
+  holder.stock.GetTop50BS().SetData(buy);
+  QueuePanel panel(&holder);
+  EXPECT_EQ(panel.GetStock(), &holder.stock);
+  OrderQueue first, second;
+  EXPECT_TRUE(panel.GetOrderQueues(&first, &second));
+  EXPECT_EQ(first.count, 3);
+  EXPECT_EQ(first.volumes[0], 12u);
+  EXPECT_EQ(second.count, 0);
+  std::vector<std::vector<float>> series{{1.0f}, {2.0f}};
+  EXPECT_TRUE(panel.BuildVolumeRatioSeries(series));
+  EXPECT_EQ(series.size(), 1u);  // exactly one series, as long as the minutes (none)
+  EXPECT_TRUE(series[0].empty());
+  EXPECT_EQ(holder.asked, 3);
+  const RECT area{100, 0, 340, 10};
+  EXPECT_EQ(panel.XToMinuteIndex(&area, 339), 239);
+}
+
+TEST(StockWnd, ExternalIndicatorListStartsEmpty) {
+  EXPECT_TRUE(GetExtTechList().empty());
+  EXPECT_EQ(&GetExtTechList(), &GetExtTechList());
+}
+
+}  // namespace
