@@ -29,13 +29,15 @@ std::vector<uint8_t> MakeStream(size_t largeSize, size_t count) {
   return s;
 }
 
+// range(0): size of the large replies; range(1): bytes per read.
 void CutStream(benchmark::State& state) {
   std::vector<uint8_t> stream = MakeStream(size_t(state.range(0)), 16);
+  size_t readSize = size_t(state.range(1));
   size_t packets = 0;
   for (auto _ : state) {
     quill::link::CPacketCutter cutter;
     for (size_t pos = 0; pos < stream.size();) {
-      size_t n = std::min(quill::link::CPacketCutter::kReadChunk, stream.size() - pos);
+      size_t n = std::min(readSize, stream.size() - pos);
       std::memcpy(cutter.BeginRead(), stream.data() + pos, n);
       cutter.EndRead(n);
       pos += n;
@@ -51,5 +53,6 @@ void CutStream(benchmark::State& state) {
 
 }  // namespace
 
-// Large replies from 1 KiB to 4 MiB: bytes per second should stay flat.
-BENCHMARK(CutStream)->RangeMultiplier(8)->Range(1 << 10, 4 << 20);
+// Large replies from 1 KiB to 4 MiB, in full reads and in reads of 1000
+// bytes that end inside packets: bytes per second should stay flat.
+BENCHMARK(CutStream)->ArgsProduct({{1 << 10, 32 << 10, 1 << 20, 4 << 20}, {16384, 1000}});

@@ -107,7 +107,9 @@ int GzipDecompress(const uint8_t* source, int sourceLength, uint8_t* destination
 
   z_stream zs{};
   if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) return -1;
-  zs.next_out = destination;
+  // zlib refuses a null output even when nothing is to be written.
+  uint8_t none = 0;
+  zs.next_out = destination ? destination : &none;
   zs.avail_out = uInt(statedSize);
   int rc = Z_OK;
   int inPos = pos;

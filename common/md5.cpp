@@ -38,21 +38,19 @@ void Md5Transform(Md5Context* c, const uint8_t block[64]) {
   uint32_t x[16];
   for (int i = 0; i < 16; ++i) x[i] = quill::LoadU32LE(block + 4 * i);
   uint32_t a = c->state[0], b = c->state[1], cc = c->state[2], d = c->state[3];
-  for (int i = 0; i < 64; ++i) {
-    uint32_t f;
-    int g;
-    switch (i / 16) {
-      case 0: f = (b & cc) | (~b & d); g = i; break;
-      case 1: f = (d & b) | (~d & cc); g = (5 * i + 1) % 16; break;
-      case 2: f = b ^ cc ^ d; g = (3 * i + 5) % 16; break;
-      default: f = cc ^ (b | ~d); g = (7 * i) % 16; break;
-    }
+  // One loop per round, each with its own function, so the compiler can
+  // unroll them without a branch per step.
+  auto step = [&](int i, uint32_t f, int g) {
     uint32_t t = d;
     d = cc;
     cc = b;
     b = b + Rotl(a + f + kT[i] + x[g], kShift[i / 16][i % 4]);
     a = t;
-  }
+  };
+  for (int i = 0; i < 16; ++i) step(i, (b & cc) | (~b & d), i);
+  for (int i = 16; i < 32; ++i) step(i, (d & b) | (~d & cc), (5 * i + 1) % 16);
+  for (int i = 32; i < 48; ++i) step(i, b ^ cc ^ d, (3 * i + 5) % 16);
+  for (int i = 48; i < 64; ++i) step(i, cc ^ (b | ~d), (7 * i) % 16);
   c->state[0] += a;
   c->state[1] += b;
   c->state[2] += cc;

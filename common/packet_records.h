@@ -297,6 +297,17 @@ struct CloseArgRecord {
 };
 static_assert(sizeof(CloseArgRecord) == 46);
 
+// Kind 24: one entry of a server ranking table, tables one after another,
+// each sorted by value (descending) and then StkID (descending).
+struct ServerSortRecord {
+  uint16_t m_wKind;       // data kind of the table
+  char m_szMarket[4];     // market code of the table
+  uint32_t m_dwStockId;
+  uint8_t m_nScale;       // scale code of the value, 0 to 7
+  int64_t m_nValue;
+};
+static_assert(sizeof(ServerSortRecord) == 19);
+
 // The packet header, followed in the same buffer by the records. In memory
 // only: the record pointer is pointer-sized here (4 bytes on the original
 // 32-bit layout, whose header is 39 bytes).

@@ -56,27 +56,28 @@ bool GetArray(const uint8_t* buffer, uint8_t tag, quill::CGrowArray<T>& values, 
 
 }  // namespace
 
-bool TlvPut(uint8_t* buffer, uint8_t tag, uint16_t length, const void* value, int bufferSize,
+bool TlvPut(uint8_t* buffer, uint8_t tag, size_t length, const void* value, int bufferSize,
             int* position) {
+  if (length > size_t(kMaxPayload)) return false;  // the length would not fit its 16 bits
   if (!FitsAt(*position, kHead, bufferSize)) return false;
   buffer[*position] = tag;
-  quill::StoreU16LE(buffer + *position + 1, length);
+  quill::StoreU16LE(buffer + *position + 1, uint16_t(length));
   *position += kHead;
-  if (!FitsAt(*position, length, bufferSize)) return false;
+  if (!FitsAt(*position, int(length), bufferSize)) return false;
   if (length) std::memcpy(buffer + *position, value, length);
-  *position += length;
+  *position += int(length);
   return true;
 }
 
-bool TlvGet(const uint8_t* buffer, uint8_t tag, uint16_t length, void* value, int dataSize,
+bool TlvGet(const uint8_t* buffer, uint8_t tag, size_t length, void* value, int dataSize,
             int* position) {
-  if (!FitsAt(*position, kHead, dataSize) || buffer[*position] != tag ||
+  if (length > size_t(kMaxPayload) || !FitsAt(*position, kHead, dataSize) || buffer[*position] != tag ||
       quill::LoadU16LE(buffer + *position + 1) != length)
     return false;
   *position += kHead;
-  if (!FitsAt(*position, length, dataSize)) return false;
+  if (!FitsAt(*position, int(length), dataSize)) return false;
   if (length) std::memcpy(value, buffer + *position, length);
-  *position += length;
+  *position += int(length);
   return true;
 }
 

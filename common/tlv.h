@@ -7,16 +7,18 @@
 //   +-----+--------+-----------------+
 //
 // Each function advances *position past what it wrote or read and returns
-// false on a short buffer or a mismatch.
+// false on a short buffer or a mismatch. Lengths are taken wide so that a
+// payload too long for the 16-bit field is refused, never wrapped.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "grow_array.h"
 
-bool TlvPut(uint8_t* buffer, uint8_t tag, uint16_t length, const void* value, int bufferSize,
+bool TlvPut(uint8_t* buffer, uint8_t tag, size_t length, const void* value, int bufferSize,
             int* position);
-bool TlvGet(const uint8_t* buffer, uint8_t tag, uint16_t length, void* value, int dataSize,
+bool TlvGet(const uint8_t* buffer, uint8_t tag, size_t length, void* value, int dataSize,
             int* position);
 
 // Array records carry n 4-byte values (length 4 * n). A writer refuses an

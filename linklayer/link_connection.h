@@ -29,6 +29,8 @@ class ILinkContext {
   virtual int64_t Now() = 0;
   // Milliseconds since start, for seeding the server choice.
   virtual uint32_t TickCount() = 0;
+  // Puts the layer's own settings in force; called before every sign-on.
+  virtual void RefreshSettings() {}
 };
 
 class CLinkConnection : public ILinkConnection {

@@ -1,9 +1,9 @@
 #include "linklayer.h"
 
-#include <chrono>
-#include <ctime>
-
+#include "clock.h"
 #include "link_compress.h"
+#include "link_factory.h"
+#include "link_settings.h"
 
 namespace quill::link {
 namespace {
@@ -65,16 +65,21 @@ ILinkFactory& CLinklayer::Factory() {
   return factory_ ? *factory_ : none;
 }
 
-int64_t CLinklayer::Now() { return now_ ? now_() : int64_t(std::time(nullptr)); }
+int64_t CLinklayer::Now() { return now_ ? now_() : wp::CurrentClock().UnixSeconds(); }
 
-uint32_t CLinklayer::TickCount() {
-  return uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(
-                      std::chrono::steady_clock::now().time_since_epoch())
-                      .count());
-}
+uint32_t CLinklayer::TickCount() { return uint32_t(wp::CurrentClock().MonotonicMs()); }
 
 CLinklayer& TheLinklayer() {
   static CLinklayer root;
+  // Made after the root, so gone before it: the root's channels no longer
+  // ask it for anything by then.
+  static CWinportLinkFactory factory(root);
+  static const bool wired = [] {
+    root.SetFactory(&factory);
+    root.SetSettingsLoader([] { settings::ApplyLinkSettings(); });
+    return true;
+  }();
+  (void)wired;
   return root;
 }
 

@@ -38,11 +38,15 @@ class CLinklayer : public ILinklayer, public ILinkContext {
   void SetServerTimeOffset(double days) override { serverTimeOffset_ = days; }
   int64_t Now() override;
   uint32_t TickCount() override;
+  void RefreshSettings() override {
+    if (refreshSettings_) refreshSettings_();
+  }
 
   // What makes the channels' sockets and sign-centre clients; the library
   // sets its own, tests their fakes. Not owned.
   void SetFactory(ILinkFactory* factory) { factory_ = factory; }
   void SetClock(std::function<int64_t()> now) { now_ = std::move(now); }
+  void SetSettingsLoader(std::function<void()> load) { refreshSettings_ = std::move(load); }
   size_t BucketCount();
 
  private:
@@ -53,9 +57,11 @@ class CLinklayer : public ILinklayer, public ILinkContext {
   double serverTimeOffset_ = 0.0;
   ILinkFactory* factory_ = nullptr;
   std::function<int64_t()> now_;
+  std::function<void()> refreshSettings_;
 };
 
-// The process's root object, built when the library is loaded.
+// The process's root object, built when the library is loaded: channels
+// connect over winport's sockets and read the user's settings.
 CLinklayer& TheLinklayer();
 
 }  // namespace quill::link

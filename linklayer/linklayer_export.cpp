@@ -5,3 +5,11 @@ extern "C" __attribute__((visibility("default"))) void* QuillGetDllObject(int ob
   if (version != kLinklayerVersion) return nullptr;
   return quill::link::TheLinklayer().QueryObject(objectId);
 }
+
+namespace {
+
+// The root object, and with it the window messages "Sign Server Notify" and
+// "Sign Server Message", exist from the moment the library is loaded.
+const bool g_loaded = (quill::link::TheLinklayer(), true);
+
+}  // namespace

@@ -10,7 +10,7 @@ namespace {
 
 std::mutex g_gatewayLock;
 std::string& GatewayWordStore() {
-  static std::string word = "vetrimo";
+  static std::string word = kBuiltInGatewayWord;
   return word;
 }
 

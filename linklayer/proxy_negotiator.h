@@ -38,6 +38,7 @@ std::string ProxyErrorText(int code, const std::string& detail);
 
 // The gateway word: SOCKS5 user name and password of the servers' gateway.
 // A setting of the connection layer; the shipped value is the default.
+inline constexpr const char kBuiltInGatewayWord[] = "vetrimo";
 std::string GatewayWord();
 void SetGatewayWord(const std::string& word);
 

@@ -5,6 +5,8 @@
 #include <climits>
 #include <mutex>
 
+#include "settings_store.h"
+
 namespace quill::settings {
 namespace {
 
@@ -20,9 +22,10 @@ ProfileOpener& Opener() {
   return opener;
 }
 
+// Without a program's own opener the file is an INI file on disk.
 std::unique_ptr<IProfileFile> OpenProfile(const std::string& path) {
   std::lock_guard<std::mutex> lock(g_openerLock);
-  return Opener() ? Opener()(path) : nullptr;
+  return Opener() ? Opener()(path) : CIniProfileFile::Opener()(path);
 }
 
 }  // namespace

@@ -46,7 +46,8 @@ class CServerConfig {
   std::string GetAppFolder();
   std::string GetUpdateHost() const { return m_updateHost; }
 
-  // Where Load and Save find their file; set once by the program.
+  // Where Load and Save find their file (an INI file on disk unless a
+  // program sets its own; null restores that).
   static void SetProfileOpener(ProfileOpener opener);
   // For tests: the folder in place of the program's.
   void SetAppFolder(const std::string& folder) { m_appFolder = folder; }

@@ -78,6 +78,7 @@ int CServiceChannel::StartSigning(bool passwordChange, const void* oldPassword, 
                                   const void* newPassword, int newLength) {
   if (!connection_->Complete()) return NETERR_INCOMPLETE_INFO;
   if (state_ != SERVICESTATE_CREATED) return passwordChange ? int(NETERR_SYSTEM) : 0;
+  connection_->context().RefreshSettings();
   CLinkConnection::LoginData login = connection_->Login();
   SignRequest r;
   r.hosts = login.signCentres;
@@ -95,9 +96,12 @@ int CServiceChannel::StartSigning(bool passwordChange, const void* oldPassword, 
     r.cipherKey = login.password;
   }
   int result = 0;
-  if (signClient_ && signClient_->Apply(r, [this](int kind, std::vector<uint8_t> data) {
+  uint32_t exchange = ++exchanges_;
+  if (signClient_ && signClient_->Apply(r, [this, exchange](int kind, std::vector<uint8_t> data) {
         OnSignResult(kind, data);
-        signClient_->Close();
+        // The receiver may have started the service again from inside the
+        // report: that exchange is not this one's to close.
+        if (exchange == exchanges_) signClient_->Close();
       }) == 0) {
     SetState(SERVICESTATE_SIGNING);
   } else {

@@ -73,6 +73,7 @@ class CServiceChannel {
   int serverPort_ = 0;
   ProxyInfo proxy_{};
   std::unique_ptr<ISignCenterClient> signClient_;
+  uint32_t exchanges_ = 0;  // sign-ons started, to tell a result's own
   std::unique_ptr<IChannelSocket> socket_;
 };
 

@@ -37,6 +37,7 @@ int CSignCenterClient::Apply(const SignRequest& r, SignResultCallback callback) 
   if (!r.passwordChange && (r.serviceId == 0 || r.notifyWindow == 0)) return 1;
   if (r.passwordChange && r.newPassword.empty()) return 1;
   Close();
+  ++applies_;
   queue_.clear();
   headSent_ = 0;
   request_ = r;
@@ -57,7 +58,12 @@ int CSignCenterClient::TryNextSignCenter(int lastError) {
   while (Connecting() && index_ + 1 < int(request_.hosts.size())) {
     ++index_;
     CProxySocket::Close();
-    SetProxyInfo(env_.proxyRecord ? env_.proxyRecord() : nullptr);
+    // A copy of the host's record: what a handshake changes in it (the
+    // switch to port 443) must not reach the host's record, which every
+    // other channel copies before it connects.
+    const ProxyInfo* record = env_.proxyRecord ? env_.proxyRecord() : nullptr;
+    proxy_ = record ? *record : ProxyInfo{};
+    SetProxyInfo(&proxy_);
     const SignCenterAddress& a = request_.hosts[size_t(index_)];
     if (Create() && ConnectHost(a.host, a.port)) return 0;
     lastError = LastError();
@@ -131,7 +137,10 @@ void CSignCenterClient::OnReadable(int error) {
     return;
   }
   uint8_t buf[16384];
-  while (!Finished()) {
+  // A result delivered on the way may have started a new exchange, whose
+  // socket is not this read's.
+  uint32_t exchange = applies_;
+  while (!Finished() && exchange == applies_) {
     int n = Receive(buf, sizeof buf);
     if (n > 0) {
       exchange_.OnBytes(buf, size_t(n));
@@ -193,7 +202,11 @@ void CSignCenterClient::OnMessage(const std::string& text) {
 void CSignCenterClient::OnResult(int kind, sign::Bytes data) {
   CProxySocket::Close();
   queue_.clear();
-  if (callback_) callback_(kind, std::move(data));
+  // Taken out first: the receiver may apply again from inside the call,
+  // which puts a new callback in its place.
+  SignResultCallback deliver = std::move(callback_);
+  callback_ = nullptr;
+  if (deliver) deliver(kind, std::move(data));
 }
 
 }  // namespace quill::link

@@ -15,8 +15,8 @@
 
 namespace quill::link {
 
-// What the client needs around it: the host's proxy record (the record
-// itself, fetched before every attempt), the clock, and the window messages
+// What the client needs around it: the host's proxy record (fetched before
+// every attempt, and copied), the clock, and the window messages
 // "Sign Server Notify" and "Sign Server Message".
 struct SignClientEnvironment {
   std::function<ProxyInfo*()> proxyRecord;               // null result: direct
@@ -63,6 +63,8 @@ class CSignCenterClient : public CProxySocket, public ISignCenterClient, private
   SignRequest request_;
   SignResultCallback callback_;
   int index_ = -1;
+  ProxyInfo proxy_{};  // the record of the attempt under way
+  uint32_t applies_ = 0;
   std::deque<std::vector<uint8_t>> queue_;
   size_t headSent_ = 0;
 };

@@ -23,6 +23,8 @@ for p in "${want[@]}"; do
   [ "$st" = "installed" ] || missing+=("$p")
 done
 
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
 if [ ${#missing[@]} -gt 0 ]; then
   echo "setup: installing ${missing[*]}"
   sudo=""
@@ -31,7 +33,8 @@ if [ ${#missing[@]} -gt 0 ]; then
     sudo="sudo"
   fi
   # Proxies such as dante-server and tinyproxy would start as system services
-  # on install; the tests start their own, so keep the package scripts from it.
+  # on install; the tests start their own on ports they choose, so keep the
+  # package scripts from starting anything.
   policy=/usr/sbin/policy-rc.d
   placed_policy=0
   if [ ! -e "$policy" ]; then
@@ -39,14 +42,18 @@ if [ ${#missing[@]} -gt 0 ]; then
     $sudo chmod 755 "$policy"
     placed_policy=1
   fi
-  export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get update -qq >/dev/null
-  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-  [ $placed_policy = 1 ] && $sudo rm -f "$policy"
-  # A service that did start anyway would hold the ports our tests choose.
-  for svc in danted tinyproxy; do
-    pkill -x "$svc" 2>/dev/null || true
-  done
+  # sudo drops the environment, so the frontend is set on the command.
+  apt=($sudo env DEBIAN_FRONTEND=noninteractive apt-get)
+  # Recommended packages stay out; a tool that needs one lists it itself.
+  rc=0
+  { "${apt[@]}" update -qq && \
+    "${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}"; } >"$log" 2>&1 || rc=$?
+  if [ $placed_policy = 1 ]; then $sudo rm -f "$policy"; fi
+  if [ $rc != 0 ]; then
+    cat "$log" >&2
+    echo "setup: apt-get failed ($rc)" >&2
+    exit "$rc"
+  fi
 fi
 
 [ $do_build = 1 ] || exit 0

@@ -11,4 +11,5 @@ built=$(date +%s)
 echo "test: build took $((built - start)) s"
 cd "$build_dir"
 export QT_QPA_PLATFORM=offscreen
-ctest --output-on-failure --parallel "${JOBS:-$(nproc)}" "$@"
+# A run that finds no test fails instead of passing quietly.
+ctest --output-on-failure --no-tests=error --parallel "${JOBS:-$(nproc)}" "$@"

@@ -6,8 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "stkbase_export.h"
+
 namespace stkfile {
-bool WriteFileAtomically(const std::string& path, std::string_view bytes);
+STKBASE_API bool WriteFileAtomically(const std::string& path, std::string_view bytes);
 // The whole file, or false when it cannot be read or is larger than limit.
-bool ReadWholeFile(const std::string& path, std::string& out, size_t limit = 64u << 20);
+STKBASE_API bool ReadWholeFile(const std::string& path, std::string& out, size_t limit = 64u << 20);
 }  // namespace stkfile

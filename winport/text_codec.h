@@ -20,6 +20,11 @@ enum : UINT {
   CP_UTF8 = 65001,
 };
 
+// The system's narrow code page, and the user's language (Chinese, PRC), as
+// the text lookups of the programs ask for them.
+inline UINT GetACP() { return CP_GBK; }
+inline WORD GetUserDefaultLangID() { return 0x0804; }
+
 namespace wp {
 
 // Characters the target cannot hold become '?' (or U+FFFD towards UTF-8 and

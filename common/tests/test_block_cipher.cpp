@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
+#include <cstring>
+
 #include <string>
 #include <vector>
 
@@ -43,6 +47,35 @@ TEST(BlockCipher, IdeaMultiplication) {
       uint64_t r = aa * bb % 65537;
       EXPECT_EQ(Mul(uint16_t(a), uint16_t(b)), uint16_t(r == 65536 ? 0 : r)) << a << "*" << b;
     }
+  }
+}
+
+// Ciphertexts worked out by a separate model of the rounds, the schedule
+// and the chosen table, default key and offsets. The loopback sign-centre
+// must produce the same, so any change to those constants shows here.
+TEST(BlockCipher, KnownCiphertexts) {
+  struct Case {
+    const char* key;  // null: the default key
+    const char* cipherHex;
+  } cases[] = {
+      {nullptr, "38ab2fab2da2dafe9329f0f217c58ed186863fe2a00f9371aabbcc"},
+      {"", "c8168c8c2df568ebadfed055494c7da57cb78fd1fae2a8b9aabbcc"},
+      {"quill-sign-key", "b5425771a68ab7d829f3ec1d6ee1364d3b2a1f74776bc872aabbcc"},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint8_t> data(27);
+    for (int i = 0; i < 24; ++i) data[size_t(i)] = uint8_t(i);
+    data[24] = 0xaa, data[25] = 0xbb, data[26] = 0xcc;
+    const auto* key = reinterpret_cast<const uint8_t*>(c.key);
+    const int keyLength = c.key ? int(std::strlen(c.key)) : 0;
+    BlockCipherEncrypt(data.data(), int(data.size()), key, keyLength);
+    std::string hex;
+    char b[3];
+    for (uint8_t v : data) {
+      std::snprintf(b, sizeof b, "%02x", v);
+      hex += b;
+    }
+    EXPECT_EQ(hex, c.cipherHex) << (c.key ? c.key : "default key");
   }
 }
 

@@ -177,6 +177,10 @@ TEST(GzipMember, InteroperatesWithTheGzipProgram) {
   uint8_t dummy = 0;
   EXPECT_EQ(GzipDecompress(empty.data(), int(empty.size()), &dummy, &len), 0);
   EXPECT_EQ(len, 0);
+  // No destination at all is enough for a member of no bytes.
+  len = 0;
+  EXPECT_EQ(GzipDecompress(empty.data(), int(empty.size()), nullptr, &len), 0);
+  EXPECT_EQ(len, 0);
 }
 
 }  // namespace

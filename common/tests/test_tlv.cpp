@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "tlv.h"
 
@@ -105,6 +106,44 @@ TEST(Tlv, ArrayWriterRefusesPayloadsAboveTheLengthField) {
   big.SetSize(16383);
   EXPECT_TRUE(TlvPutArray(buf.data(), 1, big, int(buf.size()), &pos));
   EXPECT_EQ(pos, 3 + 65532);
+}
+
+TEST(Tlv, WritersRefusePayloadsAboveTheLengthField) {
+  // 65536 bytes would wrap the u16 length to 0 and leave a record that
+  // reads back as empty followed by garbage.
+  std::vector<uint8_t> value(70000, 0xab);
+  std::vector<uint8_t> buf(70010);
+  struct Case {
+    const char* name;
+    size_t length;
+    bool ok;
+  } cases[] = {
+      {"largest length", 65535, true},
+      {"one past the field", 65536, false},
+      {"far past the field", 70000, false},
+  };
+  for (const auto& c : cases) {
+    int pos = 0;
+    EXPECT_EQ(TlvPut(buf.data(), 4, c.length, value.data(), int(buf.size()), &pos), c.ok) << c.name;
+    EXPECT_EQ(pos, c.ok ? 3 + int(c.length) : 0) << c.name;
+    if (c.ok) {
+      std::vector<uint8_t> back(c.length);
+      int rpos = 0;
+      EXPECT_TRUE(TlvGet(buf.data(), 4, c.length, back.data(), pos, &rpos)) << c.name;
+      EXPECT_EQ(back, std::vector<uint8_t>(value.begin(), value.begin() + long(c.length)));
+    }
+  }
+
+  // A reader asked for more than a record can hold never matches a wrapped
+  // length: 65536 + 8 must not read the 8-byte record.
+  uint8_t small[16];
+  int pos = 0;
+  const uint64_t eight = 7;
+  ASSERT_TRUE(TlvPut(small, 2, 8, &eight, sizeof small, &pos));
+  std::vector<uint8_t> out(65544);
+  int rpos = 0;
+  EXPECT_FALSE(TlvGet(small, 2, 65536 + 8, out.data(), pos, &rpos));
+  EXPECT_EQ(rpos, 0);
 }
 
 TEST(Tlv, GrowArraySizing) {

@@ -4,7 +4,7 @@
 # _LIBS, _INCLUDES and _FLAGS. Read by the fuzz project and by the main
 # tree, which runs each target under CTest.
 set(QUILL_FUZZERS)
-file(GLOB _quill_fuzz_parts ${CMAKE_CURRENT_LIST_DIR}/*.fuzz.cmake)
+file(GLOB _quill_fuzz_parts CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.fuzz.cmake)
 list(SORT _quill_fuzz_parts)
 foreach(_part IN LISTS _quill_fuzz_parts)
   include(${_part})

@@ -2,6 +2,8 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -13,24 +15,13 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
 #include <gtest/gtest.h>
 
 namespace quill::link::testing {
-
-uint16_t FreePort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  close(fd);
-  return ntohs(a.sin_port);
-}
 
 int ConnectTcp(const std::string& host, uint16_t port) {
   int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -47,19 +38,6 @@ int ConnectTcp(const std::string& host, uint16_t port) {
   return fd;
 }
 
-bool WaitForPort(const std::string& host, uint16_t port, int timeoutMs) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (std::chrono::steady_clock::now() < end) {
-    int fd = ConnectTcp(host, port);
-    if (fd >= 0) {
-      close(fd);
-      return true;
-    }
-    usleep(20000);
-  }
-  return false;
-}
-
 std::string MakeTempFolder(const std::string& name) {
   std::string base = ::testing::TempDir() + "quill_" + std::to_string(getpid()) + "_" + name;
   std::string dir = base;
@@ -67,42 +45,72 @@ std::string MakeTempFolder(const std::string& name) {
   return dir;
 }
 
+void RemoveTempFolderUnlessFailed(const std::string& folder) {
+  if (folder.empty() || ::testing::Test::HasFailure()) return;
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+}
+
 void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
 
 bool ProgramExists(const std::string& path) { return access(path.c_str(), X_OK) == 0; }
 
-bool ChildProcess::Start(const std::vector<std::string>& argv, const std::string& logPath) {
-  pid_t pid = fork();
-  if (pid < 0) return false;
-  if (pid == 0) {
-    int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (log >= 0) {
-      dup2(log, 1);
-      dup2(log, 2);
-    }
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execv(args[0], args.data());
-    _exit(127);
+namespace {
+
+uint16_t Launch(CPeerProcess& process, const std::vector<std::string>& argv, const std::string& address,
+                uint16_t port, const std::string& log) {
+  if (port == 0 || !ProgramExists(argv[0]) || !process.Start(argv, log) || !WaitForPort(address, port)) {
+    process.Stop();
+    return 0;
   }
-  pid_ = pid;
-  return true;
+  return port;
 }
 
-void ChildProcess::Stop() {
-  if (pid_ <= 0) return;
-  kill(pid_, SIGTERM);
-  for (int i = 0; i < 100; ++i) {
-    if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
-      pid_ = -1;
-      return;
-    }
-    usleep(10000);
-  }
-  kill(pid_, SIGKILL);
-  waitpid(pid_, nullptr, 0);
-  pid_ = -1;
+// The user and group the tests run as: a proxy that kept them never changes
+// its credentials, so it still ends with the test process.
+std::string UserName() {
+  const passwd* p = getpwuid(getuid());
+  return p ? p->pw_name : "nobody";
+}
+std::string GroupName() {
+  const group* g = getgrgid(getgid());
+  return g ? g->gr_name : "nogroup";
+}
+
+}  // namespace
+
+uint16_t StartMicrosocks(CPeerProcess& process, const std::string& address, const std::string& folder,
+                         const std::string& user, const std::string& password) {
+  uint16_t port = FreePortOn(address);
+  std::vector<std::string> argv = {"/usr/bin/microsocks", "-i", address, "-p", std::to_string(port)};
+  if (!user.empty()) argv.insert(argv.end(), {"-u", user, "-P", password});
+  return Launch(process, argv, address, port, folder + "/microsocks_" + std::to_string(port) + ".log");
+}
+
+uint16_t StartDante(CPeerProcess& process, const std::string& address, const std::string& folder) {
+  uint16_t port = FreePortOn(address);
+  std::string name = folder + "/danted_" + std::to_string(port);
+  // Its user-name method checks system accounts: without authentication.
+  WriteFile(name + ".conf", "logoutput: stderr\ninternal: " + address + " port = " + std::to_string(port) +
+                                "\nexternal: 127.0.0.1\nsocksmethod: none\nclientmethod: none\n"
+                                "user.privileged: " + UserName() + "\nuser.unprivileged: " + UserName() + "\n"
+                                "client pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }\n"
+                                "socks pass { from: 127.0.0.0/8 to: 0.0.0.0/0 command: connect }\n");
+  return Launch(process, {"/usr/sbin/danted", "-f", name + ".conf", "-p", name + ".pid"}, address, port,
+                name + ".log");
+}
+
+uint16_t StartTinyproxy(CPeerProcess& process, const std::string& address, const std::string& folder,
+                        const std::string& user, const std::string& password) {
+  uint16_t port = FreePortOn(address);
+  std::string name = folder + "/tinyproxy_" + std::to_string(port);
+  // Connections to an address of 127.0.0.0/8 come from that address.
+  std::string text = "Port " + std::to_string(port) + "\nListen " + address +
+                     "\nTimeout 30\nMaxClients 10\nAllow 127.0.0.0/8\n"
+                     "User " + UserName() + "\nGroup " + GroupName() + "\nLogLevel Error\n";
+  if (!user.empty()) text += "BasicAuth " + user + " " + password + "\n";
+  WriteFile(name + ".conf", text);
+  return Launch(process, {"/usr/bin/tinyproxy", "-d", "-c", name + ".conf"}, address, port, name + ".log");
 }
 
 TcpListener::TcpListener(Handler handler, const std::string& address, uint16_t port)

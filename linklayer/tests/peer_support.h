@@ -1,6 +1,6 @@
-// What the peer tests share: free loopback ports, outside programs (the
-// Debian proxies) started for one test and stopped after it, and a TCP echo
-// server that stands behind the proxies.
+// What the peer tests share besides tools/common/peer_process.h: listeners
+// of their own in the test process (a TCP echo server behind the proxies,
+// the scripted proxy) and blocking helpers over descriptors.
 #pragma once
 
 #include <atomic>
@@ -10,31 +10,32 @@
 #include <thread>
 #include <vector>
 
+#include "peer_process.h"
+
 namespace quill::link::testing {
 
-// A port on 127.0.0.1 that nothing listens on right now.
-uint16_t FreePort();
-// Waits until something accepts on host:port; false after timeoutMs.
-bool WaitForPort(const std::string& host, uint16_t port, int timeoutMs = 5000);
-// A fresh folder under the test's temporary folder.
+using tools::CPeerProcess;
+using tools::FreePortOn;
+using tools::UniqueLoopbackAddress;
+using tools::WaitForPort;
+
+// A fresh folder under the test's temporary folder, and its removal once
+// the test is over (kept, with the peers' logs, when it failed).
 std::string MakeTempFolder(const std::string& name);
+void RemoveTempFolderUnlessFailed(const std::string& folder);
 void WriteFile(const std::string& path, const std::string& text);
 bool ProgramExists(const std::string& path);
 
-// One outside program, stopped (by its own pid) when this goes away.
-class ChildProcess {
- public:
-  ChildProcess() = default;
-  ChildProcess(const ChildProcess&) = delete;
-  ChildProcess& operator=(const ChildProcess&) = delete;
-  ~ChildProcess() { Stop(); }
-  bool Start(const std::vector<std::string>& argv, const std::string& logPath);
-  void Stop();
-  int pid() const { return pid_; }
-
- private:
-  int pid_ = -1;
-};
+// Debian's proxies, listening on a free port of `address` with a
+// configuration written into `folder`; the port, or 0 when the program is
+// missing or did not come up.
+uint16_t StartMicrosocks(CPeerProcess& process, const std::string& address, const std::string& folder,
+                         const std::string& user = "", const std::string& password = "");
+// SOCKS4 and SOCKS5 without authentication.
+uint16_t StartDante(CPeerProcess& process, const std::string& address, const std::string& folder);
+// HTTP CONNECT, with Basic authentication when a user is given.
+uint16_t StartTinyproxy(CPeerProcess& process, const std::string& address, const std::string& folder,
+                        const std::string& user = "", const std::string& password = "");
 
 // Accepts on 127.0.0.1 and hands each connection to a handler on its own
 // thread; the handler owns the descriptor.

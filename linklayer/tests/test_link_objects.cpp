@@ -34,11 +34,13 @@ class RecordingNotify : public ILinkNotify {
   std::vector<Event> states;
   std::vector<std::string> packets;
   std::function<int(const std::string&)> onPacket;
+  std::function<void(int state)> onState;
   void* QueryObject(int) override { return nullptr; }
   void OnServiceState(int service, int cookie, int state, int code, const void* data, int length) override {
     // Data is zero-terminated text; the length is its length or a socket error.
     std::string d = data ? std::string(static_cast<const char*>(data)) : std::string();
     states.push_back({service, cookie, state, code, length, d});
+    if (onState) onState(state);
   }
   int OnReceive(int, int, int, const BYTE* packet, int length) override {
     packets.emplace_back(reinterpret_cast<const char*>(packet), size_t(length));
@@ -474,4 +476,36 @@ TEST_F(LinkObjects, PasswordChangeWithoutAKeptPasswordAcceptsAnyOld) {
   EXPECT_EQ(conn_->CommitPassword(), 0);
   CLinkConnection fresh(0, "2", root_);
   EXPECT_EQ(fresh.CommitPassword(), int(NETERR_EMPTY_NEW_PASSWORD));
+}
+
+TEST_F(LinkObjects, SettingsAreReadBeforeEverySignOn) {
+  int reads = 0;
+  root_.SetSettingsLoader([&] { ++reads; });
+  ASSERT_EQ(Configure(), 0);
+  ASSERT_EQ(conn_->OpenService(5, &notify_, nullptr, 0), 0);
+  EXPECT_EQ(reads, 1);
+  ASSERT_EQ(conn_->OpenService(5, &notify_, nullptr, 0), 0);  // under way: no new sign-on
+  EXPECT_EQ(reads, 1);
+  factory_.clients[5]->callback(1, {'x', 0});
+  ASSERT_EQ(conn_->OpenService(5, &notify_, nullptr, 0), 0);
+  EXPECT_EQ(reads, 2);
+}
+
+TEST_F(LinkObjects, ServiceStartedAgainFromItsFailureReportKeepsItsNewSignOn) {
+  ASSERT_EQ(Configure(), 0);
+  ASSERT_EQ(conn_->OpenService(5, &notify_, nullptr, 0), 0);
+  FakeSignClient& client = *factory_.clients[5];
+  bool again = true;
+  notify_.onState = [&](int state) {
+    if (state == SERVICESTATE_CREATED && again) {
+      again = false;
+      EXPECT_EQ(conn_->OpenService(5, &notify_, nullptr, 0), 0);
+    }
+  };
+  int closesBefore = client.closes;
+  SignResultCallback deliver = client.callback;  // as the client does: Apply replaces it
+  deliver(1, {'x', 0});
+  EXPECT_EQ(conn_->GetServiceState(5), SERVICESTATE_SIGNING);
+  // Fail closed the old exchange; nothing closed the new one after it.
+  EXPECT_EQ(client.closes, closesBefore + 1);
 }

@@ -62,27 +62,29 @@ struct BlockingSignClient : sign::ISignExchangeSink {
 
 class LoopbackPeers : public ::testing::Test {
  protected:
-  bool StartSignCentre(const std::string& address, std::vector<std::string> args) {
-    std::vector<std::string> argv = {kSignCentre, "--address", address, "--user", "10001:secret"};
+  // A sign centre on port 4010 of an address of its own; "" when it failed.
+  std::string StartSignCentre(std::vector<std::string> args) {
+    std::vector<std::string> argv = {"--user", "10001:secret"};
     argv.insert(argv.end(), args.begin(), args.end());
-    auto c = std::make_unique<ChildProcess>();
-    if (!c->Start(argv, dir_ + "/signcentre_" + address + ".log") || !WaitForPort(address, 4010))
-      return false;
-    children_.push_back(std::move(c));
-    return true;
+    auto c = std::make_unique<CPeerProcess>();
+    std::string address = tools::StartSignCentre(*c, kSignCentre, argv, dir_);
+    if (!address.empty()) children_.push_back(std::move(c));
+    return address;
   }
   void SetUp() override { dir_ = MakeTempFolder("loopback"); }
+  void TearDown() override { RemoveTempFolderUnlessFailed(dir_); }
   std::string dir_;
-  std::vector<std::unique_ptr<ChildProcess>> children_;
+  std::vector<std::unique_ptr<CPeerProcess>> children_;
 };
 
 }  // namespace
 
 TEST_F(LoopbackPeers, SignCentreIssuesASignatureWithItsServerList) {
-  ASSERT_TRUE(StartSignCentre("127.0.0.2", {"--server", "127.0.0.1:7709:电信行情", "--notice", "3",
-                                            "--message", "欢迎", "--person-id", "777", "--write-chunk", "7"}));
+  std::string centre = StartSignCentre({"--server", "127.0.0.1:7709:电信行情", "--notice", "3", "--message",
+                                        "欢迎", "--person-id", "777", "--write-chunk", "7"});
+  ASSERT_FALSE(centre.empty());
   BlockingSignClient c;
-  ASSERT_TRUE(c.Run("127.0.0.2", "10001", "secret"));
+  ASSERT_TRUE(c.Run(centre, "10001", "secret"));
   ASSERT_EQ(c.kind, sign::kResultSignature);
   sign::SignatureView v = sign::ReadSignatureBlock(c.data.data(), c.data.size());
   EXPECT_TRUE(v.consistent);
@@ -95,25 +97,29 @@ TEST_F(LoopbackPeers, SignCentreIssuesASignatureWithItsServerList) {
 }
 
 TEST_F(LoopbackPeers, SignCentresSideBySideAnswerWhatTheirTestsAsk) {
-  ASSERT_TRUE(StartSignCentre("127.0.0.3", {"--outcome", "temporary-password"}));
-  ASSERT_TRUE(StartSignCentre("127.0.0.4", {}));
+  std::string temporary = StartSignCentre({"--outcome", "temporary-password"});
+  std::string plain = StartSignCentre({});
+  ASSERT_FALSE(temporary.empty());
+  ASSERT_FALSE(plain.empty());
+  ASSERT_NE(temporary, plain);
   BlockingSignClient temp, wrong;
-  ASSERT_TRUE(temp.Run("127.0.0.3", "10001", "secret"));
+  ASSERT_TRUE(temp.Run(temporary, "10001", "secret"));
   EXPECT_EQ(temp.kind, sign::kResultErrorReply);
   EXPECT_NE(std::string(sign::ErrorReplyText(temp.data)).find("\xC1\xD9\xCA\xB1\xC3\xDC\xC2\xEB"),  // 临时密码
             std::string::npos);
-  ASSERT_TRUE(wrong.Run("127.0.0.4", "10001", "not-it"));
+  ASSERT_TRUE(wrong.Run(plain, "10001", "not-it"));
   EXPECT_EQ(wrong.kind, sign::kResultErrorReply);
   EXPECT_EQ(sign::ErrorReplyText(wrong.data), "\xC3\xDC\xC2\xEB\xB4\xED\xCE\xF3");  // 密码错误
 }
 
 TEST_F(LoopbackPeers, DataServerSendsBothHeaderFormsAndEchoesPackets) {
-  uint16_t port = FreePort();
-  ChildProcess server;
-  ASSERT_TRUE(server.Start({kDataServer, "--port", std::to_string(port), "--write-chunk", "1000"},
-                           dir_ + "/dataserver.log"));
-  ASSERT_TRUE(WaitForPort("127.0.0.1", port));
-  int fd = ConnectTcp("127.0.0.1", port);
+  std::string address = UniqueLoopbackAddress();
+  uint16_t port = 0;
+  CPeerProcess server;
+  ASSERT_TRUE(server.StartServer({kDataServer, "--address", address, "--port", "0", "--write-chunk", "1000"},
+                                 dir_ + "/dataserver.log", &port));
+  ASSERT_NE(port, 0);
+  int fd = ConnectTcp(address, port);
   ASSERT_GE(fd, 0);
   std::vector<uint8_t> expected = tools::CDataServerSession::OpeningPackets();
   std::string got = ReadBytes(fd, expected.size());

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -133,7 +134,9 @@ TEST(NtlmV2, MicrosoftsWorkedExample) {
 TEST(NtlmV2, AgreesWithAnIndependentImplementation) {
   // python3-ntlm-auth needs MD4, which Debian's OpenSSL 3 keeps in its
   // legacy provider.
-  std::string dir = ::testing::TempDir();
+  // A folder of this run's own: other checkouts run the same test beside it.
+  std::string dir = ::testing::TempDir() + "quill-ntlm-XXXXXX";
+  ASSERT_NE(mkdtemp(dir.data()), nullptr);
   std::string conf = dir + "/ntlm_openssl.cnf";
   std::ofstream(conf) << "openssl_conf = openssl_init\n[openssl_init]\nproviders = provider_sect\n"
                          "[provider_sect]\ndefault = default_sect\nlegacy = legacy_sect\n"
@@ -165,7 +168,13 @@ TEST(NtlmV2, AgreesWithAnIndependentImplementation) {
     V2Responses r = ComputeV2(ntowf, ch.serverChallenge, client.data(), k.time, ch.targetInfo);
     EXPECT_EQ(Hex(ntowf.data(), 16), refNtowf);
     EXPECT_EQ(Hex(r.ntResponse), refResponse);
+    if (k.time == 0) {
+      // The reference itself agrees with the published example.
+      EXPECT_EQ(refNtowf.substr(0, 8), "0c868a40");
+      EXPECT_EQ(refResponse.substr(0, 8), "68cd0ab8");
+    }
   }
+  std::filesystem::remove_all(dir);
 }
 
 TEST(NtlmContext, RespondBuildsAnAuthenticateMessage) {

@@ -14,10 +14,11 @@ using namespace quill::link::testing;
 
 namespace {
 
-ProxyInfo Record(int type, uint16_t port, const std::string& user = "", const std::string& password = "") {
+ProxyInfo Record(int type, const std::string& host, uint16_t port, const std::string& user = "",
+                 const std::string& password = "") {
   ProxyInfo r{};
   r.type = type;
-  SetTextField(r.host, sizeof r.host, "127.0.0.1");
+  SetTextField(r.host, sizeof r.host, host);
   r.port = port;
   SetTextField(r.user, sizeof r.user, user);
   SetTextField(r.password, sizeof r.password, password);
@@ -39,48 +40,27 @@ class ProxyPeers : public ::testing::Test {
     ASSERT_TRUE(echo_->ok());
     dir_ = MakeTempFolder("proxy");
   }
+  void TearDown() override { RemoveTempFolderUnlessFailed(dir_); }
+  // Each proxy listens on an address of its own, so that tests running side
+  // by side never meet on a port.
   uint16_t StartMicrosocks(const std::string& user = "", const std::string& password = "") {
-    if (!ProgramExists("/usr/bin/microsocks")) return 0;
-    uint16_t port = FreePort();
-    std::vector<std::string> argv = {"/usr/bin/microsocks", "-i", "127.0.0.1", "-p", std::to_string(port)};
-    if (!user.empty()) argv.insert(argv.end(), {"-u", user, "-P", password});
-    return Launch(argv, port);
+    return quill::link::testing::StartMicrosocks(*Next(), address_, dir_, user, password);
   }
-  uint16_t StartDante() {
-    if (!ProgramExists("/usr/sbin/danted")) return 0;
-    uint16_t port = FreePort();
-    std::string conf = dir_ + "/danted.conf";
-    WriteFile(conf, "logoutput: stderr\ninternal: 127.0.0.1 port = " + std::to_string(port) +
-                        "\nexternal: 127.0.0.1\nsocksmethod: none\nclientmethod: none\n"
-                        "user.privileged: root\nuser.unprivileged: nobody\n"
-                        "client pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }\n"
-                        "socks pass { from: 127.0.0.0/8 to: 0.0.0.0/0 command: connect }\n");
-    return Launch({"/usr/sbin/danted", "-f", conf, "-p", dir_ + "/danted.pid"}, port);
-  }
+  uint16_t StartDante() { return quill::link::testing::StartDante(*Next(), address_, dir_); }
   uint16_t StartTinyproxy(const std::string& user = "", const std::string& password = "") {
-    if (!ProgramExists("/usr/bin/tinyproxy")) return 0;
-    uint16_t port = FreePort();
-    std::string conf = dir_ + "/tinyproxy.conf";
-    std::string text = "Port " + std::to_string(port) +
-                       "\nListen 127.0.0.1\nTimeout 30\nMaxClients 10\nAllow 127.0.0.1\n"
-                       "User nobody\nGroup nogroup\nLogLevel Error\n";
-    if (!user.empty()) text += "BasicAuth " + user + " " + password + "\n";
-    WriteFile(conf, text);
-    return Launch({"/usr/bin/tinyproxy", "-d", "-c", conf}, port);
+    return quill::link::testing::StartTinyproxy(*Next(), address_, dir_, user, password);
   }
 
   std::unique_ptr<TcpListener> echo_;
   std::string dir_;
+  std::string address_ = UniqueLoopbackAddress();
 
  private:
-  uint16_t Launch(const std::vector<std::string>& argv, uint16_t port) {
-    auto child = std::make_unique<ChildProcess>();
-    std::string log = dir_ + "/" + std::to_string(port) + ".log";
-    if (!child->Start(argv, log) || !WaitForPort("127.0.0.1", port)) return 0;
-    children_.push_back(std::move(child));
-    return port;
+  CPeerProcess* Next() {
+    children_.push_back(std::make_unique<CPeerProcess>());
+    return children_.back().get();
   }
-  std::vector<std::unique_ptr<ChildProcess>> children_;
+  std::vector<std::unique_ptr<CPeerProcess>> children_;
 };
 
 }  // namespace
@@ -88,7 +68,7 @@ class ProxyPeers : public ::testing::Test {
 TEST_F(ProxyPeers, MicrosocksWithoutAuthentication) {
   uint16_t port = StartMicrosocks();
   ASSERT_NE(port, 0) << "microsocks did not start";
-  BlockingTransport t(Record(PROXYTYPE_SOCKS5, port), "127.0.0.1", echo_->port());
+  BlockingTransport t(Record(PROXYTYPE_SOCKS5, address_, port), "127.0.0.1", echo_->port());
   ASSERT_TRUE(t.Run()) << t.error;
   ExpectTunnel(t, "microsocks");
 }
@@ -96,15 +76,15 @@ TEST_F(ProxyPeers, MicrosocksWithoutAuthentication) {
 TEST_F(ProxyPeers, MicrosocksWithUserAndPasswordSpeaksRfc1929) {
   uint16_t port = StartMicrosocks("quser", "qpass");
   ASSERT_NE(port, 0) << "microsocks did not start";
-  BlockingTransport t(Record(PROXYTYPE_SOCKS5, port, "quser", "qpass"), "127.0.0.1", echo_->port());
+  BlockingTransport t(Record(PROXYTYPE_SOCKS5, address_, port, "quser", "qpass"), "127.0.0.1", echo_->port());
   ASSERT_TRUE(t.Run()) << t.error;
   ExpectTunnel(t, "microsocks with a password");
 
-  BlockingTransport wrong(Record(PROXYTYPE_SOCKS5, port, "quser", "nope"), "127.0.0.1", echo_->port());
+  BlockingTransport wrong(Record(PROXYTYPE_SOCKS5, address_, port, "quser", "nope"), "127.0.0.1", echo_->port());
   EXPECT_FALSE(wrong.Run());
   EXPECT_EQ(wrong.error, "代理服务器认证失败，请检查代理配置");
 
-  BlockingTransport none(Record(PROXYTYPE_SOCKS5, port), "127.0.0.1", echo_->port());
+  BlockingTransport none(Record(PROXYTYPE_SOCKS5, address_, port), "127.0.0.1", echo_->port());
   EXPECT_FALSE(none.Run());
   EXPECT_EQ(none.error, "代理服务器不支持提交的认证类型");
 }
@@ -114,7 +94,7 @@ TEST_F(ProxyPeers, MicrosocksRefusesVersion5Credentials) {
   // sub-negotiation is refused by an RFC 1929 proxy.
   uint16_t port = StartMicrosocks("quser", "qpass");
   ASSERT_NE(port, 0) << "microsocks did not start";
-  int fd = ConnectTcp("127.0.0.1", port);
+  int fd = ConnectTcp(address_, port);
   ASSERT_GE(fd, 0);
   SendAllBytes(fd, std::string{5, 1, 2});
   EXPECT_EQ(ReadBytes(fd, 2), (std::string{5, 2}));
@@ -128,7 +108,7 @@ TEST_F(ProxyPeers, DanteSocks4AndSocks5) {
   uint16_t port = StartDante();
   ASSERT_NE(port, 0) << "danted did not start";
   for (int type : {PROXYTYPE_SOCKS4, PROXYTYPE_SOCKS5}) {
-    BlockingTransport t(Record(type, port), "127.0.0.1", echo_->port());
+    BlockingTransport t(Record(type, address_, port), "127.0.0.1", echo_->port());
     ASSERT_TRUE(t.Run()) << type << " " << t.error;
     ExpectTunnel(t, "dante type " + std::to_string(type));
   }
@@ -137,7 +117,7 @@ TEST_F(ProxyPeers, DanteSocks4AndSocks5) {
 TEST_F(ProxyPeers, TinyproxyPlainAndBasic) {
   uint16_t plain = StartTinyproxy();
   ASSERT_NE(plain, 0) << "tinyproxy did not start";
-  BlockingTransport t(Record(PROXYTYPE_HTTP, plain), "127.0.0.1", echo_->port());
+  BlockingTransport t(Record(PROXYTYPE_HTTP, address_, plain), "127.0.0.1", echo_->port());
   ASSERT_TRUE(t.Run()) << t.error;
   ExpectTunnel(t, "tinyproxy");
 
@@ -145,7 +125,7 @@ TEST_F(ProxyPeers, TinyproxyPlainAndBasic) {
   std::string user(50, 'u'), password(40, 'p');
   uint16_t basic = StartTinyproxy(user, password);
   ASSERT_NE(basic, 0) << "tinyproxy did not start";
-  BlockingTransport b(Record(PROXYTYPE_HTTP, basic, user, password), "127.0.0.1", echo_->port());
+  BlockingTransport b(Record(PROXYTYPE_HTTP, address_, basic, user, password), "127.0.0.1", echo_->port());
   ASSERT_TRUE(b.Run()) << b.error;
   // tinyproxy's 407 says "Connection: close": the request goes on a new connection.
   EXPECT_EQ(b.connects(), 2);
@@ -153,8 +133,9 @@ TEST_F(ProxyPeers, TinyproxyPlainAndBasic) {
 }
 
 TEST_F(ProxyPeers, FakeSocks4aResolvesTheNameAtTheProxy) {
-  FakeProxy proxy(FakeProxyScript::kSocks4a, echo_->port());
-  BlockingTransport t(Record(PROXYTYPE_SOCKS4A, proxy.port()), "quote.example", 7709);
+  FakeProxy proxy(FakeProxyScript::kSocks4a);
+  proxy.names["QUOTE.EXAMPLE"] = "127.0.0.1";
+  BlockingTransport t(Record(PROXYTYPE_SOCKS4A, "127.0.0.1", proxy.port()), "quote.example", echo_->port());
   ASSERT_TRUE(t.Run()) << t.error;
   ExpectTunnel(t, "SOCKS4A");
   ASSERT_EQ(proxy.requests().size(), 1u);
@@ -162,13 +143,14 @@ TEST_F(ProxyPeers, FakeSocks4aResolvesTheNameAtTheProxy) {
 }
 
 TEST_F(ProxyPeers, ServersGatewayKeepsVersion5) {
-  FakeProxy gateway(FakeProxyScript::kSocks5Gateway, echo_->port());
+  FakeProxy gateway(FakeProxyScript::kSocks5Gateway);
   ProxyInfo r{};
   r.serverPort = gateway.port();
-  BlockingTransport t(r, "127.0.0.1", 7709);
+  BlockingTransport t(r, "127.0.0.1", echo_->port());
   ASSERT_TRUE(t.Run()) << t.error;
   ExpectTunnel(t, "gateway");
   EXPECT_EQ(gateway.requests().at(0), "gateway 5 vetrimo:vetrimo");
+  EXPECT_EQ(gateway.requests().at(1), "gateway connect 127.0.0.1:" + std::to_string(echo_->port()));
 }
 
 TEST_F(ProxyPeers, FakeHttpScripts) {
@@ -185,10 +167,11 @@ TEST_F(ProxyPeers, FakeHttpScripts) {
       {"502 then 443 and the gateway", FakeProxyScript::kHttp502Then443, "", "", 1},
   };
   for (const Case& c : cases) {
-    FakeProxy proxy(c.script, echo_->port());
-    ProxyInfo r = Record(PROXYTYPE_HTTP, proxy.port(), c.user, c.password);
+    FakeProxy proxy(c.script);
+    proxy.badGatewayPort = echo_->port();
+    ProxyInfo r = Record(PROXYTYPE_HTTP, "127.0.0.1", proxy.port(), c.user, c.password);
     SetTextField(r.domain, sizeof r.domain, "CORP");
-    BlockingTransport t(r, "127.0.0.1", 7709);
+    BlockingTransport t(r, "127.0.0.1", echo_->port());
     ASSERT_TRUE(t.Run()) << c.name << ": " << t.error;
     EXPECT_EQ(t.connects(), c.connections) << c.name;
     ExpectTunnel(t, c.name);
@@ -196,8 +179,8 @@ TEST_F(ProxyPeers, FakeHttpScripts) {
 }
 
 TEST_F(ProxyPeers, NtlmWithoutExplicitCredentialsIsRefusedByTheProxy) {
-  FakeProxy proxy(FakeProxyScript::kHttpNtlm, echo_->port());
-  BlockingTransport t(Record(PROXYTYPE_HTTP, proxy.port()), "127.0.0.1", 7709);
+  FakeProxy proxy(FakeProxyScript::kHttpNtlm);
+  BlockingTransport t(Record(PROXYTYPE_HTTP, "127.0.0.1", proxy.port()), "127.0.0.1", echo_->port());
   EXPECT_FALSE(t.Run());
   EXPECT_EQ(t.error.rfind("从代理服务器收到异常的响应：\r\nHTTP/1.1 407", 0), 0u) << t.error;
   // The authenticate request went out with an empty token.

@@ -59,6 +59,11 @@ struct Rig {
       data = std::move(d);
     });
   }
+  void UseProxy(int type, int port) {
+    proxy.type = type;
+    quill::link::testing::SetTextField(proxy.host, sizeof proxy.host, "127.0.0.9");
+    proxy.port = port;
+  }
   std::string Text() const { return data.empty() ? "" : std::string(data.begin(), data.end() - 1); }
   IRawSocketEvents& events() { return raw->events; }
   // Plays the sign centre: what the client wrote goes in, the answer arrives.
@@ -164,9 +169,7 @@ TEST(SignCenterClient, FailuresAfterTheFirstRequest) {
 
 TEST(SignCenterClient, ProxyFailureTriesTheNextHostThenReports) {
   Rig rig;
-  rig.proxy.type = PROXYTYPE_SOCKS5;
-  quill::link::testing::SetTextField(rig.proxy.host, sizeof rig.proxy.host, "127.0.0.9");
-  rig.proxy.port = 1080;
+  rig.UseProxy(PROXYTYPE_SOCKS5, 1080);
   ASSERT_EQ(rig.Apply(rig.Request(2)), 0);
   EXPECT_EQ(rig.raw->connects.back(), "127.0.0.9:1080");
   rig.events().OnRawConnect(0);
@@ -191,4 +194,44 @@ TEST(SignCenterClient, PasswordChangeSendsRequest1251) {
   EXPECT_EQ(rig.kind, 0);
   EXPECT_TRUE(centre.passwordChanged());
   EXPECT_EQ(centre.signOn().serviceId, 1400u);
+}
+
+TEST(SignCenterClient, HandshakeChangesStayOutOfTheHostsRecord) {
+  // Every channel copies the host's record before it connects: the switch
+  // to port 443 that one sign-on's proxy asked for must not reach them.
+  Rig rig;
+  rig.UseProxy(PROXYTYPE_HTTP, 3128);
+  ASSERT_EQ(rig.Apply(rig.Request(1)), 0);
+  rig.events().OnRawConnect(0);
+  EXPECT_EQ(rig.raw->written.rfind("CONNECT 127.0.0.2:4010 HTTP/1.1\r\n", 0), 0u) << rig.raw->written;
+  rig.raw->written.clear();
+  rig.raw->Arrive("HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\n\r\n");
+  EXPECT_EQ(rig.raw->written.rfind("CONNECT 127.0.0.2:443 HTTP/1.1\r\n", 0), 0u) << rig.raw->written;
+  EXPECT_EQ(rig.proxy.serverPort, 0);
+}
+
+TEST(SignCenterClient, ApplyingAgainFromTheResultStartsAFreshExchange) {
+  Rig rig;
+  SignRequest r = rig.Request(1);
+  int firsts = 0;
+  std::string seconds;
+  ASSERT_EQ(rig.client->Apply(r,
+                              [&](int kind, std::vector<uint8_t>) {
+                                ++firsts;
+                                EXPECT_EQ(kind, 1);
+                                // The receiver starts over at once.
+                                EXPECT_EQ(rig.client->Apply(r, [&](int k, std::vector<uint8_t> d) {
+                                  seconds += std::to_string(k) + ":" + std::to_string(d.size());
+                                }),
+                                          0);
+                              }),
+            0);
+  rig.events().OnRawConnect(10061);
+  EXPECT_EQ(firsts, 1);
+  EXPECT_EQ(rig.client->state(), sign::CSignExchange::State::kConnecting);
+  rig.events().OnRawConnect(0);
+  signcentre::CSignCentreSession centre(Script());
+  rig.Serve(centre);
+  EXPECT_EQ(firsts, 1);
+  EXPECT_EQ(seconds.substr(0, 2), "0:");
 }

@@ -89,27 +89,6 @@ void BitWriter::WriteRepeatedBit(bool bit, uint32_t count) {
   }
 }
 
-int BitReader::ReadUnary(bool wanted, int* count) {
-  if (pos_ >= uint64_t(size_) * 8) return 0;
-  uint64_t total = 0;
-  while (uint64_t left = BitsLeft()) {
-    const uint32_t n = uint32_t(std::min<uint64_t>(left, 64));
-    uint64_t bits = Peek(n);
-    if (!wanted) bits = ~bits & (n == 64 ? ~uint64_t(0) : (uint64_t(1) << n) - 1);
-    if (bits) {
-      const uint32_t at = uint32_t(__builtin_ctzll(bits));
-      pos_ += at + 1;
-      total += at + 1;
-      *count = int(std::min<uint64_t>(total, 0x7FFFFFFF));
-      return 1;
-    }
-    pos_ += n;
-    total += n;
-  }
-  *count = int(std::min<uint64_t>(total, 0x7FFFFFFF));
-  return 0;
-}
-
 int BitReader::ReadBitsRaw(uint32_t n, uint8_t* destination) {
   if (n > BitsLeft()) return 0;
   uint32_t i = 0;

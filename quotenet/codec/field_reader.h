@@ -3,6 +3,7 @@
 // every push.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -20,46 +21,46 @@ class FieldReader : public RecordFields {
   bool Relative() const { return ctx_.relativeId != 0; }
 
   // A continuation record needs the record it continues.
-  bool Begin() {
+  QUILL_CODEC_INLINE bool Begin() {
     if (!ctx_.reader.ReadBit(&ctx_.continuation)) return false;
     return !ctx_.continuation || prev_;
   }
 
-  bool D32(uint32_t off, int32_t base, int mode, Pres p, Sign s) {
+  QUILL_CODEC_INLINE bool D32(uint32_t off, int32_t base, int mode, Pres p, Sign s) {
     int32_t v;
     if (!ReadDelta32(&v, base, ctx_, mode, p == Pres::A, SignBit(s))) return false;
-    StoreU32LE(out_ + off, uint32_t(v));
+    StoreLE32(out_ + off, uint32_t(v));
     return true;
   }
-  bool D8(uint32_t off, uint8_t base, int mode, Pres p, Sign s) {
+  QUILL_CODEC_INLINE bool D8(uint32_t off, uint8_t base, int mode, Pres p, Sign s) {
     return ReadDeltaByte(out_ + off, base, ctx_, mode, p == Pres::A, SignBit(s));
   }
-  bool D64(uint32_t off, int64_t base, int mode, Pres p, Sign s) {
+  QUILL_CODEC_INLINE bool D64(uint32_t off, int64_t base, int mode, Pres p, Sign s) {
     uint64_t v;
     if (!ReadDelta64(&v, uint64_t(base), ctx_, mode, p == Pres::A, SignBit(s))) return false;
-    StoreU64LE(out_ + off, v);
+    StoreLE64(out_ + off, v);
     return true;
   }
-  bool D64x(uint32_t off, int64_t base, int mode, Pres p, Sign s) {
-    uint64_t v = LoadU64LE(out_ + off);
+  QUILL_CODEC_INLINE bool D64x(uint32_t off, int64_t base, int mode, Pres p, Sign s) {
+    uint64_t v = LoadLE64(out_ + off);
     if (!ReadDelta64Scaled(&v, uint64_t(base), ctx_, true, mode, p == Pres::A, SignBit(s)))
       return false;
-    StoreU64LE(out_ + off, v);
+    StoreLE64(out_ + off, v);
     return true;
   }
-  bool Dt(uint32_t off, uint32_t base, Pres p, Sign s) {
+  QUILL_CODEC_INLINE bool Dt(uint32_t off, uint32_t base, Pres p, Sign s) {
     uint32_t v;
     if (!ReadDateDelta(&v, base, ctx_, p == Pres::A, SignBit(s))) return false;
-    StoreU32LE(out_ + off, v);
+    StoreLE32(out_ + off, v);
     return true;
   }
-  bool Tm(uint32_t off, uint32_t base, Pres p, Sign s) {
+  QUILL_CODEC_INLINE bool Tm(uint32_t off, uint32_t base, Pres p, Sign s) {
     uint32_t v;
     if (!ReadTimeDelta(&v, base, ctx_, p == Pres::A, SignBit(s))) return false;
-    StoreU32LE(out_ + off, v);
+    StoreLE32(out_ + off, v);
     return true;
   }
-  bool F32(uint32_t off, uint32_t baseBits) {
+  QUILL_CODEC_INLINE bool F32(uint32_t off, uint32_t baseBits) {
     float v, base;
     std::memcpy(&v, out_ + off, 4);
     std::memcpy(&base, &baseBits, 4);
@@ -67,45 +68,45 @@ class FieldReader : public RecordFields {
     std::memcpy(out_ + off, &v, 4);
     return true;
   }
-  bool RawBits(uint32_t off, int width, int shift, int n) {
+  QUILL_CODEC_INLINE bool RawBits(uint32_t off, int width, int shift, int n) {
     uint32_t v;
     if (!ctx_.reader.ReadBits32(uint32_t(n), &v)) return false;
     return SetBits(off, width, shift, n, v);
   }
-  bool D32Bits(uint32_t off, int width, int shift, int n, int mode, Sign s) {
+  QUILL_CODEC_INLINE bool D32Bits(uint32_t off, int width, int shift, int n, int mode, Sign s) {
     int32_t v;
     if (!ReadDelta32(&v, 0, ctx_, mode, true, SignBit(s))) return false;
     return SetBits(off, width, shift, n, uint32_t(v));
   }
-  bool SetBits(uint32_t off, int width, int shift, int n, uint32_t value) {
+  QUILL_CODEC_INLINE bool SetBits(uint32_t off, int width, int shift, int n, uint32_t value) {
     const uint32_t mask = LowMask(n) << shift;
     const uint32_t word = LoadField(out_ + off, width);
     StoreField(out_ + off, width, (word & ~mask) | ((value << shift) & mask));
     return true;
   }
   template <class Wanted>
-  bool Choice(bool& bit, Wanted&&, bool = true) {
+  QUILL_CODEC_INLINE bool Choice(bool& bit, Wanted&&, bool = true) {
     uint8_t b;
     if (!ctx_.reader.ReadBit(&b)) return false;
     bit = b != 0;
     return true;
   }
-  bool CopyPrev(uint32_t dst, uint32_t src, uint32_t len) {
+  QUILL_CODEC_INLINE bool CopyPrev(uint32_t dst, uint32_t src, uint32_t len) {
     if (prev_) std::memcpy(out_ + dst, prev_ + src, len);
     else std::memset(out_ + dst, 0, len);
     return true;
   }
   // Within a continuation the value can only fall, and its unsigned
   // difference is taken downwards.
-  bool Falling(uint32_t off, int32_t base, int mode, Pres p, Sign s) {
+  QUILL_CODEC_INLINE bool Falling(uint32_t off, int32_t base, int mode, Pres p, Sign s) {
     if (!D32(off, base, mode, p, s)) return false;
     const int32_t v = CurI32(off);
-    if (Cont() && v > base) StoreU32LE(out_ + off, 2 * uint32_t(base) - uint32_t(v));
+    if (Cont() && v > base) StoreLE32(out_ + off, 2 * uint32_t(base) - uint32_t(v));
     return true;
   }
-  bool Count(uint32_t off, int32_t base, int mode, Pres p, Sign s, int32_t cap) {
+  QUILL_CODEC_INLINE bool Count(uint32_t off, int32_t base, int mode, Pres p, Sign s, int32_t cap) {
     if (!D32(off, base, mode, p, s)) return false;
-    if (CurI32(off) > cap) StoreU32LE(out_ + off, uint32_t(cap));
+    if (CurI32(off) > cap) StoreLE32(out_ + off, uint32_t(cap));
     return true;
   }
   // The count goes into bits 1-9 of the u16 at off; a count beyond the
@@ -122,7 +123,7 @@ class FieldReader : public RecordFields {
     const int32_t base = prev_ && prevTime / 100 == t ? int32_t(prevTime % 100 + 1) : 0;
     int32_t n;
     if (!ReadDelta32(&n, base, ctx_, kLenMode2, false, true)) return false;
-    StoreU32LE(out_ + off, t * 100 + uint32_t(n % 100));
+    StoreLE32(out_ + off, t * 100 + uint32_t(n % 100));
     return true;
   }
 
@@ -141,20 +142,25 @@ class FieldReader : public RecordFields {
 // new level. The cursor into the previous side and every index stay inside
 // the side's n levels; a stream that points outside is refused.
 inline bool FieldReader::FullLevels(uint32_t off, int n) {
-  if (n > kMaxFullLevels || n < 0) return false;
+  if (n > kMaxFullLevels || n < 1) return false;
+  BitReader& r = ctx_.reader;
+  uint8_t changed;
+  if (!r.ReadBit(&changed)) return false;
+  if (!changed) return CopyPrev(off, off, uint32_t(12 * n));
   Level prev[kMaxFullLevels], side[kMaxFullLevels];
   LoadSide(prev_, off, n, prev);
-  uint8_t changed;
-  if (!ctx_.reader.ReadBit(&changed)) return false;
-  if (!changed) return CopyPrev(off, off, uint32_t(12 * n));
-  BitReader& r = ctx_.reader;
-  uint32_t mask, part, flag;
-  if (!r.ReadBits32(1, &mask) || !r.ReadBits32(1, &flag)) return false;
-  const int head = n < 5 ? n : 5;
-  if (flag) {
-    if (!r.ReadBits32(uint32_t(head - 1), &part)) return false;
-    mask |= part << 1;
+  // Mask bit 0, the flag of bits 1 up and those bits, from one window.
+  const uint32_t head = n < 5 ? uint32_t(n) : 5;
+  const uint64_t headLeft = r.BitsLeft();
+  const uint64_t headBits = r.Window();
+  if (headLeft < 2) return false;
+  uint32_t mask = uint32_t(headBits & 1), used = 2, part, flag;
+  if (headBits & 2) {
+    used += head - 1;
+    if (headLeft < used) return false;
+    mask |= uint32_t(headBits >> 2 & LowMask(int(head) - 1)) << 1;
   }
+  r.Skip(used);
   if (n > 5) {
     if (!r.ReadBits32(1, &flag)) return false;
     if (flag) {
@@ -170,22 +176,29 @@ inline bool FieldReader::FullLevels(uint32_t off, int n) {
       l = prev[j++];
       continue;
     }
-    uint32_t x, y, k, z;
+    // The bits x, then y, then (y = 1) a four-bit index and z, taken from
+    // one window.
+    const uint64_t left = r.BitsLeft();
+    const uint64_t w = r.Window();
     uint64_t volume;
-    if (!r.ReadBits32(1, &x)) return false;
-    if (x) {
+    if (!left) return false;
+    if (w & 1) {  // x = 1
+      r.Skip(1);
       if (j >= n) return false;
       if (!ReadDelta64(&volume, uint64_t(prev[j].volume), ctx_, kLenMode2, true, true)) return false;
       l = {prev[j++].price, int64_t(volume)};
-    } else if (!r.ReadBits32(1, &y)) {
+    } else if (left < 2) {
       return false;
-    } else if (y) {
-      if (!r.ReadBits32(4, &k) || int(k) >= n || !r.ReadBits32(1, &z)) return false;
+    } else if (w & 2) {  // y = 1
+      const int k = int(w >> 2 & 15);
+      if (left < 7 || k >= n) return false;
+      r.Skip(7);
       volume = uint64_t(prev[k].volume);
-      if (!z && !ReadDelta64(&volume, volume, ctx_, kLenMode2, true, true)) return false;
+      if (!(w >> 6 & 1) && !ReadDelta64(&volume, volume, ctx_, kLenMode2, true, true)) return false;
       l = {prev[k].price, int64_t(volume)};
-      j = int(k) + 1;
+      j = k + 1;
     } else {
+      r.Skip(2);
       // A new level does not move the cursor.
       int32_t price;
       if (!ReadDelta32(&price, prev[0].price, ctx_, kLenMode2, true, true) ||
@@ -199,33 +212,46 @@ inline bool FieldReader::FullLevels(uint32_t off, int n) {
 }
 
 // Changed form: per previous level unchanged, a new volume or removed; new
-// levels fill the side up to n; then the side is sorted.
+// levels fill the side up to n; then the side is sorted. The side is worked
+// on in place: kept levels move to the front over removed ones.
 inline bool FieldReader::ChangedLevels(uint32_t off, int n, bool bid) {
-  if (n > kMaxChangedLevels || n < 0) return false;
-  Level prev[kMaxChangedLevels], side[kMaxChangedLevels];
-  LoadSide(prev_, off, n, prev);
+  if (n > kMaxChangedLevels || n < 1) return false;
   BitReader& r = ctx_.reader;
   uint8_t changed;
   if (!r.ReadBit(&changed)) return false;
   if (!changed) return CopyPrev(off, off, uint32_t(12 * n));
+  Level side[kMaxChangedLevels];
+  LoadSide(prev_, off, n, side);
+  const int32_t newLevelBase = side[0].price;
   int kept = 0;
-  for (int i = 0; i < n; ++i) {
-    uint8_t touched, removed;
-    if (!r.ReadBit(&touched)) return false;
-    if (!touched) {
-      side[kept++] = prev[i];
+  for (int i = 0; i < n;) {
+    const uint64_t left = r.BitsLeft();
+    if (!left) return false;
+    const uint64_t w = r.Window();
+    // A run of 0 bits: levels that stay as they were.
+    uint32_t run = w ? uint32_t(__builtin_ctzll(w)) : 64;
+    run = std::min<uint32_t>({run, left < 57 ? uint32_t(left) : 57u, uint32_t(n - i)});
+    if (run) {
+      if (kept == i) kept += int(run), i += int(run);
+      else
+        for (uint32_t k = 0; k < run; ++k) side[kept++] = side[i++];
+      r.Skip(run);
       continue;
     }
-    if (!r.ReadBit(&removed)) return false;
-    if (removed) continue;
-    uint64_t volume;
-    if (!ReadDelta64(&volume, uint64_t(prev[i].volume), ctx_, kLenMode2, true, true)) return false;
-    side[kept++] = {prev[i].price, int64_t(volume)};
+    // 1 then 1: removed; 1 then 0: the level's volume changes.
+    if (left < 2) return false;
+    r.Skip(2);
+    if (!(w & 2)) {
+      uint64_t volume;
+      if (!ReadDelta64(&volume, uint64_t(side[i].volume), ctx_, kLenMode2, true, true)) return false;
+      side[kept++] = {side[i].price, int64_t(volume)};
+    }
+    ++i;
   }
   for (; kept < n; ++kept) {
     int32_t price;
     uint64_t volume;
-    if (!ReadDelta32(&price, prev[0].price, ctx_, kLenMode2, true, true) ||
+    if (!ReadDelta32(&price, newLevelBase, ctx_, kLenMode2, true, true) ||
         !ReadDelta64(&volume, 0, ctx_, kLenMode2, true, false))
       return false;
     side[kept] = {price, int64_t(volume)};
@@ -250,7 +276,6 @@ int DecodeRecordsOf(const uint8_t* data, uint32_t len, int count, RecordAt&& rec
   return 1;
 }
 
-// out points to room for count records.
 template <class Codec>
 int DecodeListOf(const uint8_t* data, uint32_t len, typename Codec::Record* out, int count) {
   using Record = typename Codec::Record;
@@ -258,6 +283,21 @@ int DecodeListOf(const uint8_t* data, uint32_t len, typename Codec::Record* out,
   std::memset(static_cast<void*>(out), 0, sizeof(Record) * size_t(count));
   auto* bytes = reinterpret_cast<uint8_t*>(out);
   return DecodeRecordsOf<Codec>(data, len, count, [&](int i) { return bytes + sizeof(Record) * size_t(i); });
+}
+
+// The vector grows with the records decoded, so that the memory spent
+// follows the bits that were really there, whatever count was announced.
+template <class Codec>
+int DecodeListInto(const uint8_t* data, uint32_t len, int count, std::vector<uint8_t>& bytes) {
+  constexpr size_t kSize = sizeof(typename Codec::Record);
+  bytes.clear();
+  if (!data || !len || count <= 0) return 0;
+  bytes.assign(kSize * size_t(count < 16 ? count : 16), 0);
+  return DecodeRecordsOf<Codec>(data, len, count, [&](int i) {
+    const size_t need = kSize * (size_t(i) + 1);
+    if (bytes.size() < need) bytes.resize(std::min(kSize * size_t(count), 2 * need), 0);
+    return bytes.data() + kSize * size_t(i);
+  });
 }
 
 template <class Codec>

@@ -71,7 +71,9 @@ struct Wav2ZnCodec {
   template <class C>
   static bool Fields(C& c) {
     static constexpr int kParts[6][2] = {{0, 5}, {5, 5}, {10, 5}, {15, 5}, {20, 3}, {23, 7}};
-    for (const auto& [shift, n] : kParts) {
+    for (const auto& part : kParts) {
+      // Plain names: clang before 16 cannot capture structured bindings.
+      const int shift = part[0], n = part[1];
       bool sent;
       const uint32_t prevBits = c.PrevU32(14) >> shift & LowMask(n);
       if (!c.Choice(sent, [&] { return (c.CurU32(14) >> shift & LowMask(n)) != prevBits; })) return false;
@@ -153,5 +155,25 @@ int DecodeQuillLtPush(const uint8_t* data, uint32_t len, QuillLtRecord* out, con
 int DecodeQuillForecastList(const uint8_t* data, uint32_t len, QuillForecastRecord* out, int count);
 int DecodeQuillForecastPush(const uint8_t* data, uint32_t len, QuillForecastRecord* out,
                             const QuillForecastRecord* prev);
+
+// Made once, in flow_codecs.cpp.
+QUILL_LIST_DECODERS_OF(extern, Wav2CjCodec);
+QUILL_PUSH_DECODER_OF(extern, Wav2CjCodec);
+QUILL_LIST_DECODERS_OF(extern, DdxSnapCodec);
+QUILL_PUSH_DECODER_OF(extern, DdxSnapCodec);
+QUILL_LIST_DECODERS_OF(extern, WavTransCodec);
+QUILL_PUSH_DECODER_OF(extern, WavTransCodec);
+QUILL_LIST_DECODERS_OF(extern, Wav2ZnCodec);
+QUILL_PUSH_DECODER_OF(extern, Wav2ZnCodec);
+QUILL_LIST_DECODERS_OF(extern, GzPriceCodec);
+QUILL_PUSH_DECODER_OF(extern, GzPriceCodec);
+QUILL_LIST_DECODERS_OF(extern, CloseArgCodec);
+QUILL_PUSH_DECODER_OF(extern, CloseArgCodec);
+QUILL_LIST_DECODERS_OF(extern, QuillCjCodec);
+QUILL_PUSH_DECODER_OF(extern, QuillCjCodec);
+QUILL_LIST_DECODERS_OF(extern, QuillLtCodec);
+QUILL_PUSH_DECODER_OF(extern, QuillLtCodec);
+QUILL_LIST_DECODERS_OF(extern, QuillForecastCodec);
+QUILL_PUSH_DECODER_OF(extern, QuillForecastCodec);
 
 }  // namespace quill::codec

@@ -96,4 +96,12 @@ int DecodeOrderQueueExList(const uint8_t* data, uint32_t len, OrderQueueExRecord
 int DecodeOrderQueueExPush(const uint8_t* data, uint32_t len, OrderQueueExRecord* out,
                            const OrderQueueExRecord* prev);
 
+// Made once, in queue_codecs.cpp.
+QUILL_LIST_DECODERS_OF(extern, OrderQueueCodec);
+QUILL_PUSH_DECODER_OF(extern, OrderQueueCodec);
+QUILL_LIST_DECODERS_OF(extern, FutOrderQueueCodec);
+QUILL_PUSH_DECODER_OF(extern, FutOrderQueueCodec);
+QUILL_LIST_DECODERS_OF(extern, OrderQueueExCodec);
+QUILL_PUSH_DECODER_OF(extern, OrderQueueExCodec);
+
 }  // namespace quill::codec

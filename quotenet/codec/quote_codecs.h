@@ -283,4 +283,37 @@ int DecodeStkWeightPush(const uint8_t* data, uint32_t len, StkWeightRecord* out,
 int DecodeMarginPush(const uint8_t* data, uint32_t len, MarginRecord* out, const MarginRecord* prev);
 int DecodeSortPush(const uint8_t* data, uint32_t len, SortRecord* out, const SortRecord* prev);
 
+// Made once, in quote_codecs.cpp.
+QUILL_LIST_DECODERS_OF(extern, StkL1Codec);
+QUILL_PUSH_DECODER_OF(extern, StkL1Codec);
+QUILL_LIST_DECODERS_OF(extern, ReportCodec);
+QUILL_PUSH_DECODER_OF(extern, ReportCodec);
+QUILL_LIST_DECODERS_OF(extern, IndexQuoteCodec);
+QUILL_PUSH_DECODER_OF(extern, IndexQuoteCodec);
+QUILL_LIST_DECODERS_OF(extern, L2QuoteCodec);
+QUILL_PUSH_DECODER_OF(extern, L2QuoteCodec);
+QUILL_LIST_DECODERS_OF(extern, StkSnapCodec);
+QUILL_PUSH_DECODER_OF(extern, StkSnapCodec);
+QUILL_LIST_DECODERS_OF(extern, AhQuoteCodec);
+QUILL_PUSH_DECODER_OF(extern, AhQuoteCodec);
+QUILL_LIST_DECODERS_OF(extern, CurrencyCodec);
+QUILL_PUSH_DECODER_OF(extern, CurrencyCodec);
+QUILL_LIST_DECODERS_OF(extern, Ex1HqCodec);
+QUILL_PUSH_DECODER_OF(extern, Ex1HqCodec);
+QUILL_LIST_DECODERS_OF(extern, FutL1Codec);
+QUILL_PUSH_DECODER_OF(extern, FutL1Codec);
+QUILL_LIST_DECODERS_OF(extern, GoldL1Codec);
+QUILL_PUSH_DECODER_OF(extern, GoldL1Codec);
+QUILL_LIST_DECODERS_OF(extern, FutL2Codec);
+QUILL_PUSH_DECODER_OF(extern, FutL2Codec);
+QUILL_LIST_DECODERS_OF(extern, IFtrL1Codec);
+QUILL_PUSH_DECODER_OF(extern, IFtrL1Codec);
+QUILL_LIST_DECODERS_OF(extern, IFtr2L1Codec);
+QUILL_PUSH_DECODER_OF(extern, IFtr2L1Codec);
+QUILL_LIST_DECODERS_OF(extern, IFtr2L0Codec);
+QUILL_PUSH_DECODER_OF(extern, IFtr2L0Codec);
+QUILL_PUSH_DECODER_OF(extern, StkWeightCodec);
+QUILL_PUSH_DECODER_OF(extern, MarginCodec);
+QUILL_PUSH_DECODER_OF(extern, SortCodec);
+
 }  // namespace quill::codec

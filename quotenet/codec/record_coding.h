@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "byte_io.h"
 #include "decoded_records.h"
@@ -68,12 +69,12 @@ inline int64_t TradeAmountEstimate(uint16_t priceWord, int64_t volume, int32_t r
 
 // Bit fields of 1, 2 or 4 bytes.
 inline uint32_t LoadField(const uint8_t* p, int width) {
-  return width == 1 ? p[0] : width == 2 ? LoadU16LE(p) : LoadU32LE(p);
+  return width == 1 ? p[0] : width == 2 ? LoadLE16(p) : LoadLE32(p);
 }
 inline void StoreField(uint8_t* p, int width, uint32_t v) {
   if (width == 1) p[0] = uint8_t(v);
-  else if (width == 2) StoreU16LE(p, uint16_t(v));
-  else StoreU32LE(p, v);
+  else if (width == 2) StoreLE16(p, uint16_t(v));
+  else StoreLE32(p, v);
 }
 inline uint32_t LowMask(int n) { return n >= 32 ? ~uint32_t(0) : (uint32_t(1) << n) - 1; }
 
@@ -89,16 +90,16 @@ class RecordFields {
   const uint8_t* Prev() const { return prev_; }
 
   uint8_t PrevU8(uint32_t off) const { return prev_ ? prev_[off] : 0; }
-  uint16_t PrevU16(uint32_t off) const { return prev_ ? LoadU16LE(prev_ + off) : 0; }
-  uint32_t PrevU32(uint32_t off) const { return prev_ ? LoadU32LE(prev_ + off) : 0; }
+  uint16_t PrevU16(uint32_t off) const { return prev_ ? LoadLE16(prev_ + off) : 0; }
+  uint32_t PrevU32(uint32_t off) const { return prev_ ? LoadLE32(prev_ + off) : 0; }
   int32_t PrevI32(uint32_t off) const { return int32_t(PrevU32(off)); }
-  int64_t PrevI64(uint32_t off) const { return prev_ ? int64_t(LoadU64LE(prev_ + off)) : 0; }
+  int64_t PrevI64(uint32_t off) const { return prev_ ? int64_t(LoadLE64(prev_ + off)) : 0; }
 
   uint8_t CurU8(uint32_t off) const { return cur_[off]; }
-  uint16_t CurU16(uint32_t off) const { return LoadU16LE(cur_ + off); }
-  uint32_t CurU32(uint32_t off) const { return LoadU32LE(cur_ + off); }
+  uint16_t CurU16(uint32_t off) const { return LoadLE16(cur_ + off); }
+  uint32_t CurU32(uint32_t off) const { return LoadLE32(cur_ + off); }
   int32_t CurI32(uint32_t off) const { return int32_t(CurU32(off)); }
-  int64_t CurI64(uint32_t off) const { return int64_t(LoadU64LE(cur_ + off)); }
+  int64_t CurI64(uint32_t off) const { return int64_t(LoadLE64(cur_ + off)); }
 
   // The current bytes equal the previous record's at src (zeros without one).
   bool CurEqualsPrev(uint32_t dst, uint32_t src, uint32_t len) const {
@@ -123,14 +124,18 @@ struct Level {
 constexpr int kMaxFullLevels = 16;
 constexpr int kMaxChangedLevels = 60;
 
-inline Level LoadLevel(const uint8_t* p) { return {int32_t(LoadU32LE(p)), int64_t(LoadU64LE(p + 4))}; }
+inline Level LoadLevel(const uint8_t* p) { return {int32_t(LoadLE32(p)), int64_t(LoadLE64(p + 4))}; }
 inline void StoreLevel(uint8_t* p, const Level& l) {
-  StoreU32LE(p, uint32_t(l.price));
-  StoreU64LE(p + 4, uint64_t(l.volume));
+  StoreLE32(p, uint32_t(l.price));
+  StoreLE64(p + 4, uint64_t(l.volume));
 }
 // The side at off of a record, or zero levels without one.
 inline void LoadSide(const uint8_t* record, uint32_t off, int n, Level* out) {
-  for (int i = 0; i < n; ++i) out[i] = record ? LoadLevel(record + off + 12 * i) : Level{0, 0};
+  if (!record) {
+    for (int i = 0; i < n; ++i) out[i] = Level{0, 0};
+    return;
+  }
+  for (int i = 0; i < n; ++i) out[i] = LoadLevel(record + off + 12 * i);
 }
 
 // Buy side: higher price first; sell side: lower price first; a zero price
@@ -144,9 +149,13 @@ inline bool LevelBefore(const Level& a, const Level& b, bool bid) {
 // short and mostly in order already).
 inline void SortLevels(Level* levels, int n, bool bid) {
   for (int i = 1; i < n; ++i) {
+    if (!LevelBefore(levels[i], levels[i - 1], bid)) continue;  // in place already
     const Level l = levels[i];
     int j = i;
-    for (; j > 0 && LevelBefore(l, levels[j - 1], bid); --j) levels[j] = levels[j - 1];
+    do {
+      levels[j] = levels[j - 1];
+      --j;
+    } while (j > 0 && LevelBefore(l, levels[j - 1], bid));
     levels[j] = l;
   }
 }
@@ -285,5 +294,30 @@ template <class Codec, class C>
 bool CodeRecord(C& c) {
   return c.Begin() && CodeHeader(c, Codec::kTimeMode) && Codec::Fields(c);
 }
+
+// The decoders of a codec (field_reader.h): count records into out, count
+// records into a byte vector that grows with the records decoded, one
+// pushed record against the previous one (null for a full push). 1 on
+// success, 0 on failure. Each codec family's source makes them once for its
+// data sets; the headers declare them so that no other source makes them
+// again.
+//
+// Each of them is one function with every field inlined, so that the
+// reader's position lives in a register rather than in memory.
+#define QUILL_CODEC_FLATTEN __attribute__((flatten))
+template <class Codec>
+QUILL_CODEC_FLATTEN int DecodeListOf(const uint8_t* data, uint32_t len, typename Codec::Record* out, int count);
+template <class Codec>
+QUILL_CODEC_FLATTEN int DecodeListInto(const uint8_t* data, uint32_t len, int count, std::vector<uint8_t>& bytes);
+template <class Codec>
+QUILL_CODEC_FLATTEN int DecodePushOf(const uint8_t* data, uint32_t len, typename Codec::Record* out,
+                                     const typename Codec::Record* prev);
+
+// `extern` to declare, nothing to make.
+#define QUILL_LIST_DECODERS_OF(prefix, Codec)                                               \
+  prefix template int DecodeListOf<Codec>(const uint8_t*, uint32_t, Codec::Record*, int); \
+  prefix template int DecodeListInto<Codec>(const uint8_t*, uint32_t, int, std::vector<uint8_t>&)
+#define QUILL_PUSH_DECODER_OF(prefix, Codec) \
+  prefix template int DecodePushOf<Codec>(const uint8_t*, uint32_t, Codec::Record*, const Codec::Record*)
 
 }  // namespace quill::codec

@@ -1,11 +1,9 @@
 #include "record_decoder.h"
 
-#include <algorithm>
 #include <type_traits>
 
 #include "diag.h"
 #include "dynamic_ids.h"
-#include "field_reader.h"
 
 namespace quill::codec {
 
@@ -25,19 +23,6 @@ std::string FailureText(const char* name, const char* form) {
 // presence bits, and two bits of time), so a count the bytes cannot hold
 // is refused before anything is allocated for it.
 bool CountFitsBytes(int count, uint32_t len) { return uint64_t(count) * 5 <= uint64_t(len) * 8; }
-
-// Decodes into a vector that grows with the records decoded, so that the
-// memory spent follows the bits that were really there.
-template <class Codec>
-int DecodeListGrowing(const uint8_t* data, uint32_t len, int count, std::vector<uint8_t>& bytes) {
-  constexpr size_t kSize = sizeof(typename Codec::Record);
-  bytes.assign(kSize * size_t(count < 16 ? count : 16), 0);
-  return DecodeRecordsOf<Codec>(data, len, count, [&](int i) {
-    const size_t need = kSize * (size_t(i) + 1);
-    if (bytes.size() < need) bytes.resize(std::min(kSize * size_t(count), 2 * need), 0);
-    return bytes.data() + kSize * size_t(i);
-  });
-}
 
 }  // namespace
 
@@ -116,7 +101,7 @@ int CRecordDecoder::DecodePushRecord(uint8_t dynId, const uint8_t* data, uint32_
       return kPushDecodeFailed;
     } else {
       using Record = typename Codec::Record;
-      buffer_.assign(sizeof(Record), 0);
+      buffer_.resize(sizeof(Record));  // zeroed by the codec
       bool prevFits = true;
       WP_ASSERT(prev.empty() || prev.size() == sizeof(Record), prevFits = false);
       const auto* before = prev.empty() ? nullptr : reinterpret_cast<const Record*>(prev.data());
@@ -143,7 +128,7 @@ int CRecordDecoder::DecodeListRecords(uint8_t dynId, const uint8_t* data, uint32
         return 0;
       }
       if (!data || !len || !CountFitsBytes(count, len) ||
-          !DecodeListGrowing<Codec>(data, len, count, out->bytes)) {
+          !DecodeListInto<Codec>(data, len, count, out->bytes)) {
         *out = DecodedRecords{};
         Fail(DecodeFailure::kCodecFailed, dynId, ListFailureText(dynId));
         return 0;

@@ -179,4 +179,21 @@ int DecodeKeyFinanceList(const uint8_t* data, uint32_t len, KeyFinanceRecord* ou
 int DecodePaidDataList(const uint8_t* data, uint32_t len, PaidDataRecord* out, int count);
 int DecodeSimuKlineList(const uint8_t* data, uint32_t len, SimuKlineRecord* out, int count);
 
+// Made once, in series_codecs.cpp.
+QUILL_LIST_DECODERS_OF(extern, KLineCodec);
+QUILL_LIST_DECODERS_OF(extern, MinuteCodec);
+QUILL_PUSH_DECODER_OF(extern, MinuteCodec);
+QUILL_LIST_DECODERS_OF(extern, FutMinuteCodec);
+QUILL_PUSH_DECODER_OF(extern, FutMinuteCodec);
+QUILL_LIST_DECODERS_OF(extern, TickTradeCodec);
+QUILL_PUSH_DECODER_OF(extern, TickTradeCodec);
+QUILL_LIST_DECODERS_OF(extern, Dyn31Codec);
+QUILL_PUSH_DECODER_OF(extern, Dyn31Codec);
+QUILL_LIST_DECODERS_OF(extern, FutTickCodec);
+QUILL_PUSH_DECODER_OF(extern, FutTickCodec);
+QUILL_LIST_DECODERS_OF(extern, ExRightsCodec);
+QUILL_LIST_DECODERS_OF(extern, KeyFinanceCodec);
+QUILL_LIST_DECODERS_OF(extern, PaidDataCodec);
+QUILL_LIST_DECODERS_OF(extern, SimuKlineCodec);
+
 }  // namespace quill::codec

@@ -41,27 +41,28 @@ uint32_t VolumeUnit(int code, int multiplier) {
   return unit * (uint32_t(uint16_t(multiplier)) + 1);
 }
 
-namespace {
-// Days before each month in a 366-day year.
-constexpr uint32_t kCumulativeDays[12] = {0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335};
-}  // namespace
-
-uint32_t DateToDayNumber(uint32_t yyyymmdd) {
-  uint32_t month = yyyymmdd / 100 % 100;
-  month = month < 1 ? 1 : month > 12 ? 12 : month;
-  uint32_t day = yyyymmdd % 100;
-  day = day < 1 ? 1 : day > 31 ? 31 : day;
-  return yyyymmdd / 10000 * 366 + kCumulativeDays[month - 1] + day - 1;
-}
-
-uint32_t DayNumberToDate(uint32_t n) {
-  const uint32_t year = n / 366;
-  const uint32_t r = n % 366;
-  uint32_t month = 12;
-  while (kCumulativeDays[month - 1] > r) --month;
-  uint32_t day = r - kCumulativeDays[month - 1] + 1;
-  day = day > 31 ? 31 : day;
-  return (year * 100 + month) * 100 + day;
+int ReadVarIntStepwise(BitReader& r, bool sign, int mode, uint32_t maxBits, uint8_t* negative,
+                       uint64_t* magnitude) {
+  *negative = 0;
+  if (sign && !r.ReadBit(negative)) return 0;
+  uint32_t bits;
+  int m;
+  if (mode == kLenMode3) {
+    uint32_t k;
+    if (!r.ReadBits32(3, &k)) return 0;
+    bits = 4 * k + 4;
+    if (k == 7) {
+      if (!r.ReadUnary(true, &m)) return 0;
+      // A prefix this long asks for more than 64 bits and fails in the
+      // field read; the cap only keeps the product from wrapping.
+      bits = 28 + 4 * uint32_t(m > 20 ? 20 : m);
+    }
+  } else {
+    if (!r.ReadUnary(true, &m)) return 0;
+    const uint32_t mm = uint32_t(m > 20 ? 20 : m);
+    bits = mode == kLenMode1 ? (mm == 1 ? 2 : 4 * (mm - 1)) : 4 * mm;
+  }
+  return bits <= maxBits && r.ReadBits64(bits, magnitude);
 }
 
 int WriteVarIntMagnitude(uint64_t c, bool negative, BitWriter& w, bool sign, int mode) {

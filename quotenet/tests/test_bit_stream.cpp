@@ -135,3 +135,32 @@ TEST(BitReader, RawBitsKeepTheDestinationAboveTheField) {
   EXPECT_FALSE(r.ReadBitsRaw(5, d));  // four bits remain
   EXPECT_EQ(r.BitsLeft(), 4u);
 }
+
+TEST(BitReader, FieldsNearTheEndOfShortStreamsMatchTheirBits) {
+  // Every start and width in streams of 1 to 17 bytes: the last eight bytes
+  // are read from a kept word, the rest by loads; both give the stream's
+  // bits, bit by bit.
+  std::mt19937 rng(11);
+  for (uint32_t size = 1; size <= 17; ++size) {
+    std::vector<uint8_t> data(size);
+    for (auto& b : data) b = uint8_t(rng());
+    auto bitAt = [&](uint32_t i) { return uint64_t(data[i / 8] >> (i % 8) & 1); };
+    for (uint32_t start = 0; start <= size * 8; ++start)
+      for (uint32_t n = 0; n <= 64; ++n) {
+        BitReader r(data.data(), size);
+        uint64_t skip;
+        for (uint32_t done = 0; done < start; done += 32)
+          ASSERT_TRUE(r.ReadBits64(std::min(32u, start - done), &skip));
+        uint64_t got = 0;
+        const bool fits = start + n <= size * 8;
+        ASSERT_EQ(r.ReadBits64(n, &got) == 1, fits) << size << " " << start << " " << n;
+        if (!fits) {
+          EXPECT_EQ(r.BitOffset(), start);
+          continue;
+        }
+        uint64_t want = 0;
+        for (uint32_t i = 0; i < n; ++i) want |= bitAt(start + i) << i;
+        ASSERT_EQ(got, want) << size << " " << start << " " << n;
+      }
+  }
+}

@@ -175,3 +175,15 @@ TEST(MktDataEntries, MalformedBlocksAreRefused) {
   EXPECT_EQ(DecodeMktDataEntries(coded.data(), 0, back.data(), 2), 0);
   EXPECT_EQ(DecodeMktDataEntries(coded.data(), uint32_t(coded.size()), back.data(), 0), 0);
 }
+
+TEST(MktDataEntries, EncoderRefusesValuesTooFarApart) {
+  // Neighbouring values 2^63 apart have no coded difference.
+  const std::vector<MktDataEntry> far = {{1, 0, 5}, {2, 0, INT64_MIN + 5}};
+  EXPECT_TRUE(quill::encoders::EncodeMktDataEntries(far.data(), 2).empty());
+  const std::vector<MktDataEntry> near = {{1, 0, INT64_MIN + 1}, {2, 0, -1}};
+  const auto coded = quill::encoders::EncodeMktDataEntries(near.data(), 2);
+  std::vector<MktDataEntry> back(2);
+  ASSERT_EQ(DecodeMktDataEntries(coded.data(), uint32_t(coded.size()), back.data(), 2), 1);
+  EXPECT_EQ(back[0].m_nValue, INT64_MIN + 1);
+  EXPECT_EQ(back[1].m_nValue, -1);
+}

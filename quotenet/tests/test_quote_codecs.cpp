@@ -139,3 +139,35 @@ TEST(AhQuoteCodec, FirstElementCodesItsExtraPricesAgainstItsLastPrice) {
   EXPECT_EQ(r.m_nPrices[2], 500);
   EXPECT_EQ(r.m_nQuantity, 0);
 }
+
+TEST(IFtr2L0Codec, OneLevelASideThenEightValuesFromOffsetNinety) {
+  BitWriter w;
+  // A full push in time mode 2: 09:30:00, counter 3.
+  w.WriteValue(0, 1);
+  WriteDelta32(8001, 0, w, kLenMode3, true, false);
+  w.WriteValue(1, 1);
+  w.WriteValue(4, 12);
+  WriteDateDelta(20240105, 0, w, false, true);
+  WriteTimeDelta(93000, 0, w, false, true);
+  WriteDelta32(3, 0, w, kLenMode2, false, true);
+  AppendBitText(w, "0");                                   // open, high, low: zeros
+  WriteDelta32(3500, 0, w, kLenMode1, false, true);        // last price
+  WriteDelta64Scaled(7, 0, w, true, kLenMode2, true, true);
+  WriteDelta64(0, 0, w, kLenMode3, true, true);
+  AppendBitText(w, "0 0");                                 // price and quantity, quantity
+  for (int32_t price : {3499, 3501}) {                     // one level a side
+    AppendBitText(w, "1 1 0  0 0");
+    WriteDelta32(price, 0, w, kLenMode2, true, true);
+    WriteDelta64(20, 0, w, kLenMode2, true, true);
+  }
+  for (int i = 0; i < 8; ++i) WriteDelta32(i == 0 ? 0 : 100 * i, 0, w, kLenMode2, false, true);
+  IFtr2L0Record r;
+  ASSERT_EQ(DecodeIFtr2L0Push(w.Data(), w.Length(), &r, nullptr), 1);
+  EXPECT_EQ(r.m_quote.m_header.m_dwTime, 93000u * 100 + 3);
+  EXPECT_EQ(r.m_quote.m_buy[0].m_nPrice, 3499);
+  EXPECT_EQ(r.m_quote.m_sell[0].m_nPrice, 3501);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(&r);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(int32_t(quill::LoadU32LE(bytes + 90 + 4 * i)), 100 * i) << i;
+  // Cut before the last value, the push fails.
+  EXPECT_EQ(DecodeIFtr2L0Push(w.Data(), w.Length() - 2, &r, nullptr), 0);
+}

@@ -141,3 +141,23 @@ TEST(FutTickCodec, SecondQuantityGoesAgainstTheTicksOwnVolume) {
   ASSERT_TRUE(quill::encoders::EncodeListOf<FutTickCodec>(list, 2, {false, true}, zero));
   EXPECT_LT(w.BitCount(), zero.BitCount());
 }
+
+TEST(KLineCodec, EncoderRefusesDatesAndTimesThatDoNotComeBack) {
+  // Dates go as day numbers and times as seconds: a date or time that does
+  // not map back to itself would arrive as another one.
+  struct Case {
+    uint32_t date, time;
+    bool coded;
+  } cases[] = {{20240229, 0, true}, {20240231, 0, false}, {20241301, 0, false},
+               {20240105, 0, true}, {20240105, 107500, false}, {20240105, 235959, true}};
+  for (const auto& c : cases) {
+    KLineRecord r{};
+    r.m_header = {600000, c.date, kWord, c.time};
+    BitWriter w;
+    EXPECT_EQ(quill::encoders::EncodeListOf<KLineCodec>(&r, 1, {}, w), c.coded) << c.date << " " << c.time;
+    if (!c.coded) continue;
+    KLineRecord back;
+    ASSERT_EQ(DecodeKLineList(w.Data(), w.Length(), &back, 1), 1);
+    EXPECT_TRUE(codec_test::SameBytes(back, r));
+  }
+}

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <random>
 
 #include "bit_text.h"
 #include "value_coding.h"
@@ -209,4 +210,71 @@ TEST(ValueCoding, PriceFactorsVolumeUnitsAndClockSeconds) {
   EXPECT_EQ(HmsToSeconds(93000), 34200u);
   EXPECT_EQ(SecondsToHms(34200), 93000u);
   EXPECT_EQ(SecondsToHms(HmsToSeconds(235959)), 235959u);
+}
+
+TEST(ValueCoding, MixedStreamsOfDeltasReadBackAndRefuseEveryCut) {
+  // Fields of every length class, mode, presence, sign and scale, one after
+  // the other, so that they start at every bit offset, some run into the
+  // last bytes of the stream and the longest cannot be read in one step.
+  struct Field {
+    int kind;  // 0 D32, 1 D64, 2 D64x
+    int mode;
+    bool alwaysPresent, sign;
+    int64_t value, base;
+  };
+  std::mt19937_64 rng(3);
+  std::vector<Field> fields;
+  BitWriter w;
+  for (int i = 0; i < 3000; ++i) {
+    Field f{int(rng() % 3), 1 + int(rng() % 3), rng() % 2 == 0, rng() % 2 == 0, 0, 0};
+    const int bits = int(rng() % (f.kind ? 63 : 32));
+    const uint64_t mask = bits == 0 ? 0 : (uint64_t(1) << bits) - 1;
+    f.base = int64_t(rng() & mask);
+    int64_t d = int64_t(rng() & mask);
+    if (f.kind == 2 && rng() % 3 == 0) d = d / 100 * 100;
+    if (!f.sign) d = d < 0 ? -d : d;
+    else if (rng() % 2) d = -d;
+    if (rng() % 5 == 0) d = 0;
+    f.value = f.kind == 0 ? int64_t(int32_t(uint32_t(f.base) + uint32_t(d))) : f.base + d;
+    if (f.kind == 0) f.base = int32_t(f.base);
+    if (!f.alwaysPresent && rng() % 4 == 0) f.value = f.base;
+    int written = -1;
+    if (f.kind == 0) written = WriteDelta32(int32_t(f.value), int32_t(f.base), w, f.mode, f.alwaysPresent, f.sign);
+    if (f.kind == 1) written = WriteDelta64(f.value, f.base, w, f.mode, f.alwaysPresent, f.sign);
+    if (f.kind == 2) written = WriteDelta64Scaled(f.value, f.base, w, true, f.mode, f.alwaysPresent, f.sign);
+    ASSERT_GE(written, 0) << i;
+    fields.push_back(f);
+  }
+  const std::vector<uint8_t> bytes = w.Bytes();
+  auto readAll = [&](uint32_t len, size_t* read) {
+    std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + len);  // nothing past the cut to read
+    DataCodecContext ctx(cut.data(), len, 0, false);
+    for (*read = 0; *read < fields.size(); ++*read) {
+      const Field& f = fields[*read];
+      int64_t got = 0;
+      int ok;
+      if (f.kind == 0) {
+        int32_t v;
+        ok = ReadDelta32(&v, int32_t(f.base), ctx, f.mode, f.alwaysPresent, f.sign);
+        got = v;
+      } else {
+        uint64_t v = 0;
+        ok = f.kind == 1 ? ReadDelta64(&v, uint64_t(f.base), ctx, f.mode, f.alwaysPresent, f.sign)
+                         : ReadDelta64Scaled(&v, uint64_t(f.base), ctx, true, f.mode, f.alwaysPresent, f.sign);
+        got = int64_t(v);
+      }
+      if (!ok) return;
+      EXPECT_EQ(got, f.value) << "field " << *read;
+      if (got != f.value) return;
+    }
+  };
+  size_t read;
+  readAll(uint32_t(bytes.size()), &read);
+  EXPECT_EQ(read, fields.size());
+  // Cut short, the fields before the cut still read and the one it splits
+  // fails.
+  for (uint32_t len = 0; len < bytes.size(); len += 7) {
+    readAll(len, &read);
+    EXPECT_LT(read, fields.size()) << len;
+  }
 }

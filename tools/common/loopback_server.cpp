@@ -8,7 +8,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -25,7 +27,16 @@ struct Connection {
   bool closing = false;
 };
 
+void Append(std::vector<uint8_t>& out, const std::vector<uint8_t>& more) {
+  out.insert(out.end(), more.begin(), more.end());
+}
+
 }  // namespace
+
+int64_t LoopNowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
 
 std::string Option(int argc, char** argv, const std::string& name, const std::string& fallback) {
   for (int i = 1; i + 1 < argc; ++i)
@@ -41,7 +52,8 @@ std::vector<std::string> Options(int argc, char** argv, const std::string& name)
 }
 
 int RunLoopbackServer(const std::string& address, uint16_t port, const SessionFactory& factory,
-                      size_t writeChunk) {
+                      const LoopOptions& options) {
+  const size_t writeChunk = options.writeChunk;
   signal(SIGTERM, OnSignal);
   signal(SIGINT, OnSignal);
   signal(SIGPIPE, SIG_IGN);
@@ -56,12 +68,30 @@ int RunLoopbackServer(const std::string& address, uint16_t port, const SessionFa
     std::fprintf(stderr, "cannot listen on %s:%u: %s\n", address.c_str(), port, std::strerror(errno));
     return 2;
   }
+  // The line a starter waits for; with port 0 it names the port taken.
+  socklen_t alen = sizeof a;
+  if (getsockname(listener, reinterpret_cast<sockaddr*>(&a), &alen) == 0) port = ntohs(a.sin_port);
   std::fprintf(stderr, "listening on %s:%u\n", address.c_str(), port);
+  std::fflush(stderr);
   std::map<int, Connection> conns;
   while (!g_stop) {
+    int64_t now = LoopNowMs();
+    if (options.onTurn) options.onTurn(now);
+    // Sessions whose timer is due produce their timed output first.
+    int timeout = 200;
+    for (auto& [fd, c] : conns) {
+      if (c.closing) continue;
+      int64_t due = c.session->NextTimerMs();
+      if (due >= 0 && due <= now) {
+        Append(c.out, c.session->OnTimer(now, c.out.size()));
+        c.closing = c.session->Finished();
+        due = c.session->NextTimerMs();
+      }
+      if (due >= 0) timeout = int(std::clamp<int64_t>(due - now, 0, timeout));
+    }
     std::vector<pollfd> fds = {{listener, POLLIN, 0}};
     for (auto& [fd, c] : conns) fds.push_back({fd, short(POLLIN | (c.out.empty() ? 0 : POLLOUT)), 0});
-    if (poll(fds.data(), fds.size(), 200) <= 0) continue;
+    if (poll(fds.data(), fds.size(), timeout) <= 0) continue;
     if (fds[0].revents & POLLIN) {
       int fd = accept(listener, nullptr, nullptr);
       if (fd >= 0) {
@@ -99,6 +129,10 @@ int RunLoopbackServer(const std::string& address, uint16_t port, const SessionFa
         }
         if (sent > 0) c.out.erase(c.out.begin(), c.out.begin() + sent);
         if (writeChunk) usleep(1000);  // let the pieces arrive as separate reads
+        if (c.out.empty() && !c.closing) {
+          Append(c.out, c.session->OnDrained());
+          c.closing = c.session->Finished();
+        }
       }
       if (c.closing && c.out.empty()) dead.push_back(fd);
     }

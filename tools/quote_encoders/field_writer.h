@@ -39,11 +39,17 @@ class FieldWriter : public RecordFields {
   bool D64x(uint32_t off, int64_t base, int mode, Pres p, Sign s) {
     return WriteDelta64Scaled(CurI64(off), base, w_, true, mode, p == Pres::A, SignBit(s)) >= 0;
   }
+  // A date or time goes as a day or second count; one that does not come
+  // back from its count (31 February, 10:75:00) cannot be sent.
   bool Dt(uint32_t off, uint32_t base, Pres p, Sign s) {
-    return WriteDateDelta(CurU32(off), base, w_, p == Pres::A, SignBit(s)) >= 0;
+    const uint32_t v = CurU32(off), day = DateToDayNumber(v);
+    if ((day ? DayNumberToDate(day) : 0) != v) return false;
+    return WriteDateDelta(v, base, w_, p == Pres::A, SignBit(s)) >= 0;
   }
   bool Tm(uint32_t off, uint32_t base, Pres p, Sign s) {
-    return WriteTimeDelta(CurU32(off), base, w_, p == Pres::A, SignBit(s)) >= 0;
+    const uint32_t v = CurU32(off);
+    if (SecondsToHms(HmsToSeconds(v)) != v) return false;
+    return WriteTimeDelta(v, base, w_, p == Pres::A, SignBit(s)) >= 0;
   }
   bool F32(uint32_t off, uint32_t baseBits);
   bool RawBits(uint32_t off, int width, int shift, int n) {

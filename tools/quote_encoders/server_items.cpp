@@ -73,8 +73,8 @@ bool DecodeSubscribeItems(const uint8_t* data, uint32_t len, int count, std::vec
   });
 }
 
-void WriteMktDataEntries(const MktDataEntry* entries, int count, BitWriter& w) {
-  if (!entries || count <= 0) return;
+bool WriteMktDataEntries(const MktDataEntry* entries, int count, BitWriter& w) {
+  if (!entries || count <= 0) return false;
   bool common = true;
   for (int i = 1; i < count; ++i) common = common && (entries[i].m_nScale & 7) == (entries[0].m_nScale & 7);
   w.WriteValue(common, 1);
@@ -88,13 +88,14 @@ void WriteMktDataEntries(const MktDataEntry* entries, int count, BitWriter& w) {
       w.WriteValue(!copy, 1);
       if (!copy) w.WriteValue(e.m_nScale & 7, 3);
     }
-    WriteDelta64(e.m_nValue, prev ? prev->m_nValue : 0, w, kLenMode3, true, true);
+    if (WriteDelta64(e.m_nValue, prev ? prev->m_nValue : 0, w, kLenMode3, true, true) < 0) return false;
   }
+  return true;
 }
 
 std::vector<uint8_t> EncodeMktDataEntries(const MktDataEntry* entries, int count) {
   BitWriter w;
-  WriteMktDataEntries(entries, count, w);
+  if (!WriteMktDataEntries(entries, count, w)) return {};
   return w.Bytes();
 }
 

@@ -21,8 +21,10 @@ bool DecodeListItems(const uint8_t* data, uint32_t len, int count, std::vector<L
 bool DecodeSubscribeItems(const uint8_t* data, uint32_t len, int count, std::vector<SubscribeItem>& items);
 
 // Codes the entries of one block; a scale code shared by every entry is
-// sent once.
-void WriteMktDataEntries(const MktDataEntry* entries, int count, quill::codec::BitWriter& w);
+// sent once. false (and an empty stream) when there are no entries or two
+// neighbouring values (or the first and 0) lie 2^63 apart, which the coding
+// cannot carry.
+bool WriteMktDataEntries(const MktDataEntry* entries, int count, quill::codec::BitWriter& w);
 std::vector<uint8_t> EncodeMktDataEntries(const MktDataEntry* entries, int count);
 
 }  // namespace quill::encoders

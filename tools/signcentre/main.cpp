@@ -9,6 +9,11 @@
 // Outcomes: signature (default), wrong-password, temporary-password,
 // refusal, bad-digest-first, bad-digest-second, out-of-sequence,
 // bad-length, close.
+//
+// A sign-on is enciphered with the user's password, so the centre must
+// know it: --user names each account and its password. --any-password
+// also takes accounts it was not told of, when they sign on with an empty
+// password. --port 0 takes a free port; the "listening on" line names it.
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -90,6 +95,12 @@ int main(int argc, char** argv) {
   script.signature.hhmmss = uint32_t(t.tm_hour * 10000 + t.tm_min * 100 + t.tm_sec);
   script.signature.yyyymmdd = uint32_t((t.tm_year + 1900) * 10000 + (t.tm_mon + 1) * 100 + t.tm_mday);
   script.signature.trailerPayload = std::vector<uint8_t>(32, 0x51);
+
+  // Sessions start from the script as it is then: a changed password holds
+  // for every later sign-on.
+  script.onPasswordChanged = [&script](const std::string& account, const std::string& password) {
+    script.passwords[account] = password;
+  };
 
   std::string address = tools::Option(argc, argv, "--address", "127.0.0.1");
   auto port = uint16_t(std::strtoul(tools::Option(argc, argv, "--port", "4010").c_str(), nullptr, 10));

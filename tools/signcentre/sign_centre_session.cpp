@@ -120,7 +120,9 @@ void CSignCentreSession::OnSecond(const sign::Header& h, const Bytes& message, B
   }
   if (h.type == sign::kPasswordRequest) {
     passwordChanged_ = true;
-    script_.passwords[signOn_.account] = std::string(newPassword_.begin(), newPassword_.end());
+    std::string changed(newPassword_.begin(), newPassword_.end());
+    script_.passwords[signOn_.account] = changed;
+    if (script_.onPasswordChanged) script_.onPasswordChanged(signOn_.account, changed);
   }
   sign::ReplyOptions o;
   o.spoilDigest = script_.outcome == Outcome::kBadDigestSecond;

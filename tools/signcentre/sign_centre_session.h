@@ -46,6 +46,9 @@ struct Script {
   sign::SignatureInfo signature;
   // Texts travel in code page 936; the tool sets the converter.
   std::function<std::string(const std::string& utf8)> toWire;
+  // Told of every confirmed password change (account and new password in
+  // wire bytes), so that the next session knows it.
+  std::function<void(const std::string& account, const std::string& password)> onPasswordChanged;
 };
 
 class CSignCentreSession {

@@ -1,12 +1,18 @@
 // The other process of the cross-process tests.
 //   winport_ipc_peer args <file> <argument>...   writes its arguments, one a line
+//   winport_ipc_peer handover <file>             writes what was handed over,
+//                                                then its command line and
+//                                                environment, one a line
 //   winport_ipc_peer peer <file>                 a window whose handle goes to file as "%u"
 #include <QCoreApplication>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include <unistd.h>
+
 #include "messages.h"
+#include "process.h"
 
 namespace {
 
@@ -48,6 +54,21 @@ int main(int argc, char** argv) {
     if (!f) return 2;
     for (int i = 3; i < argc; ++i) std::fprintf(f, "%s\n", argv[i]);
     std::fclose(f);
+    return 0;
+  }
+  if (argc >= 3 && std::strcmp(argv[1], "handover") == 0) {
+    auto handed = wp::TakeHandOver();
+    auto again = wp::TakeHandOver();  // it is taken once
+    std::string tmp = std::string(argv[2]) + ".tmp";
+    FILE* f = std::fopen(tmp.c_str(), "w");
+    if (!f) return 2;
+    std::fprintf(f, "%s\n%s\n", handed ? handed->c_str() : "(none)", again ? "again" : "once");
+    for (int i = 0; i < argc; ++i) std::fprintf(f, "%s ", argv[i]);
+    std::fprintf(f, "\n");
+    for (char** e = environ; *e; ++e) std::fprintf(f, "%s ", *e);
+    std::fprintf(f, "\n");
+    std::fclose(f);
+    std::rename(tmp.c_str(), argv[2]);
     return 0;
   }
   if (argc < 3 || std::strcmp(argv[1], "peer") != 0) return 1;

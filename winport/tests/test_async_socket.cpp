@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "clock.h"
 #include "messages.h"
+#include "win_thread.h"
 
 namespace {
 
@@ -134,6 +136,70 @@ TEST(AsyncSocket, OneReceivePerArrivalAndCloseWithZeroAtTheEnd) {
   ASSERT_TRUE(RunUntil([&] { return server.closeError >= 0; }));
   EXPECT_EQ(server.closeError, 0);
   EXPECT_EQ(receives, 2);
+}
+
+// A worker thread with its own loop owns a connection, as the updater's
+// session worker owns its server links: the socket's events arrive on the
+// worker, and the worker ends when asked.
+class SocketWorker : public CWinThread {
+ public:
+  UINT port = 0;
+  std::atomic<DWORD> eventThread{0};
+  std::atomic<int> connectError{-1};
+  std::string got;
+  std::atomic<bool> gotAll{false};
+
+  BOOL InitInstance() override {
+    socket_.owner = this;
+    if (!socket_.Create()) return FALSE;
+    socket_.Connect("127.0.0.1", port);
+    return TRUE;
+  }
+  int ExitInstance() override {
+    socket_.Close();
+    return 0;
+  }
+
+ private:
+  struct Socket : CAsyncSocket {
+    SocketWorker* owner = nullptr;
+    void OnConnect(int error) override {
+      owner->eventThread = GetCurrentThreadId();
+      owner->connectError = error;
+      Send("ping", 4);
+    }
+    void OnReceive(int) override {
+      char buf[16];
+      int n = Receive(buf, sizeof buf);
+      if (n > 0) owner->got.append(buf, size_t(n));
+      if (owner->got == "pong") owner->gotAll = true;
+    }
+  } socket_;
+};
+
+TEST(AsyncSocket, AWorkersSocketGetsItsEventsOnTheWorker) {
+  Probe listener, server;
+  UINT port = ListenOnLoopback(listener);
+  listener.onAccept = [&](Probe& l) { l.Accept(server); };
+  std::string heard;
+  server.onReceive = [&](Probe& s) {
+    char buf[16];
+    int n = s.Receive(buf, sizeof buf);
+    if (n > 0) heard.append(buf, size_t(n));
+    if (heard == "ping") s.Send("pong", 4);
+  };
+  auto* worker = new SocketWorker;
+  worker->m_bAutoDelete = FALSE;
+  worker->port = port;
+  ASSERT_TRUE(worker->CreateThread());
+  ASSERT_TRUE(RunUntil([&] { return worker->gotAll.load(); }));
+  EXPECT_EQ(worker->connectError, 0);
+  EXPECT_EQ(worker->eventThread, worker->m_nThreadID);
+  EXPECT_NE(worker->eventThread, GetCurrentThreadId());
+  EXPECT_TRUE(worker->StopAndJoin(5000));
+  // The worker closed its end on the way out.
+  ASSERT_TRUE(RunUntil([&] { return server.closeError >= 0; }));
+  delete worker;
 }
 
 TEST(AsyncSocket, ARefusedConnectReports10061) {

@@ -253,6 +253,7 @@ TEST(Threads, SuspendedStartThreadMessagesAndJoin) {
 
 TEST(Threads, AutoDeletingWorkerSignalsItsEnd) {
   static std::atomic<int> ran{0};
+  ran = 0;  // a repeated run starts afresh
   CWinThread* t = AfxBeginThread([](void*) -> UINT { return UINT(++ran); }, nullptr);
   ASSERT_NE(t, nullptr);
   for (int i = 0; i < 500 && ran.load() == 0; ++i) Sleep(2);

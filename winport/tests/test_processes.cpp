@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -60,22 +62,28 @@ TEST(Libraries, LoadsALibraryAndFindsItsExport) {
   EXPECT_EQ(wp::LibraryFileName("linklayer"), "liblinklayer.so");
 }
 
+// The lines of a file that a started program writes, once it has written
+// count of them (or what is there after five seconds).
+std::vector<std::string> WaitForLines(const std::string& path, size_t count) {
+  DWORD start = GetTickCount();
+  std::vector<std::string> lines;
+  while (GetTickCount() - start < 5000) {
+    std::ifstream in(path);
+    lines.clear();
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    if (lines.size() == count) break;
+    Sleep(10);
+  }
+  return lines;
+}
+
 TEST(Processes, StartsAProgramWithItsArgumentsVerbatim) {
   TempFolder dir;
   std::string out = dir / "args.txt";
   std::vector<std::string> args = {"args", out, "/model=1 /slient=1", "$(touch pwned); echo", "中文"};
   int64_t pid = wp::StartProgram(QUILL_IPC_PEER, args, dir.path());
   ASSERT_NE(pid, 0);
-  DWORD start = GetTickCount();
-  std::vector<std::string> lines;
-  while (GetTickCount() - start < 5000) {
-    std::ifstream in(out);
-    lines.clear();
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    if (lines.size() == 3) break;
-    Sleep(10);
-  }
-  EXPECT_EQ(lines, (std::vector<std::string>{"/model=1 /slient=1", "$(touch pwned); echo", "中文"}));
+  EXPECT_EQ(WaitForLines(out, 3), (std::vector<std::string>{"/model=1 /slient=1", "$(touch pwned); echo", "中文"}));
   EXPECT_NE(access((dir / "pwned").c_str(), F_OK), 0);
   EXPECT_EQ(wp::StartProgram("/no/such/program", {}), 0);
   EXPECT_FALSE(wp::OpenWithDesktop("--help"));
@@ -86,6 +94,100 @@ TEST(Processes, ImageNameOfARunningProcess) {
   EXPECT_TRUE(wp::IsProcessAlive(GetCurrentProcessId()));
   EXPECT_EQ(wp::ProcessImageName(0x7FFFFFF0), "");
   EXPECT_FALSE(wp::IsProcessAlive(0));
+}
+
+TEST(Processes, CommandLinesSplitAndQuoteByTheOriginalRules) {
+  struct Case {
+    const char* line;
+    std::vector<std::string> args;
+  } cases[] = {
+      {"/model=1 /pwnd=123  /startmain=0", {"/model=1", "/pwnd=123", "/startmain=0"}},
+      {"  \t", {}},
+      {"\"C:\\Program Files\\x.exe\" a", {"C:\\Program Files\\x.exe", "a"}},
+      {"a\\\\b c\\", {"a\\\\b", "c\\"}},        // backslashes alone stay
+      {"\"a\\\"b\"", {"a\"b"}},                    // 2n+1 before a quote: literal quote
+      {"\"a\\\\\" b", {"a\\", "b"}},                // 2n before a quote: it closes
+      {"x\"y z\"w", {"xy zw"}},                       // quotes group inside a word
+      {"\"\"", {""}},                                  // an empty argument
+  };
+  for (const auto& c : cases) EXPECT_EQ(wp::SplitCommandLine(c.line), c.args) << c.line;
+
+  // Quoting gives every argument back unchanged.
+  const std::vector<std::string> awkward = {"plain", "", "two words", "q\"uote", "end\\", "dir\\ x\\", "\\\"", "中文 名"};
+  std::string line;
+  for (const auto& a : awkward) line += (line.empty() ? "" : " ") + wp::QuoteArgument(a);
+  EXPECT_EQ(wp::SplitCommandLine(line), awkward) << line;
+
+  // The process's own command line starts with the program.
+  std::vector<std::string> own = wp::SplitCommandLine(GetCommandLine());
+  ASSERT_FALSE(own.empty());
+  EXPECT_NE(own[0].find("winport_tests"), std::string::npos);
+}
+
+TEST(Processes, StartsAProgramFromACommandLine) {
+  TempFolder dir;
+  std::string out = dir / "args.txt";
+  std::string line = "args " + wp::QuoteArgument(out) + " /model=2 \"/pwnd=7 x\"";
+  ASSERT_NE(wp::StartProgramWithCommandLine(QUILL_IPC_PEER, line, dir.path()), 0);
+  EXPECT_EQ(WaitForLines(out, 2), (std::vector<std::string>{"/model=2", "/pwnd=7 x"}));
+}
+
+TEST(Processes, HandsOverASecretOnlyToTheStartedProgram) {
+  TempFolder dir;
+  const std::string secret = "pässwörd 123";
+  struct Case {
+    const char* name;
+    std::string handOver;
+    const char* expectFirst;
+  } cases[] = {
+      {"a password", secret, "pässwörd 123"},
+      {"nothing to hand over", "", ""},
+  };
+  for (const auto& c : cases) {
+    std::string out = dir / "handover.txt";
+    std::remove(out.c_str());
+    int64_t pid = wp::StartProgramWithHandOver(QUILL_IPC_PEER, {"handover", out}, dir.path(), c.handOver);
+    ASSERT_GT(pid, 0) << c.name;
+    std::vector<std::string> lines = WaitForLines(out, 4);
+    ASSERT_EQ(lines.size(), 4u) << c.name;
+    EXPECT_EQ(lines[0], c.expectFirst) << c.name;
+    EXPECT_EQ(lines[1], "once") << c.name;
+    // Neither the command line nor the environment carries it.
+    if (!c.handOver.empty()) {
+      EXPECT_EQ(lines[2].find(secret), std::string::npos);
+      EXPECT_EQ(lines[3].find(secret), std::string::npos);
+    }
+  }
+  // A program started without a hand-over has none to take.
+  EXPECT_FALSE(wp::TakeHandOver().has_value());
+  EXPECT_EQ(wp::StartProgramWithHandOver("/no/such/program", {}, "", secret), 0);
+  EXPECT_EQ(wp::StartProgramWithHandOver(QUILL_IPC_PEER, {"args", dir / "x"}, "/no/such/folder", secret), 0);
+  EXPECT_EQ(wp::StartProgramWithHandOver(QUILL_IPC_PEER, {}, "", std::string(wp::kMaxHandOver + 1, 'x')), 0);
+}
+
+TEST(Memory, ProbesReadabilityWithoutFaulting) {
+  const long page = sysconf(_SC_PAGESIZE);
+  void* block = mmap(nullptr, size_t(page) * 2, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(block, MAP_FAILED);
+  auto* bytes = static_cast<uint8_t*>(block);
+  ASSERT_EQ(mprotect(bytes + page, size_t(page), PROT_NONE), 0);
+  const int onStack = 5;
+  struct Case {
+    const char* name;
+    const void* address;
+    size_t length;
+    bool readable;
+  } cases[] = {
+      {"a stack object", &onStack, sizeof onStack, true},
+      {"a whole readable page", bytes, size_t(page), true},
+      {"the last bytes before the guard", bytes + page - 4, 4, true},
+      {"across into the guard page", bytes + page - 4, 8, false},
+      {"inside the guard page", bytes + page, 4, false},
+      {"null", nullptr, 4, false},
+      {"a low address", reinterpret_cast<const void*>(uintptr_t(0x1000)), 4, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(wp::IsReadableMemory(c.address, c.length), c.readable) << c.name;
+  munmap(block, size_t(page) * 2);
 }
 
 int g_hookCalls = 0;

@@ -1,0 +1,1 @@
+quill_bench(bench_common SOURCES bench_common.cpp LIBS common)

@@ -1,0 +1,1 @@
+quill_bench(bench_quotenet SOURCES bench_quotenet.cpp LIBS quotenet_test_doubles)

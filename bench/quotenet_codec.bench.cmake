@@ -1,0 +1,1 @@
+quill_bench(bench_quotenet_codec SOURCES bench_quotenet_codec.cpp LIBS quotenet_codec quote_encoders)

@@ -1,0 +1,11 @@
+// The road tests run with an application object, as the terminal does: the
+// library's socket notifiers and timers need one.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

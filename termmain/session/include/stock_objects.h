@@ -1,0 +1,105 @@
+// The series objects that a stock object (declared with the receiver in
+// quotenet's stk_receiver.h) hands to windows and plug-ins: its K-line,
+// minute, report and ex-rights series. Stock objects live
+// in the receiver for the whole run; series objects delete themselves at
+// their last Release and must not outlive the receiver.
+#pragma once
+
+#include <cstdint>
+
+#include "com_base.h"
+#include "packet_records.h"
+#include "stk_receiver.h"
+
+struct IKDataObject;
+struct IMinuteObject;
+struct IReportObject;
+struct IStockRecordList;
+
+constexpr IID IID_IKDataObject = wp::MakeGuid("{2C0866E1-6E80-4AC4-8425-89C0A423D3EC}");
+constexpr IID IID_IMinuteObject = wp::MakeGuid("{9784E6EC-E02A-4A2C-97A7-FB10194DBF97}");
+constexpr IID IID_IReportObject = wp::MakeGuid("{2820789F-6530-4761-BB6B-0ED751A6BBE5}");
+constexpr IID IID_IStockRecordList = wp::MakeGuid("{B638D3FA-8B23-4CD5-AFEF-19F06568CFD7}");
+
+// The holding-cost distribution of one bar: highest and lowest price, then
+// the share of the volume in 100 equal price bands from low to high.
+struct CostDistribution {
+  float high;
+  float low;
+  float bands[100];
+};
+static_assert(sizeof(CostDistribution) == 408);
+
+struct IKDataObject : IUnknown {
+  virtual int GetSize() = 0;
+  virtual double Reserved4(int a) = 0;
+  virtual int GetAt(int index, kdata_t* out) = 0;
+  virtual const kdata_t* ElementAt(int index) = 0;
+  virtual const kdata_t* GetData() = 0;
+  virtual int DateAt(int index, int& year, int& month, int& day, int& hour, int& minute) = 0;
+  virtual int LatestDate(int& year, int& month, int& day, int& hour, int& minute) = 0;
+  virtual uint32_t GetDate(int index) = 0;
+  virtual uint32_t GetDateDay(int index) = 0;
+  virtual int GetAboutIndexByDate(uint32_t date) = 0;
+  virtual int GetAboutIndexByDate2(uint32_t date) = 0;
+  virtual int GetMinMaxInfo(int first, int last, float* min, float* max) = 0;
+  virtual int GetKType() = 0;
+  virtual int GetCurFormat() = 0;
+  virtual int Reserved17() = 0;
+  virtual void ChangeCurFormat(int format, uint32_t dateAutoDRBegin, double autoDRLimit) = 0;
+  virtual void SetMaindataType(int type) = 0;
+  virtual int GetMaindataType() = 0;
+  virtual float MaindataAt(int index) = 0;
+  virtual BOOL IsAdjacentDays(int index, int maxDays) = 0;
+  virtual int GetDiff(double* out, uint32_t date, int days) = 0;
+  virtual int GetDiffPercent(double* out, uint32_t date, int days) = 0;
+  virtual int GetScope(double* out, uint32_t date, int days) = 0;
+  virtual int GetVolumeSum(double* out, uint32_t date, int days) = 0;
+  virtual int GetRatioVolume(double* out, uint32_t date, int days) = 0;
+  virtual int GetRS(double* out, uint32_t date, int days) = 0;
+  virtual int GetMA(double* out, int index, int n) = 0;
+  virtual const CostDistribution* GetCostDistribution(int index) = 0;
+  virtual float GetTQ(int index) = 0;
+  virtual float GetDR(int index) = 0;
+  virtual float GetHCTQ(int index) = 0;
+
+ protected:
+  virtual ~IKDataObject() = default;
+};
+
+struct IMinuteObject : IUnknown {
+  virtual int GetSize() = 0;
+  virtual int GetAt(int index, minute_t* out) = 0;
+  virtual const minute_t* ElementAt(int index) = 0;
+  virtual const minute_t* GetData() = 0;
+  virtual int StatVolumeInfo(double* total, double* outer, double* inner) = 0;
+  virtual int GetDiffPercentMin5(double* out) = 0;
+  virtual int GetLBDKMinMaxInfo(double averageDayVolume, double* min, double* max) = 0;
+  virtual int GetIndexWave(double* out, int n) = 0;
+
+ protected:
+  virtual ~IMinuteObject() = default;
+};
+
+struct IReportObject : IUnknown {
+  virtual int GetSize() = 0;
+  virtual int GetAt(int index, report_t* out) = 0;
+  virtual const report_t* ElementAt(int index) = 0;
+  virtual const report_t* GetData() = 0;
+  virtual int GetMMLD(int index, double* buy, double* sell, double* diff) = 0;
+  virtual int GetMMLDMinMaxInfo(double* min, double* max) = 0;
+  virtual int StatBuySellEx(float* buyPrice, float* buyVolume, float* sellPrice, float* sellVolume, int n) = 0;
+
+ protected:
+  virtual ~IReportObject() = default;
+};
+
+struct IStockRecordList : IUnknown {
+  virtual int GetSize() = 0;
+  virtual int GetAt(int index, drdata_t* out) = 0;
+  virtual const drdata_t* ElementAt(int index) = 0;
+  virtual const drdata_t* GetData() = 0;
+
+ protected:
+  virtual ~IStockRecordList() = default;
+};

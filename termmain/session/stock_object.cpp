@@ -1,0 +1,184 @@
+#include "stock_object.h"
+
+#include <cstring>
+
+#include "byte_io.h"
+#include "database.h"
+#include "series_objects.h"
+
+namespace {
+
+size_t LatestSize(int kind) {
+  switch (kind) {
+    case DATAKIND_REPORT: return sizeof(report_t);
+    case DATAKIND_FUNDFLOW_MIN: return sizeof(SWav2CjData);
+    case DATAKIND_WAV2ZN: return sizeof(SWav2ZnData);
+    case DATAKIND_FUNDACTION: return sizeof(SQuillCjData);
+    case DATAKIND_FUNDFORECAST: return sizeof(SQuillForecastData);
+    case DATAKIND_QUILLLT: return sizeof(SQuillLtData);
+    case DATAKIND_CLOSEARG: return sizeof(CloseArgRecord);
+    default: return 0;
+  }
+}
+
+// Whether a kept latest record holds data.
+bool LatestIsSet(int kind, const std::vector<uint8_t>& rec) {
+  if (rec.empty()) return false;
+  const uint8_t* p = rec.data();
+  if (kind == DATAKIND_REPORT) return int32_t(quill::LoadU32LE(p + 24)) > 0;
+  if (kind == DATAKIND_FUNDACTION) return quill::LoadU32LE(p + 4) != 0 && quill::LoadU32LE(p + 8) != 0;
+  return quill::LoadU32LE(p + 4) != 0;
+}
+
+struct RecordArray {
+  const void* data = nullptr;
+  int count = 0;
+  int recordSize = 0;
+  // The date of a record for the reload rule: u32 at byte 4 (at 14 for 64).
+  uint32_t LastDate(int kind) const {
+    if (!data || count <= 0) return 0;
+    const uint8_t* last = static_cast<const uint8_t*>(data) + size_t(count - 1) * size_t(recordSize);
+    return quill::LoadU32LE(last + (kind == DATAKIND_PAIDDATA ? 14 : 4));
+  }
+};
+
+template <class Series>
+RecordArray ArrayOf(Series& s) {
+  return {s.GetData(), s.GetSize(), int(sizeof(typename Series::RecordType))};
+}
+RecordArray ArrayOf(CStockRecords& s) { return {s.GetData(), s.GetSize(), s.GetRecordSize()}; }
+
+}  // namespace
+
+CStockObject::CStockObject(const CStockInfo& info) : info_(info) { stock_.SetStockInfo(&info_); }
+
+HRESULT CStockObject::QueryInterface(REFIID iid, void** out) {
+  if (!out) return E_POINTER;
+  if (iid != IID_IStockObject && iid != IID_IUnknown) {
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  *out = static_cast<IStockObject*>(this);
+  AddRef();
+  return S_OK;
+}
+
+ULONG CStockObject::AddRef() { return refs_.AddRef(); }
+
+ULONG CStockObject::Release() {
+  const ULONG n = refs_.Release();
+  if (n == 0) delete this;
+  return n;
+}
+
+std::vector<uint8_t>* CStockObject::LatestSlot(int kind) {
+  for (size_t i = 0; i < std::size(kLatestKinds); ++i)
+    if (kLatestKinds[i] == kind) return &latest_[i];
+  return nullptr;
+}
+
+void CStockObject::SetLatestRecord(int kind, const uint8_t* record) {
+  std::vector<uint8_t>* slot = LatestSlot(kind);
+  const size_t size = LatestSize(kind);
+  if (!slot || !record || size == 0) return;
+  bool replace = slot->empty();
+  if (!replace) {
+    const uint8_t* old = slot->data();
+    if (kind == DATAKIND_REPORT) {
+      replace = int32_t(quill::LoadU32LE(record + 24)) >= int32_t(quill::LoadU32LE(old + 24));
+    } else {
+      const size_t second = kind == DATAKIND_CLOSEARG ? 10 : 8;
+      const uint32_t date = quill::LoadU32LE(record + 4), oldDate = quill::LoadU32LE(old + 4);
+      replace = date > oldDate ||
+                (date == oldDate && quill::LoadU32LE(record + second) >= quill::LoadU32LE(old + second));
+    }
+  }
+  if (replace) slot->assign(record, record + size);
+}
+
+void CStockObject::MarketOpenClear() {
+  info_.MarketOpenClear();
+  stock_.Clear();
+  for (auto& slot : latest_) slot.clear();
+}
+
+const void* CStockObject::GetLatestRecord(int kind, int recordSize, int* found) {
+  if (found) *found = 0;
+  std::vector<uint8_t>* slot = LatestSlot(kind);
+  if (!slot || recordSize <= 0 || size_t(recordSize) != LatestSize(kind) || !LatestIsSet(kind, *slot)) return nullptr;
+  if (found) *found = 1;
+  return slot->data();
+}
+
+BOOL CStockObject::PrepareData(int ktype) {
+  stock_.SetStockMarketCode(info_.GetMarket(), info_.GetStockCode());
+  return AfxPrepareStockData(AfxGetDB(), &stock_, ktype, 3, 1, 1, 1) ? TRUE : FALSE;
+}
+
+BOOL CStockObject::PrepareData2() {
+  stock_.SetStockMarketCode(info_.GetMarket(), info_.GetStockCode());
+  return AfxPrepareStockData2(AfxGetDB(), &stock_, CKData::ktypeDay, 3, 1, 1, 1) ? TRUE : FALSE;
+}
+
+// The record array that LoadData hands out for a kind; whether the kind is
+// read from the database first.
+static bool SeriesOf(CStock& stock, const std::vector<uint8_t>& latestFlow, int kind, RecordArray& a,
+                     bool& fromDatabase) {
+  fromDatabase = false;
+  switch (kind) {
+    case DATAKIND_FUNDFLOW_MIN:
+      if (!latestFlow.empty()) a = {latestFlow.data(), 1, int(sizeof(SWav2CjData))};
+      return true;
+    case DATAKIND_WAV2ZN:
+      a = {&stock.GetDataWav2ZnFenshi(), 1, int(sizeof(SWav2ZnData))};
+      return true;
+    case DATAKIND_FUNDACTION: a = ArrayOf(stock.GetQuillCjData()); return true;
+    case DATAKIND_FUNDFORECAST: a = ArrayOf(stock.GetQuillForestData()); return true;
+    case DATAKIND_QUILLLT: a = ArrayOf(stock.GetQuillLtData()); return true;
+    default: break;
+  }
+  fromDatabase = true;
+  switch (kind) {
+    case DATAKIND_FUNDFLOW_DAY: a = ArrayOf(stock.GetKDataWav2CJ()); return true;
+    case DATAKIND_FUNDACTION_DAY: a = ArrayOf(stock.GetQuillCjDataDay()); return true;
+    case DATAKIND_FUNDFORECAST_B: a = ArrayOf(stock.GetQuillForestDataB()); return true;
+    case DATAKIND_QUILLLT_B: a = ArrayOf(stock.GetQuillLtDataB()); return true;
+    case DATAKIND_GZPRICE: case DATAKIND_WAV2ZN_B: case DATAKIND_KEYFINANCE: case DATAKIND_PAIDDATA:
+    case DATAKIND_SIMUKLINE: case DATAKIND_CLOSEARG_B:
+      a = ArrayOf(stock.GetExtRecords(unsigned(kind)));
+      return true;
+    default:
+      return false;
+  }
+}
+
+const void* CStockObject::LoadData(int kind, int recordSize, int* count) {
+  if (count) *count = 0;
+  RecordArray a;
+  bool fromDatabase = false;
+  const std::vector<uint8_t>& flow = *LatestSlot(DATAKIND_FUNDFLOW_MIN);
+  if (!SeriesOf(stock_, flow, kind, a, fromDatabase)) return nullptr;
+  if (recordSize <= 0 || unsigned(recordSize) != RecordSizeOfKind(unsigned(kind))) return nullptr;
+  if (fromDatabase) {
+    CStDatabase* db = AfxGetDB();
+    stock_.SetStockMarketCode(info_.GetMarket(), info_.GetStockCode());
+    stock_.SetDatabase(db);
+    const uint32_t newest = db ? db->GetLastDate(kind, info_.GetStockMarketCode()) : 0;
+    const BOOL reload = a.count <= 0 || a.LastDate(kind) < newest;
+    stock_.PrepareData(kind, CKData::ktypeDay, reload);
+    // The series may have moved while it was filled.
+    SeriesOf(stock_, flow, kind, a, fromDatabase);
+  }
+  if (!a.data || a.count <= 0) return nullptr;
+  if (count) *count = a.count;
+  return a.data;
+}
+
+IKDataObject* CStockObject::GetKData(int period) {
+  if (!CKData::IsValidKType(period)) period = CKData::ktypeDay;
+  return new CKDataObject(&stock_.GetKData(period), this);
+}
+
+IStockRecordList* CStockObject::GetExRightsList() { return new CStockRecordList(&stock_.GetDrTqData()); }
+IReportObject* CStockObject::GetReport() { return new CReportObject(&stock_.GetReport()); }
+IMinuteObject* CStockObject::GetMinute() { return new CMinuteObject(&stock_.GetMinute()); }

@@ -1,0 +1,320 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "byte_io.h"
+#include "static_data_builder.h"
+#include "stk_receiver_store.h"
+#include "stock_object.h"
+#include "packet_builder.h"
+#include "store_fixture.h"
+
+namespace {
+
+struct Released {
+  void operator()(IStockObject* s) const {
+    if (s) s->Release();
+  }
+};
+using StockPtr = std::unique_ptr<IStockObject, Released>;
+
+std::vector<uint8_t> Market(const std::vector<SecurityRow>& rows, uint8_t version = 1) {
+  return Item("SHHQ", 6, SecurityRecords(rows), kSecurityRecordSize, version);
+}
+
+// A small market: two Shanghai stocks, a Shenzhen one, a ChiNext one and
+// an industry board with two members.
+class Receiver : public WorkFolderTest {
+ protected:
+  void Feed(const std::vector<std::vector<uint8_t>>& items) {
+    const auto packet = Packet(items);
+    receiver->OnStaticData(packet.data());
+  }
+  void FeedMarket() {
+    Feed({Item("SHHQ", 6,
+               SecurityRecords({{11, "SHHQ", "600000", Gb("浦发银行")}, {12, "SHHQ", "601857", Gb("中国石油")}}),
+               48),
+          Item("SZHQ", 6,
+               SecurityRecords({{21, "SZHQ", "000001", Gb("平安银行")}, {22, "SZHQ", "300750", Gb("宁德时代")},
+                                {23, "SZHQ", "399305", Gb("基金指数")}}),
+               48),
+          Item("BARD", 6, SecurityRecords({{90, "BARD", "Z0101", Gb("银行")}, {91, "BARD", "Z0301", Gb("上海")}}), 48),
+          Item("BARD", 10, WordRecords({{90, 11}, {90, 21}, {91, 11}, {91, 12}}, 8), 8),
+          Item("SHHQ", 5, WordRecords({{11, 10230, 2935200, 2810400, 42000}}, 20), 20),
+          Item("SHHQ", 11, WordRecords({{11, 0, 0, 10000}}, 48), 48)});
+  }
+  std::unique_ptr<CStkReceiver> receiver = std::make_unique<CStkReceiver>();
+};
+
+TEST_F(Receiver, StaticDataBuildTheSecurityListCodeListAndBoards) {
+  ASSERT_TRUE(receiver->LoadStaticData());
+  FeedMarket();
+  EXPECT_EQ(receiver->GetStockObjectCount(), 7);
+  EXPECT_EQ(AfxGetStockContainer().GetSize(), 7);
+
+  StockPtr bank(receiver->GetStockByMarketCode("SHHQ600000"));
+  ASSERT_TRUE(bank);
+  EXPECT_EQ(bank->GetStkID(), 11u);
+  EXPECT_EQ(Utf8(bank->GetStockNameChs()), "浦发银行");
+  EXPECT_STREQ(bank->GetStockShortName(), "PFYX");
+  EXPECT_EQ(bank->GetType(), 17);
+  EXPECT_FLOAT_EQ(bank->GetInfoNumber(), 10.23f);
+  EXPECT_FLOAT_EQ(static_cast<CStockObject*>(bank.get())->Info().GetIssuePrice(), 10.0f);
+
+  struct Case {
+    const char* key;
+    LONG type;
+  } types[] = {{"SZHQ399305", 42}, {"SZHQ300750", 43}, {"SHHQ601857", 17}, {"SZHQ000001", 33}, {"BARDZ0101", 64}};
+  for (const Case& c : types) {
+    StockPtr s(receiver->GetStockByMarketCode(c.key));
+    ASSERT_TRUE(s) << c.key;
+    EXPECT_EQ(s->GetType(), c.type) << c.key;
+  }
+
+  // The code list: stocks in market-code order with their aliases, then
+  // the indicators and shortcuts.
+  const auto& entries = GetCodeList().GetEntries();
+  ASSERT_GT(entries.size(), 7u);
+  EXPECT_STREQ(entries[0].m_strKey, "BARDZ0101");
+  EXPECT_STREQ(entries[2].m_strKey, "SHHQ600000");
+  EXPECT_NE(entries[2].m_astrAliases.Find("PFYH"), -1);
+  const std::string file = ReadFileBytes(AfxGetProfile().GetCodeListFile().str());
+  EXPECT_EQ(file.rfind("slakf;jsa;lfdj\r\n", 0), 0u);
+  EXPECT_NE(file.find("SHHQ600000,600000," + Gb("浦发银行") + ",17,PFYX,PFYH"), std::string::npos);
+  EXPECT_EQ(file.find("BARDZ0101"), std::string::npos);  // boards other than BARDH stay out
+
+  CSPStringArray members;
+  EXPECT_EQ(AfxGetTradeDomainContainer().GetDomainStocks(Gb("银行").c_str(), members), 2);
+  EXPECT_EQ(AfxGetAddrDomainContainer().GetSize(), 1);
+  EXPECT_TRUE(std::filesystem::exists(AfxGetProfile().GetTradeDomainFile().str()));
+}
+
+TEST_F(Receiver, ARestartComesUpFromTheCacheFile) {
+  receiver->LoadStaticData();
+  FeedMarket();
+  EXPECT_TRUE(std::filesystem::exists(AfxGetProfile().GetDdsCacheDataFile().str()));
+  receiver.reset();
+  ResetContainers();
+
+  auto restarted = std::make_unique<CStkReceiver>();
+  ASSERT_TRUE(restarted->LoadStaticData());
+  EXPECT_EQ(restarted->GetStockObjectCount(), 7);
+  EXPECT_EQ(AfxGetStockContainer().GetSize(), 7);
+  StockPtr bank(restarted->GetStockByCode("600000"));
+  ASSERT_TRUE(bank);
+  EXPECT_STREQ(bank->GetStockShortName(), "PFYX");
+  EXPECT_EQ(AfxGetTradeDomainContainer().GetSize(), 1);
+  // The list unchanged: nothing is asked for again.
+  std::vector<uint8_t> list;
+  for (const auto& [key, item] : restarted->Store().GetItems()) list.insert(list.end(), item.begin(), item.begin() + 23);
+  BYTE* request = reinterpret_cast<BYTE*>(1);
+  EXPECT_EQ(restarted->OnStaticDataList(reinterpret_cast<const StaticDataListEntry*>(list.data()),
+                                        int(list.size() / 23), &request, 1),
+            0);
+  EXPECT_EQ(request, nullptr);
+}
+
+TEST_F(Receiver, WithoutThePolyphoneTableStartUpFails) {
+  std::filesystem::remove(work / "data/hdyz.txt");
+  EXPECT_FALSE(receiver->LoadStaticData());
+}
+
+TEST_F(Receiver, TheListRequestsChangedItemsAndADeletionAloneSavesTheCache) {
+  receiver->LoadStaticData();
+  const auto a = Market({{11, "SHHQ", "600000", Gb("浦发银行")}});
+  const auto boards = Item("BARD", 10, WordRecords({{90, 11}}, 8), 8);
+  Feed({a, boards});
+  const std::string cache = AfxGetProfile().GetDdsCacheDataFile().str();
+  const auto before = std::filesystem::file_size(cache);
+
+  // The boards item is gone from the list and nothing else changed.
+  BYTE* request = nullptr;
+  EXPECT_EQ(receiver->OnStaticDataList(reinterpret_cast<const StaticDataListEntry*>(ListEntry(a).data()), 1,
+                                       &request, 1),
+            0);
+  EXPECT_EQ(request, nullptr);
+  EXPECT_LT(std::filesystem::file_size(cache), before);
+
+  auto changed = ListEntry(a);
+  changed[5] ^= 0xFF;
+  EXPECT_EQ(receiver->OnStaticDataList(reinterpret_cast<const StaticDataListEntry*>(changed.data()), 1, &request, 1),
+            0);
+  ASSERT_NE(request, nullptr);
+  EXPECT_EQ(quill::LoadU32LE(request + 10), 1u);
+  EXPECT_EQ(quill::LoadU32LE(request + 14), ::Market("SHHQ"));
+  delete[] request;
+
+  BYTE* all = receiver->BuildStaticDataListRequest();
+  EXPECT_EQ(quill::LoadU32LE(all + 2), 19u);
+  delete[] all;
+}
+
+TEST_F(Receiver, MarketOpenDatesStartANewDayOnlyForNewerStockMarketDates) {
+  receiver->LoadStaticData();
+  FeedMarket();
+  StockPtr bank(receiver->GetStockById(11));
+  report_t report{};
+  SetStockKey(report.m_szCode, "SHHQ600000");
+  report.m_time = 93000;
+  auto* so = static_cast<CStockObject*>(bank.get());
+  so->SetLatestRecord(DATAKIND_REPORT, reinterpret_cast<const uint8_t*>(&report));
+
+  struct Step {
+    const char* market;
+    uint32_t date;
+    bool newDay;
+  } steps[] = {{"SHHQ", 20240102, true}, {"SHHQ", 20240102, false}, {"SHHQ", 20240101, false},
+               {"SZSB", 20240105, false}, {"SZHQ", 20240103, true}};
+  for (const Step& s : steps) {
+    MarketOpenEntry e{::Market(s.market), s.date};
+    EXPECT_EQ(receiver->OnMarketOpen(&e, 1), BOOL(s.newDay)) << s.market << s.date;
+  }
+  EXPECT_EQ(receiver->OpenDate(::Market("SZSB")), 20240105u);
+  EXPECT_EQ(receiver->GetTradeDate(), 20240103u);
+  EXPECT_EQ(AfxGetStockContainer().GetTradeDate(), 20240103u);
+  int found = 1;
+  EXPECT_EQ(bank->GetLatestRecord(DATAKIND_REPORT, sizeof(report_t), &found), nullptr);
+  EXPECT_EQ(found, 0);
+  EXPECT_FALSE(receiver->OnMarketOpen(nullptr, 1));
+}
+
+TEST_F(Receiver, LookupsAndMarketArrays) {
+  receiver->LoadStaticData();
+  FeedMarket();
+  EXPECT_EQ(receiver->GetStockByMarketCode("SHHQ600000-and-more-text"), nullptr);
+  StockPtr longer(receiver->GetStockByMarketCode("SHHQ600000\0"));
+  EXPECT_TRUE(longer);
+  EXPECT_EQ(receiver->GetStockById(4242), nullptr);
+  EXPECT_EQ(receiver->GetStockByIndex(7), nullptr);
+  EXPECT_EQ(receiver->GetStockByCode("999999"), nullptr);
+
+  IStockObject** array = nullptr;
+  EXPECT_EQ(receiver->GetMarketStocks(int(::Market("SZHQ")), &array), 3);
+  ASSERT_NE(array, nullptr);
+  EXPECT_EQ(array[3], nullptr);
+  const ULONG refs = static_cast<CStockObject*>(array[0])->RefCount();
+  EXPECT_EQ(refs, 2u);  // the cache's and the array's
+  receiver->FreeStockArray(array);
+  array = reinterpret_cast<IStockObject**>(1);
+  EXPECT_EQ(receiver->GetMarketStocks(int(::Market("2HKH")), &array), 0);
+  EXPECT_EQ(array, nullptr);
+}
+
+
+
+TEST_F(Receiver, AMarketWidePushUpdatesEverySecurityAndEveryStockObject) {
+  receiver->LoadStaticData();
+  FeedMarket();
+  auto bytes = RecordPacket<report_t>(DATAKIND_REPORT, {Report("SHHQ600000", 1704159000, 10.5f),
+                                                        Report("SZHQ000001", 1704159000, 12.25f)});
+  receiver->OnHistoryData(reinterpret_cast<RcvDataPacket*>(bytes.data()));
+  for (const auto& [key, price] : {std::pair{"SHHQ600000", 10.5f}, std::pair{"SZHQ000001", 12.25f}}) {
+    CStockInfo info;
+    ASSERT_TRUE(AfxGetStockContainer().GetStockInfoByMarketStkCode(key, &info)) << key;
+    EXPECT_FLOAT_EQ(info.m_fClose, price) << key;
+    StockPtr s(receiver->GetStockByMarketCode(key));
+    int found = 0;
+    const auto* r = static_cast<const report_t*>(s->GetLatestRecord(DATAKIND_REPORT, sizeof(report_t), &found));
+    ASSERT_EQ(found, 1) << key;
+    EXPECT_FLOAT_EQ(r->m_fNew, price) << key;
+  }
+}
+
+TEST_F(Receiver, PushesByStockIdReachTheirStockObjects) {
+  receiver->LoadStaticData();
+  FeedMarket();
+  struct Case {
+    unsigned kind;
+    size_t size;
+  } kinds[] = {{32, 292}, {35, 76}, {48, 52}, {50, 40}, {55, 52}, {68, 46}};
+  for (const Case& c : kinds) {
+    std::vector<uint8_t> rec(c.size, 0);
+    quill::StoreU32LE(rec.data(), 11);
+    quill::StoreU32LE(rec.data() + 4, 20240102);
+    quill::StoreU32LE(rec.data() + 8, 93100);
+    if (c.kind == 68) quill::StoreU32LE(rec.data() + 10, 93100);
+    std::vector<uint8_t> other = rec;
+    quill::StoreU32LE(other.data(), 4242);  // no such stock: ignored
+    std::vector<uint8_t> bytes(kPacketHeaderSize + 2 * c.size, 0);
+    auto* p = reinterpret_cast<RcvDataPacket*>(bytes.data());
+    p->m_nKind = c.kind;
+    p->m_nCount = 2;
+    std::memcpy(bytes.data() + kPacketHeaderSize, rec.data(), c.size);
+    std::memcpy(bytes.data() + kPacketHeaderSize + c.size, other.data(), c.size);
+    p->m_pRecords = bytes.data() + kPacketHeaderSize;
+    receiver->OnHistoryData(p);
+    StockPtr s(receiver->GetStockById(11));
+    int found = 0;
+    const void* latest = s->GetLatestRecord(int(c.kind), int(c.size), &found);
+    EXPECT_EQ(found, 1) << c.kind;
+    if (latest) {
+      EXPECT_EQ(std::memcmp(latest, rec.data(), c.size), 0) << c.kind;
+    }
+    EXPECT_EQ(s->GetLatestRecord(int(c.kind), int(c.size) + 1, &found), nullptr) << c.kind;
+  }
+}
+
+#pragma pack(push, 1)
+struct SortRec {
+  uint16_t field;
+  uint32_t key;
+  uint8_t value[13];
+};
+#pragma pack(pop)
+static_assert(sizeof(SortRec) == 19);
+
+TEST_F(Receiver, ServerSortRunsOfAKeyAreAllKept) {
+  auto rec = [](uint16_t field, uint32_t key, uint8_t v) { return SortRec{field, key, {v}}; };
+  // Keys A, A, B, A: A keeps all three of its records in order.
+  auto bytes = RecordPacket<SortRec>(DATAKIND_SERVERSORT,
+                                     {rec(1, 7, 1), rec(1, 7, 2), rec(2, 7, 3), rec(1, 7, 4)});
+  receiver->OnHistoryData(reinterpret_cast<RcvDataPacket*>(bytes.data()));
+  auto* a = static_cast<RcvDataPacket*>(receiver->LookupHistoryKey(0x10001, 7));
+  ASSERT_NE(a, nullptr);
+  ASSERT_EQ(a->m_nCount, 3u);
+  const auto* recs = static_cast<const SortRec*>(a->m_pRecords);
+  EXPECT_EQ(recs[0].value[0], 1);
+  EXPECT_EQ(recs[1].value[0], 2);
+  EXPECT_EQ(recs[2].value[0], 4);
+  auto* b = static_cast<RcvDataPacket*>(receiver->LookupHistoryKey(2, 7));
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->m_nCount, 1u);
+  EXPECT_EQ(receiver->LookupHistoryKey(3, 7), nullptr);
+
+  // A later packet of key B replaces B's copy; a new day drops them all.
+  auto next = RecordPacket<SortRec>(DATAKIND_SERVERSORT, {rec(2, 7, 9), rec(2, 7, 10)});
+  receiver->OnHistoryData(reinterpret_cast<RcvDataPacket*>(next.data()));
+  EXPECT_EQ(static_cast<RcvDataPacket*>(receiver->LookupHistoryKey(2, 7))->m_nCount, 2u);
+  MarketOpenEntry e{::Market("SHHQ"), 20240102};
+  receiver->OnMarketOpen(&e, 1);
+  EXPECT_EQ(receiver->LookupHistoryKey(1, 7), nullptr);
+}
+
+TEST_F(Receiver, KLineRepliesReachTheSecurityList) {
+  receiver->LoadStaticData();
+  FeedMarket();
+  kdata_t bar{};
+  SetStockKey(bar.m_szCode, "SHHQ600000");
+  bar.m_date = 20240102;
+  bar.m_fOpen = bar.m_fHigh = bar.m_fLow = bar.m_fClose = 10;
+  auto bytes = RecordPacket<kdata_t>(DATAKIND_KDATA, {bar});
+  receiver->OnHistoryData(reinterpret_cast<RcvDataPacket*>(bytes.data()));
+  CStockInfo info;
+  ASSERT_TRUE(AfxGetStockContainer().GetStockInfoByMarketStkCode("SHHQ600000", &info));
+  EXPECT_EQ(info.GetKData().GetSize(), 1);
+}
+
+TEST_F(Receiver, ADamagedStaticPacketKeepsWhatCameBeforeTheDamage) {
+  receiver->LoadStaticData();
+  auto good = Market({{11, "SHHQ", "600000", Gb("浦发银行")}});
+  auto bad = Item("SZHQ", 6, SecurityRecords({{21, "SZHQ", "000001", "x"}}), 48);
+  auto packet = Packet({good, bad});
+  quill::StoreU32LE(packet.data() + 14 + good.size() + 27, 0);  // a record count of 0
+  receiver->OnStaticData(packet.data());
+  EXPECT_EQ(receiver->GetStockObjectCount(), 1);
+  // The bad item is kept as it came, and rebuilding skips it.
+  EXPECT_NE(receiver->Store().Find({::Market("SZHQ"), 6}), nullptr);
+}
+
+}  // namespace

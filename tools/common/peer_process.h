@@ -1,0 +1,50 @@
+// Starting the loopback peers and the outside programs that tests talk to,
+// so that tests running side by side never meet: each peer gets an address
+// of its own in 127.0.0.0/8 (the sign centre's port is fixed), our own
+// servers take a free port and name it when they are ready, and every
+// process is stopped by its own pid.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quill::tools {
+
+// A loopback address that no other test is likely to pick (127.100.0.1 to
+// 127.250.255.254, drawn at random).
+std::string UniqueLoopbackAddress();
+// A port on the address that nothing listens on now; 0 when none is found.
+uint16_t FreePortOn(const std::string& address);
+// Waits until something accepts on address:port.
+bool WaitForPort(const std::string& address, uint16_t port, int timeoutMs = 10000);
+
+class CPeerProcess {
+ public:
+  CPeerProcess() = default;
+  CPeerProcess(const CPeerProcess&) = delete;
+  CPeerProcess& operator=(const CPeerProcess&) = delete;
+  ~CPeerProcess() { Stop(); }
+
+  // Runs argv[0] with its output in logPath.
+  bool Start(const std::vector<std::string>& argv, const std::string& logPath);
+  // Runs one of our loopback servers and waits for its "listening on" line;
+  // false when it ended first (its address was taken) or stayed silent.
+  // The port it names is returned through *port.
+  bool StartServer(const std::vector<std::string>& argv, const std::string& logPath,
+                   uint16_t* port = nullptr, int timeoutMs = 10000);
+  // SIGTERM, then SIGKILL when it does not end.
+  void Stop();
+  int pid() const { return pid_; }
+
+ private:
+  int pid_ = -1;
+};
+
+// The loopback sign centre (the signcentre program at `program`) on port
+// 4010 of an address of its own, with `args` after the address; the
+// address, or "" when it did not start.
+std::string StartSignCentre(CPeerProcess& process, const std::string& program,
+                            const std::vector<std::string>& args, const std::string& logFolder);
+
+}  // namespace quill::tools

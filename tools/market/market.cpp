@@ -1,0 +1,181 @@
+#include "market.h"
+
+#include <algorithm>
+
+namespace quill::market {
+
+CMarket::CMarket(const MarketConfig& config) : config_(config) {
+  universe_ = BuildUniverse({config.seed, config.shareCount});
+  const TradingCalendar& cal = TradingCalendar::Get();
+  openDate_ = cal.DateAt(std::max(0, cal.IndexOnOrBefore(config.openDate)));
+  List();
+}
+
+void CMarket::List() {
+  listed_.clear();
+  byCode_.clear();
+  for (const Security& s : universe_) {
+    if (s.listDate > openDate_) continue;
+    listed_.push_back(&s);
+    byCode_[s.MarketCodeText()] = &s;
+  }
+}
+
+int CMarket::NextDay() {
+  const int next = TradingCalendar::Get().Next(openDate_);
+  if (next) openDate_ = next;
+  ++generation_;
+  List();
+  marketMinute_ = -2;
+  market_.clear();
+  breadth_.clear();
+  return openDate_;
+}
+
+std::vector<const Security*> CMarket::ListedIn(uint32_t market) const {
+  std::vector<const Security*> out;
+  for (const Security* s : listed_)
+    if (s->market == market) out.push_back(s);
+  return out;
+}
+
+const Security* CMarket::ById(uint32_t stkId) const {
+  if (stkId == 0 || stkId > universe_.size()) return nullptr;
+  const Security& s = universe_[stkId - 1];
+  return s.listDate <= openDate_ ? &s : nullptr;
+}
+
+const Security* CMarket::ByCode(uint32_t market, std::string_view code) const {
+  auto it = byCode_.find(MarketText(market).append(code));
+  return it != byCode_.end() ? it->second : nullptr;
+}
+
+const std::vector<ExRights>& CMarket::Events(const Security& s) const {
+  auto it = events_.find(s.stkId);
+  if (it == events_.end()) it = events_.emplace(s.stkId, ExRightsEvents(s)).first;
+  return it->second;
+}
+
+std::vector<ExRights> CMarket::EventsUpTo(const Security& s, int date) const {
+  std::vector<ExRights> out;
+  for (const ExRights& e : Events(s))
+    if (e.date <= date && e.date <= openDate_) out.push_back(e);
+  return out;
+}
+
+std::optional<DailyBar> CMarket::Day(const Security& s, int date) const {
+  const TradingCalendar& cal = TradingCalendar::Get();
+  if (date < s.listDate || date >= openDate_) return std::nullopt;
+  const int i = cal.IndexOf(date);
+  if (i < 0) return std::nullopt;
+  return DailyBarAt(s, Events(s), i);
+}
+
+std::vector<DailyBar> CMarket::Days(const Security& s, int fromDate, int toDate) const {
+  const TradingCalendar& cal = TradingCalendar::Get();
+  const int first = cal.IndexOnOrBefore(std::max(fromDate, s.listDate) - 1) + 1;
+  const int last = cal.IndexOnOrBefore(std::min(toDate, PreviousDate()));
+  return DailyBarsBetween(s, Events(s), first, last);
+}
+
+std::vector<DailyBar> CMarket::LastDays(const Security& s, int toDate, int count) const {
+  const TradingCalendar& cal = TradingCalendar::Get();
+  const int lastIndex = cal.IndexOnOrBefore(std::min(toDate, PreviousDate()));
+  const int firstIndex = std::max(cal.IndexOf(s.listDate), lastIndex - count + 1);
+  if (count <= 0 || lastIndex < 0 || firstIndex < 0) return {};
+  return DailyBarsBetween(s, Events(s), firstIndex, lastIndex);
+}
+
+const DayPath* CMarket::Path(const Security& s, int date) const {
+  const TradingCalendar& cal = TradingCalendar::Get();
+  if (date < s.listDate || date > openDate_) return nullptr;
+  const int i = cal.IndexOf(date);
+  if (i < 0) return nullptr;
+  const uint64_t key = (uint64_t(s.stkId) << 32) | uint32_t(i);
+  auto it = pathIndex_.find(key);
+  if (it != pathIndex_.end()) {
+    paths_.splice(paths_.begin(), paths_, it->second);
+    return &paths_.front().path;
+  }
+  if (paths_.size() >= kPathCacheSize) {
+    pathIndex_.erase(paths_.back().key);
+    paths_.pop_back();
+  }
+  paths_.push_front({key, BuildDayPath(s, Events(s), i)});
+  pathIndex_[key] = paths_.begin();
+  return &paths_.front().path;
+}
+
+Snapshot CMarket::Now(const Security& s, int second) const {
+  const DayPath* path = Path(s, openDate_);
+  if (!path) return {};
+  return SnapshotOf(*path, second);
+}
+
+std::optional<DailyBar> CMarket::Today(const Security& s, int second) const {
+  const Snapshot now = Now(s, second);
+  if (!now.trades) return std::nullopt;
+  DailyBar b;
+  b.date = now.date;
+  b.prevClose = now.prevClose;
+  b.refPrice = now.refPrice;
+  b.open = now.open;
+  b.high = now.high;
+  b.low = now.low;
+  b.close = now.last;
+  b.volume = now.volume;
+  b.amount = now.amount;
+  return b;
+}
+
+}  // namespace quill::market
+
+namespace quill::market {
+
+int32_t CMarket::ReferencePrice(const Security& s) const {
+  const int i = TradingCalendar::Get().IndexOf(openDate_);
+  return i < 0 || s.listDate > openDate_ ? 0 : DailyBarAt(s, Events(s), i).refPrice;
+}
+
+namespace {
+
+// The end of the last whole minute up to the second (-1 before the open).
+int MinuteEnd(int second) { return second < 0 ? -1 : second / 60 * 60; }
+
+}  // namespace
+
+const std::vector<Snapshot>& CMarket::MarketAt(int second) const {
+  const int end = MinuteEnd(second);
+  if (end == marketMinute_ && market_.size() == listed_.size()) return market_;
+  const int day = TradingCalendar::Get().IndexOf(openDate_);
+  market_.clear();
+  market_.reserve(listed_.size());
+  for (const Security* s : listed_) market_.push_back(SnapshotOf(BuildDayPath(*s, Events(*s), day), end));
+  marketMinute_ = end;
+  return market_;
+}
+
+CMarket::Breadth CMarket::BreadthOf(const Security& index, int second) const {
+  const int end = MinuteEnd(second);
+  Breadth b;
+  if (end < 0) return b;
+  const uint64_t key = (uint64_t(index.stkId) << 32) | uint32_t(end);
+  if (auto it = breadth_.find(key); it != breadth_.end()) return it->second;
+  const int day = TradingCalendar::Get().IndexOf(openDate_);
+  auto count = [&](const Security& s) {
+    const DailyBar bar = DailyBarAt(s, Events(s), day);
+    const int32_t price = MinuteCurve(s, bar, day).PriceAt(end / 60);
+    (price > bar.refPrice ? b.rising : price < bar.refPrice ? b.falling : b.unchanged) += 1;
+  };
+  if (index.kind == SecurityKind::kBoard) {
+    for (uint32_t id : index.members)
+      if (const Security* s = ById(id)) count(*s);
+  } else {
+    for (const Security* s : listed_)
+      if (s->market == index.market && (s->kind == SecurityKind::kAShare || s->kind == SecurityKind::kBShare)) count(*s);
+  }
+  breadth_[key] = b;
+  return b;
+}
+
+}  // namespace quill::market

@@ -1,0 +1,528 @@
+#include "data_sets.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "decoded_records.h"
+#include "dynamic_ids.h"
+#include "item_coding.h"
+#include "market_time.h"
+#include "noise.h"
+
+namespace quill::quoteserver {
+
+using namespace quill::codec;
+using market::CMarket;
+using market::DailyBar;
+using market::DayPath;
+using market::Security;
+using market::Snapshot;
+using market::Tick;
+
+namespace {
+
+// The intraday sets reach this many trading days back at most.
+constexpr int kMaxIntradayDays = 30;
+constexpr uint32_t kEndOfDay = 235959;
+
+const std::vector<uint8_t> kExchangeSets = {11, 12, 13, 18, 19, 20, 21, 22, 23, 24, 25, 27,
+                                            35, 36, 37, 38, 82, 83, 94, 103, 104, 128, 129};
+const std::vector<uint8_t> kBoardSets = {11, 12, 13, 18, 19, 27, 82, 83, 94, 103, 104};
+
+uint16_t PriceWord(const Security& s) { return s.decimals >= 3 ? 5 : 4; }
+int32_t Raw(const Security& s, int32_t mills) { return s.decimals >= 3 ? mills : mills / 10; }
+
+RecordHeader HeaderOf(const Security& s, uint32_t date, uint32_t time) {
+  RecordHeader h{};
+  h.m_dwStockId = s.stkId;
+  h.m_dwDate = date;
+  h.m_wPriceWord = PriceWord(s);
+  h.m_dwTime = time;
+  return h;
+}
+
+template <class R>
+R Zeroed() {
+  R r;
+  std::memset(static_cast<void*>(&r), 0, sizeof r);
+  return r;
+}
+
+template <class R>
+void Put(std::vector<uint8_t>& out, const R& r) {
+  const auto* p = reinterpret_cast<const uint8_t*>(&r);
+  out.insert(out.end(), p, p + sizeof r);
+}
+
+uint32_t ClockOf(int second) { return uint32_t(market::ClockOfSessionSecond(second)); }
+
+// The day's clock limits of a query, resolved against the open date.
+struct Span {
+  int fromDate = 0, toDate = 0;
+  uint32_t fromTime = 0, toTime = kEndOfDay;
+};
+
+Span Resolve(const SeriesQuery& q, const Security& s, int openDate) {
+  Span span;
+  const int to = int(q.toDate);
+  span.toDate = q.toDate == 0 || q.toDate == kNoEnd || !mkt::IsValidDate(to) || to > openDate ? openDate : to;
+  const int from = int(q.fromDate);
+  span.fromDate = std::max(s.listDate, q.fromDate == kNoEnd || !mkt::IsValidDate(from) ? 0 : from);
+  span.fromTime = q.fromTime > kEndOfDay ? 0 : q.fromTime;
+  span.toTime = q.toTime == 0 || q.toTime > kEndOfDay ? kEndOfDay : q.toTime;
+  return span;
+}
+
+template <class R>
+void KeepCount(std::vector<R>& all, int32_t count) {
+  if (count < 0 && size_t(-int64_t(count)) < all.size()) all.erase(all.begin(), all.end() - ptrdiff_t(-int64_t(count)));
+  if (count > 0 && size_t(count) < all.size()) all.resize(size_t(count));
+}
+
+// --- records ---
+
+KLineRecord KLineOf(const Security& s, uint32_t date, uint32_t time, int32_t o, int32_t h, int32_t l, int32_t c,
+                    int64_t volume, int64_t amount) {
+  auto r = Zeroed<KLineRecord>();
+  r.m_header = HeaderOf(s, date, time);
+  r.m_nOpen = Raw(s, o);
+  r.m_nHigh = Raw(s, h);
+  r.m_nLow = Raw(s, l);
+  r.m_nClose = Raw(s, c);
+  r.m_nVolume = volume;
+  r.m_nAmount = amount;
+  return r;
+}
+
+OpenHighLow OhlOf(const Security& s, const Snapshot& n) { return {Raw(s, n.open), Raw(s, n.high), Raw(s, n.low)}; }
+PriceVolumeAmount PvaOf(const Security& s, int32_t price, int64_t volume, int64_t amount) {
+  return {Raw(s, price), volume, amount};
+}
+
+SFundFlowGroup GroupOf(const market::FlowGroup& g) {
+  SFundFlowGroup out{};
+  out.m_nCount1 = g.buy.count;
+  out.m_nVolume1 = g.buy.volume;
+  out.m_nAmount1 = g.buy.amount;
+  out.m_nCount2 = g.sell.count;
+  out.m_nVolume2 = g.sell.volume;
+  out.m_nAmount2 = g.sell.amount;
+  return out;
+}
+
+Wav2CjRecord FlowRecord(const Security& s, uint32_t date, uint32_t time, const market::FundFlow& f) {
+  auto r = Zeroed<Wav2CjRecord>();
+  r.m_header = HeaderOf(s, date, time);
+  for (size_t g = 0; g < f.size(); ++g) r.m_groups[g] = GroupOf(f[g]);
+  return r;
+}
+
+QuillCjRecord BehaviourRecord(const Security& s, uint32_t date, uint32_t time, const market::FundFlow& f,
+                              double change) {
+  auto r = Zeroed<QuillCjRecord>();
+  r.m_header = HeaderOf(s, date, time);
+  const auto v = market::BehaviourOf(f, change);
+  std::copy(v.begin(), v.end(), r.m_nValues);
+  return r;
+}
+
+market::FundFlow DayFlow(const Security& s, const DailyBar& b) {
+  const double change = b.refPrice ? double(b.close) / b.refPrice - 1.0 : 0.0;
+  return market::FlowOf(b.volume, b.amount, change, market::Hash(s.key, uint64_t(b.date)));
+}
+
+// The flow of the day's minutes up to the second (the minute under way
+// counts with what it traded so far), minute by minute.
+template <class Each>
+void EachMinuteFlow(const Security& s, const DayPath& path, int second, Each&& each) {
+  market::FundFlow total{};
+  const int traded = path.TicksBy(second);
+  const int minutes = second < 0 ? 0 : DayPath::MinuteOf(second);
+  for (int m = 1; m <= minutes; ++m) {
+    const int begin = m == 1 ? 0 : path.minuteEnd[size_t(m - 1)];
+    const int end = std::min(path.minuteEnd[size_t(m)], traded);
+    if (end <= 0) break;
+    const Tick& last = path.ticks[size_t(end - 1)];
+    const Tick* before = begin > 0 ? &path.ticks[size_t(begin - 1)] : nullptr;
+    const int64_t volume = last.cumVolume - (before ? before->cumVolume : 0);
+    const int64_t amount = last.cumAmount - (before ? before->cumAmount : 0);
+    const int32_t from = before ? before->price : path.bar.open;
+    const double change = from ? double(last.price) / from - 1.0 : 0.0;
+    market::AddFlow(total, market::FlowOf(volume, amount, change, market::Hash(s.key, uint64_t(path.bar.date), uint64_t(m))));
+    const double dayChange = path.bar.refPrice ? double(last.price) / path.bar.refPrice - 1.0 : 0.0;
+    each(m, total, dayChange);
+  }
+}
+
+// Bars of `minutes` minutes of a day's path, up to the second.
+template <class Each>
+void EachBar(const DayPath& path, int minutes, int second, Each&& each) {
+  const int traded = path.TicksBy(second);
+  const int started = second < 0 ? 0 : DayPath::MinuteOf(second);
+  for (int first = 1; first <= started; first += minutes) {
+    const int last = std::min(market::kSessionMinutes, first + minutes - 1);
+    const int begin = first == 1 ? 0 : path.minuteEnd[size_t(first - 1)];
+    const int end = std::min(path.minuteEnd[size_t(last)], traded);
+    if (end <= begin) break;
+    int32_t high = path.ticks[size_t(begin)].price, low = high;
+    for (int i = begin; i < end; ++i) {
+      high = std::max(high, path.ticks[size_t(i)].price);
+      low = std::min(low, path.ticks[size_t(i)].price);
+    }
+    const Tick& close = path.ticks[size_t(end - 1)];
+    const Tick* before = begin > 0 ? &path.ticks[size_t(begin - 1)] : nullptr;
+    each(last * 60, path.ticks[size_t(begin)].price, high, low, close.price,
+         close.cumVolume - (before ? before->cumVolume : 0), close.cumAmount - (before ? before->cumAmount : 0));
+  }
+}
+
+void PutLevels(const Security& s, const std::array<market::Level, 10>& from, PriceLevel* to, size_t n) {
+  for (size_t i = 0; i < n; ++i) to[i] = {Raw(s, from[i].price), from[i].volume};
+}
+
+}  // namespace
+
+const std::vector<uint8_t>& CDataSets::Carried(uint32_t market) {
+  return market == market::kBoards ? kBoardSets : kExchangeSets;
+}
+
+bool CDataSets::HasList(uint8_t dynId) {
+  return dynId != 35 && dynId != 36 &&
+         std::binary_search(kExchangeSets.begin(), kExchangeSets.end(), dynId);
+}
+
+bool CDataSets::HasPush(uint8_t dynId) {
+  switch (dynId) {
+    case 13: case 18: case 19: case 20: case 21: case 22: case 24: case 25: case 27:
+    case 35: case 36: case 37: case 38: case 82: case 83: case 103: case 128:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool CDataSets::IsEventStream(uint8_t dynId) { return dynId == 20 || dynId == 24 || dynId == 25; }
+bool CDataSets::IsMarketWide(uint8_t dynId) { return dynId == 35 || dynId == 36; }
+
+bool CDataSets::List(const SeriesQuery& q, int second, SeriesRecords& out) const {
+  out = SeriesRecords{};
+  if (!HasList(q.dynId)) return false;
+  out.recordSize = DecodedRecordSize(q.dynId);
+  const Security* s = market_.ById(q.stkId);
+  if (!s) return true;
+  const int open = market_.OpenDate();
+  const Span span = Resolve(q, *s, open);
+  const uint32_t dyn = q.dynId;
+
+  // Sets of one record per day.
+  if (dyn == 12 || dyn == 104 || dyn == 129) {
+    const int last = int(std::min<int64_t>(-int64_t(q.count), INT32_MAX));
+    std::vector<DailyBar> bars =
+        q.count < 0 ? market_.LastDays(*s, span.toDate, last) : market_.Days(*s, span.fromDate, span.toDate);
+    if (span.toDate >= open && span.fromDate <= open)
+      if (auto today = market_.Today(*s, second)) bars.push_back(*today);
+    KeepCount(bars, q.count);
+    for (const DailyBar& b : bars) {
+      if (dyn == 12)
+        Put(out.bytes, KLineOf(*s, uint32_t(b.date), 0, b.open, b.high, b.low, b.close, b.volume, b.amount));
+      else if (dyn == 104)
+        Put(out.bytes, FlowRecord(*s, uint32_t(b.date), 0, DayFlow(*s, b)));
+      else
+        Put(out.bytes, BehaviourRecord(*s, uint32_t(b.date), 0, DayFlow(*s, b),
+                                       b.refPrice ? double(b.close) / b.refPrice - 1.0 : 0.0));
+    }
+    return true;
+  }
+
+  if (dyn == 23) {
+    std::vector<market::ExRights> events = market_.EventsUpTo(*s, span.toDate);
+    std::erase_if(events, [&](const market::ExRights& e) { return e.date < span.fromDate; });
+    KeepCount(events, q.count);
+    for (const market::ExRights& e : events) {
+      auto r = Zeroed<ExRightsRecord>();
+      r.m_header = HeaderOf(*s, uint32_t(e.date), 0);
+      r.m_dwExDate = uint32_t(e.date);
+      r.m_nSecondRatio = int64_t(e.factor * 10000.0 + 0.5);
+      r.m_nFirstRatio = e.tradableAfter;
+      r.m_flags[0] = e.dividend > 0;
+      r.m_flags[1] = e.bonusPer10 > 0;
+      r.m_nAmounts[0] = e.dividend;
+      r.m_nAmounts[1] = e.bonusPer10;
+      Put(out.bytes, r);
+    }
+    return true;
+  }
+
+  // Sets of one record: the state at the query's end (now for the open day).
+  if (dyn == 18 || dyn == 19 || dyn == 82 || dyn == 83 || dyn == 21 || dyn == 22 || dyn == 37 || dyn == 38) {
+    const int date = span.toDate;
+    const int end = market::SessionSecondOf(int(span.toTime));
+    const int at = date == open ? std::min(second, end) : end;
+    std::vector<uint8_t> record;
+    if (date <= open && market_.Path(*s, date) && PushAt(q.dynId, *s, date, at, at < 0 ? 0 : int(ClockOf(at)), record))
+      out.bytes = std::move(record);
+    return true;
+  }
+
+  // Intraday sets, day by day: backwards from the end for a negative
+  // count, forwards otherwise, over at most kMaxIntradayDays days.
+  const market::TradingCalendar& cal = market::TradingCalendar::Get();
+  std::vector<int> days;
+  const int first = cal.IndexOnOrBefore(span.fromDate - 1) + 1, last = cal.IndexOnOrBefore(span.toDate);
+  if (q.count > 0)
+    for (int i = first; i <= last && int(days.size()) < kMaxIntradayDays; ++i) days.push_back(cal.DateAt(i));
+  else
+    for (int i = last; i >= first && int(days.size()) < kMaxIntradayDays; --i) days.push_back(cal.DateAt(i));
+  std::vector<std::vector<uint8_t>> perDay;
+  size_t collected = 0;
+  for (int date : days) {
+    if (q.count < 0 && collected >= size_t(-int64_t(q.count))) break;
+    const DayPath* path = market_.Path(*s, date);
+    if (!path) continue;
+    const int lo = date == span.fromDate ? market::SessionSecondOf(int(span.fromTime)) : -1;
+    int hi = date == span.toDate ? market::SessionSecondOf(int(span.toTime)) : market::kSessionSeconds;
+    if (date == open) hi = std::min(hi, second);
+    if (hi < 0) continue;
+    std::vector<uint8_t> bytes;
+    const uint32_t d = uint32_t(date);
+    switch (dyn) {
+      case 13:
+      case 27: {
+        const int traded = path->TicksBy(hi);
+        for (int m = 1; m <= DayPath::MinuteOf(hi); ++m) {
+          const int endTick = std::min(path->minuteEnd[size_t(m)], traded);
+          if (endTick <= 0 || m * 60 < lo) continue;
+          const Tick& t = path->ticks[size_t(endTick - 1)];
+          auto r = Zeroed<MinuteRecord>();
+          r.m_header = HeaderOf(*s, d, ClockOf(m * 60));
+          r.m_last = PvaOf(*s, t.price, t.cumVolume, t.cumAmount);
+          Put(bytes, r);
+        }
+        break;
+      }
+      case 11:
+      case 94:
+        EachBar(*path, dyn == 11 ? 1 : 5, hi, [&](int endSecond, int32_t o, int32_t h, int32_t l, int32_t c,
+                                                 int64_t v, int64_t a) {
+          if (endSecond < lo) return;
+          Put(bytes, KLineOf(*s, d, ClockOf(endSecond), o, h, l, c, v, a));
+        });
+        break;
+      case 20:
+      case 24:
+      case 25: {
+        const int traded = path->TicksBy(hi);
+        for (int i = std::max(0, path->TicksBy(lo - 1)); i < traded; ++i) {
+          std::vector<uint8_t> r;
+          TickRecord(dyn, *s, *path, i, r);
+          bytes.insert(bytes.end(), r.begin(), r.end());
+        }
+        break;
+      }
+      case 103:
+      case 128:
+        EachMinuteFlow(*s, *path, hi, [&](int m, const market::FundFlow& f, double change) {
+          if (m * 60 < lo) return;
+          if (dyn == 103) Put(bytes, FlowRecord(*s, d, ClockOf(m * 60), f));
+          else Put(bytes, BehaviourRecord(*s, d, ClockOf(m * 60), f, change));
+        });
+        break;
+      default:
+        break;
+    }
+    collected += bytes.size() / out.recordSize;
+    perDay.push_back(std::move(bytes));
+  }
+  if (q.count <= 0) std::reverse(perDay.begin(), perDay.end());
+  for (const auto& b : perDay) out.bytes.insert(out.bytes.end(), b.begin(), b.end());
+  if (q.count != 0) {
+    const size_t n = out.Count();
+    const size_t keep = size_t(std::min<int64_t>(std::abs(int64_t(q.count)), int64_t(n)));
+    if (q.count < 0) out.bytes.erase(out.bytes.begin(), out.bytes.begin() + ptrdiff_t((n - keep) * out.recordSize));
+    else out.bytes.resize(keep * out.recordSize);
+  }
+  return true;
+}
+
+void CDataSets::TickRecord(uint8_t dynId, const Security& s, const DayPath& path, int index,
+                           std::vector<uint8_t>& out) const {
+  const Tick& t = path.ticks[size_t(index)];
+  const uint32_t date = uint32_t(path.bar.date);
+  out.clear();
+  if (dynId == 20) {
+    auto r = Zeroed<TickTradeRecord>();
+    r.m_header = HeaderOf(s, date, uint32_t(index + 1));
+    r.m_dwTradeTime = ClockOf(t.second);
+    r.m_nPrice = Raw(s, t.price);
+    r.m_nVolume = t.volume;
+    r.m_nDirection = t.direction == 2 ? 12 : t.direction == 1 ? 11 : 10;
+    Put(out, r);
+    return;
+  }
+  auto r = Zeroed<ReportRecord>();
+  r.m_header = HeaderOf(s, date, ClockOf(t.second));
+  r.m_last = PvaOf(s, t.price, t.cumVolume, t.cumAmount);
+  r.m_nDirection = t.direction;
+  r.m_nQuantity = t.volume;
+  Put(out, r);
+}
+
+int CDataSets::EventsBy(uint8_t dynId, const Security& s, int second) const {
+  if (!IsEventStream(dynId)) return 0;
+  const DayPath* path = market_.Path(s, market_.OpenDate());
+  return path ? path->TicksBy(second) : 0;
+}
+
+bool CDataSets::Push(uint8_t dynId, const Security& s, int second, int clock, std::vector<uint8_t>& record,
+                     int index) const {
+  const int open = market_.OpenDate();
+  if (IsEventStream(dynId)) {
+    const DayPath* path = market_.Path(s, open);
+    if (!path || index < 0 || index >= path->TicksBy(second)) return false;
+    TickRecord(dynId, s, *path, index, record);
+    return true;
+  }
+  return PushAt(dynId, s, open, second, clock, record);
+}
+
+bool CDataSets::PushAt(uint8_t dynId, const Security& s, int date, int second, int clock,
+                       std::vector<uint8_t>& record) const {
+  record.clear();
+  const DayPath* path = market_.Path(s, date);
+  if (!path) return false;
+  const Snapshot n = market::SnapshotOf(*path, second);
+  const uint32_t d = uint32_t(date);
+  const uint32_t time = uint32_t(clock);
+  switch (dynId) {
+    case 18:
+    case 19: {
+      auto r = Zeroed<IndexQuoteRecord>();
+      r.m_header = HeaderOf(s, d, time);
+      r.m_ohl = OhlOf(s, n);
+      r.m_last = PvaOf(s, n.last, n.volume, n.amount);
+      r.m_stats.m_nValue1 = n.buyVolume;
+      r.m_stats.m_nValue2 = n.volume - n.buyVolume;
+      if (s.IsIndexLike() && date == market_.OpenDate()) {
+        const CMarket::Breadth b = market_.BreadthOf(s, second);
+        r.m_stats.m_nCounts[0] = int32_t(b.rising);
+        r.m_stats.m_nCounts[1] = int32_t(b.unchanged);
+        r.m_stats.m_nCounts[2] = int32_t(b.falling);
+      }
+      Put(record, r);
+      return true;
+    }
+    case 82:
+    case 83: {
+      const market::Book book = market::BookOf(s, n);
+      if (dynId == 83) {
+        auto r = Zeroed<StkL1Record>();
+        r.m_header = HeaderOf(s, d, time);
+        r.m_ohl = OhlOf(s, n);
+        r.m_last = PvaOf(s, n.last, n.volume, n.amount);
+        r.m_nQuantityA = n.trades;
+        r.m_nQuantityB = n.lastVolume;
+        PutLevels(s, book.bids, r.m_buy, 5);
+        PutLevels(s, book.asks, r.m_sell, 5);
+        Put(record, r);
+        return true;
+      }
+      auto r = Zeroed<L2QuoteRecord>();
+      r.m_header = HeaderOf(s, d, time);
+      r.m_ohl = OhlOf(s, n);
+      r.m_last = PvaOf(s, n.last, n.volume, n.amount);
+      r.m_stats.m_nQuantityA = n.trades;
+      for (size_t i = 0; i < 10; ++i) {
+        r.m_stats.m_nValue1 += book.bids[i].volume;
+        r.m_stats.m_nValue2 += book.asks[i].volume;
+      }
+      r.m_stats.m_nCount1 = int32_t(r.m_stats.m_nValue1 / 3000);
+      r.m_stats.m_nCount2 = int32_t(r.m_stats.m_nValue2 / 3000);
+      r.m_nQuantityB = n.lastVolume;
+      PutLevels(s, book.bids, r.m_buy, 10);
+      PutLevels(s, book.asks, r.m_sell, 10);
+      Put(record, r);
+      return true;
+    }
+    case 13:
+    case 27: {
+      if (n.trades == 0) return false;
+      auto r = Zeroed<MinuteRecord>();
+      r.m_header = HeaderOf(s, d, ClockOf(DayPath::MinuteOf(second) * 60));
+      r.m_last = PvaOf(s, n.last, n.volume, n.amount);
+      Put(record, r);
+      return true;
+    }
+    case 21:
+    case 22:
+    case 37:
+    case 38: {
+      const int side = dynId == 22 || dynId == 38 ? 1 : 2;
+      const market::OrderQueue q = market::QueueOf(s, n, market::BookOf(s, n), side);
+      if (!q.price) return false;
+      if (dynId == 21 || dynId == 22) {
+        auto r = Zeroed<OrderQueueRecord>();
+        r.m_header = HeaderOf(s, d, time);
+        r.m_nOrders = q.orders;
+        r.m_nPrice = Raw(s, q.price);
+        r.m_nListed = int32_t(q.volumes.size());
+        for (size_t i = 0; i < q.volumes.size(); ++i) r.m_nVolumes[i] = q.volumes[i];
+        Put(record, r);
+        return true;
+      }
+      // The whole queue as operations: clear, set the level, append each
+      // order.
+      auto r = Zeroed<OrderQueueExRecord>();
+      r.m_header = HeaderOf(s, d, time);
+      r.m_nSequence = std::max(1, n.trades);
+      const uint32_t ops = uint32_t(1 + q.volumes.size());
+      r.m_wFlags = uint16_t(1u | (ops << 1));
+      r.m_ops[0].m_dwWord = kOqOpSetLevel | (uint32_t(std::min(q.orders, 0xFFFFF)) << 12);
+      r.m_ops[0].m_nPrice = Raw(s, q.price);
+      for (size_t i = 0; i < q.volumes.size(); ++i) {
+        r.m_ops[i + 1].m_dwWord = kOqOpAppend;
+        r.m_ops[i + 1].m_nPrice = Raw(s, q.price);
+        r.m_ops[i + 1].m_nVolume = q.volumes[i];
+      }
+      Put(record, r);
+      return true;
+    }
+    case 35:
+    case 36: {
+      if (n.trades == 0) return false;
+      auto r = Zeroed<SortRecord>();
+      r.m_header = HeaderOf(s, d, time);
+      r.m_nPrice = Raw(s, n.last);
+      r.m_nVolume = n.volume;
+      r.m_nAmount = n.amount;
+      r.m_nRising = Raw(s, n.high);
+      r.m_nFalling = Raw(s, n.low);
+      const int minute = DayPath::MinuteOf(std::max(second, 0));
+      const int traded = path->TicksBy(second);
+      for (int k = 0; k < 5; ++k) {
+        const int m = minute - k;
+        const int end = m >= 1 ? std::min(path->minuteEnd[size_t(m)], traded) : 0;
+        r.m_nRecent[k] = end > 0 ? Raw(s, path->ticks[size_t(end - 1)].price) : 0;
+      }
+      r.m_nValue1 = n.buyVolume;
+      r.m_nValue2 = n.volume - n.buyVolume;
+      Put(record, r);
+      return true;
+    }
+    case 103:
+    case 128: {
+      bool any = false;
+      EachMinuteFlow(s, *path, second, [&](int m, const market::FundFlow& f, double change) {
+        if (m != DayPath::MinuteOf(second)) return;
+        any = true;
+        if (dynId == 103) Put(record, FlowRecord(s, d, ClockOf(m * 60), f));
+        else Put(record, BehaviourRecord(s, d, ClockOf(m * 60), f, change));
+      });
+      return any;
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace quill::quoteserver

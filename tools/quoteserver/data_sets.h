@@ -1,0 +1,74 @@
+// The data sets the loopback server carries, by dynamic id, made from the
+// synthetic market as the records of each set's codec (their decoded
+// layouts, which the encoders code): K-lines of days, of 1 and of 5
+// minutes, minute lines, trade ticks and tick-by-tick trades, index, L1 and
+// L2 quotes, order queues (whole and as operations), ex-rights, fund flow
+// and fund behaviour by minute and by day, and the multi-sort snapshot.
+//
+// Prices in the records are in cents (price code 4) for two decimals and
+// in mills (price code 5) for three; volumes in shares (unit 1); amounts
+// in yuan.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "market.h"
+
+namespace quill::quoteserver {
+
+// What one list item or data request asks for. Dates are YYYYMMDD, times
+// HHMMSS; a to-date of 0 or all bits set means the open date, a to-time
+// of all bits set the end of the day. A negative count asks for the last
+// records up to the end, a positive one for the first from the start.
+struct SeriesQuery {
+  uint8_t dynId = 0;
+  uint32_t stkId = 0;
+  uint32_t fromDate = 0, fromTime = 0;
+  uint32_t toDate = 0, toTime = 0;
+  int32_t count = 0;
+};
+
+// The records of a list or data reply, in time order.
+struct SeriesRecords {
+  size_t recordSize = 0;
+  std::vector<uint8_t> bytes;
+  size_t Count() const { return recordSize ? bytes.size() / recordSize : 0; }
+};
+
+class CDataSets {
+ public:
+  explicit CDataSets(const market::CMarket& market) : market_(market) {}
+
+  // The ids every market carries (boards fewer), ascending.
+  static const std::vector<uint8_t>& Carried(uint32_t market);
+  static bool HasList(uint8_t dynId);
+  static bool HasPush(uint8_t dynId);
+  // Sets whose pushes are a stream of events (ticks): each push carries
+  // the next one not yet sent rather than the state now.
+  static bool IsEventStream(uint8_t dynId);
+  // Sets subscribed for a whole market rather than one stock.
+  static bool IsMarketWide(uint8_t dynId);
+
+  // The records the query asks for at session second `second` of the open
+  // day (the day's data stop there). False for an id without list data.
+  bool List(const SeriesQuery& q, int second, SeriesRecords& out) const;
+
+  // The record a push of the id carries for the stock at the second, or
+  // for event streams the event `index` (0-based) of the open day. False
+  // when there is nothing to push (before the open, no such event).
+  bool Push(uint8_t dynId, const market::Security& s, int second, int clock, std::vector<uint8_t>& record,
+            int index = -1) const;
+  // Events of the open day up to the second, for event streams.
+  int EventsBy(uint8_t dynId, const market::Security& s, int second) const;
+
+ private:
+  bool PushAt(uint8_t dynId, const market::Security& s, int date, int second, int clock,
+              std::vector<uint8_t>& record) const;
+  void TickRecord(uint8_t dynId, const market::Security& s, const market::DayPath& path, int index,
+                  std::vector<uint8_t>& out) const;
+
+  const market::CMarket& market_;
+};
+
+}  // namespace quill::quoteserver

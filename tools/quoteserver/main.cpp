@@ -1,0 +1,123 @@
+// quoteserver: the loopback quote server for tests and demonstration.
+//
+//   quoteserver [--address 127.0.0.1] [--port 7709]
+//               [--seed N] [--stocks N] [--date YYYYMMDD|today]
+//               [--clock HHMMSS|now] [--speed X] [--push-rate N]
+//               [--part-records N] [--compress none|gzip|zlib]
+//               [--datasets ID,ID,...] [--dyninfo]
+//               [--login accept|refuse|code|fail-g|fail-i|fail-j|fail-k]
+//               [--login-result N] [--login-text TEXT]
+//               [--close-text TEXT] [--write-chunk BYTES]
+//
+// The market is synthetic and the same for the same seed: --stocks A
+// shares of both exchanges with their indices, B shares, funds and boards,
+// open on --date (the latest trading day on or before it; "today" in China
+// Standard Time by default). The market clock starts at --clock (09:30:00
+// by default; "now" for the time of day) and runs at --speed market
+// seconds per second (0 holds it). Each connection gets --push-rate pushes
+// a second of what it subscribed. With --port 0 the system picks the port,
+// which the "listening on ADDRESS:PORT" line on stderr names.
+//
+// Signals: SIGUSR1 moves the market to the next trading day (every session
+// announces it with PKT_MARKETINFO and the clock starts the day again);
+// SIGUSR2 ends every connection with an error packet (--close-text).
+#include <signal.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include "loopback_server.h"
+#include "market_time.h"
+#include "quote_server.h"
+#include "quote_session.h"
+
+using namespace quill;
+using namespace quill::quoteserver;
+
+namespace {
+
+volatile sig_atomic_t g_nextDay = 0;
+volatile sig_atomic_t g_closeAll = 0;
+void OnNextDay(int) { g_nextDay = 1; }
+void OnCloseAll(int) { g_closeAll = 1; }
+
+bool Flag(int argc, char** argv, const char* name) {
+  for (int i = 1; i < argc; ++i)
+    if (std::string(argv[i]) == name) return true;
+  return false;
+}
+
+int64_t NowCst() { return int64_t(std::time(nullptr)); }
+
+bool ParseConfig(int argc, char** argv, ServerConfig& c) {
+  c.seed = std::strtoull(tools::Option(argc, argv, "--seed", "1").c_str(), nullptr, 10);
+  c.shareCount = std::atoi(tools::Option(argc, argv, "--stocks", "3000").c_str());
+  const std::string date = tools::Option(argc, argv, "--date", "today");
+  c.openDate = date == "today" ? mkt::CstDate(NowCst()) : std::atoi(date.c_str());
+  const std::string clock = tools::Option(argc, argv, "--clock", "093000");
+  c.clockStart = clock == "now" ? mkt::CstHms(NowCst()) : std::atoi(clock.c_str());
+  c.speed = std::strtod(tools::Option(argc, argv, "--speed", "1").c_str(), nullptr);
+  c.pushRate = std::strtod(tools::Option(argc, argv, "--push-rate", "10").c_str(), nullptr);
+  c.partRecords = std::atoi(tools::Option(argc, argv, "--part-records", "400").c_str());
+  const std::string compress = tools::Option(argc, argv, "--compress", "zlib");
+  if (compress == "none") c.compression = 0;
+  else if (compress == "gzip") c.compression = 2;
+  else if (compress == "zlib") c.compression = 3;
+  else return false;
+  const std::string sets = tools::Option(argc, argv, "--datasets");
+  for (size_t at = 0; at < sets.size();) {
+    size_t comma = sets.find(',', at);
+    if (comma == std::string::npos) comma = sets.size();
+    c.dataSets.push_back(uint8_t(std::atoi(sets.substr(at, comma - at).c_str())));
+    at = comma + 1;
+  }
+  c.dynInfoAfterLogin = Flag(argc, argv, "--dyninfo");
+  const std::string login = tools::Option(argc, argv, "--login", "accept");
+  if (login == "accept") c.login = LoginOutcome::kAccept;
+  else if (login == "refuse") c.login = LoginOutcome::kRefuse;
+  else if (login == "code") c.login = LoginOutcome::kCode;
+  else if (login.rfind("fail-", 0) == 0 && login.size() == 6 && std::string("gijk").find(login[5]) != std::string::npos) {
+    c.login = LoginOutcome::kFail;
+    c.loginFailId = uint8_t(login[5]);
+  } else {
+    return false;
+  }
+  c.loginResult = uint16_t(std::atoi(tools::Option(argc, argv, "--login-result", "1").c_str()));
+  c.loginText = tools::Option(argc, argv, "--login-text", c.loginText);
+  c.closeText = tools::Option(argc, argv, "--close-text", c.closeText);
+  return c.shareCount >= 0 && c.partRecords > 0 && c.speed >= 0 && c.pushRate >= 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ServerConfig config;
+  if (!ParseConfig(argc, argv, config)) {
+    std::fprintf(stderr, "quoteserver: bad arguments (see the head of tools/quoteserver/main.cpp)\n");
+    return 2;
+  }
+  CQuoteServer server(config, tools::LoopNowMs);
+  std::fprintf(stderr, "market of seed %llu open on %d, %zu securities\n", (unsigned long long)config.seed,
+               server.market().OpenDate(), server.market().Listed().size());
+  signal(SIGUSR1, OnNextDay);
+  signal(SIGUSR2, OnCloseAll);
+
+  tools::LoopOptions options;
+  options.writeChunk = std::strtoul(tools::Option(argc, argv, "--write-chunk", "0").c_str(), nullptr, 10);
+  options.onTurn = [&](int64_t) {
+    if (g_nextDay) {
+      g_nextDay = 0;
+      server.NextDay();
+      std::fprintf(stderr, "market open on %d\n", server.market().OpenDate());
+    }
+    if (g_closeAll) {
+      g_closeAll = 0;
+      server.CloseAll();
+    }
+  };
+  const std::string address = tools::Option(argc, argv, "--address", "127.0.0.1");
+  const auto port = uint16_t(std::strtoul(tools::Option(argc, argv, "--port", "7709").c_str(), nullptr, 10));
+  return tools::RunLoopbackServer(address, port, [&] { return std::make_unique<CQuoteSession>(server); }, options);
+}

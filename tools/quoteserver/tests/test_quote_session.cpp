@@ -1,0 +1,817 @@
+// The quote server's sessions driven packet by packet on a virtual clock:
+// what a client that speaks the shared protocol reads back from them.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <set>
+
+#include "decoded_records.h"
+#include "item_coding.h"
+#include "mktdata_tables.h"
+#include "quote_session.h"
+#include "quote_test_client.h"
+#include "text_codec.h"
+
+using namespace quill;
+using namespace quill::quoteserver;
+using namespace quill::quoteserver::testing;
+using codec::DecodedRecords;
+
+namespace {
+
+constexpr int kOpen = 20240520;
+// 10:00:00 on the virtual clock: half an hour of trading.
+constexpr int kSecond = 1800;
+
+ServerConfig TestConfig() {
+  ServerConfig c;
+  c.seed = 11;
+  c.shareCount = 300;
+  c.openDate = kOpen;
+  c.clockStart = 100000;
+  c.speed = 0;
+  c.pushRate = 10;
+  c.partRecords = 100;
+  return c;
+}
+
+class SessionTest : public ::testing::Test {
+ protected:
+  explicit SessionTest(ServerConfig config = TestConfig())
+      : server_(config, [this] { return now_; }), session_(server_) {}
+
+  std::vector<Bytes> Send(const Bytes& packet) { return Packets(session_.OnBytes(packet.data(), packet.size())); }
+  std::vector<Bytes> Drain() {
+    std::vector<Bytes> out;
+    for (Bytes b = session_.OnDrained(); !b.empty(); b = session_.OnDrained())
+      for (Bytes& p : Packets(b)) out.push_back(std::move(p));
+    return out;
+  }
+  // Everything a request brings, the parts that stream after it included.
+  std::vector<Bytes> Ask(const Bytes& packet) {
+    std::vector<Bytes> out = Send(packet);
+    for (Bytes& p : Drain()) out.push_back(std::move(p));
+    return out;
+  }
+  proto::LoginReply LogIn() {
+    const std::vector<Bytes> replies = Send(LoginPacket());
+    proto::LoginReply reply;
+    std::string why;
+    EXPECT_EQ(replies.size(), 1u);
+    EXPECT_TRUE(!replies.empty() && proto::ParseLoginReply(replies[0].data(), replies[0].size(), reply, &why)) << why;
+    EXPECT_EQ(session_.state(), CQuoteSession::State::kServing);
+    return reply;
+  }
+  const market::Security& Stock(int nth) {
+    int seen = 0;
+    for (const market::Security* s : server_.market().Listed())
+      if (s->kind == market::SecurityKind::kAShare && s->listDate < 20150101 && seen++ == nth) return *s;
+    ADD_FAILURE();
+    return *server_.market().Listed().front();
+  }
+  const market::Security& Code(uint32_t market, const char* code) { return *server_.market().ByCode(market, code); }
+  std::vector<Bytes> Subscribe(const std::vector<codec::SubscribeItem>& items) {
+    return Send(proto::BuildSubscription(items.data(), int(items.size())));
+  }
+
+  int64_t now_ = 1'000'000;
+  CQuoteServer server_;
+  CQuoteSession session_;
+};
+
+bool IsError(const Bytes& p, bool* ends = nullptr, std::string* text = nullptr) {
+  bool e = false;
+  std::string t;
+  if (!proto::ParseError(p.data(), p.size(), e, t)) return false;
+  if (ends) *ends = e;
+  if (text) *text = wp::FromCodePage(t);
+  return true;
+}
+
+bool HasNode(const proto::LoginReply& r, uint32_t market, uint8_t dyn) {
+  for (const auto& n : r.nodes)
+    if (n.market == market && n.dynId == dyn) return true;
+  return false;
+}
+
+// The records of a static-data item, back from their byte planes.
+std::vector<Bytes> ItemRecords(const uint8_t* item, uint32_t& market, uint8_t& type) {
+  market = LoadU32LE(item);
+  type = item[4];
+  const uint32_t length = LoadU32LE(item + 23), count = LoadU32LE(item + 27);
+  const uint8_t* payload = item + kStaticItemHeadSize;
+  const size_t size = count ? length / count : 0;
+  std::vector<Bytes> records(count, Bytes(size));
+  for (size_t k = 0; k < count; ++k)
+    for (size_t b = 0; b < size; ++b) records[k][b] = payload[b * count + k];
+  return records;
+}
+
+}  // namespace
+
+TEST_F(SessionTest, LoginReplyCarriesTheFourTables) {
+  const proto::LoginReply reply = LogIn();
+  EXPECT_EQ(reply.result, 0);
+  ASSERT_EQ(reply.staticList.size(), 9u);  // three items for each of SHHQ, SZHQ and BARD
+  EXPECT_TRUE(HasNode(reply, market::kShanghai, 82));
+  EXPECT_TRUE(HasNode(reply, market::kShenzhen, 83));
+  EXPECT_TRUE(HasNode(reply, market::kShanghai, 37));
+  EXPECT_TRUE(HasNode(reply, market::kBoards, 19));
+  EXPECT_FALSE(HasNode(reply, market::kBoards, 37)) << "boards have no order queues";
+  bool base = false, twin = false;
+  for (const auto& k : reply.kinds) {
+    base = base || (k.market == market::kShanghai && k.kind == 127 && k.dynId == 83);
+    twin = twin || (k.market == market::kShenzhen && k.kind == 197 && k.dynId == 82);
+  }
+  EXPECT_TRUE(base && twin);
+  ASSERT_EQ(reply.opens.size(), 3u);
+  for (const auto& o : reply.opens) EXPECT_EQ(o.date, uint32_t(kOpen));
+}
+
+TEST_F(SessionTest, RequestsBeforeTheLoginEndTheConnection) {
+  const Bytes heartbeat = proto::BuildHeartbeat(kOpen, 100000);
+  EXPECT_TRUE(Send(heartbeat).empty());
+  EXPECT_FALSE(session_.Finished());
+  const std::vector<Bytes> r = Send(proto::BuildDataRequest(1, 0, 12, 1, kOpen, kOpen, -10));
+  bool ends = false;
+  std::string text;
+  ASSERT_EQ(r.size(), 1u);
+  ASSERT_TRUE(IsError(r[0], &ends, &text));
+  EXPECT_TRUE(ends);
+  EXPECT_EQ(text, "请先登录");
+  EXPECT_TRUE(session_.Finished());
+}
+
+TEST(Login, RefusalsAsConfigured) {
+  struct Case {
+    const char* name;
+    LoginOutcome outcome;
+    uint16_t result;
+    uint8_t failId;
+    uint8_t expectedId;
+  } cases[] = {
+      {"refused with a reason", LoginOutcome::kRefuse, 1, 0, PKT_LOGIN},
+      {"refused with a code", LoginOutcome::kCode, 7, 0, PKT_LOGIN},
+      {"refusal packet i", LoginOutcome::kFail, 2, PKT_LOGINFAIL_I, PKT_LOGINFAIL_I},
+      {"refusal packet k", LoginOutcome::kFail, 1, PKT_LOGINFAIL_K, PKT_LOGINFAIL_K},
+  };
+  for (const Case& c : cases) {
+    ServerConfig config = TestConfig();
+    config.login = c.outcome;
+    config.loginResult = c.result;
+    config.loginFailId = c.failId;
+    config.loginText = "账户已过期";
+    CQuoteServer server(config, [] { return int64_t(0); });
+    CQuoteSession session(server);
+    const Bytes login = LoginPacket();
+    const std::vector<Bytes> r = Packets(session.OnBytes(login.data(), login.size()));
+    ASSERT_EQ(r.size(), 1u) << c.name;
+    EXPECT_EQ(r[0][0], c.expectedId) << c.name;
+    uint16_t result = 0;
+    std::string reason;
+    if (c.expectedId == PKT_LOGIN) {
+      proto::LoginReply reply;
+      ASSERT_TRUE(proto::ParseLoginReply(r[0].data(), r[0].size(), reply)) << c.name;
+      result = reply.result;
+      reason = reply.reason;
+    } else {
+      ASSERT_TRUE(proto::ParseLoginFail(r[0].data(), r[0].size(), result, reason)) << c.name;
+    }
+    EXPECT_EQ(result, c.result) << c.name;
+    if (c.result == 1) {
+      EXPECT_EQ(wp::FromCodePage(reason), "账户已过期") << c.name;
+    }
+    EXPECT_TRUE(session.Finished()) << c.name;
+  }
+}
+
+TEST_F(SessionTest, ASignatureThatDoesNotReadIsRefused) {
+  const Bytes junk(40, 0x33);
+  const std::vector<Bytes> r = Send(proto::BuildLogin(junk.data(), junk.size()));
+  ASSERT_EQ(r.size(), 1u);
+  uint16_t result = 0;
+  std::string reason;
+  ASSERT_TRUE(proto::ParseLoginFail(r[0].data(), r[0].size(), result, reason));
+  EXPECT_EQ(r[0][0], PKT_LOGINFAIL_G);
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(wp::FromCodePage(reason), "签名无效");
+  EXPECT_TRUE(session_.Finished());
+}
+
+TEST_F(SessionTest, StaticDataHoldsTheSecurityListInBytePlanes) {
+  const proto::LoginReply login = LogIn();
+  std::vector<proto::StaticDataKey> keys;
+  for (const StaticDataListEntry& e : login.staticList) keys.push_back({e.m_dwMarket, e.m_nType});
+  const std::vector<Bytes> r = Send(proto::BuildStaticDataRequest(keys.data(), int(keys.size())));
+  ASSERT_EQ(r.size(), 1u);
+  uint32_t count = 0;
+  ASSERT_TRUE(proto::ParseStaticDataReply(r[0].data(), r[0].size(), count));
+  ASSERT_EQ(count, 9u);
+  const market::CMarket& m = server_.market();
+  const market::Security& sh = Code(market::kShanghai, "000001");
+  const market::Security& stock = Stock(4);
+  size_t at = 14, checked = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    ASSERT_LE(at + kStaticItemHeadSize, r[0].size());
+    const uint8_t* item = r[0].data() + at;
+    // The list entry names the item by its first 23 bytes.
+    EXPECT_EQ(std::memcmp(item, &login.staticList[i], sizeof(StaticDataListEntry)), 0);
+    uint32_t market;
+    uint8_t type;
+    const std::vector<Bytes> records = ItemRecords(item, market, type);
+    for (const Bytes& rec : records) {
+      const uint32_t id = LoadU32LE(rec.data());
+      if (type == kStaticSecurities && id == sh.stkId) {
+        EXPECT_EQ(LoadU32LE(rec.data() + 4), market::kShanghai);
+        EXPECT_STREQ(reinterpret_cast<const char*>(rec.data() + 8), "000001");
+        EXPECT_EQ(wp::FromCodePage(reinterpret_cast<const char*>(rec.data() + 21)), "上证指数");
+        ++checked;
+      }
+      if (type == kStaticValues && id == stock.stkId) {
+        EXPECT_EQ(int32_t(LoadU32LE(rec.data() + 4)), m.Day(stock, m.PreviousDate())->close);
+        EXPECT_GT(LoadU32LE(rec.data() + 12), 0u);
+        EXPECT_LE(LoadU32LE(rec.data() + 12), LoadU32LE(rec.data() + 8)) << "tradable within total";
+        ++checked;
+      }
+      if (type == kStaticMembers) {
+        EXPECT_EQ(market, market::kBoards);
+        const market::Security* board = m.ById(id);
+        ASSERT_NE(board, nullptr);
+        EXPECT_EQ(board->kind, market::SecurityKind::kBoard);
+        EXPECT_TRUE(std::binary_search(board->members.begin(), board->members.end(), LoadU32LE(rec.data() + 4)));
+      }
+    }
+    if (type == kStaticSecurities) {
+      EXPECT_EQ(records.size(), m.ListedIn(market).size());
+    }
+    at += kStaticItemHeadSize + LoadU32LE(item + 23);
+  }
+  EXPECT_EQ(at, r[0].size());
+  EXPECT_EQ(checked, 2u);
+}
+
+TEST_F(SessionTest, KLineHistoryComesInPartsThatDecodeToTheMarket) {
+  LogIn();
+  const market::Security& s = Stock(2);
+  const std::vector<Bytes> first = Send(proto::BuildDataRequest(7, 1, 12, s.stkId, kOpen, kOpen, -250));
+  ASSERT_EQ(first.size(), 1u) << "one part at a time";
+  std::vector<Bytes> parts = first;
+  for (Bytes& p : Drain()) parts.push_back(std::move(p));
+  ASSERT_EQ(parts.size(), 3u);
+  const uint32_t counts[] = {100, 100, 50};
+  for (size_t i = 0; i < parts.size(); ++i) {
+    proto::ReplyPartHeader h;
+    ASSERT_TRUE(proto::ParseReplyPart(parts[i].data(), parts[i].size(), h));
+    EXPECT_EQ(h.id, PKT_DATA);
+    EXPECT_EQ(h.requestId, 7u) << "the plain id, without the flag";
+    EXPECT_EQ(h.partCount, 3);
+    EXPECT_EQ(h.partIndex, i + 1);
+    EXPECT_EQ(h.dynId, 12);
+    EXPECT_EQ(h.recordCount, counts[i]);
+  }
+  std::string why;
+  const DecodedRecords records = DecodeParts(parts, &why);
+  ASSERT_EQ(records.count, 250) << why;
+  const std::vector<market::DailyBar> days = server_.market().LastDays(s, kOpen, 249);
+  for (int i = 0; i < 249; ++i) {
+    const auto k = RecordAt<codec::KLineRecord>(records, i);
+    EXPECT_EQ(k.m_header.m_dwStockId, s.stkId);
+    EXPECT_EQ(int(k.m_header.m_dwDate), days[size_t(i)].date);
+    EXPECT_EQ(k.m_nClose * 10, days[size_t(i)].close);
+    EXPECT_EQ(k.m_nVolume, days[size_t(i)].volume);
+    EXPECT_EQ(k.m_nAmount, days[size_t(i)].amount);
+  }
+  // The last is the open day so far.
+  const auto today = RecordAt<codec::KLineRecord>(records, 249);
+  const market::Snapshot now = server_.market().Now(s, kSecond);
+  EXPECT_EQ(int(today.m_header.m_dwDate), kOpen);
+  EXPECT_EQ(today.m_nClose * 10, now.last);
+  EXPECT_EQ(today.m_nVolume, now.volume);
+}
+
+TEST_F(SessionTest, TodaysSeriesStopAtTheClock) {
+  LogIn();
+  const market::Security& s = Stock(6);
+  const market::DayPath& path = *server_.market().Path(s, kOpen);
+  const int traded = path.TicksBy(kSecond);
+  const market::Snapshot now = server_.market().Now(s, kSecond);
+  struct Case {
+    uint8_t dyn;
+    int count;
+  } cases[] = {{13, 30}, {27, 30}, {24, traded}, {20, traded}, {11, 30}, {94, 6}, {103, 30}};
+  uint32_t id = 20;
+  for (const Case& c : cases) {
+    const codec::ListItem item{c.dyn, s.stkId, uint32_t(kOpen), 0, 0, uint32_t(kOpen), codec::kNoEnd};
+    const std::vector<Bytes> parts = Ask(proto::BuildListRequest(++id, 0, &item, 1));
+    std::string why;
+    const DecodedRecords r = DecodeParts(parts, &why);
+    ASSERT_EQ(r.count, c.count) << int(c.dyn) << " " << why;
+    const uint8_t* last = r.Record(r.count - 1);
+    switch (c.dyn) {
+      case 13:
+      case 27:
+        EXPECT_EQ(RecordAt<codec::MinuteRecord>(r, r.count - 1).m_last.m_nVolume, now.volume);
+        EXPECT_EQ(RecordAt<codec::MinuteRecord>(r, 0).m_header.m_dwTime, 93100u);
+        break;
+      case 24:
+        EXPECT_EQ(RecordAt<codec::ReportRecord>(r, r.count - 1).m_last.m_nPrice * 10, now.last);
+        break;
+      case 20:
+        EXPECT_EQ(RecordAt<codec::TickTradeRecord>(r, r.count - 1).m_header.m_dwTime, uint32_t(traded))
+            << "the sequence number";
+        break;
+      case 11:
+      case 94:
+        EXPECT_EQ(RecordAt<codec::KLineRecord>(r, r.count - 1).m_nClose * 10, now.last);
+        break;
+      case 103: {
+        const auto f = RecordAt<codec::Wav2CjRecord>(r, r.count - 1);
+        EXPECT_EQ(f.m_groups[6].m_nVolume1 + f.m_groups[6].m_nVolume2, now.volume);
+        break;
+      }
+    }
+    (void)last;
+  }
+}
+
+TEST_F(SessionTest, BatchOfStocksInPartsOfOneDataSet) {
+  LogIn();
+  std::vector<codec::ListItem> items;
+  for (int i = 0; i < 3; ++i) items.push_back({12, Stock(i).stkId, 20240101, 0, 0, 20240331, 0});
+  const std::vector<Bytes> parts = Ask(proto::BuildListRequest(42, 2, items.data(), int(items.size())));
+  const DecodedRecords r = DecodeParts(parts);
+  size_t days = 0;
+  for (int i = 0; i < 3; ++i) days += server_.market().Days(Stock(i), 20240101, 20240331).size();
+  ASSERT_EQ(size_t(r.count), days);
+  ASSERT_EQ(parts.size(), (days + 99) / 100);
+  // Records keep their stock across the parts' boundaries.
+  uint32_t previous = 0;
+  int changes = 0;
+  for (int i = 0; i < r.count; ++i) {
+    const auto k = RecordAt<codec::KLineRecord>(r, i);
+    changes += k.m_header.m_dwStockId != previous;
+    previous = k.m_header.m_dwStockId;
+  }
+  EXPECT_EQ(changes, 3);
+}
+
+TEST_F(SessionTest, ExRightsUpToTheOpenDate) {
+  LogIn();
+  const market::Security& s = Stock(0);
+  const std::vector<market::ExRights> events = server_.market().EventsUpTo(s, kOpen);
+  ASSERT_FALSE(events.empty());
+  const codec::ListItem item{23, s.stkId, 0, 0, 0, uint32_t(kOpen), 0};
+  const DecodedRecords r = DecodeParts(Ask(proto::BuildListRequest(3, 0, &item, 1)));
+  ASSERT_EQ(size_t(r.count), events.size());
+  for (size_t i = 0; i < events.size(); ++i) {
+    const auto e = RecordAt<codec::ExRightsRecord>(r, int(i));
+    EXPECT_EQ(int(e.m_dwExDate), events[i].date);
+    EXPECT_NEAR(double(e.m_nSecondRatio) / 10000.0, events[i].factor, 1e-4);
+    EXPECT_EQ(e.m_nFirstRatio, events[i].tradableAfter);
+  }
+}
+
+TEST_F(SessionTest, MktDataTablesComeWithTheirDigestsAndEmptyWhenUnchanged) {
+  LogIn();
+  std::vector<proto::MktDataItem> items(2);
+  items[0].kind = 123;
+  items[0].market = market::kShanghai;
+  items[1].kind = 127;
+  items[1].market = market::kShenzhen;
+  std::vector<Bytes> r = Send(proto::BuildMktDataRequest(items.data(), 2));
+  ASSERT_EQ(r.size(), 1u);
+  std::vector<proto::MktDataBlock> blocks;
+  std::string why;
+  ASSERT_TRUE(proto::ParseMktDataReply(r[0].data(), r[0].size(), blocks, &why)) << why;
+  ASSERT_EQ(blocks.size(), 2u);
+  const market::CMarket& m = server_.market();
+  for (size_t b = 0; b < 2; ++b) {
+    size_t expected = 0;
+    for (const market::Security* s : m.ListedIn(items[b].market)) expected += s->kind != market::SecurityKind::kIndex;
+    ASSERT_EQ(blocks[b].count, expected);
+    std::vector<codec::MktDataEntry> entries(blocks[b].count);
+    ASSERT_EQ(codec::DecodeMktDataEntries(blocks[b].coded.data(), uint32_t(blocks[b].coded.size()), entries.data(),
+                                          int(entries.size())), 1);
+    EXPECT_EQ(MktDataDigest(entries), blocks[b].digest);
+    for (const codec::MktDataEntry& e : entries) {
+      const market::Security* s = m.ById(e.m_dwStockId);
+      ASSERT_NE(s, nullptr);
+      const market::Snapshot n = m.Now(*s, kSecond);
+      if (b == 0) {
+        EXPECT_EQ(e.m_nScale, 5);
+        EXPECT_EQ(e.m_nValue, n.last);
+      } else {
+        EXPECT_EQ(e.m_nScale, 4);
+        EXPECT_NEAR(double(e.m_nValue) / 100.0, (double(n.last) / m.ReferencePrice(*s) - 1) * 100, 0.006);
+      }
+    }
+    items[b].digest = blocks[b].digest;
+  }
+  r = Send(proto::BuildMktDataRequest(items.data(), 2));
+  ASSERT_TRUE(proto::ParseMktDataReply(r[0].data(), r[0].size(), blocks));
+  EXPECT_EQ(blocks[0].count, 0u);
+  EXPECT_EQ(blocks[1].count, 0u);
+}
+
+TEST_F(SessionTest, UnknownDataSetIsRefusedButTheRequestEnds) {
+  LogIn();
+  const std::vector<Bytes> r = Ask(proto::BuildDataRequest(9, 0, 99, Stock(0).stkId, kOpen, kOpen, -5));
+  ASSERT_EQ(r.size(), 2u);
+  bool ends = true;
+  ASSERT_TRUE(IsError(r[0], &ends));
+  EXPECT_FALSE(ends);
+  proto::ReplyPartHeader h;
+  ASSERT_TRUE(proto::ParseReplyPart(r[1].data(), r[1].size(), h));
+  EXPECT_EQ(h.requestId, 9u);
+  EXPECT_EQ(h.recordCount, 0u);
+  EXPECT_EQ(h.partIndex, h.partCount);
+  EXPECT_FALSE(session_.Finished());
+}
+
+TEST_F(SessionTest, CancelDropsTheRestOfAReply) {
+  LogIn();
+  const std::vector<Bytes> first = Send(proto::BuildDataRequest(5, 0, 12, Stock(1).stkId, kOpen, kOpen, -250));
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_TRUE(Send(proto::BuildCancel(5)).empty());
+  EXPECT_TRUE(Drain().empty());
+}
+
+TEST_F(SessionTest, MalformedRequestsEndTheConnection) {
+  struct Case {
+    const char* name;
+    Bytes packet;
+  };
+  Bytes shortData = proto::BuildDataRequest(1, 0, 12, 1, kOpen, kOpen, -1);
+  shortData.resize(30);
+  StoreU32LE(shortData.data() + 2, 30);
+  StoreU32LE(shortData.data() + 6, 30);
+  const Bytes garbageList = {PKT_LIST, 0, 17, 0, 0, 0, 17, 0, 0, 0, 5, 0, 1, 0, 0, 0, 0xFF};
+  Bytes badLength = {PKT_DATA, 0, 4, 0, 0, 0, 4, 0, 0, 0};
+  const Case cases[] = {
+      {"small packet", {1, 5, 83, 0, 0}},
+      {"unknown id", proto::BuildNoop()},
+      {"short data request", shortData},
+      {"list items that do not decode", garbageList},
+      {"length below the header", badLength},
+      {"second log-in", LoginPacket()},
+  };
+  for (const Case& c : cases) {
+    CQuoteSession session(server_);
+    const Bytes login = LoginPacket();
+    session.OnBytes(login.data(), login.size());
+    Bytes packet = c.packet;
+    if (std::string(c.name) == "unknown id") packet[0] = 'Z';
+    const std::vector<Bytes> r = Packets(session.OnBytes(packet.data(), packet.size()));
+    ASSERT_FALSE(r.empty()) << c.name;
+    bool ends = false;
+    EXPECT_TRUE(IsError(r.back(), &ends)) << c.name;
+    EXPECT_TRUE(ends) << c.name;
+    EXPECT_TRUE(session.Finished()) << c.name;
+  }
+}
+
+TEST_F(SessionTest, SubscriptionPushesAtOnceThenAtTheRate) {
+  LogIn();
+  const market::Security& s = Stock(3);
+  std::vector<Bytes> r = Subscribe({{s.stkId, 83, 1}});
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_TRUE(r[0][0] == PKT_SMALL_PUSH || r[0][0] == PKT_PUSH) << "a full push first";
+  EXPECT_EQ(session_.NextTimerMs(), now_ + 100);
+  now_ += 1000;
+  r = Packets(session_.OnTimer(now_, 0));
+  EXPECT_EQ(r.size(), 10u);
+  for (const Bytes& p : r) EXPECT_TRUE(p[0] == PKT_SMALL_PUSH_DELTA || p[0] == PKT_PUSH_DELTA);
+  now_ += 550;
+  EXPECT_EQ(Packets(session_.OnTimer(now_, 0)).size(), 5u);
+  // An item sent again as not new keeps its stream; an empty set ends it.
+  r = Subscribe({{s.stkId, 83, 0}});
+  EXPECT_TRUE(r.empty());
+  r = Subscribe({});
+  EXPECT_TRUE(r.empty());
+  now_ += 1000;
+  EXPECT_TRUE(session_.OnTimer(now_, 0).empty());
+}
+
+TEST_F(SessionTest, PushesDecodeAgainstThePreviousRecordOfTheStock) {
+  ServerConfig c = TestConfig();
+  c.speed = 30;
+  c.pushRate = 20;
+  CQuoteServer server(c, [this] { return now_; });
+  CQuoteSession session(server);
+  const Bytes login = LoginPacket();
+  session.OnBytes(login.data(), login.size());
+  const market::Security& s = *server.market().ById(Stock(5).stkId);
+  const market::Security& index = *server.market().ByCode(market::kShanghai, "000001");
+  const std::vector<codec::SubscribeItem> items = {{s.stkId, 82, 1}, {s.stkId, 24, 1}, {index.stkId, 19, 1}};
+  const Bytes sub = proto::BuildSubscription(items.data(), int(items.size()));
+  std::vector<Bytes> pushes = Packets(session.OnBytes(sub.data(), sub.size()));
+  for (int i = 0; i < 20; ++i) {
+    now_ += 500;
+    for (Bytes& p : Packets(session.OnTimer(now_, 0))) pushes.push_back(std::move(p));
+  }
+  // Decoded as the client does: each delta against the last record of the
+  // same stock and data set.
+  codec::CRecordDecoder decoder;
+  std::map<std::pair<uint8_t, uint32_t>, Bytes> previous;
+  int deltas = 0;
+  int64_t lastTickVolume = 0;
+  for (const Bytes& p : pushes) {
+    proto::PushView v;
+    ASSERT_TRUE(proto::ParsePush(p.data(), p.size(), v));
+    uint32_t id = 0;
+    ASSERT_EQ(codec::PeekRecordId(v.coded, v.codedLength, &id), 1);
+    const bool delta = v.id == PKT_PUSH_DELTA || v.id == PKT_SMALL_PUSH_DELTA;
+    Bytes& prev = previous[{v.dynId, id}];
+    ASSERT_TRUE(!delta || !prev.empty());
+    const int size = decoder.DecodePushRecord(v.dynId, v.coded, v.codedLength, delta ? std::span<const uint8_t>(prev)
+                                                                                     : std::span<const uint8_t>());
+    ASSERT_GT(size, 0) << int(v.dynId);
+    prev = decoder.DecodeBuffer();
+    deltas += delta;
+    if (v.dynId == 24) {
+      const auto t = RecordAt<codec::ReportRecord>({24, uint32_t(size), 1, prev}, 0);
+      EXPECT_GE(t.m_last.m_nVolume, lastTickVolume) << "ticks in order";
+      lastTickVolume = t.m_last.m_nVolume;
+    }
+  }
+  EXPECT_GT(deltas, 150);
+  // The last quote is the market now.
+  const int second = server.SessionSecond();
+  const auto l2 = RecordAt<codec::L2QuoteRecord>({82, 326, 1, previous[{82, s.stkId}]}, 0);
+  EXPECT_EQ(l2.m_last.m_nPrice * 10, server.market().Now(s, second).last);
+  EXPECT_EQ(l2.m_last.m_nVolume, server.market().Now(s, second).volume);
+  const auto idx = RecordAt<codec::IndexQuoteRecord>({19, 74, 1, previous[{19, index.stkId}]}, 0);
+  const market::CMarket::Breadth b = server.market().BreadthOf(index, second);
+  EXPECT_EQ(uint32_t(idx.m_stats.m_nCounts[0]), b.rising);
+  EXPECT_EQ(uint32_t(idx.m_stats.m_nCounts[2]), b.falling);
+}
+
+TEST_F(SessionTest, MarketWideSortPushesEveryStockOfTheMarket) {
+  LogIn();
+  const std::vector<Bytes> r = Subscribe({{market::kShenzhen, 36, 1}});
+  size_t stocks = 0;
+  for (const market::Security* s : server_.market().ListedIn(market::kShenzhen))
+    stocks += s->kind != market::SecurityKind::kIndex;
+  EXPECT_EQ(r.size(), stocks);
+  std::set<uint32_t> ids;
+  for (const Bytes& p : r) {
+    proto::PushView v;
+    ASSERT_TRUE(proto::ParsePush(p.data(), p.size(), v));
+    EXPECT_EQ(v.dynId, 36);
+    uint32_t id = 0;
+    codec::PeekRecordId(v.coded, v.codedLength, &id);
+    ids.insert(id);
+  }
+  EXPECT_EQ(ids.size(), stocks);
+}
+
+TEST_F(SessionTest, DayChangeAnnouncesTheNewDateAndNewStaticData) {
+  const proto::LoginReply before = LogIn();
+  const market::Security& s = Stock(1);
+  Subscribe({{s.stkId, 83, 1}});
+  server_.NextDay();
+  EXPECT_EQ(session_.NextTimerMs(), 0);
+  const std::vector<Bytes> r = Packets(session_.OnTimer(now_, 0));
+  ASSERT_GE(r.size(), 2u);
+  std::vector<MarketOpenEntry> opens;
+  ASSERT_TRUE(proto::ParseMarketInfo(r[0].data(), r[0].size(), opens));
+  ASSERT_EQ(opens.size(), 3u);
+  for (const MarketOpenEntry& e : opens) EXPECT_EQ(e.date, 20240521u);
+  EXPECT_TRUE(r[1][0] == PKT_SMALL_PUSH || r[1][0] == PKT_PUSH) << "the new day's first push is full";
+  // The day's values changed, the security list did not.
+  const std::vector<StaticDataListEntry> after = server_.staticData().List();
+  ASSERT_EQ(after.size(), before.staticList.size());
+  for (size_t i = 0; i < after.size(); ++i) {
+    const bool same = std::memcmp(&after[i], &before.staticList[i], sizeof after[i]) == 0;
+    if (after[i].m_nType == kStaticValues) {
+      EXPECT_FALSE(same);
+    }
+    if (after[i].m_nType == kStaticSecurities) {
+      EXPECT_TRUE(same);
+    }
+  }
+  EXPECT_EQ(session_.NextTimerMs(), now_ + 100);
+}
+
+TEST_F(SessionTest, CloseAllEndsTheConnectionWithItsText) {
+  LogIn();
+  server_.CloseAll();
+  EXPECT_EQ(session_.NextTimerMs(), 0);
+  const std::vector<Bytes> r = Packets(session_.OnTimer(now_, 0));
+  ASSERT_EQ(r.size(), 1u);
+  bool ends = false;
+  std::string text;
+  ASSERT_TRUE(IsError(r[0], &ends, &text));
+  EXPECT_TRUE(ends);
+  EXPECT_EQ(text, "服务器维护，连接关闭");
+  EXPECT_TRUE(session_.Finished());
+}
+
+TEST(Compression, EveryMethodGivesTheSameStaticData) {
+  struct Case {
+    uint8_t method;
+    const char* name;
+  } cases[] = {{0, "none"}, {2, "gzip member"}, {3, "zlib stream"}};
+  Bytes reference;
+  for (const Case& c : cases) {
+    ServerConfig config = TestConfig();
+    config.compression = c.method;
+    CQuoteServer server(config, [] { return int64_t(0); });
+    CQuoteSession session(server);
+    const Bytes login = LoginPacket();
+    const Bytes loginBytes = session.OnBytes(login.data(), login.size());
+    ASSERT_GE(loginBytes.size(), 2u);
+    EXPECT_EQ(loginBytes[1], c.method) << c.name << ": the log-in reply as sent";
+    const proto::StaticDataKey key{market::kShanghai, kStaticSecurities};
+    const Bytes request = proto::BuildStaticDataRequest(&key, 1);
+    const Bytes sent = session.OnBytes(request.data(), request.size());
+    ASSERT_GE(sent.size(), 2u);
+    EXPECT_EQ(sent[1], c.method) << c.name;
+    const std::vector<Bytes> r = Packets(sent);
+    ASSERT_EQ(r.size(), 1u) << c.name;
+    EXPECT_EQ(r[0][1], 0) << c.name << ": decompressed";
+    if (reference.empty()) reference = r[0];
+    EXPECT_EQ(r[0], reference) << c.name;
+  }
+}
+
+TEST_F(SessionTest, RandomRequestsAreAnsweredOrRefusedNeverMisread) {
+  LogIn();
+  uint64_t state = 12345;
+  auto next = [&] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return uint32_t(state >> 33);
+  };
+  const uint8_t ids[] = {PKT_DATA, PKT_LIST, PKT_SUBSCRIBE, PKT_MKTDATA, PKT_STATICDATA, PKT_CANCEL, PKT_HEARTBEAT};
+  int refused = 0;
+  for (int round = 0; round < 300; ++round) {
+    CQuoteSession session(server_);
+    const Bytes login = LoginPacket();
+    session.OnBytes(login.data(), login.size());
+    const size_t length = 10 + next() % 60;
+    Bytes packet(length);
+    for (uint8_t& b : packet) b = uint8_t(next());
+    packet[0] = ids[next() % (sizeof ids)];
+    packet[1] = 0;
+    StoreU32LE(packet.data() + 2, uint32_t(length));
+    StoreU32LE(packet.data() + 6, uint32_t(length));
+    Bytes out = session.OnBytes(packet.data(), packet.size());
+    for (Bytes more = session.OnDrained(); !more.empty(); more = session.OnDrained()) out.insert(out.end(), more.begin(), more.end());
+    bool cut = false;
+    const std::vector<Bytes> r = Packets(out, &cut);
+    EXPECT_TRUE(cut) << "round " << round << ": the answer frames cleanly";
+    if (session.Finished()) {
+      ++refused;
+      bool ends = false;
+      ASSERT_FALSE(r.empty()) << round;
+      EXPECT_TRUE(IsError(r.back(), &ends) && ends) << "round " << round << ": refused with an error that ends";
+    }
+    for (const Bytes& p : r) {
+      proto::ReplyPartHeader h;
+      if (proto::IsReplyPartId(p[0])) {
+        EXPECT_TRUE(proto::ParseReplyPart(p.data(), p.size(), h)) << round;
+      }
+    }
+  }
+  EXPECT_GT(refused, 100);
+}
+
+TEST_F(SessionTest, StateSetsGiveOneRecordAtTheClock) {
+  LogIn();
+  const market::Security& s = Stock(8);
+  const market::Snapshot now = server_.market().Now(s, kSecond);
+  const market::Book book = market::BookOf(s, now);
+  const uint8_t sets[] = {83, 82, 22, 21, 38, 37};
+  uint32_t id = 100;
+  for (uint8_t dyn : sets) {
+    const codec::ListItem item{dyn, s.stkId, uint32_t(kOpen), 0, 0, uint32_t(kOpen), codec::kNoEnd};
+    const DecodedRecords r = DecodeParts(Ask(proto::BuildListRequest(++id, 0, &item, 1)));
+    ASSERT_EQ(r.count, 1) << int(dyn);
+    switch (dyn) {
+      case 83: {
+        const auto q = RecordAt<codec::StkL1Record>(r, 0);
+        EXPECT_EQ(q.m_last.m_nPrice * 10, now.last);
+        EXPECT_EQ(q.m_buy[0].m_nPrice * 10, book.bids[0].price);
+        EXPECT_EQ(q.m_sell[4].m_nVolume, book.asks[4].volume);
+        EXPECT_EQ(q.m_nQuantityA, now.trades);
+        break;
+      }
+      case 82: {
+        const auto q = RecordAt<codec::L2QuoteRecord>(r, 0);
+        EXPECT_EQ(q.m_sell[9].m_nPrice * 10, book.asks[9].price);
+        EXPECT_EQ(q.m_ohl.m_nHigh * 10, now.high);
+        break;
+      }
+      case 21:
+      case 22: {
+        const auto q = RecordAt<codec::OrderQueueRecord>(r, 0);
+        const market::OrderQueue expected = market::QueueOf(s, now, book, dyn == 22 ? 1 : 2);
+        EXPECT_EQ(q.m_nPrice * 10, (dyn == 22 ? book.bids : book.asks)[0].price);
+        EXPECT_EQ(q.m_nOrders, expected.orders);
+        ASSERT_EQ(size_t(q.m_nListed), expected.volumes.size());
+        EXPECT_LE(q.m_nListed, 50);
+        for (int i = 0; i < q.m_nListed; ++i) EXPECT_EQ(q.m_nVolumes[i], expected.volumes[size_t(i)]);
+        break;
+      }
+      case 37:
+      case 38: {
+        // The whole queue as operations: set the level, then one order each.
+        const auto q = RecordAt<codec::OrderQueueExRecord>(r, 0);
+        const market::OrderQueue expected = market::QueueOf(s, now, book, dyn == 38 ? 1 : 2);
+        EXPECT_EQ(q.m_wFlags & 1, 1) << "reset";
+        const uint32_t ops = (q.m_wFlags >> 1) & 0x1FF;
+        ASSERT_EQ(ops, 1 + expected.volumes.size());
+        EXPECT_EQ(q.m_ops[0].m_dwWord & 7, codec::kOqOpSetLevel);
+        EXPECT_EQ(int32_t(q.m_ops[0].m_dwWord >> 12), expected.orders);
+        for (uint32_t i = 1; i < ops; ++i) {
+          EXPECT_EQ(q.m_ops[i].m_dwWord & 7, codec::kOqOpAppend);
+          EXPECT_EQ(q.m_ops[i].m_nVolume, expected.volumes[i - 1]);
+        }
+        break;
+      }
+    }
+  }
+  // An index's quote counts the rising and falling shares of its exchange.
+  const market::Security& index = Code(market::kShenzhen, "399001");
+  const codec::ListItem item{19, index.stkId, uint32_t(kOpen), 0, 0, uint32_t(kOpen), codec::kNoEnd};
+  const DecodedRecords r = DecodeParts(Ask(proto::BuildListRequest(++id, 0, &item, 1)));
+  ASSERT_EQ(r.count, 1);
+  const auto q = RecordAt<codec::IndexQuoteRecord>(r, 0);
+  const market::CMarket::Breadth b = server_.market().BreadthOf(index, kSecond);
+  EXPECT_EQ(uint32_t(q.m_stats.m_nCounts[0]), b.rising);
+  EXPECT_EQ(uint32_t(q.m_stats.m_nCounts[1]), b.unchanged);
+  EXPECT_EQ(uint32_t(q.m_stats.m_nCounts[2]), b.falling);
+}
+
+TEST(Login, DynamicDataInformationFollowsTheReplyWhenAsked) {
+  ServerConfig config = TestConfig();
+  config.dynInfoAfterLogin = true;
+  config.dataSets = {12, 13, 83};
+  CQuoteServer server(config, [] { return int64_t(0); });
+  CQuoteSession session(server);
+  const Bytes login = LoginPacket();
+  const std::vector<Bytes> r = Packets(session.OnBytes(login.data(), login.size()));
+  ASSERT_EQ(r.size(), 2u);
+  proto::LoginReply reply;
+  ASSERT_TRUE(proto::ParseLoginReply(r[0].data(), r[0].size(), reply));
+  std::vector<proto::DynDataNode> nodes;
+  ASSERT_TRUE(proto::ParseDynInfo(r[1].data(), r[1].size(), nodes));
+  ASSERT_EQ(nodes.size(), reply.nodes.size());
+  EXPECT_EQ(nodes.size(), 9u) << "three data sets of three markets";
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    EXPECT_EQ(nodes[i].market, reply.nodes[i].market);
+    EXPECT_EQ(nodes[i].dynId, reply.nodes[i].dynId);
+  }
+  // A data set the server was told not to carry is refused.
+  const Bytes request = proto::BuildDataRequest(3, 0, 82, 1, kOpen, kOpen, -1);
+  const std::vector<Bytes> refused = Packets(session.OnBytes(request.data(), request.size()));
+  ASSERT_FALSE(refused.empty());
+  EXPECT_TRUE(IsError(refused[0]));
+}
+
+TEST_F(SessionTest, OddRangesAndCountsStillGiveRepliesThatDecode) {
+  LogIn();
+  uint64_t state = 99;
+  auto next = [&] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return uint32_t(state >> 33);
+  };
+  const uint8_t sets[] = {12, 11, 94, 13, 27, 20, 24, 23, 18, 19, 82, 83, 21, 22, 37, 38, 103, 104, 128, 129};
+  const uint32_t dates[] = {0, codec::kNoEnd, 19900101, 20240230, 20240518, 20240520, 20240521, 20990101, 19902024};
+  const uint32_t times[] = {0, codec::kNoEnd, 93000, 113000, 130000, 150000, 250000, 996161};
+  const int32_t counts[] = {INT32_MIN, -100000, -1, 0, 1, 7, INT32_MAX};
+  const uint32_t stocks[] = {0, 1, Stock(0).stkId, Stock(9).stkId, 99999};
+  for (int round = 0; round < 400; ++round) {
+    const uint8_t dyn = sets[next() % std::size(sets)];
+    const uint32_t stk = stocks[next() % std::size(stocks)];
+    Bytes request;
+    if (round % 2) {
+      request = proto::BuildDataRequest(uint32_t(round), 0, dyn, stk, int32_t(dates[next() % std::size(dates)]),
+                                        int32_t(dates[next() % std::size(dates)]), counts[next() % std::size(counts)]);
+    } else {
+      const codec::ListItem item{dyn, stk, dates[next() % std::size(dates)], 0, times[next() % std::size(times)],
+                                 dates[next() % std::size(dates)], times[next() % std::size(times)]};
+      request = proto::BuildListRequest(uint32_t(round), 0, &item, 1);
+    }
+    const std::vector<Bytes> r = Ask(request);
+    ASSERT_FALSE(session_.Finished()) << "round " << round;
+    std::vector<Bytes> parts;
+    for (const Bytes& p : r)
+      if (proto::IsReplyPartId(p[0])) parts.push_back(p);
+    ASSERT_FALSE(parts.empty()) << "round " << round << ": every request ends with a part";
+    proto::ReplyPartHeader last;
+    ASSERT_TRUE(proto::ParseReplyPart(parts.back().data(), parts.back().size(), last));
+    EXPECT_EQ(last.partIndex, last.partCount) << round;
+    EXPECT_EQ(last.requestId, uint32_t(round)) << round;
+    std::string why;
+    size_t stated = 0;
+    for (const Bytes& p : parts) {
+      proto::ReplyPartHeader h;
+      ASSERT_TRUE(proto::ParseReplyPart(p.data(), p.size(), h));
+      stated += h.recordCount;
+    }
+    const DecodedRecords decoded = DecodeParts(parts, &why);
+    EXPECT_EQ(size_t(decoded.count), stated) << "round " << round << " set " << int(dyn) << ": " << why;
+  }
+}
