@@ -42,7 +42,7 @@ POINT TransparentCheckTextPos(DWORD style, const RECT& item, SIZE text) {
 }
 
 BOOL CTransparentCheck::OnReflectedNotify(NMHDR* header, LRESULT* result) {
-  if (!header || int(header->code) != NM_CUSTOMDRAW) return CButton::OnReflectedNotify(header, result);
+  if (!header || header->code != UINT(NM_CUSTOMDRAW)) return CButton::OnReflectedNotify(header, result);
   OnCustomDraw(reinterpret_cast<NMCUSTOMDRAW*>(header), result);
   return TRUE;
 }
