@@ -349,6 +349,14 @@ void FlushDrawn(DcImpl& d) {
   d.drawn = QRect();
 }
 
+bool DrawImageAt(DcImpl& d, int x, int y, const QImage& image) {
+  if (image.isNull() || !Begin(d)) return false;
+  SetMode(d, QPainter::CompositionMode_SourceOver);
+  d.painter.drawImage(QPoint(x, y), image);
+  MarkDrawn(d);
+  return true;
+}
+
 void EndPainterFor(const QImage* image) {
   auto& owners = ImageOwners();
   auto it = owners.find(image);
@@ -1591,15 +1599,7 @@ BOOL CDC::PatBlt(int x, int y, int width, int height, DWORD rop) {
   return Blit(*impl_, x, y, width, height, nullptr, 0, 0, 0, 0, rop, false) ? TRUE : FALSE;
 }
 
-BOOL CDC::DrawIcon(int x, int y, HICON icon) {
-  DcImpl& d = *impl_;
-  QImage img = IconImage(icon);
-  if (img.isNull() || !Begin(d)) return FALSE;
-  SetMode(d, QPainter::CompositionMode_SourceOver);
-  d.painter.drawImage(QPoint(x, y), img);
-  MarkDrawn(d);
-  return TRUE;
-}
+BOOL CDC::DrawIcon(int x, int y, HICON icon) { return DrawImageAt(*impl_, x, y, IconImage(icon)) ? TRUE : FALSE; }
 
 int CDC::GetDeviceCaps(int index) const {
   const DcImpl& d = *impl_;

@@ -136,5 +136,7 @@ void EndPainterFor(const QImage* image);
 
 // The picture of an icon or cursor handle (null image for a bad handle).
 QImage IconImage(HICON icon);
+// Draws a picture with its transparency at a logical point of a context.
+bool DrawImageAt(DcImpl& dc, int x, int y, const QImage& image);
 
 }  // namespace wp::ui
