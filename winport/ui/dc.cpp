@@ -38,7 +38,12 @@ void EndPainter(DcImpl& d) {
   }
 }
 
-QPoint DeviceOffset(const DcImpl& d) { return d.origin + d.viewportOrg - d.windowOrg; }
+bool Scaled(const DcImpl& d) { return d.mapMode != MM_TEXT && d.windowExt != d.viewportExt; }
+
+// Logical to image pixels.
+QTransform ImageTransform(const DcImpl& d) {
+  return LogicalTransform(d) * QTransform::fromTranslate(d.origin.x(), d.origin.y());
+}
 
 bool Begin(DcImpl& d) {
   if (!d.painter.isActive()) {
@@ -64,7 +69,7 @@ bool Begin(DcImpl& d) {
     QRegion region(d.bounds);
     if (d.clip) region &= d.clip->translated(d.origin);
     d.painter.setClipRegion(region);
-    d.painter.setTransform(QTransform::fromTranslate(DeviceOffset(d).x(), DeviceOffset(d).y()));
+    d.painter.setTransform(ImageTransform(d));
     d.clipDirty = d.transformDirty = false;
   }
   return true;
@@ -138,11 +143,13 @@ bool PenIsStyled(const LOGPEN& lp) {
   return lp.lopnWidth.x <= 1 && s >= PS_DASH && s <= PS_DASHDOTDOT;
 }
 
-QPen MakeQPen(const LOGPEN& lp, const std::optional<QColor>& forced, bool styled) {
+// Under a scaling mapping mode pen widths are logical and scale with the
+// drawing; a zero width stays one pixel.
+QPen MakeQPen(const LOGPEN& lp, const std::optional<QColor>& forced, bool styled, bool scaled) {
   if (PenIsNull(lp)) return QPen(Qt::NoPen);
   QPen p(forced ? *forced : ToQColor(lp.lopnColor));
   int w = PenWidth(lp);
-  if (w <= 1) {
+  if (w <= 1 && !(scaled && lp.lopnWidth.x > 0)) {
     p.setWidth(1);
     p.setCosmetic(true);
     p.setCapStyle(Qt::FlatCap);
@@ -186,7 +193,7 @@ bool ApplyShape(DcImpl& d, bool usePen, bool useBrush) {
   std::optional<QColor> forced;
   if (!Rop2Mode(d, mode, forced)) return false;
   SetMode(d, mode);
-  d.painter.setPen(usePen ? MakeQPen(d.penSpec, forced, true) : QPen(Qt::NoPen));
+  d.painter.setPen(usePen ? MakeQPen(d.penSpec, forced, true, Scaled(d)) : QPen(Qt::NoPen));
   std::optional<QColor> forcedBrush = forced;
   if (d.screen && d.rop2 == R2_NOTXORPEN) forcedBrush = ToQColor(~d.brushSpec.lbColor & 0xFFFFFF);
   d.painter.setBrush(useBrush ? MakeQBrush(d.brushSpec, d.brushPattern, forcedBrush) : QBrush(Qt::NoBrush));
@@ -315,14 +322,29 @@ QPainter::CompositionMode Rop3Mode(DWORD rop, bool& needsSource, bool& pattern, 
 // rectangle of the source context.
 bool SourceRect(const DcImpl& s, int x, int y, int w, int h, QRect& out) {
   if (!s.image) return false;
-  QPoint off = DeviceOffset(s);
-  out = QRect(x + off.x(), y + off.y(), w, h);
+  if (!Scaled(s)) {
+    QPoint off = ImageTransform(s).map(QPoint(0, 0));
+    out = QRect(x + off.x(), y + off.y(), w, h);
+    return true;
+  }
+  // Negative extents keep their sign through the mapping.
+  QTransform t = ImageTransform(s);
+  QPoint a = t.map(QPoint(x, y)), b = t.map(QPoint(x + w, y + h));
+  out = QRect(a.x(), a.y(), b.x() - a.x(), b.y() - a.y());
   return true;
 }
 
 }  // namespace
 
 DcImpl* LookupDc(HDC h) { return h ? LiveDcs().Find(reinterpret_cast<uintptr_t>(h)) : nullptr; }
+
+QTransform LogicalTransform(const DcImpl& d) {
+  QTransform t = QTransform::fromTranslate(-d.windowOrg.x(), -d.windowOrg.y());
+  if (Scaled(d))
+    t *= QTransform::fromScale(double(d.viewportExt.width()) / d.windowExt.width(),
+                               double(d.viewportExt.height()) / d.windowExt.height());
+  return t * QTransform::fromTranslate(d.viewportOrg.x(), d.viewportOrg.y());
+}
 
 void BindImage(DcImpl& d, std::shared_ptr<QImage> image, QPoint origin, QRect bounds) {
   EndPainter(d);
@@ -347,6 +369,14 @@ void FlushDrawn(DcImpl& d) {
   if (d.drawn.isEmpty()) return;
   if (d.hwnd || d.screen) SurfaceDrawn(d.screen ? 0 : d.hwnd, d.drawn);
   d.drawn = QRect();
+}
+
+bool DrawImageAt(DcImpl& d, int x, int y, const QImage& image) {
+  if (image.isNull() || !Begin(d)) return false;
+  SetMode(d, QPainter::CompositionMode_SourceOver);
+  d.painter.drawImage(QPoint(x, y), image);
+  MarkDrawn(d);
+  return true;
 }
 
 void EndPainterFor(const QImage* image) {
@@ -407,6 +437,8 @@ BOOL CDC::DeleteDC() {
   FlushDrawn(d);
   d.image.reset();
   d.device = nullptr;
+  d.pdf.reset();
+  d.printing = d.pageOpen = false;
   return TRUE;
 }
 
@@ -416,7 +448,8 @@ int CDC::SaveDC() {
   DcImpl& d = *impl_;
   d.saved.push_back(SavedDcState{d.pen, d.brush, d.font, d.bitmap, d.penSpec, d.brushSpec, d.brushPattern,
                                  d.qfont, d.textColor, d.bkColor, d.bkMode, d.rop2, d.textAlign, d.polyFill,
-                                 d.stretchMode, d.charExtra, d.cp, d.windowOrg, d.viewportOrg, d.clip});
+                                 d.stretchMode, d.charExtra, d.cp, d.windowOrg, d.viewportOrg, d.mapMode,
+                                 d.windowExt, d.viewportExt, d.clip});
   return int(d.saved.size());
 }
 
@@ -446,6 +479,9 @@ BOOL CDC::RestoreDC(int saved) {
   d.cp = s.cp;
   d.windowOrg = s.windowOrg;
   d.viewportOrg = s.viewportOrg;
+  d.mapMode = s.mapMode;
+  d.windowExt = s.windowExt;
+  d.viewportExt = s.viewportExt;
   d.clip = s.clip;
   d.clipDirty = d.transformDirty = true;
   if (d.memory && s.bitmap != d.bitmap && Lookup(s.bitmap, GdiKind::Bitmap))
@@ -537,9 +573,7 @@ QRegion CurrentClip(const DcImpl& d) {
   return d.clip ? *d.clip : QRegion(d.bounds.translated(-d.origin));
 }
 
-QRect LogicalToDevice(const DcImpl& d, const QRect& r) {
-  return r.translated(d.viewportOrg - d.windowOrg);
-}
+QRect LogicalToDevice(const DcImpl& d, const QRect& r) { return LogicalTransform(d).mapRect(r); }
 
 }  // namespace
 
@@ -600,14 +634,14 @@ int CDC::GetClipBox(RECT* rect) const {
   const DcImpl& d = *impl_;
   if (!rect) return ERROR;
   QRegion visible = CurrentClip(d).intersected(d.bounds.translated(-d.origin));
-  QRect box = visible.boundingRect().translated(d.windowOrg - d.viewportOrg);
+  QRect box = LogicalTransform(d).inverted().mapRect(visible.boundingRect());
   *rect = visible.isEmpty() ? RECT{0, 0, 0, 0} : RECT{box.left(), box.top(), box.right() + 1, box.bottom() + 1};
   return visible.isEmpty() ? NULLREGION : ClipKind(d);
 }
 
 BOOL CDC::PtVisible(int x, int y) const {
   const DcImpl& d = *impl_;
-  QPoint dev = QPoint(x, y) + d.viewportOrg - d.windowOrg;
+  QPoint dev = LogicalTransform(d).map(QPoint(x, y));
   return CurrentClip(d).intersected(d.bounds.translated(-d.origin)).contains(dev) ? TRUE : FALSE;
 }
 
@@ -657,8 +691,16 @@ int CDC::SetStretchBltMode(int mode) {
   return mode;
 }
 int CDC::GetStretchBltMode() const { return impl_->stretchMode; }
-int CDC::SetMapMode(int mode) { return mode == MM_TEXT ? MM_TEXT : 0; }
-int CDC::GetMapMode() const { return MM_TEXT; }
+int CDC::SetMapMode(int mode) {
+  DcImpl& d = *impl_;
+  if (mode != MM_TEXT && mode != MM_ISOTROPIC && mode != MM_ANISOTROPIC) return 0;
+  std::swap(d.mapMode, mode);
+  // The scaling modes start from the one-to-one extents of the text mode.
+  if (d.mapMode == MM_TEXT) d.windowExt = d.viewportExt = QSize(1, 1);
+  d.transformDirty = true;
+  return mode;
+}
+int CDC::GetMapMode() const { return impl_->mapMode; }
 int CDC::SetTextCharacterExtra(int extra) {
   DcImpl& d = *impl_;
   std::swap(d.charExtra, extra);
@@ -691,12 +733,46 @@ CPoint CDC::OffsetViewportOrg(int dx, int dy) {
 }
 CPoint CDC::GetViewportOrg() const { return CPoint(impl_->viewportOrg.x(), impl_->viewportOrg.y()); }
 
+namespace {
+
+// The isotropic mode keeps one scale on both axes: the viewport extent
+// shrinks on the axis that would scale more, keeping its direction.
+void KeepIsotropic(DcImpl& d) {
+  if (d.mapMode != MM_ISOTROPIC) return;
+  double sx = std::abs(double(d.viewportExt.width()) / d.windowExt.width());
+  double sy = std::abs(double(d.viewportExt.height()) / d.windowExt.height());
+  double scale = std::min(sx, sy);
+  auto signOf = [](int v) { return v < 0 ? -1 : 1; };
+  d.viewportExt = QSize(signOf(d.viewportExt.width()) * int(std::lround(std::abs(d.windowExt.width()) * scale)),
+                        signOf(d.viewportExt.height()) * int(std::lround(std::abs(d.windowExt.height()) * scale)));
+  if (d.viewportExt.width() == 0) d.viewportExt.setWidth(signOf(d.viewportExt.width()));
+  if (d.viewportExt.height() == 0) d.viewportExt.setHeight(signOf(d.viewportExt.height()));
+}
+
+// Zero extents would divide by zero; they are refused, as is any extent
+// in the text mode (whose scale is fixed).
+CSize SetExtent(DcImpl& d, QSize& extent, int cx, int cy) {
+  CSize old(extent.width(), extent.height());
+  if (d.mapMode == MM_TEXT || cx == 0 || cy == 0) return old;
+  extent = QSize(cx, cy);
+  KeepIsotropic(d);
+  d.transformDirty = true;
+  return old;
+}
+
+}  // namespace
+
+CSize CDC::SetWindowExt(int cx, int cy) { return SetExtent(*impl_, impl_->windowExt, cx, cy); }
+CSize CDC::SetViewportExt(int cx, int cy) { return SetExtent(*impl_, impl_->viewportExt, cx, cy); }
+CSize CDC::GetWindowExt() const { return CSize(impl_->windowExt.width(), impl_->windowExt.height()); }
+CSize CDC::GetViewportExt() const { return CSize(impl_->viewportExt.width(), impl_->viewportExt.height()); }
+
 void CDC::LPtoDP(POINT* points, int count) const {
   if (!points) return;
-  QPoint off = impl_->viewportOrg - impl_->windowOrg;
+  QTransform t = LogicalTransform(*impl_);
   for (int i = 0; i < count; ++i) {
-    points[i].x += off.x();
-    points[i].y += off.y();
+    QPoint p = t.map(QPoint(points[i].x, points[i].y));
+    points[i] = POINT{p.x(), p.y()};
   }
 }
 
@@ -706,10 +782,10 @@ void CDC::LPtoDP(RECT* rect) const {
 
 void CDC::DPtoLP(POINT* points, int count) const {
   if (!points) return;
-  QPoint off = impl_->viewportOrg - impl_->windowOrg;
+  QTransform t = LogicalTransform(*impl_).inverted();
   for (int i = 0; i < count; ++i) {
-    points[i].x -= off.x();
-    points[i].y -= off.y();
+    QPoint p = t.map(QPoint(points[i].x, points[i].y));
+    points[i] = POINT{p.x(), p.y()};
   }
 }
 
@@ -1155,7 +1231,7 @@ BOOL CDC::SetPixelV(int x, int y, COLORREF color) {
 COLORREF CDC::GetPixel(int x, int y) const {
   const DcImpl& d = *impl_;
   if (!d.image) return CLR_INVALID;
-  QPoint p = QPoint(x, y) + DeviceOffset(d);
+  QPoint p = ImageTransform(d).map(QPoint(x, y));
   if (!d.bounds.contains(p) || !d.image->rect().contains(p)) return CLR_INVALID;
   if (d.clip && !d.clip->contains(p - d.origin)) return CLR_INVALID;
   return FromQColor(QColor::fromRgb(d.image->pixel(p)));
@@ -1591,20 +1667,12 @@ BOOL CDC::PatBlt(int x, int y, int width, int height, DWORD rop) {
   return Blit(*impl_, x, y, width, height, nullptr, 0, 0, 0, 0, rop, false) ? TRUE : FALSE;
 }
 
-BOOL CDC::DrawIcon(int x, int y, HICON icon) {
-  DcImpl& d = *impl_;
-  QImage img = IconImage(icon);
-  if (img.isNull() || !Begin(d)) return FALSE;
-  SetMode(d, QPainter::CompositionMode_SourceOver);
-  d.painter.drawImage(QPoint(x, y), img);
-  MarkDrawn(d);
-  return TRUE;
-}
+BOOL CDC::DrawIcon(int x, int y, HICON icon) { return DrawImageAt(*impl_, x, y, IconImage(icon)) ? TRUE : FALSE; }
 
 int CDC::GetDeviceCaps(int index) const {
   const DcImpl& d = *impl_;
   QSize size = d.image ? d.image->size() : d.device ? QSize(d.device->width(), d.device->height()) : QSize();
-  int dpi = d.device ? d.device->logicalDpiX() : 96;
+  int dpi = d.device ? d.device->logicalDpiX() : (d.printing && d.image) ? d.image->logicalDpiX() : 96;
   switch (index) {
     case HORZRES: return d.printing ? size.width() : GetSystemMetrics(SM_CXSCREEN);
     case VERTRES: return d.printing ? size.height() : GetSystemMetrics(SM_CYSCREEN);
@@ -1616,10 +1684,20 @@ int CDC::GetDeviceCaps(int index) const {
     case RASTERCAPS: return RC_BITBLT | RC_STRETCHBLT;
     case LOGPIXELSX:
     case LOGPIXELSY: return dpi;
-    case PHYSICALWIDTH: return size.width();
-    case PHYSICALHEIGHT: return size.height();
+    case PHYSICALWIDTH:
+    case PHYSICALHEIGHT:
     case PHYSICALOFFSETX:
-    case PHYSICALOFFSETY: return 0;
+    case PHYSICALOFFSETY: {
+      // The drawable area lies inside the page by its margins.
+      QRect full(QPoint(0, 0), size), paint(QPoint(0, 0), size);
+      if (d.pdf) {
+        full = d.pdf->pageLayout().fullRectPixels(d.pdf->resolution());
+        paint = d.pdf->pageLayout().paintRectPixels(d.pdf->resolution());
+      }
+      if (index == PHYSICALWIDTH) return full.width();
+      if (index == PHYSICALHEIGHT) return full.height();
+      return index == PHYSICALOFFSETX ? paint.left() : paint.top();
+    }
     default: return 0;
   }
 }
@@ -1655,6 +1733,12 @@ int CDC::EndDoc() {
   if (!d.printing) return -1;
   EndPainter(d);
   d.printing = false;
+  d.pageOpen = false;
+  // The writer finishes the file when it goes.
+  if (d.pdf) {
+    d.device = nullptr;
+    d.pdf.reset();
+  }
   return 1;
 }
 

@@ -1,7 +1,8 @@
 // The drawing context: the original's device-context calls over QPainter on
 // an image (a window's surface, a bitmap selected into a memory context, or
 // a printed page). Coordinates are logical: device = logical - window
-// origin + viewport origin; clip regions are in device coordinates. Pens
+// origin + viewport origin (scaled by the extents in the scaling mapping
+// modes); clip regions are in device coordinates. Pens
 // and brushes draw through the raster operation of SetROP2 (XOR, NOT and
 // NOT-XOR drawn twice restore the picture); text and blits do not use it.
 // Lines end before their end point; Rectangle and Ellipse cover their
@@ -103,6 +104,14 @@ class WINPORT_UI_API CDC {
   CPoint SetViewportOrg(POINT p) { return SetViewportOrg(p.x, p.y); }
   CPoint OffsetViewportOrg(int dx, int dy);
   CPoint GetViewportOrg() const;
+  // MM_ISOTROPIC and MM_ANISOTROPIC scale logical units: device = (logical
+  // - window origin) * viewport extent / window extent + viewport origin.
+  CSize SetWindowExt(int cx, int cy);
+  CSize SetWindowExt(SIZE s) { return SetWindowExt(s.cx, s.cy); }
+  CSize GetWindowExt() const;
+  CSize SetViewportExt(int cx, int cy);
+  CSize SetViewportExt(SIZE s) { return SetViewportExt(s.cx, s.cy); }
+  CSize GetViewportExt() const;
   void LPtoDP(POINT* points, int count = 1) const;
   void LPtoDP(RECT* rect) const;
   void DPtoLP(POINT* points, int count = 1) const;
@@ -291,6 +300,9 @@ WINPORT_UI_API BOOL SetWindowOrgEx(HDC dc, int x, int y, POINT* old);
 WINPORT_UI_API BOOL OffsetWindowOrgEx(HDC dc, int dx, int dy, POINT* old);
 WINPORT_UI_API BOOL SetViewportOrgEx(HDC dc, int x, int y, POINT* old);
 WINPORT_UI_API BOOL OffsetViewportOrgEx(HDC dc, int dx, int dy, POINT* old);
+WINPORT_UI_API int SetMapMode(HDC dc, int mode);
+WINPORT_UI_API BOOL SetWindowExtEx(HDC dc, int cx, int cy, SIZE* old);
+WINPORT_UI_API BOOL SetViewportExtEx(HDC dc, int cx, int cy, SIZE* old);
 WINPORT_UI_API int IntersectClipRect(HDC dc, int l, int t, int r, int b);
 WINPORT_UI_API int SelectClipRgn(HDC dc, HRGN region);
 WINPORT_UI_API int GetClipBox(HDC dc, RECT* rect);

@@ -291,15 +291,8 @@ LRESULT EditProc(WindowImpl& w, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_ENABLE:
       if (QWidget* e = Editor(d)) e->update();
       return 0;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      CDC dc;
-      BeginPaintInto(dc, h, ps);
-      return 0;
-    }
-    case WM_ERASEBKGND: return 1;
     case WM_SETCURSOR: SetCursor(LoadCursor(nullptr, IDC_IBEAM)); return TRUE;
-    default: return ::DefWindowProc(h, message, wParam, lParam);
+    default: return HostedDefault(w, Editor(d), message, wParam, lParam);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPen>
 #include <QRegion>
+#include <QTransform>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -76,7 +77,7 @@ struct DcImpl {
   bool screen = false;     // the screen context draws on the screen overlay
   std::shared_ptr<QImage> image;
   QPaintDevice* device = nullptr;  // printing
-  QPdfWriter* pdf = nullptr;
+  std::unique_ptr<QPdfWriter> pdf;
   bool printing = false;
   bool pageOpen = false;
   int pagesStarted = 0;
@@ -101,6 +102,8 @@ struct DcImpl {
   int charExtra = 0;
   QPoint cp;
   QPoint windowOrg, viewportOrg;
+  int mapMode = MM_TEXT;
+  QSize windowExt{1, 1}, viewportExt{1, 1};  // scaling modes only
   std::optional<QRegion> clip;  // device coordinates
   std::vector<SavedDcState> saved;
   QRect drawn;  // image pixels touched since the last notice
@@ -122,6 +125,8 @@ struct SavedDcState {
   UINT textAlign;
   int polyFill, stretchMode, charExtra;
   QPoint cp, windowOrg, viewportOrg;
+  int mapMode;
+  QSize windowExt, viewportExt;
   std::optional<QRegion> clip;
 };
 
@@ -131,10 +136,15 @@ void BindDevice(DcImpl& dc, QPaintDevice* device);
 // Ends painting and reports the drawn area of a window context.
 void FlushDrawn(DcImpl& dc);
 DcImpl* LookupDc(HDC dc);
+// Logical to device coordinates (the device origin of a window context
+// inside its surface not included).
+QTransform LogicalTransform(const DcImpl& dc);
 // Ends the painter of whichever context draws on the image.
 void EndPainterFor(const QImage* image);
 
 // The picture of an icon or cursor handle (null image for a bad handle).
 QImage IconImage(HICON icon);
+// Draws a picture with its transparency at a logical point of a context.
+bool DrawImageAt(DcImpl& dc, int x, int y, const QImage& image);
 
 }  // namespace wp::ui

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <deque>
 
+#include "control_util.h"
 #include "host_private.h"
 #include "wnd_private.h"
 
@@ -146,6 +147,36 @@ bool ReplayKey(HWND hwnd, UINT message, WPARAM wParam) {
     return true;
   }
   return false;
+}
+
+LRESULT HostedDefault(WindowImpl& w, QWidget* view, UINT message, WPARAM wParam, LPARAM lParam) {
+  HWND h = w.Handle();
+  switch (message) {
+    case WM_SETFONT:
+      w.font = reinterpret_cast<HFONT>(wParam);
+      if (view) view->setFont(QtFontOf(ControlFont(w)));
+      return 0;
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_CHAR: ReplayKey(h, message, wParam); return 0;
+    case WM_SETFOCUS:
+      if (view && !view->hasFocus()) view->setFocus();
+      return 0;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      CDC dc;
+      BeginPaintInto(dc, h, ps);
+      return 0;
+    }
+    case WM_ERASEBKGND: return 1;
+    default: return ::DefWindowProc(h, message, wParam, lParam);
+  }
+}
+
+UINT ClickCodeOf(const QMouseEvent& e) {
+  bool right = e.button() == Qt::RightButton;
+  if (e.type() == QEvent::MouseButtonDblClick) return right ? NM_RDBLCLK : NM_DBLCLK;
+  return right ? NM_RCLICK : NM_CLICK;
 }
 
 }  // namespace wp::ui

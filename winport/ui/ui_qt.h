@@ -10,8 +10,11 @@
 
 class QWidget;
 class CWnd;
+class CPrintInfo;
 
 namespace wp::ui {
+
+class PrintClient;
 
 // The widget of a window of the calling thread (null for other handles).
 WINPORT_UI_API QWidget* WidgetOf(HWND hwnd);
@@ -24,6 +27,11 @@ WINPORT_UI_API QFont QtFontOf(HFONT font);
 // Makes a Qt widget fill the client area of a window and follow its size;
 // its focus and keys belong to the window.
 WINPORT_UI_API void HostWidget(HWND hwnd, QWidget* widget);
+
+// One page of a print job drawn as the preview draws it, at the given
+// resolution; a null picture for a page the document does not have. The
+// caller runs the begin and end steps.
+WINPORT_UI_API QImage PreviewPage(PrintClient& client, CPrintInfo& info, UINT page, int dpi);
 
 // The web library registers its hosted control here (CWnd::CreateControl).
 using ControlFactory = BOOL (*)(CWnd* host, const char* windowName, DWORD style, const RECT& rect, CWnd* parent,

@@ -986,6 +986,8 @@ inline constexpr int COLORONCOLOR = 3;
 inline constexpr int HALFTONE = 4;
 
 inline constexpr int MM_TEXT = 1;
+inline constexpr int MM_ISOTROPIC = 7;
+inline constexpr int MM_ANISOTROPIC = 8;
 
 // Stock objects.
 inline constexpr int WHITE_BRUSH = 0;

@@ -63,6 +63,9 @@ void RegisterEditClass();
 void RegisterComboBoxClass();
 void RegisterListBoxClass();
 void RegisterDialogClass();
+void RegisterCommonControlClasses();
+void RegisterListViewClass();
+void RegisterTreeViewClass();
 
 void EnsureBuiltinClasses() {
   static bool done = false;
@@ -80,6 +83,9 @@ void EnsureBuiltinClasses() {
   RegisterComboBoxClass();
   RegisterListBoxClass();
   RegisterDialogClass();
+  RegisterCommonControlClasses();
+  RegisterListViewClass();
+  RegisterTreeViewClass();
 }
 
 }  // namespace wp::ui

@@ -328,6 +328,7 @@ BOOL PreTranslateInput(MSG* msg) {
   bool input = (m >= WM_KEYFIRST && m <= WM_KEYLAST) || (m >= WM_MOUSEFIRST && m <= WM_MOUSELAST) ||
                (m >= WM_NCMOUSEMOVE && m <= WM_NCRBUTTONUP);
   if (!input) return FALSE;
+  if (m >= WM_MOUSEFIRST && m <= WM_MOUSELAST) RelayToToolTips(*msg);
   HWND h = msg->hwnd;
   while (h) {
     CWnd* w = CWnd::FromHandle(h);

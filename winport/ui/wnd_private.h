@@ -190,6 +190,8 @@ HWND SetFocusTo(HWND hwnd);
 // Our active window, with WM_NCACTIVATE and WM_ACTIVATE to the old and the
 // new one (Qt's activation is asked for separately).
 void NoteActivation(HWND hwnd);
+// Mouse messages for the tool tips that have tools in the message's window.
+void RelayToToolTips(const MSG& msg);
 void ApplyCursor(HCURSOR cursor);
 QCursor QtCursorOf(HCURSOR cursor);
 // Sends WM_SETCURSOR for a mouse message at the window (the class cursor by

@@ -251,6 +251,72 @@ TEST(DrawingContext, WindowAndViewportOriginsMoveTheDrawing) {
   EXPECT_EQ(p.x, 3);
 }
 
+TEST(DrawingContext, ScalingMappingModesStretchTheLogicalPlane) {
+  Canvas c(220, 420);
+  // The text mode keeps one-to-one and ignores extents.
+  c.dc.SetWindowExt(100, 100);
+  EXPECT_EQ(c.dc.GetWindowExt(), CSize(1, 1));
+  int saved = c.dc.SaveDC();
+
+  EXPECT_EQ(c.dc.SetMapMode(MM_ISOTROPIC), MM_TEXT);
+  c.dc.SetWindowExt(100, 100);
+  c.dc.SetViewportExt(200, 400);
+  EXPECT_EQ(c.dc.GetViewportExt(), CSize(200, 200));  // one scale on both axes
+  c.dc.FillSolidRect(0, 0, 100, 100, kRed);
+  EXPECT_EQ(c.Ink(kWhite), QRect(0, 0, 200, 200));
+  CRect box;
+  c.dc.GetClipBox(&box);
+  EXPECT_EQ(box, CRect(0, 0, 110, 210));
+  POINT p{30, 40};
+  c.dc.LPtoDP(&p);
+  EXPECT_EQ(CPoint(p), CPoint(60, 80));
+  c.dc.DPtoLP(&p);
+  EXPECT_EQ(CPoint(p), CPoint(30, 40));
+
+  // Zero extents are refused rather than dividing by them.
+  c.dc.SetWindowExt(0, 50);
+  c.dc.SetViewportExt(10, 0);
+  EXPECT_EQ(c.dc.GetWindowExt(), CSize(100, 100));
+  EXPECT_EQ(c.dc.GetViewportExt(), CSize(200, 200));
+
+  // Anisotropic scales each axis apart; a negative extent turns y upwards.
+  c.dc.SetMapMode(MM_ANISOTROPIC);
+  c.dc.SetViewportExt(200, -400);
+  c.dc.SetViewportOrg(0, 400);
+  c.dc.FillSolidRect(0, 0, 10, 10, kBlue);
+  EXPECT_EQ(c.At(5, 399), kBlue);
+  EXPECT_EQ(c.At(5, 361), kBlue);
+  EXPECT_EQ(c.At(5, 358), kWhite);
+  EXPECT_EQ(c.At(21, 399), kWhite);
+
+  // Pens of width one scale with the drawing; width zero stays a pixel.
+  c.dc.FillSolidRect(0, 0, 220, 420, kWhite);  // logical: covers the device
+  c.dc.SetMapMode(MM_ISOTROPIC);
+  c.dc.SetViewportOrg(0, 0);
+  c.dc.SetWindowExt(10, 10);
+  c.dc.SetViewportExt(40, 40);
+  CPen one(PS_SOLID, 1, kBlack), zero(PS_SOLID, 0, kRed);
+  CPen* old = c.dc.SelectObject(&one);
+  c.dc.MoveTo(0, 10);
+  c.dc.LineTo(50, 10);
+  c.dc.SelectObject(&zero);
+  c.dc.MoveTo(0, 30);
+  c.dc.LineTo(50, 30);
+  c.dc.SelectObject(old);
+  auto thickness = [&](int x, COLORREF colour) {
+    QImage img = c.Image();
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y) n += ColorAt(img, x, y) == colour;
+    return n;
+  };
+  EXPECT_GE(thickness(100, kBlack), 3);
+  EXPECT_EQ(thickness(100, kRed), 1);
+
+  EXPECT_TRUE(c.dc.RestoreDC(saved));
+  EXPECT_EQ(c.dc.GetMapMode(), MM_TEXT);
+  EXPECT_EQ(c.dc.GetViewportExt(), CSize(1, 1));
+}
+
 TEST(DrawingContext, ClipRegionsLimitDrawingAndSaveRestoreBringsThemBack) {
   Canvas c(40, 40);
   int saved = c.dc.SaveDC();
