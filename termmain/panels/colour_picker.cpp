@@ -194,8 +194,19 @@ BOOL CColourPaletteWnd::Start() {
   }
   windowRect_ = KeepPaletteOnScreen(RECT{x_, y_, x_ + layout_.window.cx, y_ + layout_.window.cy}, screen, buttonHeight);
   MoveWindow(&windowRect_, TRUE);
+  // The colours' names as tips, one tool per cell.
+  if (toolTips_.Create(this))
+    for (int i = 0; i < kPaletteColours; ++i) {
+      const RECT cell = PaletteCellRect(layout_, i / kPaletteColumns, i % kPaletteColumns);
+      toolTips_.AddTool(this, kPaletteTable[i].name, &cell, UINT_PTR(1 + i));
+    }
   SetCapture();
   return TRUE;
+}
+
+BOOL CColourPaletteWnd::PreTranslateMessage(MSG* msg) {
+  if (msg && ::IsWindow(toolTips_.m_hWnd)) toolTips_.RelayEvent(msg);
+  return CWnd::PreTranslateMessage(msg);
 }
 
 RECT CColourPaletteWnd::CellOrTextBox(int row, int column) const {
@@ -235,6 +246,7 @@ void CColourPaletteWnd::EndSelection(bool accepted) {
 }
 
 void CColourPaletteWnd::OnNcDestroy() {
+  if (::IsWindow(toolTips_.m_hWnd)) toolTips_.DestroyWindow();
   font_.Detach();
   CWnd::OnNcDestroy();
 }

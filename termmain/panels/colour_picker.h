@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "commctrl.h"
 #include "controls.h"
 #include "gdi.h"
 
@@ -74,6 +75,8 @@ class CColourPaletteWnd : public CWnd {
   int ChosenColumn() const { return chosenColumn_; }
   COLORREF CurrentColour() const { return current_; }
   const PaletteLayout& Layout() const { return layout_; }
+  CToolTipCtrl& ToolTips() { return toolTips_; }
+  BOOL PreTranslateMessage(MSG* msg) override;
 
  protected:
   void OnNcDestroy() override;
@@ -101,6 +104,7 @@ class CColourPaletteWnd : public CWnd {
   CPalette palette_;
   COLORREF initial_;
   COLORREF current_;
+  CToolTipCtrl toolTips_;
   CColourPicker* picker_;
   int x_, y_;
   bool ended_ = false;

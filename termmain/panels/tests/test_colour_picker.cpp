@@ -136,6 +136,7 @@ TEST(ColourPicker, OpensWithTheColoursCellChosen) {
   popup->GetWindowRect(&pop);
   EXPECT_EQ(pop.left, button.left);  // under the button
   EXPECT_EQ(pop.top, button.bottom);
+  EXPECT_EQ(popup->ToolTips().GetToolCount(), kPaletteColours);  // each colour's name
   QImage image = wp::ui::GrabWindow(popup->m_hWnd);
   const RECT cell = PaletteCellRect(popup->Layout(), 2, 2);  // "Lime", index 18
   EXPECT_EQ(image.pixelColor((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2), QColor(50, 205, 50));
