@@ -89,6 +89,16 @@ class HostFilter : public QObject {
         if (Input().focus != hwnd_) SetFocusTo(hwnd_);
         return false;
       case QEvent::ContextMenu: return true;
+      case QEvent::ChildAdded: {
+        // Views that make their inner widgets late (the web view's page
+        // widget) bring them under the same rules.
+        auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(e)->child());
+        if (child && child->isWidgetType()) {
+          child->removeEventFilter(this);
+          child->installEventFilter(this);
+        }
+        return false;
+      }
       default: return false;
     }
   }
@@ -171,6 +181,11 @@ LRESULT HostedDefault(WindowImpl& w, QWidget* view, UINT message, WPARAM wParam,
     case WM_ERASEBKGND: return 1;
     default: return ::DefWindowProc(h, message, wParam, lParam);
   }
+}
+
+LRESULT HostedWindowProc(HWND hwnd, QWidget* view, UINT message, WPARAM wParam, LPARAM lParam) {
+  WindowImpl* w = WindowImpl::From(hwnd);
+  return w ? HostedDefault(*w, view, message, wParam, lParam) : ::DefWindowProc(hwnd, message, wParam, lParam);
 }
 
 UINT ClickCodeOf(const QMouseEvent& e) {

@@ -27,6 +27,10 @@ WINPORT_UI_API QFont QtFontOf(HFONT font);
 // Makes a Qt widget fill the client area of a window and follow its size;
 // its focus and keys belong to the window.
 WINPORT_UI_API void HostWidget(HWND hwnd, QWidget* widget);
+// The class default of a window hosting a view: the font goes to the view,
+// keys posted as the window's messages are handed back to it, the focus
+// moves into it, and it paints itself.
+WINPORT_UI_API LRESULT HostedWindowProc(HWND hwnd, QWidget* view, UINT message, WPARAM wParam, LPARAM lParam);
 
 // One page of a print job drawn as the preview draws it, at the given
 // resolution; a null picture for a page the document does not have. The

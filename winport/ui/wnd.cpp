@@ -69,11 +69,20 @@ void EnsureApplication() {
   static int argc = 1;
   static char name[] = "quill";
   static char* argv[] = {name, nullptr};
+  // The web view shares its GL contexts; the flag must come first.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   new QApplication(argc, argv);
 }
 
+namespace {
+// The window getting WM_NCDESTROY: its handle is already out of the core's
+// table, yet its handlers and class default still reach it.
+thread_local WindowImpl* t_finishing = nullptr;
+}  // namespace
+
 WindowImpl* WindowImpl::From(HWND hwnd) {
   if (!hwnd) return nullptr;
+  if (t_finishing && t_finishing->Handle() == hwnd) return t_finishing;
   return dynamic_cast<WindowImpl*>(CMessageWindow::FromHandlePermanent(hwnd));
 }
 
@@ -166,7 +175,10 @@ LRESULT WindowImpl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (creating && message == WM_CREATE && lParam == 0 && !object) return 0;
   ++callDepth;
   CWnd* obj = object;
+  WindowImpl* outerFinishing = t_finishing;
+  if (message == WM_NCDESTROY) t_finishing = this;
   LRESULT r = obj ? obj->WindowProc(message, wParam, lParam) : ClassDefault(message, wParam, lParam);
+  t_finishing = outerFinishing;
   if (message == WM_DESTROY) {
     InputState& in = Input();
     if (in.capture == Handle()) ReleaseCapture();
