@@ -24,6 +24,13 @@ namespace quill {
 // broken or hostile stream, not a packet to wait for.
 constexpr uint32_t kMaxPacketLength = 16u * 1024 * 1024;
 
+// The most record bytes one reply may decode into. The bit codings are
+// dense (a record of a few bits can decode into kilobytes), so a bound on
+// the bytes received alone would still let one packet ask for gigabytes.
+// The largest real replies (whole histories, a market's minute lines) stay
+// far below it.
+constexpr size_t kMaxDecodedReplyBytes = size_t(256) * 1024 * 1024;
+
 constexpr uint8_t kSmallPacketIdLimit = 33;
 constexpr size_t kSmallPacketHeaderSize = 2;
 constexpr size_t kLargePacketHeaderSize = 10;

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -37,6 +38,8 @@ std::unordered_map<DWORD, std::shared_ptr<ThreadState>>& Threads() {
 }
 
 const QEvent::Type kWakeEvent = QEvent::Type(QEvent::User + 0x5750);
+
+std::atomic<PreTranslateHook> g_preTranslate{nullptr};
 
 void RunPass(ThreadState& ts);
 
@@ -230,8 +233,9 @@ void DeliverSent(ThreadState& ts, const std::shared_ptr<SentItem>& item) {
 }
 
 // Posted messages queued when the pass began. Thread messages go to the
-// thread's handler; without one they stay for PeekMessage.
-bool DispatchPosted(ThreadState& ts) {
+// thread's handler; without one they stay for PeekMessage, as do the
+// caller's messages of a PeekMessage pass.
+bool DispatchPosted(ThreadState& ts, bool leaveCallerMessages) {
   size_t n;
   {
     std::lock_guard lock(Lock());
@@ -246,14 +250,19 @@ bool DispatchPosted(ThreadState& ts) {
       if (ts.posted.empty()) break;
       msg = ts.posted.front();
       ts.posted.pop_front();
-      if (msg.hwnd == 0 && !ts.threadMessageHandler) {
+      if ((msg.hwnd == 0 && !ts.threadMessageHandler) ||
+          (msg.hwnd != 0 && leaveCallerMessages && IsCallerMessage(msg.message))) {
         kept.push_back(msg);
         continue;
       }
     }
     any = true;
-    if (msg.hwnd == 0) ts.threadMessageHandler(msg);
-    else DispatchMessage(&msg);
+    if (msg.hwnd == 0) {
+      ts.threadMessageHandler(msg);
+    } else {
+      PreTranslateHook hook = g_preTranslate.load();
+      if (!hook || !hook(&msg)) DispatchMessage(&msg);
+    }
   }
   if (!kept.empty()) {
     std::lock_guard lock(Lock());
@@ -285,7 +294,8 @@ void RearmIfAsked(ThreadState& ts) {
 void RunPass(ThreadState& ts) {
   RearmIfAsked(ts);
   ServeSent(ts);
-  DispatchPosted(ts);
+  // Inside GetMessage or PeekMessage the caller reads the input itself.
+  DispatchPosted(ts, ts.peekDepth > 0);
   ExitLoopsOnQuit(ts);
 }
 
@@ -296,10 +306,10 @@ bool HasQueued(ThreadState& ts) {
 
 // Sent and posted messages, then the thread's Qt events (sockets, timers,
 // the waker). True when anything was handled.
-bool FullPass(ThreadState& ts) {
+bool FullPass(ThreadState& ts, bool leaveCallerMessages = false) {
   RearmIfAsked(ts);
   ServeSent(ts);
-  bool any = DispatchPosted(ts);
+  bool any = DispatchPosted(ts, leaveCallerMessages);
   if (auto* dispatcher = QAbstractEventDispatcher::instance())
     any |= dispatcher->processEvents(QEventLoop::AllEvents);
   ExitLoopsOnQuit(ts);
@@ -364,6 +374,13 @@ bool SameNameNoCase(const std::string& a, const char* b) {
 }
 
 }  // namespace
+
+bool IsCallerMessage(UINT message) {
+  return (message >= 0x0100 && message <= 0x0109) ||  // keys and characters
+         (message >= 0x0200 && message <= 0x020E) ||  // mouse buttons, moves and wheels
+         message == 0x02A1 || message == 0x02A3 ||     // mouse hover and leave
+         message == WM_TIMER;
+}
 
 bool QueueSent(const std::shared_ptr<ThreadState>& ts, const std::shared_ptr<SentItem>& item) {
   std::lock_guard lock(Lock());
@@ -672,15 +689,21 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remov
   if (!msg) return FALSE;
   auto ts = Current();
   bool remove = (removeFlags & PM_REMOVE) != 0;
-  FullPass(*ts);
+  ++ts->peekDepth;
+  FullPass(*ts, true);
+  --ts->peekDepth;
   return TakeQueued(*ts, msg, hwnd, filterMin, filterMax, remove) ? TRUE : FALSE;
 }
 
 BOOL GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
   if (!msg) return -1;
   auto ts = Current();
+  ++ts->peekDepth;
   for (;;) {
-    if (PeekMessage(msg, hwnd, filterMin, filterMax, PM_REMOVE)) return msg->message == WM_QUIT ? FALSE : TRUE;
+    if (PeekMessage(msg, hwnd, filterMin, filterMax, PM_REMOVE)) {
+      --ts->peekDepth;
+      return msg->message == WM_QUIT ? FALSE : TRUE;
+    }
     BlockForEvents(*ts);
   }
 }
@@ -795,3 +818,5 @@ void wp::WakeThread(DWORD threadId) {
 void wp::SetThreadMessageHandler(std::function<void(const MSG&)> handler) {
   Current()->threadMessageHandler = std::move(handler);
 }
+
+void wp::SetPreTranslateHook(PreTranslateHook hook) { g_preTranslate.store(hook); }

@@ -74,7 +74,9 @@ WINPORT_API BOOL ReplyMessage(LRESULT result);
 // thread messages too when the thread has a handler), then the thread's
 // other events (sockets, timers). Then the first message still queued that
 // matches the filter is returned (and removed with PM_REMOVE); WM_QUIT
-// after PostQuitMessage.
+// after PostQuitMessage. Mouse, keyboard and window-timer messages are not
+// dispatched by the pass: they are returned, as the local loops of mouse
+// drags read them.
 WINPORT_API BOOL PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags);
 // Blocks until a message is there; FALSE for WM_QUIT, -1 on a bad argument.
 WINPORT_API BOOL GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax);
@@ -130,5 +132,11 @@ WINPORT_API void WakeThread(DWORD threadId);
 // Thread messages (no window) of the calling thread go to this handler
 // during the passes; without one they stay queued for PeekMessage.
 WINPORT_API void SetThreadMessageHandler(std::function<void(const MSG&)> handler);
+
+// Called for every posted window message before a pass dispatches it (the
+// window library's pre-translation of keys and mouse clicks); a hook that
+// returns TRUE has consumed the message. Null removes it.
+using PreTranslateHook = BOOL (*)(MSG* msg);
+WINPORT_API void SetPreTranslateHook(PreTranslateHook hook);
 
 }  // namespace wp

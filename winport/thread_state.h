@@ -50,7 +50,15 @@ struct ThreadState {
   std::function<void(const MSG&)> threadMessageHandler;
   std::vector<QEventLoop*> loops;
   QTimer* timer = nullptr;
+  // Inside PeekMessage or GetMessage: window timers are queued as WM_TIMER
+  // for the caller instead of being dispatched, and the passes leave input
+  // to the caller.
+  int peekDepth = 0;
 };
+
+// Input (mouse and keyboard) and timer messages: a PeekMessage pass leaves
+// them queued for its caller, whose own loop reads them.
+bool IsCallerMessage(UINT message);
 
 std::mutex& Lock();
 std::shared_ptr<ThreadState> Current();

@@ -54,6 +54,12 @@ void FireOne(DWORD thread, HWND hwnd, UINT_PTR id, uint64_t firedAt) {
   if (proc) {
     proc(hwnd, WM_TIMER, id, GetTickCount());
   } else if (hwnd) {
+    // A loop reading its own messages (a mouse drag's) sees the timer.
+    if (Current()->peekDepth > 0) {
+      bool known = false;
+      PostLocal(hwnd, WM_TIMER, id, 0, known);
+      return;
+    }
     MSG m;
     m.hwnd = hwnd;
     m.message = WM_TIMER;

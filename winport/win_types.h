@@ -41,50 +41,7 @@ using HINSTANCE = void*;
 
 constexpr DWORD INFINITE = 0xFFFFFFFFu;
 
-// The same structures as stkbase's sp_types.h, under the same guard, so that
-// a source may include both libraries' headers in either order.
-#ifndef QUILL_WIN_STRUCTS
-#define QUILL_WIN_STRUCTS
-struct POINT {
-  LONG x, y;
-};
-struct RECT {
-  LONG left, top, right, bottom;
-};
-
-constexpr int LF_FACESIZE = 32;
-// Face names are code page 936 bytes, as the original narrow structure.
-struct LOGFONT {
-  LONG lfHeight;
-  LONG lfWidth;
-  LONG lfEscapement;
-  LONG lfOrientation;
-  LONG lfWeight;
-  BYTE lfItalic;
-  BYTE lfUnderline;
-  BYTE lfStrikeOut;
-  BYTE lfCharSet;
-  BYTE lfOutPrecision;
-  BYTE lfClipPrecision;
-  BYTE lfQuality;
-  BYTE lfPitchAndFamily;
-  char lfFaceName[LF_FACESIZE];
-};
-
-struct WINDOWPLACEMENT {
-  UINT length;
-  UINT flags;
-  UINT showCmd;
-  POINT ptMinPosition;
-  POINT ptMaxPosition;
-  RECT rcNormalPosition;
-};
-#endif
-
-#ifndef RGB
-#define RGB(r, g, b) \
-  ((COLORREF)(((BYTE)(r) | ((WORD)((BYTE)(g)) << 8)) | (((DWORD)(BYTE)(b)) << 16)))
-#endif
+#include "win_structs.h"
 
 struct MSG {
   HWND hwnd = 0;

@@ -4,6 +4,7 @@
 
 #include "diag.h"
 #include "dynamic_ids.h"
+#include "packet_framing.h"
 
 namespace quill::codec {
 
@@ -92,6 +93,9 @@ void CRecordDecoder::Fail(DecodeFailure what, uint8_t dynId, const std::string& 
   else reporter_->OnDecodeMessage(text);
 }
 
+CRecordDecoder::CRecordDecoder(IDecodeReporter* reporter)
+    : reporter_(reporter), decodedBytesLimit_(kMaxDecodedReplyBytes) {}
+
 int CRecordDecoder::DecodePushRecord(uint8_t dynId, const uint8_t* data, uint32_t len,
                                      std::span<const uint8_t> prev) {
   lastFailure_ = DecodeFailure::kNone;
@@ -128,6 +132,7 @@ int CRecordDecoder::DecodeListRecords(uint8_t dynId, const uint8_t* data, uint32
         return 0;
       }
       if (!data || !len || !CountFitsBytes(count, len) ||
+          uint64_t(count) * sizeof(typename Codec::Record) > decodedBytesLimit_ ||
           !DecodeListInto<Codec>(data, len, count, out->bytes)) {
         *out = DecodedRecords{};
         Fail(DecodeFailure::kCodecFailed, dynId, ListFailureText(dynId));

@@ -42,7 +42,7 @@ constexpr int kPushDecodeFailed = -1;
 
 class CRecordDecoder {
  public:
-  explicit CRecordDecoder(IDecodeReporter* reporter = nullptr) : reporter_(reporter) {}
+  explicit CRecordDecoder(IDecodeReporter* reporter = nullptr);
   void SetReporter(IDecodeReporter* reporter) { reporter_ = reporter; }
 
   // Decodes one pushed record into the decode buffer and returns its size,
@@ -54,9 +54,12 @@ class CRecordDecoder {
   const std::vector<uint8_t>& DecodeBuffer() const { return buffer_; }
 
   // Decodes count consecutive records of one reply part into out: 1 on
-  // success; 0 with out emptied on any failure.
+  // success; 0 with out emptied on any failure, a count whose records would
+  // take more than the decoded-bytes limit included.
   int DecodeListRecords(uint8_t dynId, const uint8_t* data, uint32_t len, int count,
                         DecodedRecords* out);
+  void SetDecodedBytesLimit(size_t bytes) { decodedBytesLimit_ = bytes; }
+  size_t DecodedBytesLimit() const { return decodedBytesLimit_; }
 
   // What the last call met.
   DecodeFailure LastFailure() const { return lastFailure_; }
@@ -67,6 +70,7 @@ class CRecordDecoder {
   IDecodeReporter* reporter_;
   std::vector<uint8_t> buffer_;
   DecodeFailure lastFailure_ = DecodeFailure::kNone;
+  size_t decodedBytesLimit_;
 };
 
 // The stock id of the first record of a push, read as the push codecs read

@@ -474,6 +474,7 @@ void CReplyDispatcher::AssembleListReply(uint32_t requestId) {
   std::vector<codec::DecodedRecords> arrays;
   uint8_t dynId = 0;
   int total = 0;
+  size_t decodedBytes = 0;
   for (const std::vector<uint8_t>& part : parts) {
     proto::ReplyPartHeader h;
     if (!proto::ParseReplyPart(part.data(), part.size(), h)) continue;
@@ -487,6 +488,14 @@ void CReplyDispatcher::AssembleListReply(uint32_t requestId) {
     if (decoder_.DecodeListRecords(h.dynId, part.data() + proto::kReplyPartHeaderSize,
                                    uint32_t(part.size() - proto::kReplyPartHeaderSize), int(h.recordCount),
                                    &records)) {
+      // The parts together are held to the same bound as one part; what
+      // came before the bound is delivered, marked as short of the count.
+      if (decodedBytes + records.bytes.size() > decoder_.DecodedBytesLimit()) {
+        qCWarning(lcDispatch) << "reply" << requestId << "decodes past" << decoder_.DecodedBytesLimit()
+                              << "bytes; the parts from" << h.partIndex << "on are dropped";
+        break;
+      }
+      decodedBytes += records.bytes.size();
       total += records.count;
       arrays.push_back(std::move(records));
     }

@@ -172,6 +172,18 @@ TEST_F(Dispatch, FlagTellsWhetherTheReplyFellShortOfTheExpectedCount) {
   EXPECT_EQ(Delivered(DATAKIND_MINUTE)[1].header.m_nFlag, 0u) << "no expected count";
 }
 
+TEST_F(Dispatch, PartsThatTogetherDecodePastTheLimitAreCutWhereTheyPassIt) {
+  core->Dispatcher().Decoder().SetDecodedBytesLimit(5 * sizeof(codec::MinuteRecord));
+  const int id = request->RequestItem("SHHQ600000", DATAKIND_MINUTE, 20240102, 20240102, 0, 6);
+  for (uint16_t index = 1; index <= 3; ++index)
+    Feed(5, Part(uint32_t(id), 3, index, 13, Minutes(600000, 2, (index - 1) * 2)));
+  std::vector<ReceivedPacket> got = Delivered(DATAKIND_MINUTE);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].header.m_nCount, 4u) << "the third part would pass the limit";
+  EXPECT_EQ(got[0].header.m_nFlag, 1u) << "short of the six asked for";
+  EXPECT_EQ(core->Dispatcher().HeldParts(), 0u);
+}
+
 TEST_F(Dispatch, CancelledRequestDropsHeldPartsAndLaterOnes) {
   const int id = request->RequestItem("SHHQ600000", DATAKIND_MINUTE, 20240102, 20240102, 0, 10);
   Feed(5, Part(uint32_t(id), 2, 1, 13, Minutes(600000, 2)));

@@ -244,6 +244,23 @@ TEST(RecordDecoder, CountsOfZeroOrLessAndFailuresReportTheirTexts) {
                                       "解码 Stk_L1 推送包失败！"}));
 }
 
+// A dense coding can ask for far more memory than it brings; the decoder
+// refuses a part whose records would pass its limit before it allocates.
+TEST(RecordDecoder, PartsThatWouldDecodePastTheLimitAreRefused) {
+  Reports reports;
+  CRecordDecoder decoder(&reports);
+  const ListFixture f = MakeList(83, 11, 20);
+  DecodedRecords out;
+  decoder.SetDecodedBytesLimit(20 * 182 - 1);
+  EXPECT_EQ(decoder.DecodeListRecords(83, f.stream.data(), uint32_t(f.stream.size()), 20, &out), 0);
+  EXPECT_EQ(decoder.LastFailure(), DecodeFailure::kCodecFailed);
+  EXPECT_TRUE(out.bytes.empty());
+  decoder.SetDecodedBytesLimit(20 * 182);
+  ASSERT_EQ(decoder.DecodeListRecords(83, f.stream.data(), uint32_t(f.stream.size()), 20, &out), 1);
+  EXPECT_EQ(out.bytes, f.records);
+  EXPECT_EQ(reports.messages, std::vector<std::string>{"解码 Stk_L1 列表失败！"});
+}
+
 // One representative id per codec family, each fed its own fixture cut
 // short, a count the bytes cannot hold, and a lone continuation bit.
 TEST(RecordDecoder, MalformedInputsFailCleanly) {

@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QTimer>
+
+#include <functional>
+
+#include "clock.h"
+#include "panel_fixture.h"
+#include "skin_scroll_bar.h"
+#include "ui_qt.h"
+
+using namespace paneltest;
+
+namespace {
+
+struct Skin : CScrollBarSkin {
+  COLORREF GetPartColor(int part) override {
+    switch (part) {
+      case 1: return RGB(10, 10, 10);    // background
+      case 2: return RGB(200, 0, 0);     // frame
+      case 3: return RGB(0, 0, 200);     // thumb
+      case 5: return RGB(0, 90, 0);      // arrow fill
+      case 6: return RGB(250, 250, 0);   // glyph
+      case 7: return RGB(0, 200, 200);   // held arrow
+      default: return RGB(90, 90, 90);
+    }
+  }
+  BOOL GetPartFlag(int) override { return FALSE; }
+};
+
+// Runs f once the window holds the mouse capture, that is from inside its
+// capture loop.
+void WhenCaptured(HWND hwnd, std::function<void()> f) {
+  QTimer::singleShot(0, [hwnd, f] {
+    if (::GetCapture() != hwnd)
+      WhenCaptured(hwnd, f);
+    else
+      f();
+  });
+}
+
+struct Requests {
+  std::vector<std::pair<UINT, int>> scrolls;
+  std::vector<std::pair<int, int>> moves;
+};
+
+struct Bar {
+  Frame frame;
+  CSkinScrollBar bar;
+  Skin skin;
+  Requests log;
+  explicit Bar(DWORD orientation = SBS_VERT, RECT rect = RECT{0, 0, 17, 100}) {
+    bar.m_autoDelete = 0;
+    bar.Create(WS_CHILD | WS_VISIBLE | orientation, rect, &frame.wnd, 300);
+    bar.SetSkin(&skin);
+    bar.m_userData = reinterpret_cast<LONG_PTR>(&log);
+    SCROLLINFO si{sizeof si, SIF_ALL, 0, 99, 10, 0, 0};
+    bar.SetScrollInfo(&si, TRUE);
+    Pump();
+  }
+  void RecordScrolls() {
+    bar.m_onScroll = [](LONG_PTR d, CSkinScrollBar*, UINT code, int pos) {
+      reinterpret_cast<Requests*>(d)->scrolls.push_back({code, pos});
+    };
+  }
+  void RecordMoves() {
+    bar.m_onPositionChanged = [](LONG_PTR d, CSkinScrollBar*, int from, int to) {
+      reinterpret_cast<Requests*>(d)->moves.push_back({from, to});
+    };
+  }
+  void Post(UINT message, WPARAM wParam, int x, int y) {
+    bar.PostMessage(message, wParam, LPARAM(MAKELPARAM(WORD(x), WORD(y))));
+  }
+  int Pos() { return bar.GetScrollPos(); }
+};
+
+TEST(SkinScrollBar, ArrowClickReleasedAtOnceSendsNothing) {
+  Bar b;
+  b.RecordScrolls();
+  b.Post(WM_LBUTTONDOWN, MK_LBUTTON, 8, 5);
+  b.Post(WM_LBUTTONUP, 0, 8, 5);
+  Pump();
+  EXPECT_TRUE(b.log.scrolls.empty());
+  EXPECT_EQ(b.bar.GetPressedParts(), 0);
+}
+
+TEST(SkinScrollBar, HeldArrowStepsOnEveryTick) {
+  wp::ScopedVirtualClock clock;
+  Bar b;
+  b.RecordScrolls();
+  b.Post(WM_LBUTTONDOWN, MK_LBUTTON, 8, 95);  // the down arrow
+  // While the bar's loop waits: three ticks pass, then the button comes up.
+  WhenCaptured(b.bar.m_hWnd, [&] {
+    clock->Advance(350);
+    b.Post(WM_LBUTTONUP, 0, 8, 95);
+  });
+  Pump();
+  ASSERT_EQ(b.log.scrolls.size(), 3u);
+  for (auto& s : b.log.scrolls) EXPECT_EQ(s.first, UINT(SB_LINEDOWN));
+  EXPECT_EQ(b.bar.GetPressedParts(), 0);
+}
+
+TEST(SkinScrollBar, ThumbDragTracksAndTheReflectedRequestAppliesIt) {
+  Bar b;
+  b.RecordMoves();
+  const RECT thumb = b.bar.GetLayout().thumb;
+  const int y = thumb.top + 3;
+  b.Post(WM_LBUTTONDOWN, MK_LBUTTON, 8, y);
+  b.Post(WM_MOUSEMOVE, MK_LBUTTON, 8, y + 32);  // half of the 64-pixel scale
+  b.Post(WM_LBUTTONUP, 0, 8, y + 32);
+  Pump();
+  EXPECT_EQ(b.bar.GetTrackPos(), 49);
+  ASSERT_EQ(b.log.moves.size(), 1u);
+  EXPECT_EQ(b.log.moves[0], std::make_pair(0, 49));
+  EXPECT_EQ(b.Pos(), 49);
+  SCROLLINFO si{sizeof si, SIF_TRACKPOS, 0, 0, 0, 0, 0};
+  b.bar.GetScrollInfo(&si, SIF_TRACKPOS);
+  EXPECT_EQ(si.nTrackPos, 49);
+}
+
+TEST(SkinScrollBar, TrackPressPagesUntilTheThumbReachesIt) {
+  Bar b;
+  b.RecordMoves();
+  b.Post(WM_LBUTTONDOWN, MK_LBUTTON, 8, 75);  // below the thumb
+  // The repeat timer's ticks, more than the paging needs; no button-up.
+  for (int i = 0; i < 20; ++i) b.bar.PostMessage(WM_TIMER, 1001, 0);
+  Pump();
+  // Pages of 10 until the thumb covers y 75; the loop then ends by itself.
+  ASSERT_FALSE(b.log.moves.empty());
+  const RECT thumb = b.bar.GetLayout().thumb;
+  EXPECT_TRUE(75 >= thumb.top && 75 < thumb.bottom) << thumb.top << ".." << thumb.bottom;
+  EXPECT_EQ(b.log.moves.back().second, 90);
+  EXPECT_EQ(b.log.moves.size(), 9u);
+  EXPECT_EQ(::GetCapture(), HWND(0));
+}
+
+TEST(SkinScrollBar, ReflectedRequestsMoveTheBar) {
+  Bar b;
+  b.RecordMoves();
+  struct Case {
+    UINT code;
+    int from, to;
+  } cases[] = {{SB_LINEDOWN, 0, 1}, {SB_PAGEDOWN, 1, 11}, {SB_BOTTOM, 11, 90}, {SB_LINEDOWN, 90, 90},
+               {SB_PAGEUP, 90, 80}, {SB_TOP, 80, 0}};
+  for (const Case& c : cases) {
+    b.frame.wnd.SendMessage(WM_VSCROLL, MAKEWPARAM(c.code, 0), LPARAM(b.bar.m_hWnd));
+    ASSERT_FALSE(b.log.moves.empty());
+    EXPECT_EQ(b.log.moves.back(), std::make_pair(c.from, c.to)) << c.code;
+    EXPECT_EQ(b.Pos(), c.to);
+  }
+}
+
+TEST(SkinScrollBar, PaintsInTheSkinsColours) {
+  Bar b;
+  QImage image = wp::ui::GrabWindow(b.bar.m_hWnd);
+  ASSERT_FALSE(image.isNull());
+  const RECT thumb = b.bar.GetLayout().thumb;
+  EXPECT_EQ(image.pixelColor(0, 50), QColor(200, 0, 0));  // frame
+  EXPECT_EQ(image.pixelColor(8, (thumb.top + thumb.bottom) / 2 + 1), QColor(0, 0, 200));
+  EXPECT_EQ(image.pixelColor(8, 60), QColor(10, 10, 10));  // the track
+  EXPECT_EQ(image.pixelColor(3, 3), QColor(0, 90, 0));     // the up arrow's fill
+}
+
+TEST(SkinScrollBar, EmptyThumbWhenThePageCoversTheRange) {
+  Bar b;
+  b.RecordScrolls();
+  SCROLLINFO si{sizeof si, SIF_ALL, 0, 9, 10, 0, 0};
+  b.bar.SetScrollInfo(&si, TRUE);
+  Pump();
+  QImage image = wp::ui::GrabWindow(b.bar.m_hWnd);
+  const RECT thumb = b.bar.GetLayout().thumb;
+  EXPECT_EQ(thumb.bottom, thumb.top);
+  for (int y = 20; y < 80; ++y) EXPECT_NE(image.pixelColor(8, y), QColor(0, 0, 200)) << y;
+}
+
+}  // namespace

@@ -1,0 +1,26 @@
+// Internal: replaying a window's key messages into its hosted Qt control.
+#pragma once
+
+#include "ui_types.h"
+
+class QMouseEvent;
+class QWidget;
+
+namespace wp::ui {
+
+class WindowImpl;
+
+// Hands the key message back to the hosted control (the class default of
+// WM_KEYDOWN, WM_KEYUP and WM_CHAR); false when the window hosts none.
+bool ReplayKey(HWND hwnd, UINT message, WPARAM wParam);
+bool ReplayingKeys();
+
+// The class default shared by windows that host one Qt view filling them
+// (lists, trees, edits): the font goes to the view, keys are handed back to
+// it, the focus moves into it, and the view paints itself.
+LRESULT HostedDefault(WindowImpl& w, QWidget* view, UINT message, WPARAM wParam, LPARAM lParam);
+
+// NM_CLICK, NM_DBLCLK, NM_RCLICK or NM_RDBLCLK for a release or double click.
+UINT ClickCodeOf(const QMouseEvent& e);
+
+}  // namespace wp::ui

@@ -1,0 +1,101 @@
+// Resources of a deliverable, looked up by the ids the code uses: string
+// tables, menus, dialog layouts and tool-bar layouts are tables written in
+// C++ and registered at start-up; bitmaps, icons and cursors are images of
+// the Qt resource system (or files) registered by id. No resource compiler.
+//
+// Every table belongs to a module (the program, or a plug-in passing its
+// own handle); a look-up with module null searches the current resource
+// module first, then every other one.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "ui_types.h"
+#include "winport_ui_export.h"
+
+// One control of a dialog layout. Positions and sizes are dialog units
+// (converted to pixels by the dialog's font, in one place: MapDialogRect).
+struct DialogItem {
+  std::string className;  // "Button", "Edit", "Static", "ComboBox", "ListBox", "ScrollBar",
+                          // "SysListView32", "SysTreeView32", "SysTabControl32",
+                          // "msctls_progress32", "msctls_updown32", or a registered class
+  std::string text;
+  int id = 0;
+  int x = 0, y = 0, cx = 0, cy = 0;
+  DWORD style = 0;  // WS_CHILD is implied; WS_DISABLED, WS_TABSTOP, WS_GROUP as written
+  DWORD exStyle = 0;
+  bool visible = true;  // false: created without WS_VISIBLE
+
+  DialogItem() = default;
+  DialogItem(std::string cls, std::string caption, int itemId, int ix, int iy, int icx, int icy, DWORD itemStyle = 0,
+             DWORD itemExStyle = 0, bool shown = true)
+      : className(std::move(cls)), text(std::move(caption)), id(itemId), x(ix), y(iy), cx(icx), cy(icy),
+        style(itemStyle), exStyle(itemExStyle), visible(shown) {}
+};
+
+struct DialogTemplate {
+  std::string caption;
+  int cx = 0, cy = 0;  // dialog units
+  int x = 0, y = 0;
+  DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+  DWORD exStyle = 0;
+  std::string fontFace = "宋体";
+  int fontPointSize = 9;
+  std::vector<DialogItem> items;
+};
+
+struct MenuItemTemplate {
+  std::string text;  // empty with id 0: a separator
+  UINT id = 0;
+  UINT flags = 0;    // MF_GRAYED, MF_CHECKED, MF_POPUP (children used)
+  std::vector<MenuItemTemplate> children;
+
+  MenuItemTemplate() = default;
+  MenuItemTemplate(std::string caption, UINT itemId = 0, UINT itemFlags = 0,
+                   std::vector<MenuItemTemplate> items = {})
+      : text(std::move(caption)), id(itemId), flags(itemFlags), children(std::move(items)) {}
+};
+
+struct ToolBarTemplate {
+  int buttonWidth = 16;
+  int buttonHeight = 15;
+  std::vector<UINT> ids;  // 0 = separator
+};
+
+namespace wp::ui {
+
+// The module the running program's own resources belong to.
+WINPORT_UI_API HINSTANCE ProgramModule();
+WINPORT_UI_API void SetResourceModule(HINSTANCE module);
+WINPORT_UI_API HINSTANCE ResourceModule();
+
+WINPORT_UI_API void RegisterStrings(HINSTANCE module,
+                                    std::initializer_list<std::pair<UINT, const char*>> table);
+WINPORT_UI_API void RegisterString(HINSTANCE module, UINT id, const std::string& text);
+// Null when no module has the string. The text stays valid until exit.
+WINPORT_UI_API const char* FindString(UINT id, HINSTANCE module = nullptr);
+
+WINPORT_UI_API void RegisterDialog(HINSTANCE module, UINT id, DialogTemplate layout);
+WINPORT_UI_API const DialogTemplate* FindDialog(UINT id, HINSTANCE module = nullptr);
+
+WINPORT_UI_API void RegisterMenu(HINSTANCE module, UINT id, std::vector<MenuItemTemplate> items);
+WINPORT_UI_API const std::vector<MenuItemTemplate>* FindMenu(UINT id, HINSTANCE module = nullptr);
+
+WINPORT_UI_API void RegisterToolBar(HINSTANCE module, UINT id, ToolBarTemplate layout);
+WINPORT_UI_API const ToolBarTemplate* FindToolBar(UINT id, HINSTANCE module = nullptr);
+
+// An image (bitmap or icon) by id: a Qt resource path (":/...") or a file.
+WINPORT_UI_API void RegisterImage(HINSTANCE module, UINT id, const std::string& path);
+WINPORT_UI_API std::string FindImage(UINT id, HINSTANCE module = nullptr);
+
+// A cursor by id: an image path and its hot spot.
+WINPORT_UI_API void RegisterCursor(HINSTANCE module, UINT id, const std::string& path, int hotX, int hotY);
+
+}  // namespace wp::ui
+
+WINPORT_UI_API HINSTANCE AfxGetInstanceHandle();
+WINPORT_UI_API HINSTANCE AfxGetResourceHandle();
+WINPORT_UI_API void AfxSetResourceHandle(HINSTANCE module);
+WINPORT_UI_API int LoadString(HINSTANCE module, UINT id, char* buffer, int size);

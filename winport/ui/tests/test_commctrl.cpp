@@ -1,0 +1,365 @@
+// The common controls (report list, tree, tab strip, progress bar, spin
+// buttons, tool tips, image lists) and property sheets and wizards.
+#include <gtest/gtest.h>
+
+#include <QTreeWidget>
+
+#include "commctrl.h"
+#include "propsheet.h"
+#include "ui_test_util.h"
+
+using uitest::Grab;
+using uitest::Host;
+using uitest::Pump;
+using uitest::WidgetOf;
+
+TEST(CommonControls, ReportListsHoldColumnsRowsDataChecksAndSelection) {
+  Host host;
+  ASSERT_TRUE(host.Make(400, 300));
+  CListCtrl list;
+  ASSERT_TRUE(list.Create(LVS_REPORT | LVS_SINGLESEL | WS_VISIBLE | WS_BORDER, CRect(0, 0, 400, 300), &host, 1348));
+  list.SetExtendedStyle(LVS_EX_FULLROWSELECT | LVS_EX_CHECKBOXES);
+  EXPECT_EQ(list.InsertColumn(0, "时间", LVCFMT_LEFT, 160), 0);
+  EXPECT_EQ(list.InsertColumn(1, "标题", LVCFMT_LEFT, 200), 1);
+  EXPECT_EQ(list.GetColumnWidth(0), 160);
+  for (int i = 0; i < 3; ++i) {
+    CString t;
+    t.Format("09:3%d", i);
+    int at = list.InsertItem(i, t);
+    list.SetItemText(at, 1, i == 1 ? "公告" : "新闻");
+    list.SetItemData(at, DWORD_PTR(100 + i));
+  }
+  EXPECT_EQ(list.GetItemCount(), 3);
+  EXPECT_EQ(list.GetItemText(1, 1), CString("公告"));
+  EXPECT_EQ(list.GetItemData(2), DWORD_PTR(102));
+  // Inserting before shifts the rest.
+  list.InsertItem(0, "09:29");
+  EXPECT_EQ(list.GetItemText(1, 0), CString("09:30"));
+  EXPECT_EQ(list.GetItemData(1), DWORD_PTR(100));
+  host.notices.clear();
+  list.SetItemState(2, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  EXPECT_EQ(list.GetNextItem(-1, LVNI_SELECTED), 2);
+  EXPECT_EQ(list.GetSelectedCount(), 1);
+  EXPECT_TRUE(host.Saw(WM_NOTIFY, 1348, LVN_ITEMCHANGED));
+  EXPECT_FALSE(list.GetCheck(3));
+  list.SetCheck(3, TRUE);
+  EXPECT_TRUE(list.GetCheck(3));
+  // A click on a row selects it and tells the parent.
+  Pump();
+  CRect row;
+  ASSERT_TRUE(list.GetItemRect(0, &row, 0));
+  auto* view = WidgetOf(list)->findChild<QTreeWidget*>();
+  ASSERT_NE(view, nullptr);
+  host.notices.clear();
+  QPoint p = view->visualItemRect(view->topLevelItem(0)).center() + QPoint(40, 0);
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, p);
+  Pump();
+  EXPECT_EQ(list.GetNextItem(-1, LVNI_SELECTED), 0);
+  EXPECT_TRUE(host.Saw(WM_NOTIFY, 1348, NM_CLICK));
+  EXPECT_TRUE(host.Saw(WM_NOTIFY, 1348, LVN_ITEMCHANGED));
+  EXPECT_EQ(list.HitTest(CPoint(row.left + 50, row.top + row.Height() / 2)), 0);
+  // Sorting by the data keeps texts and data together.
+  list.SortItems([](LPARAM a, LPARAM b, LPARAM) { return int(b - a); }, 0);
+  EXPECT_EQ(list.GetItemData(0), DWORD_PTR(102));
+  EXPECT_EQ(list.GetItemText(0, 1), CString("新闻"));
+  list.DeleteItem(0);
+  EXPECT_EQ(list.GetItemCount(), 3);
+  list.DeleteAllItems();
+  EXPECT_EQ(list.GetItemCount(), 0);
+}
+
+TEST(CommonControls, TreesNestItemsWithStableHandlesAndReportSelection) {
+  Host host;
+  ASSERT_TRUE(host.Make(300, 300));
+  CTreeCtrl tree;
+  ASSERT_TRUE(tree.Create(TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS | WS_VISIBLE,
+                          CRect(0, 0, 300, 300), &host, 1201));
+  HTREEITEM kline = tree.InsertItem("K线指标");
+  HTREEITEM ma = tree.InsertItem("MA", kline);
+  HTREEITEM macd = tree.InsertItem("MACD", kline);
+  HTREEITEM boll = tree.InsertItem("BOLL", kline, ma);  // after MA
+  tree.SetItemData(macd, 34080);
+  EXPECT_EQ(tree.GetChildItem(kline), ma);
+  EXPECT_EQ(tree.GetNextSiblingItem(ma), boll);
+  EXPECT_EQ(tree.GetNextSiblingItem(boll), macd);
+  EXPECT_EQ(tree.GetParentItem(macd), kline);
+  EXPECT_EQ(tree.GetItemData(macd), DWORD_PTR(34080));
+  EXPECT_EQ(tree.GetItemText(boll), CString("BOLL"));
+  EXPECT_EQ(tree.GetCount(), 4u);
+  EXPECT_TRUE(tree.ItemHasChildren(kline));
+  host.notices.clear();
+  tree.SelectItem(macd);
+  EXPECT_EQ(tree.GetSelectedItem(), macd);
+  EXPECT_TRUE(host.Saw(WM_NOTIFY, 1201, TVN_SELCHANGED));
+  tree.Expand(kline, TVE_EXPAND);
+  EXPECT_TRUE(tree.GetItemState(kline, TVIS_EXPANDED));
+  // A deleted item's handle finds nothing afterwards.
+  tree.DeleteItem(ma);
+  EXPECT_EQ(tree.GetItemText(ma), CString());
+  EXPECT_EQ(tree.GetChildItem(kline), boll);
+  tree.DeleteItem(kline);
+  EXPECT_EQ(tree.GetCount(), 0u);
+  EXPECT_EQ(tree.GetItemText(boll), CString());
+}
+
+TEST(CommonControls, TabStripsSwitchByClickAndAnswerTheirMessages) {
+  Host host;
+  ASSERT_TRUE(host.Make(300, 100));
+  CTabCtrl tabs;
+  ASSERT_TRUE(tabs.Create(WS_VISIBLE, CRect(0, 0, 300, 100), &host, 1000));
+  TCITEM item{TCIF_TEXT | TCIF_PARAM, 0, 0, const_cast<char*>("行情"), 0, -1, 34001};
+  tabs.InsertItem(0, &item);
+  item.pszText = const_cast<char*>("分时");
+  item.lParam = 34002;
+  tabs.InsertItem(1, &item);
+  EXPECT_EQ(tabs.GetCurSel(), 0);
+  QImage first = Grab(tabs);
+  CRect second;
+  ASSERT_TRUE(tabs.GetItemRect(1, &second));
+  host.notices.clear();
+  QTest::mouseClick(WidgetOf(tabs), Qt::LeftButton, Qt::NoModifier, QPoint(second.CenterPoint().x, second.CenterPoint().y));
+  Pump();
+  EXPECT_EQ(tabs.GetCurSel(), 1);
+  EXPECT_TRUE(host.Saw(WM_NOTIFY, 1000, TCN_SELCHANGING));
+  EXPECT_TRUE(host.Saw(WM_NOTIFY, 1000, TCN_SELCHANGE));
+  EXPECT_NE(Grab(tabs), first);
+  // The raw messages the child frames read.
+  TCITEM out{TCIF_PARAM, 0, 0, nullptr, 0, 0, 0};
+  ASSERT_TRUE(tabs.SendMessage(TCM_GETITEM, WPARAM(tabs.SendMessage(TCM_GETCURSEL)), reinterpret_cast<LPARAM>(&out)));
+  EXPECT_EQ(out.lParam, 34002);
+  CRect display(0, 0, 300, 100);
+  tabs.AdjustRect(FALSE, &display);
+  EXPECT_GT(display.top, 0);
+  EXPECT_LT(display.Height(), 100);
+}
+
+TEST(CommonControls, ProgressBarsFillTheirShareAndAnEmptyRangeDrawsNothing) {
+  Host host;
+  ASSERT_TRUE(host.Make(300, 100));
+  CProgressCtrl bar;
+  ASSERT_TRUE(bar.Create(WS_VISIBLE | PBS_SMOOTH, CRect(0, 0, 200, 20), &host, 1524));
+  bar.SetRange32(0, 10000);
+  bar.SetPos(6666);
+  EXPECT_EQ(bar.GetPos(), 6666);
+  QImage two = Grab(bar);
+  QColor hl(GetRValue(GetSysColor(COLOR_HIGHLIGHT)), GetGValue(GetSysColor(COLOR_HIGHLIGHT)),
+            GetBValue(GetSysColor(COLOR_HIGHLIGHT)));
+  EXPECT_EQ(two.pixelColor(100, 10), hl);
+  EXPECT_NE(two.pixelColor(180, 10), hl);
+  bar.SetPos(20000);  // clamped to the range
+  EXPECT_EQ(bar.GetPos(), 10000);
+  bar.SetRange32(5, 5);
+  QImage empty = Grab(bar);
+  EXPECT_NE(empty.pixelColor(100, 10), hl);
+}
+
+TEST(CommonControls, SpinButtonsStepTheirBuddyAndLetTheParentRefuse) {
+  class Refusing : public Host {
+   public:
+    bool refuse = false;
+    BOOL OnNotify(WPARAM w, LPARAM l, LRESULT* result) override {
+      auto* nm = reinterpret_cast<NMUPDOWN*>(l);
+      Host::OnNotify(w, l, result);
+      if (nm->hdr.code == UDN_DELTAPOS) *result = refuse ? 1 : 0;
+      return TRUE;
+    }
+  };
+  Refusing host;
+  ASSERT_TRUE(host.Make(300, 100));
+  CEdit edit;
+  ASSERT_TRUE(edit.Create(WS_VISIBLE | WS_BORDER, CRect(10, 10, 80, 32), &host, 1373));
+  CSpinButtonCtrl spin;
+  ASSERT_TRUE(spin.Create(WS_VISIBLE | UDS_SETBUDDYINT | UDS_AUTOBUDDY | UDS_ALIGNRIGHT | UDS_ARROWKEYS,
+                          CRect(0, 0, 16, 22), &host, 1374));
+  EXPECT_EQ(spin.GetBuddy(), &edit);
+  CRect er, sr;
+  edit.GetWindowRect(&er);
+  spin.GetWindowRect(&sr);
+  EXPECT_EQ(sr.left, er.right);  // placed against the buddy's right edge
+  spin.SetRange32(1, 10);
+  spin.SetPos32(3);
+  EXPECT_EQ(edit.GetWindowTextString(), CString("3"));
+  Pump();
+  QWidget* w = WidgetOf(spin);
+  QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(w->width() / 2, 2));
+  Pump();
+  EXPECT_EQ(spin.GetPos32(), 4);
+  EXPECT_EQ(edit.GetWindowTextString(), CString("4"));
+  EXPECT_TRUE(host.Saw(WM_NOTIFY, 1374, UDN_DELTAPOS));
+  host.refuse = true;
+  QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(w->width() / 2, w->height() - 2));
+  Pump();
+  EXPECT_EQ(spin.GetPos32(), 4);
+  // The buddy's text is the position.
+  edit.SetWindowText("9");
+  EXPECT_EQ(spin.GetPos32(), 9);
+}
+
+TEST(CommonControls, ToolTipsShowTheTextOfTheToolUnderThePointer) {
+  Host host;
+  ASSERT_TRUE(host.Make(300, 100));
+  CToolTipCtrl tips;
+  ASSERT_TRUE(tips.Create(&host));
+  tips.SetDelayTime(1);
+  CRect left(0, 0, 100, 100), right(100, 0, 200, 100);
+  tips.AddTool(&host, "上证指数", &left, 1);
+  tips.AddTool(&host, LPSTR_TEXTCALLBACK, &right, 2);
+  host.MapNotify(2, int(TTN_NEEDTEXTA), [](NMHDR* nm, LRESULT*) {
+    auto* info = reinterpret_cast<NMTTDISPINFO*>(nm);
+    std::snprintf(info->szText, sizeof info->szText, "%s", "深证成指");
+  });
+  EXPECT_EQ(tips.GetToolCount(), 2);
+  Pump();
+  QTest::mouseMove(WidgetOf(host), QPoint(50, 50));
+  Pump();
+  QTest::qWait(15);
+  Pump();
+  EXPECT_EQ(tips.CurrentText(), CString("上证指数"));
+  QTest::mouseMove(WidgetOf(host), QPoint(150, 50));
+  Pump();
+  QTest::qWait(15);
+  Pump();
+  EXPECT_EQ(tips.CurrentText(), CString("深证成指"));
+}
+
+TEST(CommonControls, ImageListsCutStripsAndKeepTheMaskTransparent) {
+  QImage strip(48, 16, QImage::Format_RGB32);
+  strip.fill(QColor(0, 255, 0));  // the mask colour
+  for (int y = 4; y < 12; ++y)
+    for (int x = 20; x < 28; ++x) strip.setPixelColor(x, y, QColor(200, 0, 0));
+  HBITMAP bmp = wp::ui::BitmapFromImage(strip);
+  CImageList list;
+  ASSERT_TRUE(list.Create(16, 16, ILC_COLOR32 | ILC_MASK, 0, 1));
+  EXPECT_EQ(list.Add(CBitmap::FromHandle(bmp), RGB(0, 255, 0)), 0);
+  EXPECT_EQ(list.GetImageCount(), 3);
+  CDC dc;
+  dc.CreateCompatibleDC(nullptr);
+  CBitmap target;
+  target.CreateCompatibleBitmap(&dc, 16, 16);
+  CBitmap* old = dc.SelectObject(&target);
+  dc.FillSolidRect(0, 0, 16, 16, RGB(0, 0, 255));
+  list.Draw(&dc, 1, CPoint(0, 0), ILD_TRANSPARENT);
+  dc.SelectObject(old);
+  QImage drawn = wp::ui::ImageOfBitmap(target);
+  EXPECT_EQ(drawn.pixelColor(8, 8), QColor(200, 0, 0));
+  EXPECT_EQ(drawn.pixelColor(1, 1), QColor(0, 0, 255));
+  DeleteObject(bmp);
+}
+
+namespace {
+
+constexpr UINT kPageA = 61001, kPageB = 61002;
+
+void RegisterPages() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  DialogTemplate a;
+  a.caption = "K线指标";
+  a.cx = 180;
+  a.cy = 100;
+  a.items = {{"Edit", "", 101, 7, 7, 60, 14, WS_TABSTOP | WS_BORDER}};
+  DialogTemplate b;
+  b.caption = "分时指标";
+  b.cx = 200;
+  b.cy = 80;
+  b.items = {{"Button", "显示", 201, 7, 7, 60, 10, BS_AUTOCHECKBOX | WS_TABSTOP}};
+  wp::ui::RegisterDialog(nullptr, kPageA, a);
+  wp::ui::RegisterDialog(nullptr, kPageB, b);
+}
+
+class PageA : public CPropertyPage {
+ public:
+  PageA() : CPropertyPage(kPageA) { RegisterPages(); }
+  int value = 5;
+  int applied = 0, shown = 0;
+  void DoDataExchange(CDataExchange* dx) override {
+    DDX_Text(dx, 101, value);
+    DDV_MinMaxInt(dx, value, 1, 99);
+  }
+  BOOL OnSetActive() override {
+    ++shown;
+    return TRUE;
+  }
+  BOOL OnApply() override {
+    ++applied;
+    return CPropertyPage::OnApply();
+  }
+};
+
+class PageB : public CPropertyPage {
+ public:
+  PageB() : CPropertyPage(kPageB) { RegisterPages(); }
+  int check = 0;
+  void DoDataExchange(CDataExchange* dx) override { DDX_Check(dx, 201, check); }
+};
+
+}  // namespace
+
+TEST(PropertySheets, PagesSwitchByTabsAndAFailedPageKeepsTheSheetOnIt) {
+  PageA a;
+  PageB b;
+  CPropertySheet sheet("指标选择");
+  sheet.AddPage(&a);
+  sheet.AddPage(&b);
+  std::string message;
+  int afterBadSwitch = -1;
+  bool bMadeLate = false;
+  QTimer::singleShot(0, [&] {
+    bMadeLate = b.m_hWnd == 0;  // pages are made when first shown
+    CTabCtrl* tabs = sheet.GetTabControl();
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(tabs->GetItemCount(), 2);
+    // A bad value on page A keeps the sheet on it.
+    a.SetDlgItemText(101, "500");
+    uitest::AnswerNextBox(&message);
+    sheet.SetActivePage(1);
+    afterBadSwitch = sheet.GetActiveIndex();
+    a.SetDlgItemText(101, "42");
+    sheet.SetActivePage(1);
+    b.CheckDlgButton(201, BST_CHECKED);
+    sheet.PressButton(IDOK);
+  });
+  EXPECT_EQ(sheet.DoModal(), IDOK);
+  EXPECT_TRUE(bMadeLate);
+  EXPECT_EQ(afterBadSwitch, 0);
+  EXPECT_EQ(message, "请输入一个介于 1 和 99 之间的整数。");
+  EXPECT_EQ(a.value, 42);
+  EXPECT_EQ(a.applied, 1);
+  EXPECT_EQ(b.check, 1);
+  EXPECT_EQ(a.shown, 1);
+}
+
+TEST(PropertySheets, WizardsGoNextAndBackAndEndWithFinish) {
+  class Step : public PageA {
+   public:
+    LRESULT next = 0;
+    LRESULT OnWizardNext() override { return next; }
+  };
+  Step first;
+  PageB second;
+  CPropertySheet wizard("升级向导");
+  wizard.AddPage(&first);
+  wizard.AddPage(&second);
+  wizard.SetWizardMode();
+  std::vector<int> visited;
+  QTimer::singleShot(0, [&] {
+    EXPECT_EQ(wizard.GetTabControl(), nullptr);
+    visited.push_back(wizard.GetActiveIndex());
+    first.next = -1;  // the page refuses
+    wizard.PressButton(ID_WIZNEXT);
+    visited.push_back(wizard.GetActiveIndex());
+    first.next = 0;
+    wizard.PressButton(ID_WIZNEXT);
+    visited.push_back(wizard.GetActiveIndex());
+    wizard.PressButton(ID_WIZBACK);
+    visited.push_back(wizard.GetActiveIndex());
+    wizard.PressButton(ID_WIZNEXT);
+    wizard.SetWizardButtons(PSWIZB_BACK | PSWIZB_FINISH);
+    EXPECT_TRUE(wizard.GetDlgItem(int(ID_WIZFINISH))->IsWindowVisible());
+    EXPECT_FALSE(wizard.GetDlgItem(int(ID_WIZNEXT))->IsWindowVisible());
+    wizard.PressButton(ID_WIZFINISH);
+  });
+  EXPECT_EQ(wizard.DoModal(), INT_PTR(ID_WIZFINISH));
+  EXPECT_EQ(visited, (std::vector<int>{0, 0, 1, 0}));
+}

@@ -1,0 +1,484 @@
+// Windows behind handles: classes, creation and destruction order, painting
+// through surfaces, geometry, mouse and key messages, capture loops, mouse
+// tracking, cursors, reflection and pre-translation.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+#include "dc.h"
+#include "scroll_bar.h"
+#include "ui_qt.h"
+#include "wnd.h"
+
+namespace {
+
+void Pump() {
+  for (int i = 0; i < 5; ++i) {
+    QApplication::processEvents();
+    wp::PumpMessages();
+  }
+}
+
+const char* ClassName() {
+  static bool registered = false;
+  if (!registered) {
+    WNDCLASS wc{};
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = ::DefWindowProc;
+    wc.hCursor = LoadCursor(nullptr, IDC_CROSS);
+    wc.lpszClassName = "QuillTestPanel";
+    RegisterClass(&wc);
+    registered = true;
+  }
+  return "QuillTestPanel";
+}
+
+// Records what it receives and paints a colour of its own.
+class Recorder : public CWnd {
+ public:
+  std::vector<UINT> seen;
+  std::vector<MSG> mouse;
+  std::string* log = nullptr;
+  std::string name;
+  COLORREF colour = RGB(0, 128, 0);
+  RECT lastPaint{};
+  int createResult = 0;
+  bool deleteSelf = false;
+  CPoint lastCreateSize;
+
+  BOOL Make(CWnd* parent, const RECT& r, UINT id, DWORD style = WS_CHILD | WS_VISIBLE) {
+    return CreateEx(0, ClassName(), name.c_str(), style, r, parent, id);
+  }
+
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    seen.push_back(message);
+    if (log && (message == WM_DESTROY || message == WM_NCDESTROY)) *log += name + (message == WM_DESTROY ? "-D " : "-N ");
+    if ((message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) || message == WM_MOUSELEAVE ||
+        message == WM_MOUSEHOVER || message == WM_KEYDOWN || message == WM_CHAR)
+      mouse.push_back(MSG{m_hWnd, message, wParam, lParam, 0, {}});
+    return CWnd::WindowProc(message, wParam, lParam);
+  }
+  int OnCreate(LPCREATESTRUCT cs) override {
+    lastCreateSize = CPoint(cs->cx, cs->cy);
+    return createResult;
+  }
+  void OnPaint() override {
+    CPaintDC dc(this);
+    lastPaint = dc.m_ps.rcPaint;
+    CRect r;
+    GetClientRect(&r);
+    dc.FillSolidRect(&r, colour);
+  }
+  BOOL OnEraseBkgnd(CDC*) override { return TRUE; }
+  void PostNcDestroy() override {
+    if (deleteSelf) delete this;
+  }
+};
+
+size_t Count(const std::vector<UINT>& v, UINT m) { return size_t(std::count(v.begin(), v.end(), m)); }
+
+}  // namespace
+
+TEST(Windows, ClassesAreRegisteredOnceByNameWithoutRegardToCase) {
+  ClassName();
+  WNDCLASS wc{};
+  wc.lpfnWndProc = ::DefWindowProc;
+  wc.lpszClassName = "quilltestpanel";
+  EXPECT_EQ(RegisterClass(&wc), 0);
+  WNDCLASS info{};
+  ASSERT_TRUE(GetClassInfo(nullptr, "QUILLTESTPANEL", &info));
+  EXPECT_EQ(info.style, UINT(CS_DBLCLKS));
+  EXPECT_TRUE(AfxRegisterClass(&wc));  // already there: nothing to do
+  EXPECT_FALSE(GetClassInfo(nullptr, "NoSuchClass", &info));
+  Recorder r;
+  EXPECT_FALSE(r.CreateEx(0, "NoSuchClass", "", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
+  char name[32];
+  Recorder ok;
+  ASSERT_TRUE(ok.Make(nullptr, CRect(0, 0, 10, 10), 0, WS_POPUP));
+  ok.GetClassName(name, sizeof name);
+  EXPECT_STREQ(name, "QuillTestPanel");
+}
+
+TEST(Windows, CreationSendsItsMessagesInOrderAndAFailedCreateLeavesNoWindow) {
+  Recorder top;
+  ASSERT_TRUE(top.Make(nullptr, CRect(10, 10, 210, 110), 0, WS_POPUP));
+  Recorder child;
+  ASSERT_TRUE(child.Make(&top, CRect(5, 6, 55, 46), 1234));
+  std::vector<UINT> first(child.seen.begin(), child.seen.begin() + 4);
+  EXPECT_EQ(first, (std::vector<UINT>{WM_NCCREATE, WM_CREATE, WM_SIZE, WM_MOVE}));
+  EXPECT_EQ(child.lastCreateSize, CPoint(50, 40));
+  EXPECT_EQ(child.GetDlgCtrlID(), 1234);
+  EXPECT_EQ(top.GetDlgItem(1234), &child);
+  EXPECT_EQ(child.GetParent(), &top);
+  CRect r;
+  child.GetClientRect(&r);
+  EXPECT_EQ(r, CRect(0, 0, 50, 40));
+  EXPECT_TRUE(Count(top.seen, WM_PARENTNOTIFY));
+  Recorder failing;
+  failing.createResult = -1;
+  EXPECT_FALSE(failing.Make(&top, CRect(0, 0, 5, 5), 7));
+  EXPECT_EQ(failing.m_hWnd, 0u);
+  EXPECT_TRUE(Count(failing.seen, WM_NCDESTROY));
+  EXPECT_EQ(top.GetDlgItem(7), nullptr);
+}
+
+TEST(Windows, DestructionReachesParentsFirstAndFinishesChildrenFirst) {
+  std::string log;
+  auto* top = new Recorder;
+  top->name = "top";
+  top->log = &log;
+  top->deleteSelf = true;
+  ASSERT_TRUE(top->Make(nullptr, CRect(0, 0, 100, 100), 0, WS_POPUP));
+  auto* kid = new Recorder;
+  kid->name = "kid";
+  kid->log = &log;
+  kid->deleteSelf = true;
+  ASSERT_TRUE(kid->Make(top, CRect(0, 0, 10, 10), 1));
+  HWND th = top->m_hWnd, kh = kid->m_hWnd;
+  // An owned pop-up goes with its owner.
+  auto* owned = new Recorder;
+  owned->name = "owned";
+  owned->log = &log;
+  owned->deleteSelf = true;
+  ASSERT_TRUE(owned->Make(top, CRect(0, 0, 10, 10), 0, WS_POPUP));
+  HWND oh = owned->m_hWnd;
+  EXPECT_TRUE(::DestroyWindow(th));
+  EXPECT_EQ(log, "top-D kid-D kid-N owned-D owned-N top-N ");
+  EXPECT_FALSE(IsWindow(th));
+  EXPECT_FALSE(IsWindow(kh));
+  EXPECT_FALSE(IsWindow(oh));
+  EXPECT_EQ(SendMessage(th, WM_USER, 0, 0), 0);
+}
+
+TEST(Windows, AWindowMayDestroyAndDeleteItselfInsideItsOwnHandler) {
+  class SelfCloser : public Recorder {
+   public:
+    bool* gone;
+    LRESULT WindowProc(UINT m, WPARAM w, LPARAM l) override {
+      if (m == WM_USER + 1) {
+        DestroyWindow();
+        return 42;
+      }
+      return Recorder::WindowProc(m, w, l);
+    }
+    ~SelfCloser() override { *gone = true; }
+  };
+  bool gone = false;
+  auto* w = new SelfCloser;
+  w->gone = &gone;
+  w->deleteSelf = true;
+  ASSERT_TRUE(w->Make(nullptr, CRect(0, 0, 20, 20), 0, WS_POPUP));
+  HWND h = w->m_hWnd;
+  EXPECT_EQ(SendMessage(h, WM_USER + 1, 0, 0), 42);
+  EXPECT_TRUE(gone);
+  EXPECT_FALSE(IsWindow(h));
+}
+
+TEST(Windows, PaintingGoesThroughTheSurfaceAndShowsInTheGrab) {
+  Recorder top;
+  ASSERT_TRUE(top.Make(nullptr, CRect(0, 0, 120, 80), 0, WS_POPUP | WS_VISIBLE));
+  Pump();
+  QImage shot = wp::ui::GrabWindow(top.m_hWnd);
+  EXPECT_EQ(shot.pixelColor(60, 40), QColor(0, 128, 0));
+  top.colour = RGB(200, 0, 0);
+  CRect part(10, 10, 30, 20);
+  top.InvalidateRect(&part, FALSE);
+  top.seen.clear();
+  top.UpdateWindow();
+  EXPECT_EQ(Count(top.seen, WM_PAINT), 1u);
+  EXPECT_EQ(CRect(top.lastPaint), part);
+  shot = wp::ui::GrabWindow(top.m_hWnd);
+  // Only the invalid part was repainted: the paint is clipped to it.
+  EXPECT_EQ(shot.pixelColor(15, 15), QColor(200, 0, 0));
+  EXPECT_EQ(shot.pixelColor(60, 40), QColor(0, 128, 0));
+  // Drawing through a client context outside WM_PAINT shows too.
+  {
+    CClientDC dc(&top);
+    dc.FillSolidRect(100, 60, 10, 10, RGB(0, 0, 255));
+  }
+  shot = wp::ui::GrabWindow(top.m_hWnd);
+  EXPECT_EQ(shot.pixelColor(105, 65), QColor(0, 0, 255));
+  // A hidden window is not painted by UpdateWindow.
+  top.ShowWindow(SW_HIDE);
+  top.Invalidate();
+  top.seen.clear();
+  top.UpdateWindow();
+  EXPECT_EQ(Count(top.seen, WM_PAINT), 0u);
+}
+
+TEST(Windows, GeometryMovesResizesAndMapsPoints) {
+  Recorder top;
+  ASSERT_TRUE(top.Make(nullptr, CRect(100, 50, 400, 250), 0, WS_POPUP | WS_VISIBLE));
+  Recorder child;
+  ASSERT_TRUE(child.Make(&top, CRect(10, 20, 60, 70), 1, WS_CHILD | WS_VISIBLE | WS_BORDER));
+  CRect client;
+  child.GetClientRect(&client);
+  EXPECT_EQ(client, CRect(0, 0, 48, 48));  // the border takes a pixel on each side
+  child.seen.clear();
+  child.MoveWindow(30, 40, 100, 60);
+  EXPECT_TRUE(Count(child.seen, WM_SIZE));
+  EXPECT_TRUE(Count(child.seen, WM_MOVE));
+  child.GetClientRect(&client);
+  EXPECT_EQ(client.Size(), CSize(98, 58));
+  CPoint p(0, 0);
+  child.ClientToScreen(&p);
+  CPoint q(0, 0);
+  top.ClientToScreen(&q);
+  EXPECT_EQ(p - q, CPoint(31, 41));
+  CRect r(0, 0, 5, 5);
+  child.MapWindowPoints(&top, &r);
+  EXPECT_EQ(r, CRect(31, 41, 36, 46));
+  child.ScreenToClient(&p);
+  EXPECT_EQ(p, CPoint(0, 0));
+  // Moving to the same place sends no WM_SIZE.
+  child.seen.clear();
+  child.MoveWindow(30, 40, 100, 60);
+  EXPECT_EQ(Count(child.seen, WM_SIZE), 0u);
+  // The window's own scroll bars take their width from the client area.
+  child.ShowScrollBar(SB_VERT, TRUE);
+  child.GetClientRect(&client);
+  EXPECT_EQ(client.Width(), 98 - GetSystemMetrics(SM_CXVSCROLL));
+  SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 99, 10, 200, 0};
+  child.SetScrollInfo(SB_VERT, &si);
+  EXPECT_EQ(child.GetScrollPos(SB_VERT), 90);  // kept inside max - page + 1
+}
+
+TEST(Windows, MouseInputArrivesAsMessagesWithClientCoordinatesAndKeyState) {
+  Recorder top;
+  ASSERT_TRUE(top.Make(nullptr, CRect(0, 0, 200, 100), 0, WS_POPUP | WS_VISIBLE));
+  Recorder child;
+  ASSERT_TRUE(child.Make(&top, CRect(50, 20, 150, 80), 1, WS_CHILD | WS_VISIBLE | WS_BORDER));
+  Pump();
+  QWidget* w = wp::ui::WidgetOf(child.m_hWnd);
+  SHORT ctrlSeen = 0;
+  child.MapMessage(WM_LBUTTONDOWN, [&](WPARAM, LPARAM) -> LRESULT {
+    ctrlSeen = GetKeyState(VK_CONTROL);
+    return 0;
+  });
+  QTest::mouseClick(w, Qt::LeftButton, Qt::ControlModifier, QPoint(11, 21));
+  Pump();
+  ASSERT_GE(child.mouse.size(), 2u);
+  const MSG& down = child.mouse[child.mouse.size() - 2];
+  EXPECT_EQ(down.message, UINT(WM_LBUTTONDOWN));
+  EXPECT_EQ(CPoint(down.lParam), CPoint(10, 20));  // one border pixel in
+  EXPECT_TRUE(down.wParam & MK_CONTROL);
+  EXPECT_TRUE(down.wParam & MK_LBUTTON);
+  EXPECT_LT(ctrlSeen, 0);
+  EXPECT_EQ(child.mouse.back().message, UINT(WM_LBUTTONUP));
+  // A double click becomes WM_LBUTTONDBLCLK with CS_DBLCLKS.
+  child.mouse.clear();
+  QTest::mouseDClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(30, 30));
+  Pump();
+  bool dbl = false;
+  for (const MSG& m : child.mouse) dbl |= m.message == WM_LBUTTONDBLCLK;
+  EXPECT_TRUE(dbl);
+}
+
+TEST(Windows, KeysGoToTheFocusWindowAndFocusChangesAreSentInOrder) {
+  Recorder top;
+  ASSERT_TRUE(top.Make(nullptr, CRect(0, 0, 200, 100), 0, WS_POPUP | WS_VISIBLE));
+  Recorder a, b;
+  ASSERT_TRUE(a.Make(&top, CRect(0, 0, 50, 50), 1));
+  ASSERT_TRUE(b.Make(&top, CRect(60, 0, 110, 50), 2));
+  a.SetFocus();
+  EXPECT_EQ(CWnd::GetFocus(), &a);
+  a.seen.clear();
+  b.SetFocus();
+  EXPECT_EQ(Count(a.seen, WM_KILLFOCUS), 1u);
+  EXPECT_EQ(Count(b.seen, WM_SETFOCUS), 1u);
+  QTest::keyClick(wp::ui::WidgetOf(top.m_hWnd), Qt::Key_A);
+  Pump();
+  std::vector<UINT> keys;
+  WPARAM vk = 0, ch = 0;
+  for (const MSG& m : b.mouse) {
+    keys.push_back(m.message);
+    if (m.message == WM_KEYDOWN) vk = m.wParam;
+    if (m.message == WM_CHAR) ch = m.wParam;
+  }
+  EXPECT_EQ(keys, (std::vector<UINT>{WM_KEYDOWN, WM_CHAR}));
+  EXPECT_EQ(vk, WPARAM('A'));
+  EXPECT_EQ(ch, WPARAM('a'));
+}
+
+TEST(Windows, ACaptureLoopReadsTheDragMessagesAndTimersItselfAndRepostsAQuit) {
+  class Dragger : public Recorder {
+   public:
+    std::vector<CPoint> moves;
+    int timers = 0;
+    bool upSeen = false;
+    bool quit = false;
+    void OnLButtonDown(UINT, CPoint) override {
+      SetCapture();
+      SetTimer(77, 10);
+      wp::ui::CaptureLoop loop(m_hWnd);
+      MSG msg;
+      while (loop.Next(msg)) {
+        if (msg.hwnd == m_hWnd && msg.message == WM_MOUSEMOVE) moves.push_back(CPoint(msg.lParam));
+        else if (msg.hwnd == m_hWnd && msg.message == WM_TIMER && msg.wParam == 77) ++timers;
+        else if (msg.hwnd == m_hWnd && msg.message == WM_LBUTTONUP) {
+          upSeen = true;
+          ReleaseCapture();
+        } else {
+          TranslateMessage(&msg);
+          DispatchMessage(&msg);
+        }
+        if (upSeen) break;
+      }
+      quit = loop.QuitSeen();
+      KillTimer(77);
+      if (GetCapture() == this) ReleaseCapture();
+    }
+  };
+  Dragger d;
+  ASSERT_TRUE(d.Make(nullptr, CRect(0, 0, 200, 100), 0, WS_POPUP | WS_VISIBLE));
+  Pump();
+  QWidget* w = wp::ui::WidgetOf(d.m_hWnd);
+  // The whole drag is queued before the press is handled: the loop must
+  // still see every move and the release.
+  QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+  QTest::mouseMove(w, QPoint(20, 12));
+  QTest::mouseMove(w, QPoint(30, 14));
+  QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, QPoint(30, 14));
+  wp::PumpMessages();
+  EXPECT_TRUE(d.upSeen);
+  ASSERT_GE(d.moves.size(), 2u);
+  EXPECT_EQ(d.moves.back(), CPoint(30, 14));
+  EXPECT_EQ(CWnd::GetCapture(), nullptr);
+  // A quit inside the loop ends it and reaches the outer loop.
+  Dragger q;
+  ASSERT_TRUE(q.Make(nullptr, CRect(0, 0, 50, 50), 0, WS_POPUP | WS_VISIBLE));
+  Pump();
+  QTimer::singleShot(20, [] { PostQuitMessage(3); });
+  QTest::mousePress(wp::ui::WidgetOf(q.m_hWnd), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+  wp::PumpMessages();
+  EXPECT_TRUE(q.quit);
+  EXPECT_GE(q.timers, 1);  // the loop's own timer came through GetMessage
+  MSG msg;
+  ASSERT_TRUE(PeekMessage(&msg, 0, WM_QUIT, WM_QUIT, PM_REMOVE));
+  EXPECT_EQ(msg.wParam, 3u);
+}
+
+TEST(Windows, MouseTrackingReportsLeavingAndHovering) {
+  Recorder top;
+  ASSERT_TRUE(top.Make(nullptr, CRect(0, 0, 200, 100), 0, WS_POPUP | WS_VISIBLE));
+  Recorder child;
+  ASSERT_TRUE(child.Make(&top, CRect(10, 10, 60, 60), 1));
+  Pump();
+  QWidget* cw = wp::ui::WidgetOf(child.m_hWnd);
+  QTest::mouseMove(cw, QPoint(5, 5));
+  Pump();
+  TRACKMOUSEEVENT tme{sizeof tme, TME_LEAVE | TME_HOVER, child.m_hWnd, 1};
+  ASSERT_TRUE(_TrackMouseEvent(&tme));
+  QTest::qWait(20);
+  Pump();
+  EXPECT_EQ(Count(child.seen, WM_MOUSEHOVER), 1u);
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(cw, &leave);
+  Pump();
+  EXPECT_EQ(Count(child.seen, WM_MOUSELEAVE), 1u);
+  // Tracking ends with the notice: leaving again says nothing.
+  QApplication::sendEvent(cw, &leave);
+  Pump();
+  EXPECT_EQ(Count(child.seen, WM_MOUSELEAVE), 1u);
+}
+
+TEST(Windows, CursorsComeFromTheClassOrTheSetCursorHandler) {
+  Recorder top;
+  ASSERT_TRUE(top.Make(nullptr, CRect(0, 0, 200, 100), 0, WS_POPUP | WS_VISIBLE));
+  Pump();
+  QWidget* w = wp::ui::WidgetOf(top.m_hWnd);
+  QTest::mouseMove(w, QPoint(20, 20));
+  Pump();
+  EXPECT_EQ(w->cursor().shape(), Qt::CrossCursor);
+  top.MapMessage(WM_SETCURSOR, [](WPARAM, LPARAM) -> LRESULT {
+    SetCursor(LoadCursor(nullptr, IDC_SIZEWE));
+    return TRUE;
+  });
+  QTest::mouseMove(w, QPoint(25, 20));
+  Pump();
+  EXPECT_EQ(w->cursor().shape(), Qt::SizeHorCursor);
+  EXPECT_EQ(LoadCursor(nullptr, IDC_SIZEWE), LoadCursor(nullptr, IDC_SIZEWE));
+  EXPECT_EQ(LoadCursor(nullptr, MAKEINTRESOURCE(9999)), nullptr);
+}
+
+TEST(Windows, ChildNotificationsAreReflectedAndMappedCommandsRun) {
+  class Reflecting : public Recorder {
+   public:
+    UINT reflected = 0;
+    BOOL OnReflectedCommand(UINT code) override {
+      reflected = code;
+      return code == 5;
+    }
+  };
+  Recorder parent;
+  ASSERT_TRUE(parent.Make(nullptr, CRect(0, 0, 100, 100), 0, WS_POPUP));
+  Reflecting child;
+  ASSERT_TRUE(child.Make(&parent, CRect(0, 0, 10, 10), 44));
+  int mapped = 0;
+  parent.MapCommand(44, [&] { ++mapped; }, 6);
+  // Code 5: the child takes it; code 6: it goes on to the parent's map.
+  parent.SendMessage(WM_COMMAND, MAKEWPARAM(44, 5), LPARAM(child.m_hWnd));
+  EXPECT_EQ(child.reflected, 5u);
+  EXPECT_EQ(mapped, 0);
+  parent.SendMessage(WM_COMMAND, MAKEWPARAM(44, 6), LPARAM(child.m_hWnd));
+  EXPECT_EQ(mapped, 1);
+  UINT registered = RegisterWindowMessage("QUILL_TEST_CUSTOM");
+  parent.MapMessage(registered, [](WPARAM w, LPARAM l) -> LRESULT { return LRESULT(w + l); });
+  EXPECT_EQ(parent.SendMessage(registered, 40, 2), 42);
+}
+
+TEST(Windows, AncestorsPreTranslatePostedKeysAndClicks) {
+  class Eater : public Recorder {
+   public:
+    int eaten = 0;
+    BOOL PreTranslateMessage(MSG* msg) override {
+      if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE) {
+        ++eaten;
+        return TRUE;
+      }
+      return FALSE;
+    }
+  };
+  Eater top;
+  ASSERT_TRUE(top.Make(nullptr, CRect(0, 0, 200, 100), 0, WS_POPUP | WS_VISIBLE));
+  Recorder child;
+  ASSERT_TRUE(child.Make(&top, CRect(0, 0, 50, 50), 1));
+  child.SetFocus();
+  QTest::keyClick(wp::ui::WidgetOf(top.m_hWnd), Qt::Key_Escape);
+  Pump();
+  EXPECT_EQ(top.eaten, 1);
+  EXPECT_EQ(Count(child.seen, WM_KEYDOWN), 0u);
+  QTest::keyClick(wp::ui::WidgetOf(top.m_hWnd), Qt::Key_B);
+  Pump();
+  EXPECT_EQ(Count(child.seen, WM_KEYDOWN), 1u);
+}
+
+TEST(Windows, ScrollBarControlsSendScrollMessagesToTheirParent) {
+  Recorder parent;
+  ASSERT_TRUE(parent.Make(nullptr, CRect(0, 0, 200, 200), 0, WS_POPUP | WS_VISIBLE));
+  std::vector<UINT> codes;
+  parent.MapMessage(WM_VSCROLL, [&](WPARAM w, LPARAM) -> LRESULT {
+    codes.push_back(LOWORD(w));
+    return 0;
+  });
+  CScrollBar bar;
+  ASSERT_TRUE(bar.Create(WS_CHILD | WS_VISIBLE | SBS_VERT, CRect(0, 0, 17, 150), &parent, 9));
+  SCROLLINFO si{sizeof si, SIF_ALL, 0, 99, 10, 50, 0};
+  bar.SetScrollInfo(&si);
+  EXPECT_EQ(bar.GetScrollPos(), 50);
+  Pump();
+  QWidget* w = wp::ui::WidgetOf(bar.m_hWnd);
+  QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(8, 3));
+  Pump();
+  ASSERT_FALSE(codes.empty());
+  EXPECT_EQ(codes.front(), UINT(SB_LINEUP));
+  EXPECT_EQ(codes.back(), UINT(SB_ENDSCROLL));
+  codes.clear();
+  QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(8, 146));
+  Pump();
+  ASSERT_FALSE(codes.empty());
+  EXPECT_EQ(codes.front(), UINT(SB_LINEDOWN));
+}

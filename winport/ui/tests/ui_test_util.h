@@ -1,0 +1,114 @@
+// Helpers of the window tests: pumping, a plain top-level window that
+// records its notifications, grabs, and answering modal boxes.
+#pragma once
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "dc.h"
+#include "ui_qt.h"
+#include "wnd.h"
+
+namespace uitest {
+
+inline void Pump(int rounds = 5) {
+  for (int i = 0; i < rounds; ++i) {
+    QApplication::processEvents();
+    wp::PumpMessages();
+  }
+}
+
+struct Notice {
+  UINT message;
+  UINT id;
+  UINT code;
+};
+
+// A popup window that hosts controls and keeps their WM_COMMAND and
+// WM_NOTIFY notices.
+class Host : public CWnd {
+ public:
+  std::vector<Notice> notices;
+  COLORREF background = RGB(255, 255, 255);
+  HBRUSH ctlBrush = nullptr;  // what WM_CTLCOLOR... answers (null: the default)
+  COLORREF ctlText = CLR_INVALID;
+
+  BOOL Make(int w = 300, int h = 200) {
+    return CreateEx(0, "AfxWnd", "host", WS_POPUP | WS_VISIBLE, CRect(0, 0, w, h), nullptr, 0);
+  }
+  BOOL OnCommand(WPARAM wParam, LPARAM) override {
+    notices.push_back({WM_COMMAND, LOWORD(wParam), HIWORD(wParam)});
+    return TRUE;
+  }
+  BOOL OnNotify(WPARAM, LPARAM lParam, LRESULT* result) override {
+    auto* nm = reinterpret_cast<NMHDR*>(lParam);
+    notices.push_back({WM_NOTIFY, UINT(nm->idFrom), nm->code});
+    *result = 0;
+    return TRUE;
+  }
+  HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT type) override {
+    if (ctlText != CLR_INVALID) dc->SetTextColor(ctlText);
+    if (ctlBrush) return ctlBrush;
+    return CWnd::OnCtlColor(dc, wnd, type);
+  }
+  void OnPaint() override {
+    CPaintDC dc(this);
+    CRect r;
+    GetClientRect(&r);
+    dc.FillSolidRect(&r, background);
+  }
+  BOOL OnEraseBkgnd(CDC*) override { return TRUE; }
+  bool Saw(UINT message, UINT id, UINT code) const {
+    for (const Notice& n : notices)
+      if (n.message == message && n.id == id && n.code == code) return true;
+    return false;
+  }
+};
+
+// A mouse event straight to a widget (the drags of the tests: the
+// offscreen platform moves no real pointer).
+inline void SendMouse(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButton button = Qt::LeftButton,
+                      Qt::MouseButtons buttons = Qt::LeftButton, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+  QMouseEvent e(type, QPointF(pos), QPointF(w->mapToGlobal(pos)), button, buttons, mods);
+  QApplication::sendEvent(w, &e);
+}
+
+inline QImage Grab(const CWnd& w) {
+  Pump(2);
+  return wp::ui::GrabWindow(w.m_hWnd);
+}
+
+inline QWidget* WidgetOf(const CWnd& w) { return wp::ui::WidgetOf(w.m_hWnd); }
+
+// Clicks the button of the next modal message box once it is up and keeps
+// its text.
+inline void AnswerNextBox(std::string* text, QMessageBox::ButtonRole role = QMessageBox::AcceptRole,
+                          const char* label = nullptr) {
+  QTimer::singleShot(0, [=] {
+    auto tryNow = std::make_shared<std::function<void()>>();
+    *tryNow = [=] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) {
+        QTimer::singleShot(5, *tryNow);
+        return;
+      }
+      if (text) *text = box->text().toStdString();
+      for (QAbstractButton* b : box->buttons())
+        if ((label && b->text() == QString::fromUtf8(label)) || (!label && box->buttonRole(b) == role)) {
+          b->click();
+          return;
+        }
+      box->buttons().front()->click();
+    };
+    (*tryNow)();
+  });
+}
+
+}  // namespace uitest

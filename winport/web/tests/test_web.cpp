@@ -1,0 +1,220 @@
+// The web browser control against pages served on 127.0.0.1: the page
+// loads and runs its script, the events reach the parent, a navigation can
+// be stopped and replaced, a new window goes to the browser the parent
+// names, and refreshing fetches the page again.
+#include <gtest/gtest.h>
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "messages.h"
+#include "ui_qt.h"
+#include "web_browser.h"
+
+namespace {
+
+// Serves fixed pages and counts the requests for each path.
+class PageServer {
+ public:
+  explicit PageServer(std::map<QString, QByteArray> pages) : pages_(std::move(pages)) {
+    QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+      while (QTcpSocket* s = server_.nextPendingConnection()) {
+        QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] { Answer(s); });
+        QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+      }
+    });
+    listening_ = server_.listen(QHostAddress::LocalHost, 0);
+  }
+  bool Listening() const { return listening_; }
+  std::string Url(const char* path) const {
+    return "http://127.0.0.1:" + std::to_string(server_.serverPort()) + path;
+  }
+  int Requests(const QString& path) const {
+    auto it = requests_.find(path);
+    return it == requests_.end() ? 0 : it->second;
+  }
+
+ private:
+  void Answer(QTcpSocket* s) {
+    QByteArray& buffer = buffers_[s];
+    buffer += s->readAll();
+    if (!buffer.contains("\r\n\r\n")) return;
+    QList<QByteArray> line = buffer.left(buffer.indexOf("\r\n")).split(' ');
+    buffers_.erase(s);
+    QString path = line.size() > 1 ? QString::fromLatin1(line[1]) : QString();
+    ++requests_[path];
+    auto it = pages_.find(path);
+    QByteArray body = it == pages_.end() ? QByteArray("<html><title>missing</title></html>") : it->second;
+    QByteArray status = it == pages_.end() ? "404 Not Found" : "200 OK";
+    s->write("HTTP/1.1 " + status + "\r\nContent-Type: text/html; charset=utf-8\r\nCache-Control: no-store\r\n" +
+             "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+    s->disconnectFromHost();
+  }
+
+  QTcpServer server_;
+  bool listening_ = false;
+  std::map<QString, QByteArray> pages_;
+  std::map<QString, int> requests_;
+  std::map<QTcpSocket*, QByteArray> buffers_;
+};
+
+struct Seen {
+  UINT id;
+  UINT code;
+  std::string url;
+  std::string title;
+  BOOL ok;
+};
+
+// The parent of the browsers: keeps their events and answers them.
+class Parent : public CWnd {
+ public:
+  std::vector<Seen> seen;
+  std::function<void(NMWEBBROWSER&)> answer;
+
+  BOOL Make() { return CreateEx(0, "AfxWnd", "web", WS_POPUP | WS_VISIBLE, CRect(0, 0, 400, 300), nullptr, 0); }
+  BOOL OnNotify(WPARAM, LPARAM lParam, LRESULT* result) override {
+    auto& e = *reinterpret_cast<NMWEBBROWSER*>(lParam);
+    seen.push_back({UINT(e.hdr.idFrom), e.hdr.code, e.url ? e.url : "", e.title ? e.title : "", e.ok});
+    if (answer) answer(e);
+    *result = 0;
+    return TRUE;
+  }
+  bool Saw(UINT id, UINT code, const std::string& text) const {
+    for (const Seen& s : seen)
+      if (s.id == id && s.code == code && (s.url == text || s.title == text)) return true;
+    return false;
+  }
+};
+
+bool WaitFor(const std::function<bool()>& done, int ms = 20000) {
+  return QTest::qWaitFor(
+      [&] {
+        wp::PumpMessages();
+        return done();
+      },
+      ms);
+}
+
+QByteArray Page(const char* title, const char* script = "") {
+  return QByteArray("<html><head><title>") + title + "</title></head><body><script>" + script +
+         "</script></body></html>";
+}
+
+class WebBrowser : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(parent.Make()); }
+  void TearDown() override {
+    for (CWebBrowser2* b : {&browser, &second})
+      if (b->m_hWnd) b->DestroyWindow();
+    parent.DestroyWindow();
+    WaitFor([] { return false; }, 50);
+  }
+  bool MakeBrowser(CWebBrowser2& b, UINT id) {
+    return b.CreateControl(kWebBrowserClassId, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), &parent, id);
+  }
+
+  Parent parent;
+  CWebBrowser2 browser, second;
+};
+
+TEST_F(WebBrowser, AServedPageLoadsRunsItsScriptAndReportsItsEvents) {
+  PageServer server({{"/", QByteArray("<html><head><title>start</title></head><body style='background:#00ff00'>"
+                                       "<script>document.title = 'ran ' + (6 * 7);</script></body></html>")}});
+  ASSERT_TRUE(server.Listening());
+  ASSERT_TRUE(MakeBrowser(browser, 7));
+  browser.MoveWindow(0, 0, 400, 300);
+  std::string url = server.Url("/");
+  browser.Navigate(url.c_str(), nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return parent.Saw(7, WBN_TITLECHANGE, "ran 42"); }));
+  ASSERT_TRUE(WaitFor([&] { return parent.Saw(7, WBN_DOCUMENTCOMPLETE, url); }));
+  EXPECT_TRUE(parent.Saw(7, WBN_BEFORENAVIGATE2, url));
+  EXPECT_TRUE(parent.Saw(7, WBN_NAVIGATECOMPLETE2, url));
+  // The navigation is announced before it completes.
+  auto first = [&](UINT code) {
+    for (size_t i = 0; i < parent.seen.size(); ++i)
+      if (parent.seen[i].code == code) return i;
+    return parent.seen.size();
+  };
+  EXPECT_LT(first(WBN_BEFORENAVIGATE2), first(WBN_DOCUMENTCOMPLETE));
+  EXPECT_STREQ(browser.GetLocationURL(), url.c_str());
+  // What the page draws can be grabbed.
+  EXPECT_TRUE(WaitFor([&] {
+    QImage shot = wp::ui::GrabWindow(browser.m_hWnd);
+    return !shot.isNull() && shot.pixel(200, 150) == qRgb(0, 255, 0);
+  }, 5000));
+
+  int before = server.Requests("/");
+  browser.Refresh();
+  EXPECT_TRUE(WaitFor([&] { return server.Requests("/") > before; }));
+
+  browser.SetVisible(FALSE);
+  EXPECT_FALSE(browser.IsWindowVisible());
+  browser.SetVisible(TRUE);
+  EXPECT_TRUE(browser.IsWindowVisible());
+}
+
+TEST_F(WebBrowser, AStoppedNavigationIsNotFetchedAndMayBeReplacedFromItsHandler) {
+  PageServer server({{"/jump", Page("jump", "location.href = '/blocked';")},
+                     {"/blocked", Page("blocked")},
+                     {"/instead", Page("instead")}});
+  ASSERT_TRUE(server.Listening());
+  ASSERT_TRUE(browser.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 200, 100), &parent, 3));
+  std::string instead = server.Url("/instead");
+  parent.answer = [&](NMWEBBROWSER& e) {
+    if (e.hdr.code == WBN_BEFORENAVIGATE2 && std::string(e.url).find("/blocked") != std::string::npos) {
+      e.cancel = TRUE;
+      browser.Navigate(instead.c_str(), nullptr, nullptr, nullptr, nullptr);
+    }
+  };
+  browser.Navigate(server.Url("/jump").c_str(), nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return parent.Saw(3, WBN_DOCUMENTCOMPLETE, instead); }));
+  EXPECT_EQ(server.Requests("/jump"), 1);
+  EXPECT_EQ(server.Requests("/blocked"), 0);
+  EXPECT_TRUE(parent.Saw(3, WBN_TITLECHANGE, "instead"));
+}
+
+TEST_F(WebBrowser, ANewWindowOpensInTheBrowserTheParentNamesOrNowhere) {
+  PageServer server({{"/opener", Page("opener", "window.open('/popup');")},
+                     {"/popup", Page("popup", "setTimeout(function () { window.close(); }, 0);")}});
+  ASSERT_TRUE(server.Listening());
+  ASSERT_TRUE(MakeBrowser(browser, 1));
+  // Refused first: nothing is fetched for the new window.
+  parent.answer = [&](NMWEBBROWSER& e) {
+    if (e.hdr.code == WBN_NEWWINDOW2) e.cancel = TRUE;
+  };
+  browser.Navigate(server.Url("/opener").c_str(), nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return parent.Saw(1, WBN_NEWWINDOW2, ""); }));
+  ASSERT_TRUE(WaitFor([&] { return parent.Saw(1, WBN_DOCUMENTCOMPLETE, server.Url("/opener")); }));
+  EXPECT_EQ(server.Requests("/popup"), 0);
+
+  // Then handed to a second browser, which loads it and hears it close.
+  parent.seen.clear();
+  parent.answer = [&](NMWEBBROWSER& e) {
+    if (e.hdr.code != WBN_NEWWINDOW2) return;
+    if (MakeBrowser(second, 2)) *e.ppDisp = second.GetApplication();
+  };
+  browser.Refresh();
+  ASSERT_TRUE(WaitFor([&] { return parent.Saw(2, WBN_TITLECHANGE, "popup"); }));
+  EXPECT_EQ(server.Requests("/popup"), 1);
+  EXPECT_TRUE(WaitFor([&] { return parent.Saw(2, WBN_WINDOWCLOSING, ""); }));
+}
+
+TEST_F(WebBrowser, AnApplicationObjectOutlivesItsWindowHarmlessly) {
+  ASSERT_TRUE(MakeBrowser(browser, 4));
+  IDispatch* app = browser.GetApplication();
+  ASSERT_NE(app, nullptr);
+  IUnknown* unknown = nullptr;
+  EXPECT_EQ(app->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&unknown)), S_OK);
+  unknown->Release();
+  browser.DestroyWindow();
+  EXPECT_EQ(browser.GetApplication(), nullptr);
+  browser.Navigate("http://127.0.0.1:9/", nullptr, nullptr, nullptr, nullptr);  // no window: ignored
+  EXPECT_EQ(app->Release(), 0u);
+}
+
+}  // namespace
