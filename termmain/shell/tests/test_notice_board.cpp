@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "cst_time.h"
 #include "notice_board.h"
 #include "temp_folder.h"
 #include "text_codec.h"
@@ -10,18 +11,7 @@ namespace {
 
 using quill::mkt::CivilTime;
 
-CivilTime At(int y, int mo, int d, int h = 12, int mi = 0, int s = 0) {
-  CivilTime c;
-  c.year = y;
-  c.month = mo;
-  c.day = d;
-  c.hour = h;
-  c.minute = mi;
-  c.second = s;
-  return c;
-}
-
-PopNotice Notice(uint32_t id, int32_t type, CivilTime t = At(2026, 12, 17)) {
+PopNotice Notice(uint32_t id, int32_t type, CivilTime t = Cst(2026, 12, 17)) {
   PopNotice n;
   n.id = id;
   n.type = type;
@@ -61,14 +51,14 @@ TEST(NoticeExpiry, MoreThanOneDayAcrossMonthAndYearEnds) {
     bool expired;
     const char* name;
   } cases[] = {
-      {At(2026, 12, 16, 11), At(2026, 12, 17, 12), true, "25 hours"},
-      {At(2026, 12, 16, 13), At(2026, 12, 17, 12), false, "23 hours"},
-      {At(2026, 12, 31, 13), At(2027, 1, 1, 12), false, "23 hours across the year end"},
-      {At(2026, 12, 31, 11), At(2027, 1, 1, 12), true, "25 hours across the year end"},
-      {At(2024, 2, 28, 13), At(2024, 2, 29, 12), false, "into a leap day"},
-      {At(2026, 10, 17), At(2026, 12, 17), true, "two months"},
-      {At(2027, 1, 5), At(2026, 12, 17), false, "in the future"},
-      {At(2026, 12, 16, 12), At(2026, 12, 17, 12), false, "exactly one day"},
+      {Cst(2026, 12, 16, 11), Cst(2026, 12, 17, 12), true, "25 hours"},
+      {Cst(2026, 12, 16, 13), Cst(2026, 12, 17, 12), false, "23 hours"},
+      {Cst(2026, 12, 31, 13), Cst(2027, 1, 1, 12), false, "23 hours across the year end"},
+      {Cst(2026, 12, 31, 11), Cst(2027, 1, 1, 12), true, "25 hours across the year end"},
+      {Cst(2024, 2, 28, 13), Cst(2024, 2, 29, 12), false, "into a leap day"},
+      {Cst(2026, 10, 17), Cst(2026, 12, 17), true, "two months"},
+      {Cst(2027, 1, 5), Cst(2026, 12, 17), false, "in the future"},
+      {Cst(2026, 12, 16, 12), Cst(2026, 12, 17, 12), false, "exactly one day"},
   };
   for (const Case& c : cases) {
     PopNotice n = Notice(1, NOTICE_DATED, c.notice);
@@ -77,9 +67,9 @@ TEST(NoticeExpiry, MoreThanOneDayAcrossMonthAndYearEnds) {
 }
 
 TEST(NoticeChoice, OneDatedOneSingleAndEveryWebNoticeThatIsUnread) {
-  CivilTime now = At(2026, 12, 17);
+  CivilTime now = Cst(2026, 12, 17);
   std::vector<PopNotice> notices = {
-      Notice(1, NOTICE_DATED, At(2026, 12, 10)),  // expired
+      Notice(1, NOTICE_DATED, Cst(2026, 12, 10)),  // expired
       Notice(2, NOTICE_DATED),                    // shown
       Notice(3, NOTICE_DATED),                    // a second current one: skipped
       Notice(4, NOTICE_SINGLE),                   // shown
@@ -103,7 +93,7 @@ TEST(NoticeChoice, AReadDatedNoticeLetsTheNextOneShow) {
   CReadNoticeIds read;
   read.Load(t / "idread.dat");
   read.MarkRead(1);
-  EXPECT_EQ(ChooseNoticesToShow(notices, read, At(2026, 12, 17)), (std::vector<size_t>{1}));
+  EXPECT_EQ(ChooseNoticesToShow(notices, read, Cst(2026, 12, 17)), (std::vector<size_t>{1}));
 }
 
 TEST(ReadNoticeIds, IdsSurviveARestartAsLittleEndianWords) {

@@ -3,21 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "app_helpers.h"
+#include "cst_time.h"
 #include "temp_folder.h"
 #include "web_query.h"
 
 namespace {
-
-quill::mkt::CivilTime Cst(int y, int mo, int d, int h, int mi, int s) {
-  quill::mkt::CivilTime c;
-  c.year = y;
-  c.month = mo;
-  c.day = d;
-  c.hour = h;
-  c.minute = mi;
-  c.second = s;
-  return c;
-}
 
 TEST(WebQuery, TheServerClockIsUnixSecondsOfTheCstTimePlusTheOffset) {
   // 2026-12-17 08:00:00 CST is 2026-12-17 00:00:00 UTC.
