@@ -15,6 +15,7 @@ Q_LOGGING_CATEGORY(lcConfig, "winport.config")
 Q_LOGGING_CATEGORY(lcSecret, "winport.secret")
 Q_LOGGING_CATEGORY(lcProcess, "winport.process")
 Q_LOGGING_CATEGORY(lcMsgBox, "winport.msgbox")
+Q_LOGGING_CATEGORY(lcInternet, "winport.internet")
 
 namespace wp {
 namespace {
