@@ -1,0 +1,43 @@
+#include <gtest/gtest.h>
+
+#include "text_codec.h"
+#include "web_service_session.h"
+
+namespace {
+
+using quill::webservice::CWebServiceSession;
+using quill::webservice::ServiceScript;
+
+std::string Feed(CWebServiceSession& s, const std::string& bytes) {
+  auto out = s.OnBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  return std::string(out.begin(), out.end());
+}
+
+TEST(WebService, AnswersEveryRequestOfAConnectionInOrder) {
+  ServiceScript script;
+  script.notices = {{7, 1011, "2026-12-17 9:30:00", "网页", "内容"}};
+  std::vector<std::string> seen;
+  script.onRequest = [&](const std::string& t) { seen.push_back(t); };
+  CWebServiceSession s(script);
+  std::string first = Feed(s, "GET /krvfree/index.php?action=popmsg&ver=1 HTTP/1.1\r\nHost: x\r\n\r\nGET /krv");
+  EXPECT_EQ(first.rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
+  EXPECT_NE(first.find(wp::ToCodePage("7|$|1011|$|2026-12-17 9:30:00|$|网页|$|内容\r\n")), std::string::npos);
+  EXPECT_FALSE(s.Finished());
+  std::string second = Feed(s, "free/index.php?action=popmsg&msgid=7 HTTP/1.1\r\nConnection: close\r\n\r\n");
+  EXPECT_NE(second.find("<title>网页</title>"), std::string::npos);
+  EXPECT_TRUE(s.Finished());
+  EXPECT_EQ(seen, (std::vector<std::string>{"/krvfree/index.php?action=popmsg&ver=1",
+                                            "/krvfree/index.php?action=popmsg&msgid=7"}));
+}
+
+TEST(WebService, UnknownPagesAndBadRequests) {
+  ServiceScript script;
+  CWebServiceSession s(script);
+  EXPECT_EQ(Feed(s, "GET /nothing HTTP/1.1\r\n\r\n").rfind("HTTP/1.1 404", 0), 0u);
+  EXPECT_NE(Feed(s, "GET /krvfree/index.php?action=video HTTP/1.1\r\n\r\n").find("<title>video</title>"),
+            std::string::npos);
+  EXPECT_EQ(Feed(s, "POST / HTTP/1.1\r\n\r\n").rfind("HTTP/1.1 400", 0), 0u);
+  EXPECT_TRUE(s.Finished());
+}
+
+}  // namespace
