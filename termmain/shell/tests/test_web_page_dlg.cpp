@@ -4,20 +4,12 @@
 
 #include "messages.h"
 #include "page_server.h"
+#include "qt_wait.h"
 #include "user_account.h"
 #include "web_page_dlg.h"
 #include "web_query.h"
 
 namespace {
-
-bool WaitFor(const std::function<bool()>& done, int ms = 20000) {
-  return QTest::qWaitFor(
-      [&] {
-        wp::PumpMessages();
-        return done();
-      },
-      ms);
-}
 
 TEST(WebPageOptions, NumbersAfterTheirKeys) {
   WebPageOptions o = ParseWebPageOptions("<!-- width=500 height=300 notitle=1 -->");

@@ -14,6 +14,7 @@
 #include "messages.h"
 #include "ui_qt.h"
 #include "page_server.h"
+#include "qt_wait.h"
 #include "web_browser.h"
 
 namespace {
@@ -46,15 +47,6 @@ class Parent : public CWnd {
     return false;
   }
 };
-
-bool WaitFor(const std::function<bool()>& done, int ms = 20000) {
-  return QTest::qWaitFor(
-      [&] {
-        wp::PumpMessages();
-        return done();
-      },
-      ms);
-}
 
 QByteArray Page(const char* title, const char* script = "") {
   return QByteArray("<html><head><title>") + title + "</title></head><body><script>" + script +
