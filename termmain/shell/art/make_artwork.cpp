@@ -1,0 +1,207 @@
+// Paints the terminal's pictures at build time: the skin of the sign-on
+// dialog and of the main frame (files of the ViewSet folder, where the
+// profile finds them) and the bitmaps of the program's own resources. The
+// pictures are drawn in code so that the tree carries no binary files.
+//
+//   make_artwork <output folder>
+#include <QColor>
+#include <QDir>
+#include <QFileInfo>
+#include <QFont>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cstdio>
+
+namespace {
+
+const QColor kInk(40, 30, 10);
+const QColor kGold(214, 170, 76);
+const QColor kDeep(18, 24, 38);
+
+QFont Song(int pixels, bool bold = false) {
+  QFont f(QStringLiteral("AR PL UMing CN"));
+  f.setPixelSize(pixels);
+  f.setBold(bold);
+  return f;
+}
+
+bool Save(const QImage& image, const QString& path, const char* format, int quality = 92) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  if (image.save(path, format, quality)) return true;
+  std::fprintf(stderr, "make_artwork: cannot write %s\n", qPrintable(path));
+  return false;
+}
+
+void Gradient(QPainter& p, const QRect& r, const QColor& top, const QColor& bottom) {
+  QLinearGradient g(r.topLeft(), r.bottomLeft());
+  g.setColorAt(0, top);
+  g.setColorAt(1, bottom);
+  p.fillRect(r, g);
+}
+
+// The pop-up notice: a dark card with a gold title band.
+QImage NoticeBack() {
+  QImage img(249, 166, QImage::Format_RGB32);
+  QPainter p(&img);
+  Gradient(p, img.rect(), QColor(36, 46, 70), QColor(16, 20, 32));
+  Gradient(p, QRect(0, 0, 249, 12), kGold.lighter(120), kGold);
+  p.setPen(kGold);
+  p.drawRect(img.rect().adjusted(0, 0, -1, -1));
+  p.setPen(QColor(80, 96, 130));
+  p.drawLine(17, 51, 232, 51);
+  return img;
+}
+
+// The sign-on dialog's background: a title area, a panel for the fields
+// and the hotline at the foot.
+QImage LoginBack() {
+  QImage img(640, 336, QImage::Format_RGB32);
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing);
+  Gradient(p, img.rect(), QColor(250, 240, 214), QColor(226, 204, 150));
+  Gradient(p, QRect(0, 0, 640, 64), kDeep.lighter(160), kDeep);
+  p.setPen(kGold);
+  p.setFont(Song(28, true));
+  p.drawText(QRect(24, 0, 600, 64), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("MeriKorvane 行情分析终端"));
+  QPainterPath chart;
+  chart.moveTo(380, 300);
+  const int ys[] = {280, 292, 262, 270, 240, 252, 220, 232, 204, 214};
+  for (int i = 0; i < 10; ++i) chart.lineTo(390 + i * 24, ys[i]);
+  p.setPen(QPen(QColor(190, 60, 40, 160), 3));
+  p.drawPath(chart);
+  p.setPen(QColor(150, 120, 60));
+  p.drawRect(img.rect().adjusted(0, 0, -1, -1));
+  return img;
+}
+
+// One strip of button looks: OK and Cancel (77 x 25, rows normal, hover,
+// pressed, disabled at y 0, 26, 53, 80) and the close box (23 x 20 at
+// x 156, disabled, pressed, hover, normal at y 8, 35, 62, 87).
+QImage SignOnButtons() {
+  QImage img(180, 107, QImage::Format_RGB32);
+  img.fill(QColor(255, 0, 255));
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QColor looks[4][2] = {{QColor(196, 150, 60), QColor(150, 100, 30)},
+                              {QColor(230, 186, 90), QColor(180, 130, 50)},
+                              {QColor(140, 96, 30), QColor(110, 70, 20)},
+                              {QColor(190, 190, 190), QColor(150, 150, 150)}};
+  const int rows[4] = {0, 26, 53, 80};
+  const QString captions[2] = {QStringLiteral("登陆"), QStringLiteral("取消")};
+  for (int b = 0; b < 2; ++b) {
+    for (int s = 0; s < 4; ++s) {
+      QRect r(78 * b, rows[s], 77, 25);
+      Gradient(p, r, looks[s][0], looks[s][1]);
+      p.setPen(s == 3 ? QColor(110, 110, 110) : kInk);
+      p.drawRect(r.adjusted(0, 0, -1, -1));
+      p.setPen(s == 3 ? QColor(120, 120, 120) : QColor(255, 250, 236));
+      p.setFont(Song(14, true));
+      p.drawText(r, Qt::AlignCenter, captions[b]);
+    }
+  }
+  const int closeRows[4] = {87, 62, 35, 8};  // normal, hover, pressed, disabled
+  const QColor closeFill[4] = {QColor(150, 60, 40), QColor(200, 80, 50), QColor(110, 40, 30), QColor(160, 160, 160)};
+  for (int s = 0; s < 4; ++s) {
+    QRect r(156, closeRows[s], 23, 20);
+    p.fillRect(r, closeFill[s]);
+    p.setPen(QPen(QColor(255, 255, 255), 2));
+    p.drawLine(r.left() + 7, r.top() + 6, r.right() - 7, r.bottom() - 6);
+    p.drawLine(r.right() - 7, r.top() + 6, r.left() + 7, r.bottom() - 6);
+  }
+  return img;
+}
+
+// The main frame's skin: the title bar, its caption buttons, the close box
+// of a maximised child and the tool-bar background.
+QImage TitleBack() {
+  QImage img(800, 26, QImage::Format_RGB32);
+  QPainter p(&img);
+  Gradient(p, img.rect(), kDeep.lighter(170), kDeep);
+  p.setPen(kGold);
+  p.drawLine(0, 25, 799, 25);
+  return img;
+}
+
+QImage CaptionButtons() {
+  // Minimise, maximise, restore and close, 26 x 20 each, in normal and hover
+  // rows.
+  QImage img(104, 40, QImage::Format_RGB32);
+  QPainter p(&img);
+  for (int row = 0; row < 2; ++row) {
+    for (int i = 0; i < 4; ++i) {
+      QRect r(i * 26, row * 20, 26, 20);
+      Gradient(p, r, row ? kGold.lighter(130) : kDeep.lighter(200), row ? kGold : kDeep.lighter(140));
+      p.setPen(QPen(QColor(240, 232, 210), 2));
+      QRect g = r.adjusted(8, 6, -8, -6);
+      if (i == 0) p.drawLine(g.bottomLeft(), g.bottomRight());
+      if (i == 1) p.drawRect(g);
+      if (i == 2) p.drawRect(g.adjusted(2, 0, 0, -2));
+      if (i == 3) {
+        p.drawLine(g.topLeft(), g.bottomRight());
+        p.drawLine(g.topRight(), g.bottomLeft());
+      }
+    }
+  }
+  return img;
+}
+
+QImage CloseChild() {
+  QImage img(16, 14, QImage::Format_RGB32);
+  QPainter p(&img);
+  p.fillRect(img.rect(), QColor(150, 60, 40));
+  p.setPen(QPen(QColor(255, 255, 255), 2));
+  p.drawLine(4, 3, 11, 10);
+  p.drawLine(11, 3, 4, 10);
+  return img;
+}
+
+QImage ToolBack() {
+  QImage img(64, 40, QImage::Format_RGB32);
+  QPainter p(&img);
+  Gradient(p, img.rect(), QColor(54, 60, 78), QColor(30, 34, 46));
+  return img;
+}
+
+// The program's icon: a candlestick on the frame's colours.
+QImage AppIcon() {
+  QImage img(32, 32, QImage::Format_ARGB32);
+  img.fill(Qt::transparent);
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setBrush(kDeep);
+  p.setPen(kGold);
+  p.drawRoundedRect(QRectF(1, 1, 30, 30), 6, 6);
+  p.setPen(QPen(QColor(220, 60, 40), 2));
+  p.drawLine(11, 6, 11, 26);
+  p.fillRect(QRect(8, 10, 7, 10), QColor(220, 60, 40));
+  p.setPen(QPen(QColor(40, 170, 90), 2));
+  p.drawLine(21, 8, 21, 24);
+  p.fillRect(QRect(18, 12, 7, 8), QColor(40, 170, 90));
+  return img;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: make_artwork <output folder>\n");
+    return 2;
+  }
+  const QString out = QString::fromLocal8Bit(argv[1]);
+  bool ok = true;
+  ok &= Save(NoticeBack(), out + "/res/notice_back.png", "PNG");
+  ok &= Save(AppIcon(), out + "/res/app_icon.png", "PNG");
+  ok &= Save(LoginBack(), out + "/ViewSet/MRDL_Login.jpg", "JPG");
+  ok &= Save(SignOnButtons(), out + "/ViewSet/MRDL_okcancelclose.bmp", "BMP");
+  ok &= Save(TitleBack(), out + "/ViewSet/Title.jpg", "JPG");
+  ok &= Save(CaptionButtons(), out + "/ViewSet/Btns.jpg", "JPG");
+  ok &= Save(CloseChild(), out + "/ViewSet/CloseChild.jpg", "JPG");
+  ok &= Save(ToolBack(), out + "/ViewSet/ToolBack.jpg", "JPG");
+  return ok ? 0 : 1;
+}
