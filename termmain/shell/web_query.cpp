@@ -100,7 +100,19 @@ std::string WebSetting(const char* key, const char* fallback) {
 
 }  // namespace
 
-std::string WebServiceBase() { return WebSetting("BaseAddress", "http://www.merikorvane.cn"); }
+namespace {
+std::string g_baseOverride;
+}  // namespace
+
+std::string WebServiceBase() {
+  if (!g_baseOverride.empty()) return g_baseOverride;
+  return WebSetting("BaseAddress", "http://www.merikorvane.cn");
+}
+
+void SetWebServiceBase(const std::string& base) {
+  g_baseOverride = base;
+  while (!g_baseOverride.empty() && g_baseOverride.back() == '/') g_baseOverride.pop_back();
+}
 
 std::string UpdateHandOverAddress() {
   return WebSetting("HandOverAddress", (WebServiceBase() + "/krv_common/modules/dupdate").c_str());

@@ -36,6 +36,9 @@ std::string ReadVersionText(const std::string& programFolder);
 // The web service's base address (a setting of the program's ini file,
 // section "Web", key "BaseAddress") and the update hand-over address.
 std::string WebServiceBase();
+// Puts another base address in force for this process (tests, and the
+// loopback demonstration); "" returns to the setting.
+void SetWebServiceBase(const std::string& base);
 std::string UpdateHandOverAddress();
 
 // The page of a web action: "/krvfree/index.php?action=<name>" + query.

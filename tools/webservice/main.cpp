@@ -1,13 +1,16 @@
 // webservice: the loopback stand-in of the product's web service.
 //
 //   webservice [--address 127.0.0.1] [--port 0]
-//              [--notice ID:TYPE:TITLE:CONTENT]... [--no-notices]
+//              [--notice "ID|TYPE|TIME|TITLE|CONTENT"]... [--no-notices]
 //
-// Without --notice it offers one dated notice of the present time and one
-// single notice. Every request target is written to stderr.
+// TIME is "2026-12-17 9:30:00" in China Standard Time, or empty for the
+// present. Without --notice the service offers one dated notice of the
+// present time and one single notice. Every request target is written to
+// stderr.
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <vector>
 
 #include "web_service_session.h"
 
@@ -34,17 +37,21 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
     if (std::string(argv[i]) == "--no-notices") none = true;
   for (const std::string& n : tools::Options(argc, argv, "--notice")) {
-    webservice::ServiceNotice notice;
-    size_t a = n.find(':'), b = n.find(':', a + 1), c = n.find(':', b + 1);
-    if (a == std::string::npos || b == std::string::npos || c == std::string::npos) {
-      std::fprintf(stderr, "a notice is ID:TYPE:TITLE:CONTENT\n");
+    std::vector<std::string> f;
+    size_t from = 0;
+    for (size_t bar; f.size() < 4 && (bar = n.find('|', from)) != std::string::npos; from = bar + 1)
+      f.push_back(n.substr(from, bar - from));
+    f.push_back(n.substr(from));
+    if (f.size() != 5) {
+      std::fprintf(stderr, "a notice is ID|TYPE|TIME|TITLE|CONTENT\n");
       return 2;
     }
-    notice.id = uint32_t(std::strtoul(n.substr(0, a).c_str(), nullptr, 10));
-    notice.type = int32_t(std::strtol(n.substr(a + 1, b - a - 1).c_str(), nullptr, 10));
-    notice.time = Now();
-    notice.title = n.substr(b + 1, c - b - 1);
-    notice.content = n.substr(c + 1);
+    webservice::ServiceNotice notice;
+    notice.id = uint32_t(std::strtoul(f[0].c_str(), nullptr, 10));
+    notice.type = int32_t(std::strtol(f[1].c_str(), nullptr, 10));
+    notice.time = f[2].empty() ? Now() : f[2];
+    notice.title = f[3];
+    notice.content = f[4];
     script.notices.push_back(notice);
   }
   if (!none && script.notices.empty()) {
