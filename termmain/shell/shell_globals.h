@@ -1,0 +1,20 @@
+// The process-wide objects of the terminal that many windows reach: the
+// market-data service's request object (set once the host has loaded the
+// libraries) and the host object.
+#pragma once
+
+#include <string>
+
+#include "net_async_request.h"
+
+class CHostServices;
+
+INetAsyncRequest* GetNetRequest();
+void SetNetRequest(INetAsyncRequest* request);
+
+CHostServices* GetHost();
+void SetHost(CHostServices* host);
+
+// A text typed into the terminal (UTF-8) as the bytes that accounts and
+// passwords are kept and sent in (code page 936).
+std::string TypedToAccountBytes(const std::string& typed);
