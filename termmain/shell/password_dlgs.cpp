@@ -14,6 +14,12 @@ constexpr DWORD kEdit = ES_AUTOHSCROLL | ES_PASSWORD | WS_BORDER | WS_TABSTOP;
 // narrow strings did.
 size_t PasswordBytes(const CString& text) { return TypedToAccountBytes(text.GetString()).size(); }
 
+void EnableItems(CWnd& dialog, std::initializer_list<UINT> ids, BOOL enable) {
+  for (UINT id : ids) {
+    if (CWnd* w = dialog.GetDlgItem(int(id))) w->EnableWindow(enable);
+  }
+}
+
 }  // namespace
 
 void RegisterPasswordDialogs() {
@@ -86,11 +92,7 @@ void CChangePasswordDlg::DoDataExchange(CDataExchange* dx) {
   DDX_Text(dx, IDC_REPEAT, m_strRepeat);
 }
 
-void CChangePasswordDlg::EnableInputs(BOOL enable) {
-  for (UINT id : {UINT(IDC_OLD), UINT(IDC_NEW), UINT(IDC_REPEAT), UINT(IDOK)}) {
-    if (CWnd* w = GetDlgItem(int(id))) w->EnableWindow(enable);
-  }
-}
+void CChangePasswordDlg::EnableInputs(BOOL enable) { EnableItems(*this, {IDC_OLD, IDC_NEW, IDC_REPEAT, IDOK}, enable); }
 
 void CChangePasswordDlg::RemoveSink() {
   if (sinkRegistered_ && GetNetRequest()) GetNetRequest()->RemoveNotifySink(this);
@@ -179,11 +181,7 @@ void CResetPasswordDlg::DoDataExchange(CDataExchange* dx) {
   DDX_Text(dx, IDC_REPEAT, m_strRepeat);
 }
 
-void CResetPasswordDlg::EnableInputs(BOOL enable) {
-  for (UINT id : {UINT(IDC_NEW), UINT(IDC_REPEAT), UINT(IDOK), UINT(IDCANCEL)}) {
-    if (CWnd* w = GetDlgItem(int(id))) w->EnableWindow(enable);
-  }
-}
+void CResetPasswordDlg::EnableInputs(BOOL enable) { EnableItems(*this, {IDC_NEW, IDC_REPEAT, IDOK, IDCANCEL}, enable); }
 
 void CResetPasswordDlg::OnOK() {
   if (!UpdateData(TRUE)) {
