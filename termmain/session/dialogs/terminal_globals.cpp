@@ -1,4 +1,4 @@
-#include "shell_globals.h"
+#include "terminal_globals.h"
 
 #include "text_codec.h"
 

@@ -2,7 +2,7 @@
 
 #include "message_box.h"
 #include "net_errors.h"
-#include "shell_globals.h"
+#include "terminal_globals.h"
 #include "user_account.h"
 #include "win_thread.h"
 

@@ -4,7 +4,7 @@
 #include "message_box_log.h"
 #include "password_dlgs.h"
 #include "qt_wait.h"
-#include "shell_globals.h"
+#include "terminal_globals.h"
 #include "user_account.h"
 
 namespace {
