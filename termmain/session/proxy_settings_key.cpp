@@ -51,6 +51,16 @@ bool CRegistryProxyKey::WriteSealed(const char* name, const std::string& clear) 
          RegSetValueEx(key_, name, 0, REG_BINARY, sealed->data(), DWORD(sealed->size())) == ERROR_SUCCESS;
 }
 
+bool CRegistryProxyKey::WriteDword(const char* name, uint32_t value) {
+  const BYTE bytes[4] = {BYTE(value), BYTE(value >> 8), BYTE(value >> 16), BYTE(value >> 24)};
+  return key_ && RegSetValueEx(key_, name, 0, REG_DWORD, bytes, 4) == ERROR_SUCCESS;
+}
+
+bool CRegistryProxyKey::WriteString(const char* name, const std::string& text) {
+  return key_ && RegSetValueEx(key_, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                               DWORD(text.size() + 1)) == ERROR_SUCCESS;
+}
+
 void CRegistryProxyKey::Close() {
   if (key_) RegCloseKey(key_);
   key_ = nullptr;

@@ -15,6 +15,9 @@ class CRegistryProxyKey final : public quill::settings::IProxySettingsKey {
   bool Unseal(const std::string& sealed, std::string& clear) override;
   bool WriteSealed(const char* name, const std::string& clear) override;
   void Close() override;
+  // The communication-settings dialog writes the values back.
+  bool WriteDword(const char* name, uint32_t value);
+  bool WriteString(const char* name, const std::string& text);
 
  private:
   HKEY key_ = nullptr;
