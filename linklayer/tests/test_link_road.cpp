@@ -243,7 +243,9 @@ struct Route {
   // saw, to be read after the run (null when it did not start).
   std::function<SeenFn(LinkRoad& road, ProxyInfo& record)> setup;
   int connections;  // through the proxy, for two services
-  std::vector<std::string> inRequests;  // texts some request held
+  std::vector<std::string> inRequests = {};  // texts some request held
+  // When set, every CONNECT request names this port.
+  const char* everyConnectTo = nullptr;
 };
 
 void SetText(char* field, size_t size, const std::string& text) { SetTextField(field, size, text); }
@@ -334,6 +336,11 @@ const Route kRoutes[] = {
     {"Http502ThenPort443AndTheGateway", false,
      [](LinkRoad& r, ProxyInfo& p) { return Fake(r, p, FakeProxyScript::kHttp502Then443, PROXYTYPE_HTTP); }, 6,
      {":443 HTTP/1.1\r\n", "gateway 5 vetrimo:vetrimo"}},
+    // Type 5 asks for port 443 of every target, the servers' gateway there,
+    // without waiting for a 502.
+    {"Http443Type", false,
+     [](LinkRoad& r, ProxyInfo& p) { return Fake(r, p, FakeProxyScript::kHttp502Then443, PROXYTYPE_HTTP443); }, 6,
+     {"gateway 5 vetrimo:vetrimo"}, ":443 HTTP/1.1\r\n"},
     {"Http407WithA40000ByteBody", false,
      [](LinkRoad& r, ProxyInfo& p) {
        return Fake(r, p, FakeProxyScript::kHttp407LongBody, PROXYTYPE_HTTP, "u", "p");
@@ -436,6 +443,15 @@ TEST_P(LinkRoadRoutes, TwoConnectionsSignOnAndExchangePackets) {
     for (const std::string& r : proxy.requests) found |= r.find(text) != std::string::npos;
     EXPECT_TRUE(found) << text;
   }
+  if (route.everyConnectTo) {
+    int connects = 0;
+    for (const std::string& r : proxy.requests) {
+      if (r.rfind("CONNECT ", 0) != 0) continue;
+      ++connects;
+      EXPECT_NE(r.substr(0, r.find('\n') + 1).find(route.everyConnectTo), std::string::npos) << r;
+    }
+    EXPECT_EQ(connects, route.connections);
+  }
 
   EXPECT_EQ(a->CloseService(5), 0);
   EXPECT_EQ(b->CloseService(6), 0);
@@ -537,7 +553,9 @@ void PrintTo(const Failure& f, std::ostream* os) { *os << f.name; }
 TEST_P(LinkRoadFailures, ReachTheNotifyWithTheirCodesAndTexts) {
   const Failure& f = GetParam();
   ASSERT_FALSE(StartCentre(f.serverByName ? "quote.invalid" : dataAddress_, f.centreArgs).empty());
-  if (f.setup) ASSERT_TRUE(f.setup(*this, host_.record)) << f.name << ": set-up failed";
+  if (f.setup) {
+    ASSERT_TRUE(f.setup(*this, host_.record)) << f.name << ": set-up failed";
+  }
   ILinkConnection* c = layer_->GetConnection(0, accountA_.c_str());
   ASSERT_EQ(Configure(c, "secretA", "电信"), 0);
   RecordingNotify n;
