@@ -476,8 +476,9 @@ struct Failure {
   std::function<bool(LinkRoad& road, ProxyInfo& record)> setup;
   std::vector<int> states;  // every state reported, in order
   int code;
-  std::string text;  // the last report's text starts with this
+  std::string text;  // the last report's text
   int length;        // -1: the text's own length
+  bool textIsPrefix = false;  // the text goes on with what the peer sent
 };
 
 // A data server that says one thing on connection (or closes at once).
@@ -502,6 +503,19 @@ const Failure kFailures[] = {
     {"WrongPassword", {"--outcome", "wrong-password"}, false, nullptr, {2, 1}, NETERR_SIGN_CENTER, "密码错误", -1},
     {"TemporaryPassword", {"--outcome", "temporary-password"}, false, nullptr, {2, 1}, NETERR_SIGN_CENTER,
      "您使用的是临时密码，请修改密码后重新登录", -1},
+    {"SignCentreRefusesWithItsOwnText", {"--outcome", "refusal", "--refusal", "账号已停用"}, false, nullptr, {2, 1},
+     NETERR_SIGN_CENTER, "账号已停用", -1},
+    // What the sign centre's exchange checks, over the real program.
+    {"SignatureDigestDoesNotMatch", {"--outcome", "bad-digest-first"}, false, nullptr, {2, 1}, NETERR_SIGN_CENTER,
+     "哈希校验失败，请重试", 0},
+    {"ConfirmationDigestDoesNotMatch", {"--outcome", "bad-digest-second"}, false, nullptr, {2, 1},
+     NETERR_SIGN_CENTER, "哈希校验失败，请重试。", 0},
+    {"ReplyOutOfSequence", {"--outcome", "out-of-sequence"}, false, nullptr, {2, 1}, NETERR_SIGN_CENTER,
+     "签名服务包序列错误，请重试", 0},
+    {"ReplyWithoutABody", {"--outcome", "bad-length"}, false, nullptr, {2, 1}, NETERR_SIGN_CENTER,
+     "申请签名时接收数据失败，包长度不符", 0},
+    {"SignCentreClosesWithoutAReply", {"--outcome", "close"}, false, nullptr, {2, 1}, NETERR_SIGN_CENTER,
+     "连接已中断，错误代码：0", 0},
     {"EverySignCentreHostRefuses", {}, false,
      [](LinkRoad& road, ProxyInfo&) {
        road.centre_ = UniqueLoopbackAddress();  // the list names two hosts without a sign centre
@@ -519,7 +533,7 @@ const Failure kFailures[] = {
     // authenticate token is empty and the proxy refuses it.
     {"NtlmWithoutExplicitCredentials", {}, false,
      [](LinkRoad& road, ProxyInfo& p) { return Fake(road, p, FakeProxyScript::kHttpNtlm, PROXYTYPE_HTTP) != nullptr; },
-     {2, 1}, NETERR_SIGN_CENTER, "连接代理服务器失败。 从代理服务器收到异常的响应：\r\nHTTP/1.1 407", 0},
+     {2, 1}, NETERR_SIGN_CENTER, "连接代理服务器失败。 从代理服务器收到异常的响应：\r\nHTTP/1.1 407", 0, true},
     // The sign centre's address goes as an address, the data server's name
     // is one the proxy does not know.
     {"ProxyCannotReachTheDataServer", {}, true,
@@ -567,7 +581,10 @@ TEST_P(LinkRoadFailures, ReachTheNotifyWithTheirCodesAndTexts) {
   EXPECT_EQ(states, f.states) << n.Describe();
   const State& last = n.states.back();
   EXPECT_EQ(last.code, f.code) << n.Describe();
-  EXPECT_EQ(last.text.rfind(f.text, 0), 0u) << last.text;
+  if (f.textIsPrefix)
+    EXPECT_EQ(last.text.rfind(f.text, 0), 0u) << last.text;
+  else
+    EXPECT_EQ(last.text, f.text);
   EXPECT_EQ(last.length, f.length < 0 ? int(f.text.size()) : f.length);
   EXPECT_EQ(c->GetServiceState(5), SERVICESTATE_CREATED);
 }
