@@ -22,15 +22,14 @@ struct PvaRecord {
   RecordHeader h;
   PriceVolumeAmount pva;
 };
-struct SideRecord {
+template <int N>
+struct SideRecordOf {
   RecordHeader h;
-  PriceLevel side[5];
-};
-struct TenLevelRecord {
-  RecordHeader h;
-  PriceLevel side[10];
+  PriceLevel side[N];
 };
 #pragma pack(pop)
+using SideRecord = SideRecordOf<5>;
+static_assert(sizeof(SideRecordOf<10>) == 14 + 10 * 12);
 
 template <int Mode>
 struct HeaderCodec {
@@ -57,24 +56,16 @@ struct PvaCodec {
     return CodePriceVolumeAmount(c, 14);
   }
 };
-template <bool Bid>
+template <bool Bid, int N = 5>
 struct SideCodec {
-  using Record = SideRecord;
+  using Record = SideRecordOf<N>;
   static constexpr int kTimeMode = 0;
   template <class C>
   static bool Fields(C& c) {
-    return CodeLevels(c, 14, 5, Bid);
+    return CodeLevels(c, 14, N, Bid);
   }
 };
-
-struct TenLevelCodec {
-  using Record = TenLevelRecord;
-  static constexpr int kTimeMode = 0;
-  template <class C>
-  static bool Fields(C& c) {
-    return CodeLevels(c, 14, 10, true);
-  }
-};
+using TenLevelCodec = SideCodec<true, 10>;
 
 constexpr uint32_t kId = 7, kDate = 20240105, kTime = 93000;
 
@@ -327,7 +318,7 @@ TEST(PriceLevels, FullFormMaskOfTenLevelsComesInThreeParts) {
   WriteHeader(w, false, false);
   AppendBitText(w, "1  0  1 0100  0  1");
   WriteDelta64(20, 12, w, kLenMode2, true, true);
-  TenLevelRecord out[3];
+  SideRecordOf<10> out[3];
   ASSERT_EQ((DecodeListOf<TenLevelCodec>(w.Data(), w.Length(), out, 3)), 1);
   for (int i = 0; i < 10; ++i) {
     EXPECT_EQ(out[0].side[i].m_nPrice, 200 - i) << i;
