@@ -165,6 +165,16 @@ TEST_F(Host, TheNetworkLibrariesLoadByNameAndOnce) {
   EXPECT_EQ(loaded.GetNetObject(202, &net), FALSE);
 }
 
+// The terminal does not start without the polyphone table, although the
+// libraries loaded.
+TEST_F(Host, WithoutThePolyphoneTableInitialiseFails) {
+  std::filesystem::remove(work / "data/hdyz.txt");
+  EXPECT_FALSE(host->InitializeAt(QUILL_BIN_DIR));
+  void* net = nullptr;
+  EXPECT_EQ(host->GetNetObject(202, &net), TRUE);
+  host->Shutdown();
+}
+
 TEST_F(Host, PluginsLoadInitialiseAndHearTheirEventsInOrder) {
   ASSERT_TRUE(host->InitializeAt(QUILL_BIN_DIR));
   FeedMarket();
