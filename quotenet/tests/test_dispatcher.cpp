@@ -437,5 +437,30 @@ TEST_F(Dispatch, PacketStaysValidWhileItsReceiverRunsANestedDispatch) {
   EXPECT_EQ(Delivered(DATAKIND_REPORT).size(), 2u);
 }
 
+TEST_F(Dispatch, WalkGoesOnOverADestroyedWindowAfterANestedDispatch) {
+  // The first window's handler dispatches a packet of its own (a nested
+  // loop); the walk of the outer packet then meets a destroyed window.
+  auto gone = std::make_unique<PacketWindow>();
+  PacketWindow after;
+  const int zero[] = {0};
+  core->AddReceiver(gone->GetSafeHwnd(), zero, 1);
+  core->AddReceiver(after.GetSafeHwnd(), zero, 1);
+  gone->DestroyWindow();
+  const std::vector<uint8_t> nestedPush = Push(PKT_PUSH, 83, L1Record(600004, 2000), nullptr);
+  bool nested = false;
+  window.onMessage = [&](UINT, WPARAM, LPARAM) {
+    if (nested) return;
+    nested = true;
+    Feed(5, nestedPush);
+  };
+  Feed(5, Push(PKT_PUSH, 83, L1Record(600000, 1050), nullptr));
+  ASSERT_TRUE(nested);
+  ASSERT_EQ(after.got.size(), 2u) << "the nested packet, then the outer one";
+  EXPECT_STREQ(reinterpret_cast<const report_t*>(after.got[0].packet.records.data())->m_szCode, "SHHQ600004");
+  EXPECT_STREQ(reinterpret_cast<const report_t*>(after.got[1].packet.records.data())->m_szCode, "SHHQ600000");
+  ASSERT_EQ(core->Receivers().size(), 2u) << "the destroyed window left the list";
+  EXPECT_EQ(core->Receivers()[1].window, after.GetSafeHwnd());
+}
+
 }  // namespace
 }  // namespace qn_test
