@@ -124,13 +124,26 @@ TEST_F(Dispatch, CompressedLoginReplyIsDecompressedAndARawLengthBeyondBoundIsRef
   Feed(5, packed);
   EXPECT_EQ(core->HasDynamicData(Market("SHHQ"), 94), 1);
 
-  StoreU32LE(&packed[6], 0x7FFFFFFF);
-  sink.notices.clear();
-  Feed(5, packed);
-  ASSERT_EQ(sink.notices.size(), 1u);
-  EXPECT_EQ(sink.notices[0].serviceId, 0);
-  EXPECT_NE(sink.notices[0].text.find("DDS回应包解压缩失败"), std::string::npos);
-  EXPECT_NE(sink.notices[0].text.find("(30021)"), std::string::npos);
+  // Raw lengths refused before anything is sized by them (30021), not
+  // found wrong by the decompression (30016).
+  const uint32_t packedBody = uint32_t(packed.size() - 12);
+  const struct {
+    const char* name;
+    uint32_t raw;
+  } refused[] = {
+      {"past the largest packet", 0x7FFFFFFF},
+      {"more than deflate makes of the bytes", 12 + packedBody * 1032 + 1},
+      {"shorter than the header", 11},
+  };
+  for (const auto& c : refused) {
+    StoreU32LE(&packed[6], c.raw);
+    sink.notices.clear();
+    Feed(5, packed);
+    ASSERT_EQ(sink.notices.size(), 1u) << c.name;
+    EXPECT_EQ(sink.notices[0].serviceId, 0);
+    EXPECT_NE(sink.notices[0].text.find("DDS回应包解压缩失败"), std::string::npos) << c.name;
+    EXPECT_NE(sink.notices[0].text.find("(30021)"), std::string::npos) << c.name << ": " << sink.notices[0].text;
+  }
 }
 
 TEST_F(Dispatch, ListReplyIsDeliveredOnceWhenAllItsPartsArrivedInIndexOrder) {
@@ -400,6 +413,36 @@ TEST_F(Dispatch, StaticDataReachesTheReceiverWholeAndSubscriptionsAreRenewed) {
   ASSERT_EQ(subs.size(), before + 2) << "the empty one, then the list marked new";
   EXPECT_EQ(subs[before].size(), 14u);
   EXPECT_TRUE(core->Waits().staticArrived.count(5));
+}
+
+TEST_F(Dispatch, StaticDataWhoseItemCountTheBytesCannotHoldIsRefused) {
+  std::vector<uint8_t> p = proto::BuildStaticDataReply(1, std::vector<uint8_t>(35, 0));
+  StoreU32LE(&p[10], 0x7FFFFFFF);
+  Feed(5, p);
+  EXPECT_TRUE(receiver.staticPackets.empty());
+  EXPECT_FALSE(core->Waits().staticArrived.count(5)) << "the wait goes on";
+  ASSERT_FALSE(sink.notices.empty());
+  EXPECT_EQ(sink.notices.back().code, int(NETERR_RECEIVE));
+}
+
+TEST_F(Dispatch, DynamicDataInformationAddsNodesOfTheService) {
+  EXPECT_EQ(core->HasDynamicData(Market("SZHQ"), 103), 0);
+  Feed(6, proto::BuildDynInfo({{Market("SZHQ"), 103}, {Market("SHHQ"), 83}}));
+  EXPECT_EQ(core->HasDynamicData(Market("SZHQ"), 103), 1);
+  int service = 0;
+  ASSERT_TRUE(core->Index().FindServiceForDynamicId(Market("SHHQ"), 83, &service));
+  EXPECT_EQ(service, 6) << "a later announcement moves the data set";
+  EXPECT_TRUE(sink.notices.empty()) << "told to nobody";
+
+  std::vector<uint8_t> p = proto::BuildDynInfo({{Market("SZHQ"), 104}});
+  p[1] = 3;  // compressed, but the body is not a zlib stream
+  StoreU32LE(&p[6], uint32_t(p.size()) + 10);
+  Feed(6, p);
+  EXPECT_EQ(core->HasDynamicData(Market("SZHQ"), 104), 0);
+  ASSERT_EQ(sink.notices.size(), 2u);
+  EXPECT_NE(sink.notices[0].text.find("DDS回应包解压缩失败"), std::string::npos);
+  EXPECT_EQ(sink.notices[1].text, "处理 动态数据信息包 失败，错误代码：30016！");
+  EXPECT_TRUE(connection.closed.empty());
 }
 
 TEST_F(Dispatch, MarketInfoWithoutStocksIsToldAndANewDayIsBroadcast) {
