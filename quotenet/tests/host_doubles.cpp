@@ -155,6 +155,7 @@ void RunLater(std::function<void()> fn) {
 }
 
 int ConnectionDouble::OpenService(int serviceId, ILinkNotify* n, const char*, int) {
+  if (openResult != 0) return openResult;
   notify = n;
   opened.push_back(serviceId);
   Report(serviceId, SERVICESTATE_SIGNING);

@@ -192,6 +192,7 @@ class ConnectionDouble : public ILinkConnection {
   std::vector<int> opened, closed;
   std::map<int, std::vector<std::vector<uint8_t>>> sent;
   int configureResult = 0;
+  int openResult = 0;
   int passwordResult = 0;
   int configured = 0;
   bool sendFails = false;

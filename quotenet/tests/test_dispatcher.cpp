@@ -233,6 +233,17 @@ TEST_F(Dispatch, BatchPartsGoOnlyToTheirWindowWithTheLastMarked) {
   EXPECT_TRUE(window.got.empty());
   EXPECT_TRUE(Delivered(DATAKIND_MINUTE).empty()) << "the receiver does not get batch parts";
 
+  // The part that completes the reply is the last, whatever its index.
+  PacketWindow early;
+  const int shuffled = request->RequestBatch(early.GetSafeHwnd(), items, 2, Market("SHHQ"), DATAKIND_MINUTE, 0);
+  Feed(5, Part(uint32_t(shuffled), 2, 2, 13, Minutes(600004, 1)));
+  Feed(5, Part(uint32_t(shuffled), 2, 1, 13, Minutes(600000, 1)));
+  ASSERT_EQ(early.got.size(), 2u);
+  EXPECT_EQ(early.got[0].packet.header.m_nPartIndex, 2);
+  EXPECT_EQ(early.got[0].lParam, 0) << "part 2 of 2 came first: more is to come";
+  EXPECT_EQ(early.got[1].lParam, 1);
+  EXPECT_EQ(core->Batches()[uint32_t(shuffled)].window, 0u) << "the batch ended";
+
   const int cancelled = request->RequestBatch(target.GetSafeHwnd(), items, 2, Market("SHHQ"), DATAKIND_MINUTE, 0);
   request->CancelBatch(unsigned(cancelled), target.GetSafeHwnd());
   Feed(5, Part(uint32_t(cancelled), 1, 1, 13, Minutes(600000, 1)));
