@@ -142,6 +142,10 @@ class CountingLinklayer : public ILinklayer {
   CountingConnection connection;
 };
 
+// One for the process, made before the libraries are loaded: they keep the
+// connection and the notify it hands on past each test, up to the exit.
+CountingLinklayer g_counting;
+
 template <class T>
 T* Object(QuillGetDllObjectFn get, int id) {
   return static_cast<T*>(get(id, 31));
@@ -176,8 +180,10 @@ class EndToEnd : public ::testing::Test {
     ASSERT_TRUE(layer_ && quotenet_ && request_);
     layer_->SetHost(&host_);
     quotenet_->Init(&host_);
-    counting_.inner = layer_;
-    request_->SetLinklayer(&counting_);
+    g_counting.inner = layer_;
+    g_counting.connection.sent.clear();
+    g_counting.connection.reported.states.clear();
+    request_->SetLinklayer(&g_counting);
     request_->AddNotifySink(&sink_);
     const int zero[] = {0};
     request_->RegisterReceiver(window_.GetSafeHwnd(), zero, 1);
@@ -237,7 +243,7 @@ class EndToEnd : public ::testing::Test {
   void* linkModule_ = nullptr;
   void* quoteModule_ = nullptr;
   ILinklayer* layer_ = nullptr;
-  CountingLinklayer counting_;
+  CountingLinklayer& counting_ = g_counting;
   IQuotenet* quotenet_ = nullptr;
   INetAsyncRequest* request_ = nullptr;
   StaticReceiver receiver_;
