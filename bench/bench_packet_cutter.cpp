@@ -11,6 +11,8 @@
 
 namespace {
 
+// `count` groups of eight small pushes and one large reply of largeSize
+// bytes (none when largeSize is 0).
 std::vector<uint8_t> MakeStream(size_t largeSize, size_t count) {
   std::vector<uint8_t> s;
   for (size_t i = 0; i < count; ++i) {
@@ -20,6 +22,7 @@ std::vector<uint8_t> MakeStream(size_t largeSize, size_t count) {
       s.push_back(len);
       s.insert(s.end(), len - 2, uint8_t(k));
     }
+    if (largeSize == 0) continue;
     size_t at = s.size();
     s.resize(at + largeSize, 0x33);
     s[at] = 'E';
@@ -29,9 +32,11 @@ std::vector<uint8_t> MakeStream(size_t largeSize, size_t count) {
   return s;
 }
 
-// range(0): size of the large replies; range(1): bytes per read.
+// range(0): size of the large replies (0: small pushes only, about 124 KiB
+// of them); range(1): bytes per read.
 void CutStream(benchmark::State& state) {
-  std::vector<uint8_t> stream = MakeStream(size_t(state.range(0)), 16);
+  size_t largeSize = size_t(state.range(0));
+  std::vector<uint8_t> stream = MakeStream(largeSize, largeSize ? 16 : 1024);
   size_t readSize = size_t(state.range(1));
   size_t packets = 0;
   for (auto _ : state) {
@@ -48,11 +53,12 @@ void CutStream(benchmark::State& state) {
     }
   }
   state.SetBytesProcessed(int64_t(state.iterations() * stream.size()));
-  benchmark::DoNotOptimize(packets);
+  state.counters["packets"] = benchmark::Counter(double(packets), benchmark::Counter::kIsRate);
 }
 
 }  // namespace
 
-// Large replies from 1 KiB to 4 MiB, in full reads and in reads of 1000
-// bytes that end inside packets: bytes per second should stay flat.
-BENCHMARK(CutStream)->ArgsProduct({{1 << 10, 32 << 10, 1 << 20, 4 << 20}, {16384, 1000}});
+// Small pushes alone, and with large replies from 1 KiB to 4 MiB, in full
+// reads and in reads of 1000 bytes that end inside packets: bytes per second
+// should stay flat as the packets grow.
+BENCHMARK(CutStream)->ArgsProduct({{0, 1 << 10, 32 << 10, 1 << 20, 4 << 20}, {16384, 1000}});

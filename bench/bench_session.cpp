@@ -1,16 +1,20 @@
 // The session store's hot paths: rebuilding everything derived from the
-// static data of 10,000 securities, merging a market-wide push of 5,000
-// quote reports, and abbreviating 10,000 stock names.
+// static data of 10,000 securities (when changed items arrive, and at a
+// restart from the cache file), merging a market-wide push of 5,000 quote
+// reports, and abbreviating 10,000 stock names.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "code_list.h"
 #include "profile.h"
+#include "stock_container.h"
 #include "static_data_builder.h"
 #include "stk_receiver_store.h"
 #include "text_codec.h"
@@ -71,6 +75,8 @@ void BM_StaticDataRebuild(benchmark::State& state) {
   CStkReceiver receiver;
   receiver.LoadStaticData();
   const auto packet = MarketPacket(int(state.range(0)));
+  // The stocks are known: the rebuilds below follow changed items.
+  receiver.OnStaticData(packet.data());
   uint8_t version = 1;
   for (auto _ : state) {
     auto p = packet;
@@ -80,6 +86,33 @@ void BM_StaticDataRebuild(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_StaticDataRebuild)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// A restart: a new receiver comes up from the cache file of 10,000
+// securities (with the name cache of the run before), making every stock
+// object, the security list, the code list and the boards.
+void BM_StaticDataRestart(benchmark::State& state) {
+  WorkFolder work;
+  {
+    CStkReceiver first;
+    first.LoadStaticData();
+    const auto packet = MarketPacket(int(state.range(0)));
+    first.OnStaticData(packet.data());
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    AfxGetStockContainer().RemoveAll();
+    GetCodeList().CopyFrom({});
+    auto receiver = std::make_unique<CStkReceiver>();
+    state.ResumeTiming();
+    receiver->LoadStaticData();
+    state.PauseTiming();
+    if (receiver->GetStockObjectCount() < state.range(0)) state.SkipWithError("the cache did not load");
+    receiver.reset();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_StaticDataRestart)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_MarketWideReportPush(benchmark::State& state) {
   WorkFolder work;

@@ -127,6 +127,11 @@ void BM_MACD_FromKData(benchmark::State& state) {
   }();
   CMACD macd;
   double v;
+  // The first round takes the columns' 64 MB of pages from the kernel,
+  // which costs more than the computation on some machines; the figure is
+  // the steady state of a chart recomputing on new data.
+  macd.SetKData(&kdata);
+  benchmark::DoNotOptimize(macd.Calculate(&v, kBars - 1, FALSE));
   for (auto _ : state) {
     macd.SetKData(&kdata);  // forgets the computed lines
     benchmark::DoNotOptimize(macd.Calculate(&v, kBars - 1, FALSE));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "packet_records.h"
 
 TEST(PacketRecords, MakePacketLaysOutHeaderAndZeroedRecords) {
@@ -27,11 +29,40 @@ TEST(PacketRecords, MakePacketLaysOutHeaderAndZeroedRecords) {
   EXPECT_EQ(none->m_pRecords, nullptr);
 }
 
+TEST(PacketRecords, TheNextPacketTakesOverTheBuffer) {
+  CPacketBuffer buf;
+  RcvDataPacket* first = buf.MakePacket(DATAKIND_MINUTE, 2);
+  first->m_nRequestId = 77;
+  first->m_nFlag = 1;
+  std::memset(first->m_szKey, 'S', kStockKeySize);
+  std::memset(first->m_pRecords, 0xAB, 2 * sizeof(minute_t));
+  // Smaller: the same bytes, all zero again but for the new header.
+  RcvDataPacket* second = buf.MakePacket(DATAKIND_TICKS, 1);
+  EXPECT_EQ(buf.Current(), second);
+  EXPECT_EQ(buf.Size(), kPacketHeaderSize + sizeof(bsdetail_t));
+  EXPECT_EQ(second->m_nKind, unsigned(DATAKIND_TICKS));
+  EXPECT_EQ(second->m_nCount, 1u);
+  EXPECT_EQ(second->m_nRequestId, 0u);
+  EXPECT_EQ(second->m_nFlag, 0u);
+  EXPECT_EQ(second->m_szKey[0], 0);
+  const auto* bytes = static_cast<const uint8_t*>(second->m_pRecords);
+  for (size_t i = 0; i < sizeof(bsdetail_t); ++i) ASSERT_EQ(bytes[i], 0) << i;
+  // Larger: the buffer may move; the records still follow the header.
+  RcvDataPacket* third = buf.MakePacket(DATAKIND_FUNDFLOW_DAY, 100);
+  EXPECT_EQ(buf.Current(), third);
+  EXPECT_EQ(buf.Size(), kPacketHeaderSize + 100 * sizeof(SWav2CjData));
+  EXPECT_EQ(static_cast<uint8_t*>(third->m_pRecords), reinterpret_cast<uint8_t*>(third) + kPacketHeaderSize);
+  EXPECT_EQ(third->m_nKind, unsigned(DATAKIND_FUNDFLOW_DAY));
+}
+
 TEST(PacketRecords, RecordSizesMatchTheKindTable) {
   struct Case {
     unsigned kind;
     size_t size;
-  } cases[] = {{2, sizeof(kdata_t)},       {66, sizeof(kdata_t)},          {3, sizeof(drdata_t)},
+  } cases[] = {{10, 11}, {24, sizeof(ServerSortRecord)}, {67, sizeof(kdata_t)}, {33, sizeof(SWav2CjData)},
+               {36, sizeof(SWav2ZnData)}, {49, sizeof(SQuillCjData)}, {55, sizeof(SQuillLtData)},
+               {70, sizeof(SQuillForecastData)}, {69, sizeof(CloseArgRecord)},
+               {2, sizeof(kdata_t)},       {66, sizeof(kdata_t)},          {3, sizeof(drdata_t)},
                {7, sizeof(report_t)},      {8, sizeof(minute_t)},          {12, sizeof(trade_t)},
                {14, sizeof(bsdetail_t)},   {15, sizeof(top50bs_t)},        {32, sizeof(SWav2CjData)},
                {34, sizeof(SGzPriceData)}, {35, sizeof(SWav2ZnData)},      {48, sizeof(SQuillCjData)},

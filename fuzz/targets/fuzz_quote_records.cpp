@@ -2,8 +2,9 @@
 // first byte is the dynamic id (every value, those without a codec too),
 // the second the record count of a reply part, the rest the coded records.
 // The same bytes go to the id's list decoder, to its push decoder (as a
-// full push and as a delta against the record just decoded), to the
-// record-id peek and to the MktData entry decoder. Whatever a decoder
+// full push, then as a delta against the record just decoded or, when the
+// full push failed, against a zero record), to the record-id peek and to
+// the MktData entry decoder. Whatever a decoder
 // accepts must be what the servers' encoders reproduce: when they can code
 // the decoded records, decoding their stream gives the same bytes back.
 #include <cstddef>
@@ -88,7 +89,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CRecordDecoder decoder;  // no reporter: failures only come back as results
   CheckList(decoder, dynId, records, len, count);
   const std::vector<uint8_t> full = CheckPush(decoder, dynId, records, len, {});
-  if (!full.empty()) CheckPush(decoder, dynId, records, len, full);
+  if (!full.empty()) {
+    CheckPush(decoder, dynId, records, len, full);
+  } else if (const uint32_t size = DecodedRecordSize(dynId)) {
+    // A push that continues needs a previous record: against a zero one,
+    // the continuation forms (changed levels, unsigned and falling fields)
+    // are reached too.
+    CheckPush(decoder, dynId, records, len, std::vector<uint8_t>(size, 0));
+  }
   CheckMktData(records, len, count);
   return 0;
 }

@@ -243,7 +243,9 @@ struct Route {
   // saw, to be read after the run (null when it did not start).
   std::function<SeenFn(LinkRoad& road, ProxyInfo& record)> setup;
   int connections;  // through the proxy, for two services
-  std::vector<std::string> inRequests;  // texts some request held
+  std::vector<std::string> inRequests = {};  // texts some request held
+  // When set, every CONNECT request names this port.
+  const char* everyConnectTo = nullptr;
 };
 
 void SetText(char* field, size_t size, const std::string& text) { SetTextField(field, size, text); }
@@ -334,6 +336,11 @@ const Route kRoutes[] = {
     {"Http502ThenPort443AndTheGateway", false,
      [](LinkRoad& r, ProxyInfo& p) { return Fake(r, p, FakeProxyScript::kHttp502Then443, PROXYTYPE_HTTP); }, 6,
      {":443 HTTP/1.1\r\n", "gateway 5 vetrimo:vetrimo"}},
+    // Type 5 asks for port 443 of every target, the servers' gateway there,
+    // without waiting for a 502.
+    {"Http443Type", false,
+     [](LinkRoad& r, ProxyInfo& p) { return Fake(r, p, FakeProxyScript::kHttp502Then443, PROXYTYPE_HTTP443); }, 6,
+     {"gateway 5 vetrimo:vetrimo"}, ":443 HTTP/1.1\r\n"},
     {"Http407WithA40000ByteBody", false,
      [](LinkRoad& r, ProxyInfo& p) {
        return Fake(r, p, FakeProxyScript::kHttp407LongBody, PROXYTYPE_HTTP, "u", "p");
@@ -436,6 +443,15 @@ TEST_P(LinkRoadRoutes, TwoConnectionsSignOnAndExchangePackets) {
     for (const std::string& r : proxy.requests) found |= r.find(text) != std::string::npos;
     EXPECT_TRUE(found) << text;
   }
+  if (route.everyConnectTo) {
+    int connects = 0;
+    for (const std::string& r : proxy.requests) {
+      if (r.rfind("CONNECT ", 0) != 0) continue;
+      ++connects;
+      EXPECT_NE(r.substr(0, r.find('\n') + 1).find(route.everyConnectTo), std::string::npos) << r;
+    }
+    EXPECT_EQ(connects, route.connections);
+  }
 
   EXPECT_EQ(a->CloseService(5), 0);
   EXPECT_EQ(b->CloseService(6), 0);
@@ -460,8 +476,9 @@ struct Failure {
   std::function<bool(LinkRoad& road, ProxyInfo& record)> setup;
   std::vector<int> states;  // every state reported, in order
   int code;
-  std::string text;  // the last report's text starts with this
+  std::string text;  // the last report's text
   int length;        // -1: the text's own length
+  bool textIsPrefix = false;  // the text goes on with what the peer sent
 };
 
 // A data server that says one thing on connection (or closes at once).
@@ -486,6 +503,19 @@ const Failure kFailures[] = {
     {"WrongPassword", {"--outcome", "wrong-password"}, false, nullptr, {2, 1}, NETERR_SIGN_CENTER, "密码错误", -1},
     {"TemporaryPassword", {"--outcome", "temporary-password"}, false, nullptr, {2, 1}, NETERR_SIGN_CENTER,
      "您使用的是临时密码，请修改密码后重新登录", -1},
+    {"SignCentreRefusesWithItsOwnText", {"--outcome", "refusal", "--refusal", "账号已停用"}, false, nullptr, {2, 1},
+     NETERR_SIGN_CENTER, "账号已停用", -1},
+    // What the sign centre's exchange checks, over the real program.
+    {"SignatureDigestDoesNotMatch", {"--outcome", "bad-digest-first"}, false, nullptr, {2, 1}, NETERR_SIGN_CENTER,
+     "哈希校验失败，请重试", 0},
+    {"ConfirmationDigestDoesNotMatch", {"--outcome", "bad-digest-second"}, false, nullptr, {2, 1},
+     NETERR_SIGN_CENTER, "哈希校验失败，请重试。", 0},
+    {"ReplyOutOfSequence", {"--outcome", "out-of-sequence"}, false, nullptr, {2, 1}, NETERR_SIGN_CENTER,
+     "签名服务包序列错误，请重试", 0},
+    {"ReplyWithoutABody", {"--outcome", "bad-length"}, false, nullptr, {2, 1}, NETERR_SIGN_CENTER,
+     "申请签名时接收数据失败，包长度不符", 0},
+    {"SignCentreClosesWithoutAReply", {"--outcome", "close"}, false, nullptr, {2, 1}, NETERR_SIGN_CENTER,
+     "连接已中断，错误代码：0", 0},
     {"EverySignCentreHostRefuses", {}, false,
      [](LinkRoad& road, ProxyInfo&) {
        road.centre_ = UniqueLoopbackAddress();  // the list names two hosts without a sign centre
@@ -503,7 +533,7 @@ const Failure kFailures[] = {
     // authenticate token is empty and the proxy refuses it.
     {"NtlmWithoutExplicitCredentials", {}, false,
      [](LinkRoad& road, ProxyInfo& p) { return Fake(road, p, FakeProxyScript::kHttpNtlm, PROXYTYPE_HTTP) != nullptr; },
-     {2, 1}, NETERR_SIGN_CENTER, "连接代理服务器失败。 从代理服务器收到异常的响应：\r\nHTTP/1.1 407", 0},
+     {2, 1}, NETERR_SIGN_CENTER, "连接代理服务器失败。 从代理服务器收到异常的响应：\r\nHTTP/1.1 407", 0, true},
     // The sign centre's address goes as an address, the data server's name
     // is one the proxy does not know.
     {"ProxyCannotReachTheDataServer", {}, true,
@@ -537,7 +567,9 @@ void PrintTo(const Failure& f, std::ostream* os) { *os << f.name; }
 TEST_P(LinkRoadFailures, ReachTheNotifyWithTheirCodesAndTexts) {
   const Failure& f = GetParam();
   ASSERT_FALSE(StartCentre(f.serverByName ? "quote.invalid" : dataAddress_, f.centreArgs).empty());
-  if (f.setup) ASSERT_TRUE(f.setup(*this, host_.record)) << f.name << ": set-up failed";
+  if (f.setup) {
+    ASSERT_TRUE(f.setup(*this, host_.record)) << f.name << ": set-up failed";
+  }
   ILinkConnection* c = layer_->GetConnection(0, accountA_.c_str());
   ASSERT_EQ(Configure(c, "secretA", "电信"), 0);
   RecordingNotify n;
@@ -549,7 +581,10 @@ TEST_P(LinkRoadFailures, ReachTheNotifyWithTheirCodesAndTexts) {
   EXPECT_EQ(states, f.states) << n.Describe();
   const State& last = n.states.back();
   EXPECT_EQ(last.code, f.code) << n.Describe();
-  EXPECT_EQ(last.text.rfind(f.text, 0), 0u) << last.text;
+  if (f.textIsPrefix)
+    EXPECT_EQ(last.text.rfind(f.text, 0), 0u) << last.text;
+  else
+    EXPECT_EQ(last.text, f.text);
   EXPECT_EQ(last.length, f.length < 0 ? int(f.text.size()) : f.length);
   EXPECT_EQ(c->GetServiceState(5), SERVICESTATE_CREATED);
 }

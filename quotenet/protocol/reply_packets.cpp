@@ -182,7 +182,7 @@ std::vector<uint8_t> BuildStaticDataReply(uint32_t itemCount, const std::vector<
 bool ParseStaticDataReply(const uint8_t* p, size_t n, uint32_t& itemCount) {
   if (!Header(p, n, PKT_STATICDATA, 14, nullptr)) return false;
   itemCount = LoadU32LE(p + 10);
-  return true;
+  return uint64_t(itemCount) * kStaticDataItemHeadSize <= n - 14;
 }
 
 std::vector<uint8_t> BuildMktDataReply(const std::vector<MktDataBlock>& blocks) {

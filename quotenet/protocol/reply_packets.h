@@ -68,8 +68,10 @@ std::vector<uint8_t> BuildMarketInfo(const std::vector<MarketOpenEntry>& entries
 bool ParseMarketInfo(const uint8_t* p, size_t n, std::vector<MarketOpenEntry>& out, std::string* why = nullptr);
 
 // PKT_STATICDATA reply, compressible behind 14: 10 u32 item count | 14 the
-// items, which only the receiver reads.
+// items, which only the receiver reads; each has a 35-byte head.
+constexpr size_t kStaticDataItemHeadSize = 35;
 std::vector<uint8_t> BuildStaticDataReply(uint32_t itemCount, const std::vector<uint8_t>& items);
+// Refuses an item count whose heads alone would run past the packet.
 bool ParseStaticDataReply(const uint8_t* p, size_t n, uint32_t& itemCount);
 
 // PKT_MKTDATA reply, compressible behind 14: 10 u32 block count | 14 the

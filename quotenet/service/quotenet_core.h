@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -164,7 +165,9 @@ class CQuotenet : public IQuotenet, public ILinkNotify, public codec::IDecodeRep
   CCalendarTimes times_;
 
   std::vector<ReceiverEntry> receivers_;
-  std::vector<std::vector<ReceiverEntry>> broadcastCopies_;  // one per delivery depth
+  // One per delivery depth; a deque, so that a nested broadcast that adds
+  // a depth leaves the copies of the outer walks where they are.
+  std::deque<std::vector<ReceiverEntry>> broadcastCopies_;
   std::vector<INetNotifySink*> sinks_;
   std::string lastText_;
 

@@ -80,7 +80,8 @@ int CReplyDispatcher::Decompress(const uint8_t* packet, size_t length, size_t he
   const uint32_t raw = LoadU32LE(packet + 6);
   int code = 0;
   ILinklayer* layer = core_.Request() ? core_.Request()->Linklayer() : nullptr;
-  if (length < header || raw < header || raw > kMaxRawPacketLength) {
+  if (length < header || raw < header || raw > kMaxRawPacketLength ||
+      uint64_t(raw - header) > uint64_t(length - header) * kMaxDeflateRatio) {
     code = NETERR_RAW_LENGTH;
   } else if (!layer) {
     code = NETERR_SYSTEM;

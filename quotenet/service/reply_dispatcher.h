@@ -22,6 +22,10 @@ class CQuotenet;
 // The largest packet a decompression may produce; a stated raw length
 // above it is refused before anything is allocated for it.
 constexpr uint32_t kMaxRawPacketLength = 64u * 1024 * 1024;
+// Deflate, inside a zlib stream or a gzip member, expands at most this much
+// (a 258-byte match in under two bits); a raw length beyond it could never
+// come out of the bytes received.
+constexpr uint64_t kMaxDeflateRatio = 1032;
 
 class CReplyDispatcher {
  public:

@@ -115,6 +115,12 @@ void HostDouble::FreeBuffer(void** buffer) {
 
 namespace {
 
+std::map<uint64_t, ConnectionDouble*>& LiveConnections() {
+  static thread_local std::map<uint64_t, ConnectionDouble*> live;
+  return live;
+}
+uint64_t g_connectionSerial = 0;
+
 // Moves a scripted service one state on per message.
 class StepWindow : public CMessageWindow {
  public:
@@ -133,7 +139,8 @@ class StepWindow : public CMessageWindow {
       return 0;
     }
     if (message == WM_USER + 7) {
-      auto* c = reinterpret_cast<ConnectionDouble*>(lParam);
+      ConnectionDouble* c = ConnectionDouble::Alive(uint64_t(lParam));
+      if (!c) return 0;
       const int id = int(wParam);
       auto it = c->script.find(id);
       if (it == c->script.end() || it->second.empty()) return 0;
@@ -154,11 +161,21 @@ void RunLater(std::function<void()> fn) {
   StepWindow::Get().PostMessage(WM_USER + 8, 0, LPARAM(new std::function<void()>(std::move(fn))));
 }
 
+ConnectionDouble::ConnectionDouble() : serial(++g_connectionSerial) { LiveConnections()[serial] = this; }
+
+ConnectionDouble::~ConnectionDouble() { LiveConnections().erase(serial); }
+
+ConnectionDouble* ConnectionDouble::Alive(uint64_t serial) {
+  auto it = LiveConnections().find(serial);
+  return it == LiveConnections().end() ? nullptr : it->second;
+}
+
 int ConnectionDouble::OpenService(int serviceId, ILinkNotify* n, const char*, int) {
+  if (openResult != 0) return openResult;
   notify = n;
   opened.push_back(serviceId);
   Report(serviceId, SERVICESTATE_SIGNING);
-  StepWindow::Get().PostMessage(WM_USER + 7, WPARAM(serviceId), LPARAM(this));
+  StepWindow::Get().PostMessage(WM_USER + 7, WPARAM(serviceId), LPARAM(serial));
   return 0;
 }
 

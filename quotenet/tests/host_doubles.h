@@ -167,6 +167,7 @@ class HostDouble : public quill::link::testing::FakeHost {
 // which keeps every packet sent.
 class ConnectionDouble : public ILinkConnection {
  public:
+  ConnectionDouble();
   void* QueryObject(int) override { return nullptr; }
   int Configure(const void*, int, int hostCount, const char**, const int*, HWND, const char*, const char*,
                 const char*) override {
@@ -181,7 +182,11 @@ class ConnectionDouble : public ILinkConnection {
   int GetServiceInfo(int serviceId, int* state, int* cookie, char* name, char* host, int* port) override;
   int CloseService(int serviceId) override;
   int Send(int serviceId, const void* data, int length) override;
-  ~ConnectionDouble() override = default;
+  // Steps of its scripts still queued when it goes are dropped, also when
+  // another double takes its place in memory.
+  ~ConnectionDouble() override;
+  static ConnectionDouble* Alive(uint64_t serial);
+  const uint64_t serial;
 
   // Reports a state as the layer would, from inside the event loop or at once.
   void Report(int serviceId, int state, int code = 0, const std::string& data = {});
@@ -192,6 +197,7 @@ class ConnectionDouble : public ILinkConnection {
   std::vector<int> opened, closed;
   std::map<int, std::vector<std::vector<uint8_t>>> sent;
   int configureResult = 0;
+  int openResult = 0;
   int passwordResult = 0;
   int configured = 0;
   bool sendFails = false;

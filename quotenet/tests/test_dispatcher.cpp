@@ -124,13 +124,26 @@ TEST_F(Dispatch, CompressedLoginReplyIsDecompressedAndARawLengthBeyondBoundIsRef
   Feed(5, packed);
   EXPECT_EQ(core->HasDynamicData(Market("SHHQ"), 94), 1);
 
-  StoreU32LE(&packed[6], 0x7FFFFFFF);
-  sink.notices.clear();
-  Feed(5, packed);
-  ASSERT_EQ(sink.notices.size(), 1u);
-  EXPECT_EQ(sink.notices[0].serviceId, 0);
-  EXPECT_NE(sink.notices[0].text.find("DDS回应包解压缩失败"), std::string::npos);
-  EXPECT_NE(sink.notices[0].text.find("(30021)"), std::string::npos);
+  // Raw lengths refused before anything is sized by them (30021), not
+  // found wrong by the decompression (30016).
+  const uint32_t packedBody = uint32_t(packed.size() - 12);
+  const struct {
+    const char* name;
+    uint32_t raw;
+  } refused[] = {
+      {"past the largest packet", 0x7FFFFFFF},
+      {"more than deflate makes of the bytes", 12 + packedBody * 1032 + 1},
+      {"shorter than the header", 11},
+  };
+  for (const auto& c : refused) {
+    StoreU32LE(&packed[6], c.raw);
+    sink.notices.clear();
+    Feed(5, packed);
+    ASSERT_EQ(sink.notices.size(), 1u) << c.name;
+    EXPECT_EQ(sink.notices[0].serviceId, 0);
+    EXPECT_NE(sink.notices[0].text.find("DDS回应包解压缩失败"), std::string::npos) << c.name;
+    EXPECT_NE(sink.notices[0].text.find("(30021)"), std::string::npos) << c.name << ": " << sink.notices[0].text;
+  }
 }
 
 TEST_F(Dispatch, ListReplyIsDeliveredOnceWhenAllItsPartsArrivedInIndexOrder) {
@@ -219,6 +232,17 @@ TEST_F(Dispatch, BatchPartsGoOnlyToTheirWindowWithTheLastMarked) {
   EXPECT_EQ(target.got[2].lParam, 1) << "the last part";
   EXPECT_TRUE(window.got.empty());
   EXPECT_TRUE(Delivered(DATAKIND_MINUTE).empty()) << "the receiver does not get batch parts";
+
+  // The part that completes the reply is the last, whatever its index.
+  PacketWindow early;
+  const int shuffled = request->RequestBatch(early.GetSafeHwnd(), items, 2, Market("SHHQ"), DATAKIND_MINUTE, 0);
+  Feed(5, Part(uint32_t(shuffled), 2, 2, 13, Minutes(600004, 1)));
+  Feed(5, Part(uint32_t(shuffled), 2, 1, 13, Minutes(600000, 1)));
+  ASSERT_EQ(early.got.size(), 2u);
+  EXPECT_EQ(early.got[0].packet.header.m_nPartIndex, 2);
+  EXPECT_EQ(early.got[0].lParam, 0) << "part 2 of 2 came first: more is to come";
+  EXPECT_EQ(early.got[1].lParam, 1);
+  EXPECT_EQ(core->Batches()[uint32_t(shuffled)].window, 0u) << "the batch ended";
 
   const int cancelled = request->RequestBatch(target.GetSafeHwnd(), items, 2, Market("SHHQ"), DATAKIND_MINUTE, 0);
   request->CancelBatch(unsigned(cancelled), target.GetSafeHwnd());
@@ -402,6 +426,36 @@ TEST_F(Dispatch, StaticDataReachesTheReceiverWholeAndSubscriptionsAreRenewed) {
   EXPECT_TRUE(core->Waits().staticArrived.count(5));
 }
 
+TEST_F(Dispatch, StaticDataWhoseItemCountTheBytesCannotHoldIsRefused) {
+  std::vector<uint8_t> p = proto::BuildStaticDataReply(1, std::vector<uint8_t>(35, 0));
+  StoreU32LE(&p[10], 0x7FFFFFFF);
+  Feed(5, p);
+  EXPECT_TRUE(receiver.staticPackets.empty());
+  EXPECT_FALSE(core->Waits().staticArrived.count(5)) << "the wait goes on";
+  ASSERT_FALSE(sink.notices.empty());
+  EXPECT_EQ(sink.notices.back().code, int(NETERR_RECEIVE));
+}
+
+TEST_F(Dispatch, DynamicDataInformationAddsNodesOfTheService) {
+  EXPECT_EQ(core->HasDynamicData(Market("SZHQ"), 103), 0);
+  Feed(6, proto::BuildDynInfo({{Market("SZHQ"), 103}, {Market("SHHQ"), 83}}));
+  EXPECT_EQ(core->HasDynamicData(Market("SZHQ"), 103), 1);
+  int service = 0;
+  ASSERT_TRUE(core->Index().FindServiceForDynamicId(Market("SHHQ"), 83, &service));
+  EXPECT_EQ(service, 6) << "a later announcement moves the data set";
+  EXPECT_TRUE(sink.notices.empty()) << "told to nobody";
+
+  std::vector<uint8_t> p = proto::BuildDynInfo({{Market("SZHQ"), 104}});
+  p[1] = 3;  // compressed, but the body is not a zlib stream
+  StoreU32LE(&p[6], uint32_t(p.size()) + 10);
+  Feed(6, p);
+  EXPECT_EQ(core->HasDynamicData(Market("SZHQ"), 104), 0);
+  ASSERT_EQ(sink.notices.size(), 2u);
+  EXPECT_NE(sink.notices[0].text.find("DDS回应包解压缩失败"), std::string::npos);
+  EXPECT_EQ(sink.notices[1].text, "处理 动态数据信息包 失败，错误代码：30016！");
+  EXPECT_TRUE(connection.closed.empty());
+}
+
 TEST_F(Dispatch, MarketInfoWithoutStocksIsToldAndANewDayIsBroadcast) {
   Feed(5, proto::BuildMarketInfo({{Market("SHHQ"), 20240104}}));
   EXPECT_EQ(connection.Sent(5, PKT_STATICDATA).size(), 1u) << "a new day asks for the static-data list";
@@ -435,6 +489,31 @@ TEST_F(Dispatch, PacketStaysValidWhileItsReceiverRunsANestedDispatch) {
   EXPECT_FLOAT_EQ(seenAfter, 10.5f);
   EXPECT_EQ(keyAfter, "SHHQ600000");
   EXPECT_EQ(Delivered(DATAKIND_REPORT).size(), 2u);
+}
+
+TEST_F(Dispatch, WalkGoesOnOverADestroyedWindowAfterANestedDispatch) {
+  // The first window's handler dispatches a packet of its own (a nested
+  // loop); the walk of the outer packet then meets a destroyed window.
+  auto gone = std::make_unique<PacketWindow>();
+  PacketWindow after;
+  const int zero[] = {0};
+  core->AddReceiver(gone->GetSafeHwnd(), zero, 1);
+  core->AddReceiver(after.GetSafeHwnd(), zero, 1);
+  gone->DestroyWindow();
+  const std::vector<uint8_t> nestedPush = Push(PKT_PUSH, 83, L1Record(600004, 2000), nullptr);
+  bool nested = false;
+  window.onMessage = [&](UINT, WPARAM, LPARAM) {
+    if (nested) return;
+    nested = true;
+    Feed(5, nestedPush);
+  };
+  Feed(5, Push(PKT_PUSH, 83, L1Record(600000, 1050), nullptr));
+  ASSERT_TRUE(nested);
+  ASSERT_EQ(after.got.size(), 2u) << "the nested packet, then the outer one";
+  EXPECT_STREQ(reinterpret_cast<const report_t*>(after.got[0].packet.records.data())->m_szCode, "SHHQ600004");
+  EXPECT_STREQ(reinterpret_cast<const report_t*>(after.got[1].packet.records.data())->m_szCode, "SHHQ600000");
+  ASSERT_EQ(core->Receivers().size(), 2u) << "the destroyed window left the list";
+  EXPECT_EQ(core->Receivers()[1].window, after.GetSafeHwnd());
 }
 
 }  // namespace

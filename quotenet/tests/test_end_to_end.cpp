@@ -11,12 +11,15 @@
 
 #include <chrono>
 #include <fstream>
+#include <map>
 
 #include <sys/stat.h>
 
 #include "byte_io.h"
 #include "clock.h"
 #include "host_doubles.h"
+#include "net_errors.h"
+#include "packet_ids.h"
 #include "peer_process.h"
 
 namespace qn_test {
@@ -63,6 +66,86 @@ class StaticReceiver : public ReceiverDouble {
   std::vector<std::pair<uint32_t, std::string>> codes;
 };
 
+// What the layer reports to the service, recorded on the way through.
+class RecordingNotify : public ILinkNotify {
+ public:
+  struct State {
+    int serviceId, state, code, length;
+  };
+  void* QueryObject(int objectId) override { return inner->QueryObject(objectId); }
+  void OnServiceState(int serviceId, int cookie, int state, int code, const void* data, int length) override {
+    states.push_back({serviceId, state, code, length});
+    inner->OnServiceState(serviceId, cookie, state, code, data, length);
+  }
+  int OnReceive(int serviceId, int cookie, int code, const BYTE* packet, int length) override {
+    return inner->OnReceive(serviceId, cookie, code, packet, length);
+  }
+  ILinkNotify* inner = nullptr;
+  std::vector<State> states;
+};
+
+// The connection layer as the host hands it on, with the packets sent on
+// each service counted by id and the states reported kept on the way
+// through.
+class CountingConnection : public ILinkConnection {
+ public:
+  void* QueryObject(int objectId) override { return inner->QueryObject(objectId); }
+  int Configure(const void* password, int passwordLength, int hostCount, const char** hostNames, const int* ports,
+                HWND notifyWindow, const char* ispWord, const char* filter2, const char* filter3) override {
+    return inner->Configure(password, passwordLength, hostCount, hostNames, ports, notifyWindow, ispWord, filter2,
+                            filter3);
+  }
+  int OpenService(int serviceId, ILinkNotify* notify, const char* host, int port) override {
+    reported.inner = notify;
+    return inner->OpenService(serviceId, &reported, host, port);
+  }
+  int ChangePassword(const void* o, int ol, const void* n, int nl, ILinkNotify* notify) override {
+    return inner->ChangePassword(o, ol, n, nl, notify);
+  }
+  int CommitPassword() override { return inner->CommitPassword(); }
+  int SetServiceCookie(int serviceId, int cookie) override { return inner->SetServiceCookie(serviceId, cookie); }
+  int GetServiceState(int serviceId) override { return inner->GetServiceState(serviceId); }
+  int GetServiceInfo(int serviceId, int* state, int* cookie, char* name, char* host, int* port) override {
+    return inner->GetServiceInfo(serviceId, state, cookie, name, host, port);
+  }
+  int CloseService(int serviceId) override { return inner->CloseService(serviceId); }
+  int Send(int serviceId, const void* data, int length) override {
+    const int r = inner->Send(serviceId, data, length);
+    if (r == 0 && length > 0) ++sent[{serviceId, *static_cast<const uint8_t*>(data)}];
+    return r;
+  }
+  int Sent(int serviceId, uint8_t id) const {
+    auto it = sent.find({serviceId, id});
+    return it == sent.end() ? 0 : it->second;
+  }
+  ILinkConnection* inner = nullptr;
+  std::map<std::pair<int, uint8_t>, int> sent;
+  RecordingNotify reported;
+};
+
+class CountingLinklayer : public ILinklayer {
+ public:
+  void* QueryObject(int objectId) override { return inner->QueryObject(objectId); }
+  ILinkConnection* GetConnection(int loginType, const char* account) override {
+    connection.inner = inner->GetConnection(loginType, account);
+    return connection.inner ? &connection : nullptr;
+  }
+  void InitConnectionMap(int buckets) override { inner->InitConnectionMap(buckets); }
+  int Compress(uint8_t a, const void* s, int n, void* d, int* dn) override { return inner->Compress(a, s, n, d, dn); }
+  int Decompress(uint8_t a, const void* s, int n, void* d, int raw) override {
+    return inner->Decompress(a, s, n, d, raw);
+  }
+  uint32_t GetPersonId() override { return inner->GetPersonId(); }
+  double GetServerTimeOffset() override { return inner->GetServerTimeOffset(); }
+  void SetHost(IHostServices* host) override { inner->SetHost(host); }
+  ILinklayer* inner = nullptr;
+  CountingConnection connection;
+};
+
+// One for the process, made before the libraries are loaded: they keep the
+// connection and the notify it hands on past each test, up to the exit.
+CountingLinklayer g_counting;
+
 template <class T>
 T* Object(QuillGetDllObjectFn get, int id) {
   return static_cast<T*>(get(id, 31));
@@ -97,7 +180,10 @@ class EndToEnd : public ::testing::Test {
     ASSERT_TRUE(layer_ && quotenet_ && request_);
     layer_->SetHost(&host_);
     quotenet_->Init(&host_);
-    request_->SetLinklayer(layer_);
+    g_counting.inner = layer_;
+    g_counting.connection.sent.clear();
+    g_counting.connection.reported.states.clear();
+    request_->SetLinklayer(&g_counting);
     request_->AddNotifySink(&sink_);
     const int zero[] = {0};
     request_->RegisterReceiver(window_.GetSafeHwnd(), zero, 1);
@@ -157,6 +243,7 @@ class EndToEnd : public ::testing::Test {
   void* linkModule_ = nullptr;
   void* quoteModule_ = nullptr;
   ILinklayer* layer_ = nullptr;
+  CountingLinklayer& counting_ = g_counting;
   IQuotenet* quotenet_ = nullptr;
   INetAsyncRequest* request_ = nullptr;
   StaticReceiver receiver_;
@@ -170,8 +257,30 @@ TEST_F(EndToEnd, TwoServicesLogInAndServeHistoryPushesBatchesTimersAndTheClose) 
   ASSERT_EQ(LoginBoth(), 1) << dir_ << Told();
   EXPECT_EQ(request_->IsServiceConnected(5), 1);
   EXPECT_EQ(request_->IsServiceConnected(6), 1);
-  EXPECT_TRUE(sink_.Has("正在连接签名中心..."));
-  EXPECT_TRUE(sink_.Has("连接服务器成功."));
+  // Each service's states in order, and the log-in's texts of them.
+  for (int service : {5, 6}) {
+    std::vector<int> states;
+    bool signingTold = false, connectedTold = false;
+    for (const Notice& n : sink_.notices) {
+      if (n.serviceId != service) continue;
+      if (n.kind == NETNOTIFY_STATE) {
+        states.push_back(n.state);
+        if (n.state == SERVICESTATE_CONNECTED) {
+          EXPECT_EQ(n.text, "连接服务器成功.");
+          EXPECT_GT(n.code, 0) << "the signature's length";
+        }
+      }
+      if (n.kind == NETNOTIFY_MESSAGE) {
+        signingTold = signingTold || n.text == "正在连接签名中心...";
+        connectedTold = connectedTold || n.text == "连接服务器成功.";
+      }
+    }
+    EXPECT_EQ(states, (std::vector<int>{SERVICESTATE_SIGNING, SERVICESTATE_CONNECTING, SERVICESTATE_CONNECTED}))
+        << service << Told();
+    EXPECT_TRUE(signingTold) << service;
+    EXPECT_TRUE(connectedTold) << service;
+    EXPECT_EQ(counting_.connection.Sent(service, PKT_LOGIN), 1) << service;
+  }
   ServiceInfo info;
   ASSERT_EQ(request_->GetServiceInfo(6, &info), 1);
   EXPECT_STREQ(info.serverName, "电信行情");
@@ -251,8 +360,14 @@ TEST_F(EndToEnd, TwoServicesLogInAndServeHistoryPushesBatchesTimersAndTheClose) 
     const size_t sorts = KindsGot(DATAKIND_SERVERSORT);
     clock->Advance(6000);
     EXPECT_TRUE(PumpUntil([&] { return KindsGot(DATAKIND_SERVERSORT) > sorts; })) << "the 6000 ms flush";
-    clock->Advance(9000);
+    const int beats5 = counting_.connection.Sent(5, PKT_HEARTBEAT), beats6 = counting_.connection.Sent(6, PKT_HEARTBEAT);
+    for (int second = 0; second < 9; ++second) {
+      clock->Advance(1000);
+      wp::PumpMessages();
+    }
     PumpUntil([] { return false; }, 300);
+    EXPECT_GT(counting_.connection.Sent(5, PKT_HEARTBEAT), beats5) << "the 1000 ms heartbeat timer";
+    EXPECT_GT(counting_.connection.Sent(6, PKT_HEARTBEAT), beats6);
     EXPECT_EQ(request_->IsServiceConnected(5), 1) << "the heartbeat is a request the server takes";
     EXPECT_EQ(request_->IsServiceConnected(6), 1);
   }
@@ -277,6 +392,12 @@ TEST_F(EndToEnd, TwoServicesLogInAndServeHistoryPushesBatchesTimersAndTheClose) 
       EXPECT_EQ(x.state, 5);
     }
   EXPECT_TRUE(PumpUntil([&] { return !request_->IsServiceConnected(5) && !request_->IsServiceConnected(6); }));
+  for (int service : {5, 6}) {
+    bool down = false;
+    for (const Notice& x : sink_.notices)
+      down = down || (x.kind == NETNOTIFY_STATE && x.serviceId == service && x.state == SERVICESTATE_CREATED);
+    EXPECT_TRUE(down) << service << ": the close reaches the sinks as the service's state";
+  }
 }
 
 TEST_F(EndToEnd, ServerThatGoesAwayIsReportedAsAFailedService) {
@@ -285,11 +406,20 @@ TEST_F(EndToEnd, ServerThatGoesAwayIsReportedAsAFailedService) {
   ASSERT_EQ(request_->Login(1, services, 0, "10001", "secret", 6, frame_.GetSafeHwnd(), 4010, 1, hosts, "", "", ""), 1);
   sink_.notices.clear();
   server_.Stop();
+  const Notice* lost = nullptr;
   ASSERT_TRUE(PumpUntil([&] {
     for (const Notice& n : sink_.notices)
-      if (n.kind == NETNOTIFY_STATE && n.serviceId == 5 && n.state == SERVICESTATE_CREATED) return true;
-    return false;
+      if (n.kind == NETNOTIFY_STATE && n.serviceId == 5 && n.state == SERVICESTATE_CREATED) lost = &n;
+    return lost != nullptr;
   }));
+  // The code goes with the state as the layer reported it: the reason of
+  // the loss, and the socket error that the sinks are given.
+  const RecordingNotify::State* reported = nullptr;
+  for (const RecordingNotify::State& r : counting_.connection.reported.states)
+    if (r.serviceId == 5 && r.state == SERVICESTATE_CREATED) reported = &r;
+  ASSERT_NE(reported, nullptr);
+  EXPECT_TRUE(reported->code == NETERR_SERVER_LOST || reported->code == NETERR_RECEIVE) << reported->code;
+  EXPECT_EQ(lost->code, reported->length);
   EXPECT_EQ(request_->IsServiceConnected(5), 0);
 }
 

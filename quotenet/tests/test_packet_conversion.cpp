@@ -1,6 +1,7 @@
 // Decoded records into packets: kinds, scaling, times, keys and names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "host_doubles.h"
@@ -254,6 +255,14 @@ TEST_F(Conversion, PacketsShareOneBufferTheNextReplacesTheLast) {
   EXPECT_EQ(b->m_pRecords, nullptr);
   EXPECT_EQ(buffer.Size(), kPacketHeaderSize);
   EXPECT_EQ(std::memcmp(b->m_magic, "RVPK", 4), 0);
+  // Whatever the last packet held, a new one starts with zero records.
+  RcvDataPacket* c = buffer.MakePacket(7, 3);
+  std::memset(c->m_pRecords, 0xFF, 780);
+  c->m_nRequestId = 9;
+  RcvDataPacket* d = buffer.MakePacket(7, 3);
+  EXPECT_EQ(d->m_nRequestId, 0u);
+  const auto* records = static_cast<const uint8_t*>(d->m_pRecords);
+  EXPECT_EQ(std::count(records, records + 780, 0), 780);
 }
 
 }  // namespace

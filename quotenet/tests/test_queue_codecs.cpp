@@ -37,6 +37,60 @@ TEST(OrderQueueCodec, SixtyListedOrdersDecodeAsFifty) {
   EXPECT_EQ(back.m_nVolumes[49], 149);
 }
 
+// The listed count is capped before the volumes are read: a queue that
+// lists more orders than the record holds brings only the record's number
+// of volumes, and a negative count brings none. A second record follows in
+// the same list, so reading one volume too many or too few shows in it.
+TEST(OrderQueueCodecs, ListedCountsAreCappedBeforeTheVolumes) {
+  struct Case {
+    bool futures;
+    int32_t listed, stored;
+    int read;
+  } cases[] = {{false, 60, 50, 50}, {false, 50, 50, 50}, {false, 7, 7, 7}, {false, -3, -3, 0},
+               {true, 12, 10, 10},  {true, 10, 10, 10},  {true, 1, 1, 1},  {true, -1, -1, 0}};
+  for (const auto& c : cases) {
+    BitWriter w;
+    for (int rec = 0; rec < 2; ++rec) {
+      if (!c.futures) {
+        WriteHeaderBits(w, kHead, rec ? &kHead : nullptr, false, true);
+      } else if (rec == 0) {  // time mode 2: 09:30:00, counter absent (0)
+        w.WriteValue(0, 1);
+        WriteDelta32(int32_t(kHead.id), 0, w, kLenMode3, false, true);
+        w.WriteValue(1, 1);
+        w.WriteValue(kHead.word, 12);
+        WriteDateDelta(kHead.date, 0, w, false, true);
+        WriteTimeDelta(kHead.time, 0, w, false, true);
+        w.WriteValue(0, 1);
+      } else {  // id, price word, date, seconds and counter absent
+        AppendBitText(w, "0 0 0 0 0 0");
+      }
+      WriteDelta32(rec ? 777 : 1234, rec ? 1234 : 0, w, kLenMode1, false, true);  // price
+      if (!c.futures) WriteDelta32(99, rec ? 99 : 0, w, kLenMode2, false, true);  // orders
+      WriteDelta32(rec ? 0 : c.listed, rec ? c.stored : 0, w, kLenMode2, false, true);
+      for (int j = 0; rec == 0 && j < c.read; ++j) WriteDelta64Scaled(100 + j, 0, w, true, kLenMode2, false, true);
+    }
+    if (c.futures) {
+      FutOrderQueueRecord r[2];
+      ASSERT_EQ(DecodeFutOrderQueueList(w.Data(), w.Length(), r, 2), 1) << c.listed;
+      EXPECT_EQ(r[0].m_nPrice, 1234);
+      EXPECT_EQ(r[0].m_nListed, c.stored);
+      for (int j = 0; j < 10; ++j) EXPECT_EQ(r[0].m_nVolumes[j], j < c.read ? 100 + j : 0) << c.listed << " " << j;
+      EXPECT_EQ(r[1].m_header.m_dwTime, kHead.time * 100 + 1);
+      EXPECT_EQ(r[1].m_nPrice, 777) << c.listed;
+      EXPECT_EQ(r[1].m_nListed, 0) << c.listed;
+    } else {
+      OrderQueueRecord r[2];
+      ASSERT_EQ(DecodeOrderQueueList(w.Data(), w.Length(), r, 2), 1) << c.listed;
+      EXPECT_EQ(r[0].m_nOrders, 99);
+      EXPECT_EQ(r[0].m_nListed, c.stored);
+      for (int j = 0; j < 50; ++j) EXPECT_EQ(r[0].m_nVolumes[j], j < c.read ? 100 + j : 0) << c.listed << " " << j;
+      EXPECT_EQ(r[1].m_nPrice, 777) << c.listed;
+      EXPECT_EQ(r[1].m_nOrders, 99) << c.listed;
+      EXPECT_EQ(r[1].m_nListed, 0) << c.listed;
+    }
+  }
+}
+
 TEST(OrderQueueExCodec, OperationsTypesResetAndSequence) {
   BitWriter w;
   WriteHeaderBits(w, kHead, nullptr, false, true);

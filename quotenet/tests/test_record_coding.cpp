@@ -22,11 +22,14 @@ struct PvaRecord {
   RecordHeader h;
   PriceVolumeAmount pva;
 };
-struct SideRecord {
+template <int N>
+struct SideRecordOf {
   RecordHeader h;
-  PriceLevel side[5];
+  PriceLevel side[N];
 };
 #pragma pack(pop)
+using SideRecord = SideRecordOf<5>;
+static_assert(sizeof(SideRecordOf<10>) == 14 + 10 * 12);
 
 template <int Mode>
 struct HeaderCodec {
@@ -53,15 +56,16 @@ struct PvaCodec {
     return CodePriceVolumeAmount(c, 14);
   }
 };
-template <bool Bid>
+template <bool Bid, int N = 5>
 struct SideCodec {
-  using Record = SideRecord;
+  using Record = SideRecordOf<N>;
   static constexpr int kTimeMode = 0;
   template <class C>
   static bool Fields(C& c) {
-    return CodeLevels(c, 14, 5, Bid);
+    return CodeLevels(c, 14, N, Bid);
   }
 };
+using TenLevelCodec = SideCodec<true, 10>;
 
 constexpr uint32_t kId = 7, kDate = 20240105, kTime = 93000;
 
@@ -296,6 +300,39 @@ TEST(PriceLevels, FullFormRefusesIndexesOutsideThePreviousSide) {
   }
 }
 
+TEST(PriceLevels, FullFormMaskOfTenLevelsComesInThreeParts) {
+  BitWriter w;
+  // Level 0's bit, then levels 1-4 and levels 5-9, each part behind a bit.
+  WriteHeader(w, true, false);
+  AppendBitText(w, "1  1  1 1111  1 11111");
+  for (int i = 0; i < 10; ++i) {
+    AppendBitText(w, "0 0");
+    WriteDelta32(200 - i, 0, w, kLenMode2, true, true);
+    WriteDelta64(10 + i, 0, w, kLenMode2, true, true);
+  }
+  // Only level 7 changed: levels 1-4 absent, the third of levels 5-9 set.
+  WriteHeader(w, false, false);
+  AppendBitText(w, "1  0  0  1 00100  1");
+  WriteDelta64(70, 17, w, kLenMode2, true, true);
+  // Only level 2 changed: the second of levels 1-4 set, levels 5-9 absent.
+  WriteHeader(w, false, false);
+  AppendBitText(w, "1  0  1 0100  0  1");
+  WriteDelta64(20, 12, w, kLenMode2, true, true);
+  SideRecordOf<10> out[3];
+  ASSERT_EQ((DecodeListOf<TenLevelCodec>(w.Data(), w.Length(), out, 3)), 1);
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_EQ(out[0].side[i].m_nPrice, 200 - i) << i;
+    EXPECT_EQ(out[0].side[i].m_nVolume, 10 + i) << i;
+    EXPECT_EQ(out[1].side[i].m_nPrice, 200 - i) << i;
+    EXPECT_EQ(out[1].side[i].m_nVolume, i == 7 ? 70 : 10 + i) << i;
+    EXPECT_EQ(out[2].side[i].m_nVolume, i == 7 ? 70 : i == 2 ? 20 : 10 + i) << i;
+  }
+  // The encoder writes the same parts.
+  BitWriter again;
+  ASSERT_TRUE(quill::encoders::EncodeListOf<TenLevelCodec>(out, 3, {}, again));
+  EXPECT_EQ(again.Bytes(), w.Bytes());
+}
+
 TEST(PriceLevels, ChangedFormRemovesAddsAndSorts) {
   for (bool bid : {true, false}) {
     BitWriter w;
@@ -344,6 +381,7 @@ TEST(FieldGroups, GroupsRoundTripThroughTheEncoders) {
   codec_test::ExpectListRoundTrips<PvaCodec>(2, 40, 30);
   codec_test::ExpectListRoundTrips<SideCodec<true>>(3, 40, 30);
   codec_test::ExpectListRoundTrips<SideCodec<false>>(4, 40, 30);
+  codec_test::ExpectListRoundTrips<TenLevelCodec>(7, 40, 30);
   codec_test::ExpectListRoundTrips<HeaderCodec<2>>(5, 40, 30);
   codec_test::ExpectPushRoundTrips<HeaderCodec<1>>(6, 60);
 }

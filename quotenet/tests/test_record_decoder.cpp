@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <string>
@@ -149,6 +150,10 @@ TEST(RecordDecoder, EveryIdDecodesItsListsAndPushesInEveryForm) {
     const uint32_t size = DecodedRecordSize(dyn);
     if (HasListCodec(dyn)) {
       const ListFixture f = MakeList(dyn, ++seed, 12);
+      // Records that stand alone and records that continue the one before
+      // (the changed levels and the continuation fields) in every list.
+      EXPECT_NE(std::count(f.continuation.begin() + 1, f.continuation.end(), true), 0) << id;
+      EXPECT_NE(std::count(f.continuation.begin() + 1, f.continuation.end(), false), 0) << id;
       DecodedRecords out;
       ASSERT_EQ(decoder.DecodeListRecords(dyn, f.stream.data(), uint32_t(f.stream.size()), 12, &out), 1) << id;
       EXPECT_EQ(out.dynId, dyn);
@@ -261,33 +266,31 @@ TEST(RecordDecoder, PartsThatWouldDecodePastTheLimitAreRefused) {
   EXPECT_EQ(reports.messages, std::vector<std::string>{"解码 Stk_L1 列表失败！"});
 }
 
-// One representative id per codec family, each fed its own fixture cut
-// short, a count the bytes cannot hold, and a lone continuation bit.
+// Every codec (the first id of each row), fed its own fixture cut short, a
+// count larger than its records, a count the bytes cannot hold, and a lone
+// continuation bit.
 TEST(RecordDecoder, MalformedInputsFailCleanly) {
-  const int families[] = {83, 82, 35, 12, 13, 20, 23, 21, 37, 62, 103, 30, 74, 109, 133, 34};
   CRecordDecoder decoder;
-  for (int id : families) {
+  for (const Row& row : kRows) {
+    const int id = row.ids.front();
     const auto dyn = uint8_t(id);
-    std::vector<uint8_t> stream;
-    int count = 1;
     if (HasListCodec(dyn)) {
-      const ListFixture f = MakeList(dyn, uint64_t(id), 6);
-      stream = f.stream;
-      count = 6;
+      const int count = 6;
+      const ListFixture f = MakeList(dyn, uint64_t(id), count);
+      const std::vector<uint8_t>& stream = f.stream;
       DecodedRecords out;
       for (uint32_t len = 0; len < stream.size(); ++len) {
         // The cut bytes are copied so that a read past them is caught.
         std::vector<uint8_t> cut(stream.begin(), stream.begin() + len);
         ASSERT_EQ(decoder.DecodeListRecords(dyn, cut.data(), len, count, &out), 0) << id << " len " << len;
       }
+      // One record more than the part holds: the padding bits of the last
+      // byte do not make a record.
+      EXPECT_EQ(decoder.DecodeListRecords(dyn, stream.data(), uint32_t(stream.size()), count + 1, &out), 0)
+          << id;
       EXPECT_EQ(decoder.DecodeListRecords(dyn, stream.data(), uint32_t(stream.size()), 0x7FFFFFFF, &out), 0)
           << id;
       EXPECT_TRUE(out.bytes.empty());
-    } else {
-      Rng rng{uint64_t(id)};
-      std::vector<uint8_t> record;
-      ASSERT_TRUE(GeneratePushRecord(dyn, rng, nullptr, false, record));
-      ASSERT_TRUE(EncodePushRecord(dyn, record.data(), nullptr, false, stream));
     }
     if (HasPushCodec(dyn)) {
       Rng rng(uint64_t(id) + 1);

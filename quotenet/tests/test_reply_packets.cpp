@@ -128,6 +128,16 @@ TEST(ReplyPackets, AnnouncementsRoundTripAndRefuseCountsBeyondTheBytes) {
   EXPECT_EQ(opens[0].date, 20240103u);
   StoreU32LE(&mi[10], 2);
   EXPECT_FALSE(ParseMarketInfo(mi.data(), mi.size(), opens));
+
+  // Static data: every item has at least its 35-byte head.
+  std::vector<uint8_t> sd = BuildStaticDataReply(2, std::vector<uint8_t>(70, 0));
+  uint32_t items = 0;
+  ASSERT_TRUE(ParseStaticDataReply(sd.data(), sd.size(), items));
+  EXPECT_EQ(items, 2u);
+  StoreU32LE(&sd[10], 3);
+  EXPECT_FALSE(ParseStaticDataReply(sd.data(), sd.size(), items));
+  StoreU32LE(&sd[10], 0xFFFFFFFFu);
+  EXPECT_FALSE(ParseStaticDataReply(sd.data(), sd.size(), items));
 }
 
 MktDataBlock Block(uint16_t kind, const char* market, const std::vector<codec::MktDataEntry>& entries) {

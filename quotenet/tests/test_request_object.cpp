@@ -4,6 +4,8 @@
 
 #include "byte_io.h"
 #include "clock.h"
+#include "net_errors.h"
+#include "request_encoder.h"
 #include "server_items.h"
 #include "service_fixture.h"
 
@@ -279,6 +281,135 @@ TEST_F(Request, SendFailuresReportFailure) {
   const int ids[] = {5};
   const char* hosts[] = {"h"};
   EXPECT_EQ(request->Login(1, ids, 0, "1", "p", 1, 0, 1, 1, hosts, "", "", ""), 0) << "no link layer";
+}
+
+TEST_F(Request, SingleServiceConnectsWithoutWaitingAndOutsideTheLoggedInServices) {
+  std::string text;
+  EXPECT_EQ(request->ConnectQuoteService(7, &text), 0) << "no connection before a log-in";
+  ASSERT_EQ(Login({5}), 1);
+  EXPECT_EQ(request->ConnectQuoteService(5, &text), 1) << "connected already";
+  EXPECT_EQ(connection.opened, std::vector<int>{5});
+
+  connection.script[7] = {SERVICESTATE_CONNECTING, SERVICESTATE_CONNECTED};
+  sink.notices.clear();
+  EXPECT_EQ(request->ConnectQuoteService(7, &text), 1);
+  EXPECT_EQ(request->IsServiceConnected(7), 0) << "it returns before the service connected";
+  ASSERT_EQ(sink.notices.size(), 1u);
+  EXPECT_EQ(sink.notices[0].kind, NETNOTIFY_STATE);
+  EXPECT_EQ(sink.notices[0].state, SERVICESTATE_SIGNING);
+  for (int i = 0; i < 5; ++i) wp::PumpMessages();
+  EXPECT_EQ(request->IsServiceConnected(7), 1);
+  EXPECT_EQ(sink.notices.back().state, SERVICESTATE_CONNECTED);
+  EXPECT_EQ(request->LoggedInServices(), std::vector<int>{5});
+
+  // A service still on its way is started again.
+  connection.script[8] = {SERVICESTATE_CONNECTING};
+  connection.states[8] = SERVICESTATE_CONNECTING;
+  EXPECT_EQ(request->ConnectQuoteService(8, &text), 1);
+  EXPECT_EQ(connection.closed, std::vector<int>{8});
+  connection.openResult = 30009;
+  sink.notices.clear();
+  EXPECT_EQ(request->ConnectQuoteService(9, &text), 0);
+  ASSERT_EQ(sink.notices.size(), 1u);
+  EXPECT_EQ(sink.notices[0].text, "连接行情服务[9]失败！");
+  EXPECT_EQ(sink.notices[0].code, 30009);
+}
+
+TEST_F(Request, ReplayServiceTakesReplaysHeartbeatsAndTheLogout) {
+  std::string status;
+  EXPECT_EQ(request->ConnectReplayService(9, &status), 0) << "no connection before a log-in";
+  EXPECT_EQ(request->ReplayServiceId(), 9) << "the id is kept all the same";
+  ASSERT_EQ(Login({5}), 1);
+  connection.script[9] = {SERVICESTATE_CONNECTING, SERVICESTATE_CONNECTED};
+  sink.notices.clear();
+  ASSERT_EQ(request->ConnectReplayService(9, &status), 1);
+  EXPECT_EQ(status, "连接服务器成功.");
+  for (const Notice& n : sink.notices) EXPECT_NE(n.kind, NETNOTIFY_MESSAGE) << "its wait tells the sinks nothing";
+
+  const unsigned stocks[] = {600004, 600000};
+  const int id = request->RequestReplay(20, stocks, 2, 20240102, 93000, 100000, 1);
+  ASSERT_GT(id, 0);
+  uint32_t sentId = 0;
+  std::vector<codec::ListItem> items = LastList(9, &sentId);
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(sentId, uint32_t(id));
+  EXPECT_EQ(items[0].m_dwStockId, 600004u) << "in the order given";
+  EXPECT_EQ(items[1].m_nDynId, 20);
+  EXPECT_EQ(items[1].m_dwFromDate, 20240102u);
+  EXPECT_EQ(items[1].m_dwToDate, 20240102u);
+  EXPECT_EQ(items[1].m_dwFromTime, 93000u);
+  EXPECT_EQ(items[1].m_dwToTime, 100000u);
+  EXPECT_EQ(request->RequestReplay(20, nullptr, 2, 20240102, 0, 0, 0), -1);
+  EXPECT_EQ(request->RequestReplay(20, stocks, 0, 20240102, 0, 0, 0), -1);
+
+  request->SendHeartbeat();
+  EXPECT_EQ(connection.Sent(5, PKT_HEARTBEAT).size(), 1u);
+  EXPECT_EQ(connection.Sent(9, PKT_HEARTBEAT).size(), 1u);
+  connection.closed.clear();
+  request->Logout();
+  EXPECT_EQ(connection.closed, (std::vector<int>{5, 9}));
+  EXPECT_EQ(request->LoggedInServices(), std::vector<int>{5}) << "the logged-in services stay as they are";
+
+  connection.script[10] = {SERVICESTATE_CREATED};
+  EXPECT_EQ(request->ConnectReplayService(10, &status), 0) << "a failure ends its wait";
+}
+
+TEST_F(Request, StocksSubscribedDirectlyGoOnePacketPerServiceAndLeaveTheListsAlone) {
+  LoginBoth();
+  ASSERT_EQ(request->SubscribeStock(600000, DATAKIND_REPORT, 0), 1);
+  auto sent = connection.Sent(5, PKT_SUBSCRIBE);
+  ASSERT_EQ(sent.size(), 1u);
+  auto items = Subscribed(sent[0]);
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].m_dwStockId, 600000u);
+  EXPECT_EQ(items[0].m_nDynId, 83);
+  EXPECT_EQ(items[0].m_nNew, 1);
+
+  const unsigned both[] = {600004, 600000};
+  ASSERT_EQ(request->SubscribeStocks(both, 2, DATAKIND_REPORT, 0), 1);
+  sent = connection.Sent(5, PKT_SUBSCRIBE);
+  ASSERT_EQ(sent.size(), 2u);
+  items = Subscribed(sent[1]);
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0].m_dwStockId, 600000u) << "sorted by stock";
+  EXPECT_EQ(items[1].m_nNew, 1);
+
+  const unsigned withUnknown[] = {600000, 688888};
+  EXPECT_EQ(request->SubscribeStocks(withUnknown, 2, DATAKIND_REPORT, 0), 0);
+  EXPECT_EQ(request->SubscribeStocks(both, 2, DATAKIND_REPORT, 1), 0) << "the reserved argument";
+  EXPECT_EQ(request->SubscribeStocks(nullptr, 2, DATAKIND_REPORT, 0), 0);
+  EXPECT_EQ(connection.Sent(5, PKT_SUBSCRIBE).size(), 2u) << "nothing sent when any stock fails";
+  EXPECT_TRUE(request->Subscriptions().empty());
+}
+
+TEST(RequestEncoder, EverySendWithoutAConnectionFails) {
+  quill::qn::CRequestEncoder encoder(nullptr);
+  const codec::SubscribeItem sub{600000, 83, 1};
+  const proto::MktDataItem mkt{};
+  const codec::ListItem item{12, 600000, 20240101, 0, 0, 20240102, 0};
+  const uint32_t stocks[] = {600000};
+  std::vector<uint8_t> raw = proto::BuildNoop();
+  const uint8_t signature[8] = {};
+  const struct {
+    const char* name;
+    int result;
+  } sends[] = {
+      {"long header 'k'", encoder.SendLongHeaderK(5, signature, sizeof signature)},
+      {"log-in", encoder.SendLogin(5, signature, sizeof signature)},
+      {"heartbeat", encoder.SendHeartbeat(5)},
+      {"subscription", encoder.SendSubscription(5, &sub, 1)},
+      {"empty subscription", encoder.SendEmptySubscription(5)},
+      {"MktData", encoder.SendMktData(5, &mkt, 1)},
+      {"list range", encoder.SendListRange(5, 1, 12, 600000, 20240101, 20240102, 0)},
+      {"list day", encoder.SendListDay(5, 1, 13, 600000, 20240102, 0, -1, 0)},
+      {"list of stocks", encoder.SendListStocks(5, 1, 20, stocks, 1, 20240102, 0, 150000, 0)},
+      {"list items", encoder.SendListItems(5, 1, &item, 1, 0)},
+      {"data", encoder.SendData(5, 1, 12, 600000, 20240101, 20240102, -10, 0)},
+      {"no-op", encoder.SendNoop(5)},
+      {"raw", encoder.SendRaw(5, raw.data())},
+  };
+  for (const auto& s : sends) EXPECT_EQ(s.result, 0) << s.name;
+  EXPECT_EQ(encoder.SendCancel(5, 1), int(NETERR_NO_CONNECTION)) << "the cancel answers the send result";
 }
 
 TEST(RequestTimers, FlushEverySixSecondsAndHeartbeatAfterSixIdleSeconds) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "code_list_ex.h"
 #include "names.h"
 #include "support.h"
@@ -33,9 +35,11 @@ TEST(Names, IndicatorsByIdAsTheChartsUseThem) {
   EXPECT_GE(named, 75);
   EXPECT_TRUE(AfxGetSTTName(0).IsEmpty());
   EXPECT_TRUE(AfxGetSTTName(86).IsEmpty());
-  // Parameter dialogs exist for these, not for MTM or CV.
-  for (DWORD id : {1u, 4u, 7u, 9u, 15u, 16u, 26u, 33u, 57u, 58u, 66u}) EXPECT_TRUE(AfxGetSTTNeedParam(id)) << id;
-  for (DWORD id : {8u, 28u, 32u, 40u, 70u}) EXPECT_FALSE(AfxGetSTTNeedParam(id)) << id;
+  // Exactly the indicators with a parameter dialog need parameters (not
+  // MTM or CV, whose chart-state blocks carry parameters all the same).
+  const std::set<DWORD> dialogs = {1,  2,  3,  4,  5,  6,  7,  9,  10, 11, 12, 13, 14, 15, 16,
+                                   17, 18, 19, 24, 25, 26, 27, 29, 30, 31, 33, 57, 58, 66};
+  for (DWORD id = 0; id <= 86; ++id) EXPECT_EQ(AfxGetSTTNeedParam(id), dialogs.count(id) ? TRUE : FALSE) << id;
   EXPECT_EQ(AfxGetSTTClassName(13), AfxGetSTTClassName(19));
   EXPECT_NE(AfxGetSTTClassName(9), AfxGetSTTClassName(12));
   EXPECT_EQ(AfxGetRlineSTTName(1), CSPString("量比指标"));

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <fstream>
 
 #include "atomic_file.h"
@@ -102,6 +105,28 @@ TEST_F(ProfileTest, StoredSettingsComeBack) {
   int files = 0;
   for (const auto& e : std::filesystem::directory_iterator(dir_.path())) files += e.is_regular_file();
   EXPECT_EQ(files, 1);
+}
+
+// A store that cannot be finished leaves the stored profile whole, never a
+// cut one: the file is written beside it and renamed into place.
+TEST_F(ProfileTest, AFailedStoreKeepsTheProfileThatWasThere) {
+  CStProfile& p = AfxGetProfile();
+  p.SetDiffDays(7);
+  ASSERT_TRUE(p.StoreProfile());
+  std::string before;
+  ASSERT_TRUE(stkfile::ReadWholeFile(p.GetProfileFile().str(), before, 1 << 20));
+
+  // The place of the new file is taken by a folder: the write fails.
+  const std::string blocked = p.GetProfileFile().str() + ".tmp" + std::to_string(::getpid());
+  ASSERT_TRUE(std::filesystem::create_directory(blocked));
+  p.SetDiffDays(9);
+  EXPECT_FALSE(p.StoreProfile());
+  std::filesystem::remove(blocked);
+  std::string after;
+  ASSERT_TRUE(stkfile::ReadWholeFile(p.GetProfileFile().str(), after, 1 << 20));
+  EXPECT_EQ(after, before);
+  ASSERT_TRUE(p.LoadProfile());
+  EXPECT_EQ(p.GetDiffDays(), 7);
 }
 
 TEST_F(ProfileTest, AnUnreadableProfileLeavesTheDefaults) {

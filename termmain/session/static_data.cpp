@@ -113,8 +113,8 @@ bool CStaticDataStore::Put(const StaticItemView& item) {
 bool CStaticDataStore::ApplyPacket(const uint8_t* packet, size_t size) {
   uint32_t rawLength = 0, count = 0;
   if (!quill::ReadU32LE(packet, size, 6, rawLength) || !quill::ReadU32LE(packet, size, 10, count)) return false;
-  // The raw length is the decompressed packet's size; the length at byte 2
-  // is that of the compressed form the server sent.
+  // Byte 2 of a packet that arrived compressed still holds the compressed
+  // length; the walk stays inside the bytes given and the raw length.
   const size_t end = std::min<size_t>(size, rawLength);
   bool changed = false;
   size_t offset = kStaticPacketHeadSize;

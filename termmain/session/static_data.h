@@ -91,10 +91,10 @@ class CStaticDataStore {
   // Keeps a copy of the item when the keep rule lets it; true when kept.
   bool Put(const StaticItemView& item);
 
-  // The items of a 'K' packet (the decompressed packet of the server, whose
-  // raw length at byte 6 is its size): each kept item replaces the one of
-  // its key. Returns whether anything changed; a damaged packet keeps the
-  // items it held before the damage.
+  // The items of a 'K' packet (the decompressed packet of the server, size
+  // bytes; no item is read past them or past the raw length at byte 6):
+  // each kept item replaces the one of its key. Returns whether anything
+  // changed; a damaged packet keeps the items it held before the damage.
   bool ApplyPacket(const uint8_t* packet, size_t size);
 
   // The server's list of 23-byte entries: the keys of kept entries whose

@@ -244,8 +244,11 @@ BOOL CStkReceiver::OnMarketOpen(const MarketOpenEntry* entries, int count) {
 
 void CStkReceiver::OnStaticData(const BYTE* packet) {
   if (!packet) return;
-  // The packet carries its size in the raw length at byte 6.
-  OnStaticData(packet, quill::LoadU32LE(packet + 6));
+  // The market-data service hands the packet as decompressed, with its
+  // total length at byte 2 set to the bytes it holds. The raw length at
+  // byte 6 is what the server claims: an uncompressed packet may state
+  // more there than it holds, so it does not bound the walk.
+  OnStaticData(packet, quill::LoadU32LE(packet + 2));
 }
 
 void CStkReceiver::OnStaticData(const BYTE* packet, size_t size) {

@@ -89,8 +89,13 @@ class CStkReceiver final : public IStkReceiver {
       MarketKey key;
       CStockObject* object = nullptr;
     };
+    // Market codes differ only in a few digit bytes while their market
+    // bytes are the same, so every bit of both words is mixed into the
+    // low bits that pick the slot; a plain multiply left long probe runs.
     static size_t Hash(const MarketKey& k) {
-      uint64_t h = (k.a ^ (k.b * 0x9E3779B97F4A7C15ull)) * 0xBF58476D1CE4E5B9ull;
+      uint64_t h = k.a ^ (k.b * 0x9E3779B97F4A7C15ull);
+      h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9ull;
+      h = (h ^ (h >> 27)) * 0x94D049BB133111EBull;
       return size_t(h ^ (h >> 31));
     }
     std::vector<Slot> slots_;

@@ -21,11 +21,12 @@
 #include <vector>
 
 #include "market.h"
+#include "reply_packets.h"
 #include "static_data_records.h"
 
 namespace quill::quoteserver {
 
-constexpr size_t kStaticItemHeadSize = 35;
+constexpr size_t kStaticItemHeadSize = proto::kStaticDataItemHeadSize;
 
 enum : uint8_t {
   kStaticValues = 5,

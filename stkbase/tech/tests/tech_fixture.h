@@ -72,4 +72,19 @@ inline bool LoadFixture(CKData& kdata, std::shared_ptr<CDrTqData>* drOut = nullp
   return true;
 }
 
+// Loads index_daily.csv (date, close): the index that DJ overlays.
+inline bool LoadIndexFixture(CKData& kdata) {
+  std::ifstream in(DataPath("index_daily.csv"));
+  if (!in) return false;
+  std::string line;
+  std::getline(in, line);
+  while (std::getline(in, line)) {
+    auto c = SplitCsv(line);
+    if (c.size() < 2) return false;
+    float close = std::stof(c[1]);
+    kdata.InsertKDataSort(MakeBar(unsigned(std::stoul(c[0])), close, close, close, close, 1e8f, 1e11f));
+  }
+  return kdata.GetSize() > 0;
+}
+
 }  // namespace techtest

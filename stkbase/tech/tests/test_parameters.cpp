@@ -2,7 +2,9 @@
 // refuses, attaching one set to another and the profile's byte form.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <typeindex>
+#include <variant>
 #include <vector>
 
 #include "tech_parameters.h"
@@ -162,6 +164,106 @@ TEST(TechParameters, TheProfileFormRoundTripsAndSurvivesDamage) {
   const uint8_t junk[] = "not a parameter set";
   EXPECT_FALSE(s.LoadFromBytes(junk, sizeof junk));
   EXPECT_EQ(s.m_kdj.m_nJMode, CKDJ::mode3K2D);
+}
+
+// What a parameter dialog writes on saving: its values and then its fixed
+// values, into the object's fields in their order from field `first` on.
+using DialogValue = std::variant<int, double, float, UINT, std::vector<DWORD>>;
+
+class DialogSave : public CTechParamVisitor {
+ public:
+  DialogSave(int first, std::vector<DialogValue> values) : first_(first), values_(std::move(values)) {}
+  void Int(int& v) override { Take(v); }
+  void Double(double& v) override { Take(v); }
+  void Float(float& v) override { Take(v); }
+  void UInt(UINT& v) override { Take(v); }
+  void Days(CSPDWordArray& days) override {
+    std::vector<DWORD> list;
+    if (!Take(list)) return;
+    days.RemoveAll();
+    for (DWORD d : list) days.Add(d);
+  }
+  int fields = 0;         // fields the object has
+  int mismatches = 0;     // values of another width than their field
+  size_t written = 0;
+
+ private:
+  template <class T>
+  bool Take(T& field) {
+    const int at = fields++;
+    if (at < first_ || written >= values_.size()) return false;
+    const T* v = std::get_if<T>(&values_[written++]);
+    if (!v) return ++mismatches, false;
+    field = *v;
+    return true;
+  }
+  int first_;
+  std::vector<DialogValue> values_;
+};
+
+// Every parameter dialog stores its edits and its fixed values into the
+// profile's object, and the object takes them: the dialog's save answers
+// with the object's verdict, and a refusal would show the error message on
+// every save. The values are the dialogs' own examples where they give one.
+TEST(TechParameters, EveryDialogsSaveIsAcceptedAndFillsExactlyItsFields) {
+  using Days = std::vector<DWORD>;
+  struct Row {
+    int id;
+    int first;  // field the dialog writes first (DMI: its fourth)
+    std::vector<DialogValue> values;
+  };
+  const Row rows[] = {
+      {kIdMA, 0, {2, 0, 6, 1, 5, Days{5, 20}}},  // lines 1 and 3 ticked
+      {kIdBBI, 0, {3, 6, 12, 24, 1, 6}},
+      {kIdBOLL, 0, {2.5, 2.0, 20, 1, 5}},
+      {kIdPV, 0, {}},
+      {kIdSAR, 0, {4, 1, 0.02, 0.2, 1, 5}},
+      {kIdCW, 0, {1.5}},
+      {kIdMACD, 0, {26, 12, 9, 0, 6, 1, 5}},  // slow, fast, DIF days
+      {kIdMIKE, 0, {12}},
+      {kIdPSY, 0, {12, 1, 5}},
+      {kIdVOLUME, 0, {0, 6, 1, 5, Days{5, 10, 20}}},
+      {kIdVR, 0, {26, 1, 5}},
+      {kIdVROC, 0, {12, 6, 1, 5}},
+      {kIdOBV, 0, {1, 5}},
+      {kIdVMACD, 0, {30, 10, 7, 0, 6, 1, 5}},
+      {kIdWVAD, 0, {24, 1, 5}},
+      {kIdEMV, 0, {14, 9, 5, 3}},
+      {kIdVRSI, 0, {6, 0, 6, 1, 5}},
+      {kIdKDJ, 0, {9, 3, 3, 2, 1, 5}},  // J = 3D - 2K
+      {kIdR, 0, {10}},
+      {kIdRSI, 0, {1, 0, 6, Days{12}}},  // 计算天数1 = 0, 计算天数2 = 12
+      {kIdBIAS, 0, {6, 1, 5}},
+      {kIdDMI, 3, {14}},
+      {kIdROC, 0, {12, 6, 1, 5}},
+      {kIdCCI, 0, {14, 0.015, 6, 1, 5}},
+      {kIdARBR, 0, {26, 0, 6, 1, 5}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.id);
+    CTechParameters p;
+    CTechnique* t = p.GetTechnique(row.id);
+    ASSERT_NE(t, nullptr);
+    DialogSave save(row.first, row.values);
+    t->VisitParameters(save);
+    EXPECT_EQ(save.mismatches, 0);
+    EXPECT_EQ(save.fields, row.first + int(row.values.size())) << "the dialog fills every field";
+    EXPECT_TRUE(t->IsValidParameters());
+  }
+  // The parameter records of the special dialogs.
+  CTechParameters p;
+  DialogSave cyc(0, {UINT(5), UINT(13), UINT(34), UINT(0)});
+  p.m_cyc.VisitParameters(cyc);
+  EXPECT_EQ(cyc.fields, 4);
+  EXPECT_EQ(cyc.mismatches, 0);
+  EXPECT_TRUE(p.m_cyc.IsValidParameters());
+  DialogSave gqzj(0, {0.0f, 1.0f, 0.5f, 0.25f, 1.0f, 0.0f, 1000});
+  p.m_gqzj.VisitParameters(gqzj);
+  EXPECT_EQ(gqzj.fields, 7);
+  EXPECT_EQ(gqzj.mismatches, 0);
+  EXPECT_TRUE(p.m_gqzj.IsValidParameters());
+  EXPECT_EQ(p.m_gqzj.m_afWeights[3], 0.25f);
+  EXPECT_EQ(p.m_gqzj.m_nMADays, 1000);
 }
 
 TEST(TechParameters, IdsReachTheirIndicators) {

@@ -1,8 +1,11 @@
 // Every indicator line against the reference series that make_reference.py
-// computes with pandas over the same fixture (400 daily bars). A value
-// agrees when |ours - reference| <= 1e-8 x max(1, |reference|), and a bar
-// has a value on one side exactly when it has one on the other, so the
-// warm-up lengths are checked too.
+// computes with pandas over the same fixture (400 daily bars, and an index
+// for DJ to overlay). A value agrees when |ours - reference| <= 1e-8 x
+// max(1, |reference|), and a bar has a value on one side exactly when it
+// has one on the other, so the warm-up lengths are checked too. The chip
+// distribution (CW) is checked after several bar ranges: the same price
+// levels holding chips, each with the same number of lots, and the summary
+// figures within the same tolerance.
 //
 // Where the Chinese terminals' definitions differ from the Western ones,
 // these are the ones checked:
@@ -67,7 +70,7 @@ const std::map<std::string, Reader>& Readers() {
       {"MIKE.WR", Line(kIdMIKE, 0)}, {"MIKE.MR", Line(kIdMIKE, 1)}, {"MIKE.SR", Line(kIdMIKE, 2)},
       {"MIKE.WS", Line(kIdMIKE, 3)}, {"MIKE.MS", Line(kIdMIKE, 4)}, {"MIKE.SS", Line(kIdMIKE, 5)},
       {"PSY", Line(kIdPSY, 0)},
-      {"VOL.MA5", Line(kIdVOLUME, 1)}, {"VOL.MA10", Line(kIdVOLUME, 2)},
+      {"VOL", Line(kIdVOLUME, 0)}, {"VOL.MA5", Line(kIdVOLUME, 1)}, {"VOL.MA10", Line(kIdVOLUME, 2)},
       {"AMOUNT.MA5", Period([](CTechParameters& p, int i, double* v) {
          return p.m_volume.CalculateAmount(v, i, 5, FALSE);
        })},
@@ -127,6 +130,7 @@ const std::map<std::string, Reader>& Readers() {
          return p.m_hsl.Calculate(v, i, 10, FALSE);
        })},
       {"DPER", Line(kIdDPER, 0)}, {"DPER.MA", Line(kIdDPER, 1)},
+      {"DJ", Line(kIdDJ, 0)},
   };
   return readers;
 }
@@ -152,10 +156,13 @@ class ReferenceTest : public ::testing::Test {
     ASSERT_TRUE(techtest::LoadFixture(kdata_));
     ASSERT_EQ(kdata_.GetSize(), 400);
     params_.SetKData(&kdata_, "SZHQ000001");
+    ASSERT_TRUE(techtest::LoadIndexFixture(index_));
+    params_.m_dj.SetOverlayKData(&index_);
     ref_ = LoadReference();
     ASSERT_EQ(ref_.rows.size(), 400u);
   }
   CKData kdata_{CKData::ktypeDay};
+  CKData index_{CKData::ktypeDay};
   CTechParameters params_;
   Reference ref_;
 };
@@ -188,6 +195,41 @@ TEST_F(ReferenceTest, EveryLineMatchesTheIndependentComputation) {
     ++checkedColumns;
   }
   EXPECT_EQ(checkedColumns, int(Readers().size())) << "a check without a reference line";
+}
+
+bool Near(double ours, double want) { return std::fabs(ours - want) <= 1e-8 * std::max(1.0, std::fabs(want)); }
+
+TEST_F(ReferenceTest, ChipsMatchTheIndependentComputation) {
+  std::ifstream in(DataPath("chips.csv"));
+  std::string line;
+  ASSERT_TRUE(std::getline(in, line));
+  int ranges = 0;
+  while (std::getline(in, line)) {
+    std::vector<std::string> c = SplitCsv(line);
+    ASSERT_EQ(c.size(), 8u) << line;
+    const int first = std::stoi(c[0]), last = std::stoi(c[1]);
+    const double step = std::stod(c[2]);
+    SCOPED_TRACE(testing::Message() << "bars " << first << ".." << last << " step " << step);
+    CSPDWordArray prices, lots;
+    double sum = 0, top = 0, cost = 0, profit = 0;
+    ASSERT_TRUE(params_.m_cw.CalculatePastCW(last, first, nullptr, step, prices, lots, &sum, &top, &cost,
+                                             &profit));
+    EXPECT_EQ(sum, std::stod(c[3]));
+    EXPECT_EQ(top, std::stod(c[4]));
+    EXPECT_TRUE(Near(cost, std::stod(c[5]))) << cost << " want " << c[5];
+    EXPECT_TRUE(Near(profit, std::stod(c[6]))) << profit << " want " << c[6];
+    std::vector<std::pair<DWORD, DWORD>> want, got;
+    std::istringstream levels(c[7]);
+    for (std::string pair; levels >> pair;) {
+      size_t colon = pair.find(':');
+      want.emplace_back(DWORD(std::stoul(pair.substr(0, colon))), DWORD(std::stoul(pair.substr(colon + 1))));
+    }
+    ASSERT_EQ(prices.GetSize(), lots.GetSize());
+    for (int i = 0; i < prices.GetSize(); ++i) got.emplace_back(prices[i], lots[i]);
+    EXPECT_EQ(got, want);
+    ++ranges;
+  }
+  EXPECT_GT(ranges, 0);
 }
 
 }  // namespace

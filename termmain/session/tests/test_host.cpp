@@ -165,6 +165,16 @@ TEST_F(Host, TheNetworkLibrariesLoadByNameAndOnce) {
   EXPECT_EQ(loaded.GetNetObject(202, &net), FALSE);
 }
 
+// The terminal does not start without the polyphone table, although the
+// libraries loaded.
+TEST_F(Host, WithoutThePolyphoneTableInitialiseFails) {
+  std::filesystem::remove(work / "data/hdyz.txt");
+  EXPECT_FALSE(host->InitializeAt(QUILL_BIN_DIR));
+  void* net = nullptr;
+  EXPECT_EQ(host->GetNetObject(202, &net), TRUE);
+  host->Shutdown();
+}
+
 TEST_F(Host, PluginsLoadInitialiseAndHearTheirEventsInOrder) {
   ASSERT_TRUE(host->InitializeAt(QUILL_BIN_DIR));
   FeedMarket();
@@ -198,6 +208,16 @@ TEST_F(Host, PluginsLoadInitialiseAndHearTheirEventsInOrder) {
   EXPECT_EQ(std::count(afterRestore.begin(), afterRestore.end(), "beta restore 243 3"), 0);
   EXPECT_EQ(std::count(afterRestore.begin(), afterRestore.end(), "alpha restore 243 3"), 1);
 
+  // Other class ids go to the plug-ins in load order: the first that
+  // answers the interface gives it.
+  IToolStateRestorer* restorer = nullptr;
+  ASSERT_EQ(host->GetServiceObject(IID_IPlugin, IID_IToolStateRestorer, reinterpret_cast<void**>(&restorer)), S_OK);
+  ASSERT_NE(restorer, nullptr);
+  restorer->RestoreTool(0x11, state, 1);
+  EXPECT_EQ(Lines(work / "plugins.log").back(), "alpha restore 17 1");
+  void* none = nullptr;
+  EXPECT_EQ(host->GetServiceObject(IID_IPlugin, IID_IStkReceiver, &none), E_NOTIMPL);
+
   // The plug-ins' subscriptions reach the collector.
   ISubscriptionCollector* collector = nullptr;
   host->GetServiceObject(CLSID_SubscriptionCollector, IID_ISubscriptionCollector,
@@ -210,8 +230,9 @@ TEST_F(Host, PluginsLoadInitialiseAndHearTheirEventsInOrder) {
   host->Shutdown();
   const auto all = Lines(work / "plugins.log");
   const std::vector<std::string> tail(all.end() - 8, all.end());
-  EXPECT_EQ(tail, (std::vector<std::string>{"alpha shutdown", "alpha release", "beta shutdown", "beta release",
-                                             "gamma shutdown", "gamma release", "delta shutdown", "delta release"}));
+  EXPECT_EQ(tail, (std::vector<std::string>{"alpha shutdown net=1", "alpha release", "beta shutdown net=1",
+                                             "beta release", "gamma shutdown net=1", "gamma release",
+                                             "delta shutdown net=1", "delta release"}));
 }
 
 TEST_F(Host, PluginsReadStocksAndTheirSeriesThroughTheDataObjects) {

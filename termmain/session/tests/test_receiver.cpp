@@ -199,6 +199,12 @@ TEST_F(Receiver, LookupsAndMarketArrays) {
   array = reinterpret_cast<IStockObject**>(1);
   EXPECT_EQ(receiver->GetMarketStocks(int(::Market("2HKH")), &array), 0);
   EXPECT_EQ(array, nullptr);
+
+  // A market code of 16 characters: whatever follows them is not looked at.
+  Feed({Item("OST_", 6, SecurityRecords({{31, "OST_", "0A0123456789", "x"}}), 48)});
+  StockPtr sixteen(receiver->GetStockByMarketCode("OST_0A0123456789tail"));
+  ASSERT_TRUE(sixteen);
+  EXPECT_EQ(sixteen->GetStkID(), 31u);
 }
 
 
@@ -303,6 +309,21 @@ TEST_F(Receiver, KLineRepliesReachTheSecurityList) {
   CStockInfo info;
   ASSERT_TRUE(AfxGetStockContainer().GetStockInfoByMarketStkCode("SHHQ600000", &info));
   EXPECT_EQ(info.GetKData().GetSize(), 1);
+}
+
+// The service hands the packet with its total length at byte 2 set to the
+// bytes it holds; a server's raw length at byte 6 may claim more.
+TEST_F(Receiver, AStaticPacketIsWalkedOverTheBytesItHolds) {
+  receiver->LoadStaticData();
+  const auto a = Market({{11, "SHHQ", "600000", Gb("浦发银行")}});
+  const auto b = Item("SZHQ", 6, SecurityRecords({{21, "SZHQ", "000001", Gb("平安银行")}}), 48);
+  // Both items lie in memory, but the packet ends after the first.
+  auto packet = Packet({a, b});
+  quill::StoreU32LE(packet.data() + 2, uint32_t(kStaticPacketHeadSize + a.size()));
+  receiver->OnStaticData(packet.data());
+  EXPECT_NE(receiver->Store().Find({::Market("SHHQ"), 6}), nullptr);
+  EXPECT_EQ(receiver->Store().Find({::Market("SZHQ"), 6}), nullptr);
+  EXPECT_EQ(receiver->GetStockObjectCount(), 1);
 }
 
 TEST_F(Receiver, ADamagedStaticPacketKeepsWhatCameBeforeTheDamage) {

@@ -165,22 +165,23 @@ TEST_F(Road, RepliesAndPushesMergeIntoTheStoreAndTheWindowsStock) {
   EXPECT_GE(request->RequestHistory(DATAKIND_KDATA, code, 0, 120, 0, 120), 0);
   EXPECT_GE(request->RequestHistory(DATAKIND_MINUTE, code, 0, 0, 0, 0), 0);
 
-  // Pushes of the stock's quotes, ticks and queues through the collector.
+  // Pushes of the stock's quotes, trades, ticks and an order queue through the
+  // collector.
   ISubscriptionCollector* collector = nullptr;
   ASSERT_EQ(host.GetServiceObject(CLSID_SubscriptionCollector, IID_ISubscriptionCollector,
                                   reinterpret_cast<void**>(&collector)),
             S_OK);
   auto collect = [&] {
     collector->Begin();
-    for (uint32_t kind : {DATAKIND_REPORT, DATAKIND_TICKS, DATAKIND_ORDERQUEUE, DATAKIND_FUNDFLOW_MIN,
-                          DATAKIND_FUNDACTION})
+    for (uint32_t kind : {DATAKIND_REPORT, DATAKIND_TRADE, DATAKIND_TICKS, DATAKIND_FUNDFLOW_MIN, DATAKIND_FUNDACTION})
       collector->AddStock(0, stock, kind, 0);
+    collector->AddStock(0, stock, DATAKIND_ORDERQUEUE, 1);
     host.CollectPluginSubscriptions(collector);
     return collector->Commit();
   };
   collect();
   const std::vector<SubscriptionItem> sent = static_cast<CSubscriptionCollector*>(collector)->Current();
-  EXPECT_EQ(sent.size(), 5u);
+  EXPECT_EQ(sent.size(), 6u);
   for (const SubscriptionItem& i : sent) EXPECT_EQ(i.isNew, 1);
   collect();  // once more without the new markers
   collect();  // unchanged: nothing goes out
@@ -191,8 +192,9 @@ TEST_F(Road, RepliesAndPushesMergeIntoTheStoreAndTheWindowsStock) {
     int found = 0;
     stock->GetLatestRecord(DATAKIND_REPORT, sizeof(report_t), &found);
     return found && window.merged[DATAKIND_KDATA] && window.merged[DATAKIND_MINUTE] &&
-           window.merged[DATAKIND_REPORT] >= 2 && window.merged[DATAKIND_TICKS] &&
-           window.merged[DATAKIND_FUNDFLOW_MIN] && window.merged[DATAKIND_FUNDACTION];
+           window.merged[DATAKIND_REPORT] >= 2 && window.merged[DATAKIND_TRADE] && window.merged[DATAKIND_TICKS] &&
+           window.merged[DATAKIND_ORDERQUEUE] && window.merged[DATAKIND_FUNDFLOW_MIN] &&
+           window.merged[DATAKIND_FUNDACTION];
   }, 20000)) << "kinds seen: " << [&] {
     std::string s;
     for (auto [k, n] : window.packets) s += std::to_string(k) + ":" + std::to_string(n) + " ";
@@ -201,7 +203,9 @@ TEST_F(Road, RepliesAndPushesMergeIntoTheStoreAndTheWindowsStock) {
   EXPECT_GT(window.stock.GetStockInfo().GetKData().GetSize(), 0);
   EXPECT_GT(window.stock.GetMinute().GetSize(), 0);
   EXPECT_GT(window.stock.GetReport().GetSize(), 0);
+  EXPECT_GT(window.stock.GetTrade().GetSize(), 0);
   EXPECT_GT(window.stock.GetBSDetail().GetSize(), 0);
+  EXPECT_TRUE(window.stock.GetTop50BS().GetBuy().m_time > 0 || window.stock.GetTop50BS().GetSell().m_time > 0);
   EXPECT_GT(window.stock.GetKDataWav2CJFenshi().GetSize(), 0);
   EXPECT_GT(window.stock.GetQuillCjData().GetSize(), 0);
   // The store's stock object keeps the latest pushed record of each.

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <functional>
 #include <numeric>
 
 #include "merge_packet.h"
@@ -147,13 +149,19 @@ TEST(CostDistribution, DayBarsSpreadTheirTurnoverOverTheirRange) {
   none->Release();
 }
 
-TEST(CostDistribution, AnIssuePriceAddsAStepBeforeTheFirstBar) {
+// A Shanghai stock issued at 8.000 with a float of 1,000,000 shares.
+CStockObject* IssuedAt8() {
   CStockInfo info = Info("SHHQ600000", 11);
-  const DWORD v11[3] = {0, 0, 8000};  // issue price 8.000
+  const DWORD v11[3] = {0, 0, 8000};
   info.SetStaticValues11(v11);
-  Owned s(new CStockObject(info));
+  auto* s = new CStockObject(info);
+  s->Stock().GetKDataDay().SetShareFallback(1000000);
+  return s;
+}
+
+TEST(CostDistribution, AnIssuePriceAddsAStepBeforeTheFirstBar) {
+  Owned s(IssuedAt8());
   CKData& k = s->Stock().GetKDataDay();
-  k.SetShareFallback(1000000);
   kdata_t bar{};
   SetStockKey(bar.m_szCode, "SHHQ600000");
   bar.m_date = 20240102;
@@ -167,6 +175,38 @@ TEST(CostDistribution, AnIssuePriceAddsAStepBeforeTheFirstBar) {
   EXPECT_FLOAT_EQ(d->high, 10);
   EXPECT_NEAR(d->bands[0], 0.75f, 1e-4f);   // held since the issue
   EXPECT_NEAR(d->bands[99], 0.25f, 1e-4f);  // bought on the first day
+  day->Release();
+}
+
+// 450 days of 1 percent turnover each at a price that rises a cent a day:
+// below bar 400 the walk goes on to the issue price (nothing covers more
+// than 100 percent), from bar 400 on it stops once 96 percent are covered.
+TEST(CostDistribution, ALongHistoryStopsAt96PercentFromBar400On) {
+  Owned s(IssuedAt8());
+  CKData& k = s->Stock().GetKDataDay();
+  const auto priceOf = [](int i) { return 10.0f + 0.01f * float(i); };
+  for (int i = 0; i < 450; ++i) {
+    kdata_t bar{};
+    SetStockKey(bar.m_szCode, "SHHQ600000");
+    const std::chrono::year_month_day date{std::chrono::sys_days(std::chrono::year(2020) / 1 / 1) +
+                                           std::chrono::days(i)};
+    bar.m_date = DWORD(int(date.year()) * 10000 + int(unsigned(date.month())) * 100 + int(unsigned(date.day())));
+    bar.m_fLow = bar.m_fHigh = bar.m_fOpen = bar.m_fClose = priceOf(i);
+    bar.m_fVolume = 10000;
+    k.InsertKDataSort(bar);
+  }
+  ASSERT_EQ(k.GetSize(), 450);
+  IKDataObject* day = s->GetKData(6);
+  const CostDistribution* young = day->GetCostDistribution(350);
+  ASSERT_NE(young, nullptr);
+  EXPECT_FLOAT_EQ(young->low, 8);  // the issue-price step was reached
+  EXPECT_NEAR(young->high, priceOf(350), 1e-4);
+  EXPECT_GT(young->bands[0], 0.02f);  // still held since the issue: 0.99^351
+  const CostDistribution* old = day->GetCostDistribution(420);
+  ASSERT_NE(old, nullptr);
+  // 1 - 0.99^321 is the first cover above 0.96: bars 420 down to 100.
+  EXPECT_NEAR(old->low, priceOf(100), 1e-4);
+  EXPECT_NEAR(old->high, priceOf(420), 1e-4);
   day->Release();
 }
 
@@ -209,6 +249,88 @@ TEST_F(Merge, OnlyTheWindowsStockIsMerged) {
     EXPECT_EQ(MergePacketIntoStock(&stock, c.kindArgument, AsPacket(c.bytes)), c.merged) << c.what;
   EXPECT_FALSE(MergePacketIntoStock(&stock, 7, nullptr));
   EXPECT_EQ(stock.GetBSDetail().GetSize(), 1);
+}
+
+// Every kind the merge knows: a set of the window's stock goes into its
+// series, the same set of another stock (by code, by the head's key or by
+// StkID, as the kind matches) leaves the stock as it was.
+TEST_F(Merge, EveryKindTakesOnlyTheRecordsOfTheWindowsStock) {
+  constexpr int32_t kTime = 1704159000;
+  const auto bar = [](const char* key) {
+    kdata_t r{};
+    SetStockKey(r.m_szCode, key);
+    r.m_date = 20240102;
+    r.m_fClose = 10;
+    return r;
+  };
+  const auto trade = [](const char* key) {
+    trade_t r{};
+    SetStockKey(r.m_szCode, key);
+    r.m_time = kTime;
+    r.m_fPrice = 10;
+    return r;
+  };
+  const auto trans = [](uint32_t id) {
+    SDds_I_Dyn_Wav_Trans r{};
+    r.m_header.m_dwStockId = id;
+    r.m_header.m_dwDate = 20240102;
+    r.m_header.m_dwTime = 1;
+    r.m_dwTime1 = 93000;
+    return r;
+  };
+  const auto queue = [] {
+    top50bs_t q{};
+    q.m_time = kTime;
+    q.m_nSide = 1;
+    q.m_fPrice = 10;
+    q.m_nListed = 1;
+    q.m_dwVolumes[0] = 500;
+    return q;
+  };
+  struct Case {
+    int kind;
+    std::vector<uint8_t> ours, theirs;
+    std::function<int(CStock&)> size;
+  } cases[] = {
+      {2, RecordPacket<kdata_t>(2, {bar("SHHQ600000")}), RecordPacket<kdata_t>(2, {bar("SZHQ000001")}),
+       [](CStock& s) { return s.GetStockInfo().GetKData().GetSize(); }},
+      {7, RecordPacket<report_t>(7, {Report("SHHQ600000", kTime, 10)}),
+       RecordPacket<report_t>(7, {Report("SZHQ000001", kTime, 10)}), [](CStock& s) { return s.GetReport().GetSize(); }},
+      {8, RecordPacket<minute_t>(8, {{1, "SHHQ600000", kTime, 1, 1, 1, 1, 1}}),
+       RecordPacket<minute_t>(8, {{1, "SZHQ000001", kTime, 1, 1, 1, 1, 1}}),
+       [](CStock& s) { return s.GetMinute().GetSize(); }},
+      {12, RecordPacket<trade_t>(12, {trade("SHHQ600000")}), RecordPacket<trade_t>(12, {trade("SZHQ000001")}),
+       [](CStock& s) { return s.GetTrade().GetSize(); }},
+      {14, RecordPacket<bsdetail_t>(14, {{1, kTime, 1, 100, 10}}, "SHHQ600000"),
+       RecordPacket<bsdetail_t>(14, {{1, kTime, 1, 100, 10}}, "SZHQ000001"),
+       [](CStock& s) { return s.GetBSDetail().GetSize(); }},
+      {15, RecordPacket<top50bs_t>(15, {queue()}, "SHHQ600000"), RecordPacket<top50bs_t>(15, {queue()}, "SZHQ000001"),
+       [](CStock& s) { return int(s.GetTop50BS().GetBuy().m_nListed); }},
+      {32, RecordPacket<SWav2CjData>(32, {SWav2CjData{11, 20240102, 93000, {}}}),
+       RecordPacket<SWav2CjData>(32, {SWav2CjData{12, 20240102, 93000, {}}}),
+       [](CStock& s) { return s.GetKDataWav2CJFenshi().GetSize(); }},
+      {48, RecordPacket<SQuillCjData>(48, {SQuillCjData{11, 20240102, 93000, {1}}}),
+       RecordPacket<SQuillCjData>(48, {SQuillCjData{12, 20240102, 93000, {1}}}),
+       [](CStock& s) { return s.GetQuillCjData().GetSize(); }},
+      {50, RecordPacket<SQuillForecastData>(50, {{0, 20240102, 93000, 10, {}}}, "SHHQ600000"),
+       RecordPacket<SQuillForecastData>(50, {{0, 20240102, 93000, 10, {}}}, "SZHQ000001"),
+       [](CStock& s) { return s.GetQuillForestData().GetSize(); }},
+      {55, RecordPacket<SQuillLtData>(55, {SQuillLtData{11, 20240102, 93000, {1}}}),
+       RecordPacket<SQuillLtData>(55, {SQuillLtData{12, 20240102, 93000, {1}}}),
+       [](CStock& s) { return s.GetQuillLtData().GetSize(); }},
+      {71, RecordPacket<SDds_I_Dyn_Wav_Trans>(71, {trans(11)}), RecordPacket<SDds_I_Dyn_Wav_Trans>(71, {trans(12)}),
+       [](CStock& s) { return s.GetQuillTransData().GetSize(); }},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    CStockInfo info = Info("SHHQ600000", 11);
+    CStock fresh;
+    fresh.SetStockInfo(&info);
+    EXPECT_FALSE(MergePacketIntoStock(&fresh, c.kind, AsPacket(c.theirs)));
+    EXPECT_EQ(c.size(fresh), 0);
+    EXPECT_TRUE(MergePacketIntoStock(&fresh, c.kind, AsPacket(c.ours)));
+    EXPECT_EQ(c.size(fresh), 1);
+  }
 }
 
 TEST_F(Merge, ARecordWithoutATimeKeyIsReportedAsTheInsertReportsIt) {

@@ -90,7 +90,10 @@ class TestPlugin final : public IPlugin, public IDataSubscription, public IToolS
     Log(text);
   }
   void Shutdown() override {
-    Log("shutdown");
+    // The host shuts the plug-ins down while the network libraries and its
+    // service objects still live.
+    void* net = nullptr;
+    Log("shutdown net=" + std::to_string(host_ && host_->GetNetObject(202, &net)));
     if (collector_) collector_->Release();
     if (host_) host_->Release();
   }

@@ -1,12 +1,18 @@
 #!/usr/bin/python3
 """Reference values of the technical indicators over a fixed daily K-line.
 
-    /usr/bin/python3 make_reference.py            # writes reference.csv
+    /usr/bin/python3 make_reference.py            # writes reference.csv, chips.csv
     /usr/bin/python3 make_reference.py --fixture  # also rewrites kline_daily.csv
+                                                  # and index_daily.csv
 
 The fixture is a deterministic synthetic daily series (numpy's PCG64 with a
 fixed seed) with a few bars that test the corners: a one-price bar (high ==
-low), a bar without volume, unchanged closes and unchanged volumes.
+low), a bar without volume, unchanged closes and unchanged volumes. Beside
+it, index_daily.csv holds the closes of an index to overlay (DJ), which
+lacks some of the stock's days and has days of its own.
+
+chips.csv holds the chip distribution (CW) after several bar ranges: one row
+per range with its summary figures and its levels as price:lots pairs.
 
 Every line here is computed from pandas/numpy primitives (rolling windows,
 ewm, cumulative sums), independently of the C++ kernels. Inputs are rounded
@@ -22,6 +28,7 @@ Definitions are those of the Chinese terminals' formula languages:
   STD(X,N)   sample standard deviation (N-1 in the denominator)
   SUM(X,N)   sum of the last N values, N = 0 cumulative
 """
+import math
 import os
 import sys
 
@@ -31,6 +38,8 @@ import pandas as pd
 HERE = os.path.dirname(os.path.abspath(__file__))
 FIXTURE = os.path.join(HERE, "kline_daily.csv")
 REFERENCE = os.path.join(HERE, "reference.csv")
+INDEX = os.path.join(HERE, "index_daily.csv")
+CHIPS = os.path.join(HERE, "chips.csv")
 
 
 def make_fixture(path):
@@ -64,6 +73,21 @@ def make_fixture(path):
         f.write("date,open,high,low,close,volume,amount,float_shares\n")
         for r in rows:
             f.write("%d,%.2f,%.2f,%.2f,%.2f,%.0f,%.0f,%.0f\n" % r)
+
+
+def make_index_fixture(path, stock_dates):
+    rng = np.random.Generator(np.random.PCG64(20240518))
+    missing = {0, 1, 57, 58, 59, 203, 399}  # the first two: the overlay starts late
+    dates = [d for i, d in enumerate(stock_dates) if i not in missing]
+    # Days the stock did not trade (suspension): 2023-02-18/19 is a weekend,
+    # the index keeps them anyway, as a foreign calendar would.
+    dates = sorted(set(dates) | {20230218, 20230219, 20231007})
+    close = 3200.0
+    with open(path, "w") as f:
+        f.write("date,close\n")
+        for d in dates:
+            close = round(close * np.exp(rng.normal(0.0002, 0.012)), 2)
+            f.write("%d,%.2f\n" % (d, close))
 
 
 def f32(s):
@@ -185,6 +209,7 @@ def compute(k):
     up = (C > LC).astype(float).where(LC.notna())
     out["PSY"] = SUM(up, 12) / 12 * 100
 
+    out["VOL"] = V
     out["VOL.MA5"], out["VOL.MA10"] = MA(V, 5), MA(V, 10)
     out["AMOUNT.MA5"], out["AMOUNT.MA10"] = MA(A, 5), MA(A, 10)
     hand = V / S * 100
@@ -382,6 +407,71 @@ def compute(k):
     return pd.DataFrame(out)
 
 
+def dj(k, index):
+    """The index close on the stock's days, scaled to the stock's close on
+    the first day both have (with both prices above 0)."""
+    C = f32(k["close"])
+    closes = dict(zip(index["date"], f32(index["close"])))
+    out = pd.Series(np.nan, index=C.index)
+    scale = None
+    for i, d in enumerate(k["date"]):
+        c = closes.get(d)
+        if c is None:
+            continue
+        if scale is None and c > 0 and C[i] > 0:
+            scale = C[i] / c
+        if scale is not None:
+            out[i] = c * scale
+    return out
+
+
+def lround(x):
+    r = math.floor(x)
+    return r + 1 if x - r >= 0.5 else r
+
+
+def chips(k, first, last, step_asked):
+    """The chips after bars first..last: every traded bar takes its
+    turnover's share off the older chips and spreads its volume evenly over
+    the price levels of its range, on a grid from the range's lowest low."""
+    L, H, C, V = (f32(k[c]).values for c in ("low", "high", "close", "volume"))
+    S = f32(k["float_shares"]).values
+    valid = [i for i in range(first, last + 1) if L[i] > 0 and H[i] >= L[i]]
+    lo, hi = min(L[i] for i in valid), max(H[i] for i in valid)
+    step = step_asked if math.isfinite(step_asked) and step_asked > 0 else 0.01
+    step = max(step, (hi - lo) / (10000 - 1), 0.001)
+    levels = int((hi - lo) / step + 1e-4) + 1
+    held = np.zeros(levels)
+    for i in range(first, last + 1):
+        shares = S[i]
+        v, l, h = V[i], L[i], H[i]
+        if not (v > 0 and l > 0 and h >= l):
+            continue
+        t = min(1.0, v / shares * 1.0)
+        held *= 1 - t
+        a = min(max(math.ceil((l - lo) / step - 1e-4), 0), levels - 1)
+        z = min(max(math.floor((h - lo) / step + 1e-4), 0), levels - 1)
+        if z < a:
+            a = z = min(max(lround(((l + h) / 2 - lo) / step), 0), levels - 1)
+        held[a:z + 1] += t * shares / (z - a + 1)
+    rows = []
+    for j in range(levels):
+        lots = math.floor(held[j] / 100 + 0.5)
+        if lots >= 1:
+            rows.append((lo + j * step, lots))
+    total = sum(n for _, n in rows)
+    cost = sum(p * n for p, n in rows) / total
+    below = sum(n for p, n in rows if p <= C[last])
+    return {"sum": total, "max": max(n for _, n in rows), "cost": cost,
+            "profit": below / total * 100,
+            "levels": " ".join("%d:%d" % (lround(p * 1000), n) for p, n in rows)}
+
+
+# Ranges of the chip reference: (first, last, step).
+CHIP_RANGES = [(0, 0, 0.01), (0, 59, 0.01), (0, 120, 0.01), (0, 260, 0.01), (0, 299, 0.02),
+               (0, 300, 0.01), (0, 399, 0.01), (0, 399, 0.05), (200, 320, 0.01), (121, 121, 0.01)]
+
+
 def sar(H, L, n, first_up, step, top):
     """Parabolic SAR; the first point and every turn take the extreme of the
     last n bars."""
@@ -419,9 +509,19 @@ def main():
     if "--fixture" in sys.argv or not os.path.exists(FIXTURE):
         make_fixture(FIXTURE)
     k = pd.read_csv(FIXTURE)
+    if "--fixture" in sys.argv or not os.path.exists(INDEX):
+        make_index_fixture(INDEX, list(k["date"]))
+    index = pd.read_csv(INDEX)
     ref = compute(k)
+    ref["DJ"] = dj(k, index)
     ref.insert(0, "date", k["date"])
     ref.to_csv(REFERENCE, index=False, float_format="%.12g", na_rep="")
+    with open(CHIPS, "w") as f:
+        f.write("first,last,step,sum,max,cost,profit,levels\n")
+        for first, last, step in CHIP_RANGES:
+            c = chips(k, first, last, step)
+            f.write("%d,%d,%.3f,%d,%d,%.12g,%.12g,%s\n"
+                    % (first, last, step, c["sum"], c["max"], c["cost"], c["profit"], c["levels"]))
 
 
 if __name__ == "__main__":
