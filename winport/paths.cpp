@@ -3,12 +3,16 @@
 #include <dlfcn.h>
 #include <link.h>
 #include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "messages.h"
+#include "user_folders.h"
 
 namespace wp {
 
@@ -74,4 +78,92 @@ DWORD GetCurrentDirectory(DWORD size, char* buffer) {
   if (!buffer || size <= need) return need + 1;
   std::memcpy(buffer, path, need + 1);
   return need;
+}
+
+namespace {
+
+// The path without one trailing "/" (the root stays "/").
+std::string FolderPath(const char* path) {
+  std::string p = path ? path : "";
+  if (p.size() > 1 && p.back() == '/') p.pop_back();
+  return p;
+}
+
+DWORD ErrorOfErrno(int err) {
+  switch (err) {
+    case ENOENT: return ERROR_FILE_NOT_FOUND;
+    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
+    case EEXIST: return ERROR_FILE_EXISTS;
+    case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
+    default: return ERROR_ACCESS_DENIED;
+  }
+}
+
+}  // namespace
+
+int EnsureDirectory(const char* path) {
+  std::string p = FolderPath(path);
+  if (p.empty()) return 0;
+  std::error_code ec;
+  std::filesystem::create_directories(p, ec);
+  return DirectoryExists(p.c_str()) ? 1 : 0;
+}
+
+bool FileExists(const char* path) {
+  struct stat st;
+  return path && *path && stat(path, &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool DirectoryExists(const char* path) {
+  std::string p = FolderPath(path);
+  struct stat st;
+  return !p.empty() && stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+BOOL DeleteFile(const char* path) {
+  struct stat st;
+  if (!path || lstat(path, &st) != 0) {
+    SetLastError(path ? ErrorOfErrno(errno) : ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  if (unlink(path) != 0) {
+    SetLastError(ErrorOfErrno(errno));
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CopyFile(const char* from, const char* to, BOOL failIfExists) {
+  if (!from || !to || !*to) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  struct stat st;
+  if (stat(from, &st) != 0) {
+    SetLastError(ErrorOfErrno(errno));
+    return FALSE;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  struct stat target;
+  if (failIfExists && lstat(to, &target) == 0) {
+    SetLastError(ERROR_FILE_EXISTS);
+    return FALSE;
+  }
+  std::string bytes;
+  if (!wp::ReadWholeFile(from, bytes)) {
+    SetLastError(ErrorOfErrno(errno));
+    return FALSE;
+  }
+  if (!wp::ReplaceFileAtomically(to, bytes, st.st_mode & 07777) || chmod(to, st.st_mode & 07777) != 0) {
+    SetLastError(ErrorOfErrno(errno));
+    return FALSE;
+  }
+  return TRUE;
 }

@@ -1,4 +1,5 @@
-// Folders of the program and joining outside names onto folders.
+// Folders of the program, joining outside names onto folders, and the
+// folder and file calls that the programs share.
 #pragma once
 
 #include <optional>
@@ -28,3 +29,23 @@ WINPORT_API bool SetWorkFolder(const std::string& folder);
 WINPORT_API DWORD GetModuleFileName(HMODULE module, char* buffer, DWORD size);
 WINPORT_API BOOL SetCurrentDirectory(const char* path);
 WINPORT_API DWORD GetCurrentDirectory(DWORD size, char* buffer);
+
+// Last-error numbers of the file calls besides those of win_types.h.
+enum : DWORD { ERROR_PATH_NOT_FOUND = 3, ERROR_FILE_EXISTS = 80 };
+
+// Folder and file tests of the programs. A folder path may end in one "/".
+// EnsureDirectory: 1 when the folder exists or every missing folder of its
+// chain was made, else 0.
+WINPORT_API int EnsureDirectory(const char* path);
+WINPORT_API bool FileExists(const char* path);  // exists and is not a folder
+WINPORT_API bool DirectoryExists(const char* path);
+
+// Removes a file (never a folder); the reason of a failure is in the last
+// error.
+WINPORT_API BOOL DeleteFile(const char* path);
+// Copies a file with the source's permissions. The copy is written beside
+// the target and renamed over it, so a program that is running from the
+// target can be replaced and nobody reads half a file; a read-only target
+// is replaced as well. With failIfExists an existing target is left alone
+// (ERROR_FILE_EXISTS).
+WINPORT_API BOOL CopyFile(const char* from, const char* to, BOOL failIfExists);

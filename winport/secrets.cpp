@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -29,18 +30,26 @@ bool LoadKey(uint8_t key[crypto_secretbox_KEYBYTES]) {
   std::string path = UserConfigFolder() + "/secret.key";
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) {
+    // The key is written whole under a temporary name and linked into place,
+    // so a process that starts at the same time reads this key or its own,
+    // never a part of one.
+    std::string tmp = path + ".XXXXXX";
+    int out = mkostemp(tmp.data(), O_CLOEXEC);
+    if (out < 0) {
+      qCWarning(lcSecret) << "cannot write the user key";
+      return false;
+    }
     uint8_t fresh[crypto_secretbox_KEYBYTES];
     randombytes_buf(fresh, sizeof fresh);
-    int out = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (out >= 0) {
-      bool ok = write(out, fresh, sizeof fresh) == ssize_t(sizeof fresh) && fsync(out) == 0;
-      close(out);
-      sodium_memzero(fresh, sizeof fresh);
-      if (!ok) {
-        unlink(path.c_str());
-        qCWarning(lcSecret) << "cannot write the user key";
-        return false;
-      }
+    bool written = fchmod(out, 0600) == 0 && write(out, fresh, sizeof fresh) == ssize_t(sizeof fresh) &&
+                   fsync(out) == 0;
+    written = close(out) == 0 && written;
+    sodium_memzero(fresh, sizeof fresh);
+    bool linked = written && (link(tmp.c_str(), path.c_str()) == 0 || errno == EEXIST);
+    unlink(tmp.c_str());
+    if (!linked) {
+      qCWarning(lcSecret) << "cannot write the user key";
+      return false;
     }
     fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return false;

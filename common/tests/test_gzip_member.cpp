@@ -129,6 +129,38 @@ TEST(GzipMember, DecompressRefusesDamagedMembers) {
   }
 }
 
+// A member with every optional header field: FEXTRA, FNAME, FCOMMENT and
+// FHCRC, in the order RFC 1952 gives them.
+std::vector<uint8_t> WithAllHeaderFields(const std::vector<uint8_t>& member) {
+  std::vector<uint8_t> m(member.begin(), member.begin() + 10);
+  m[3] = 0x02 | 0x04 | 0x08 | 0x10;
+  const uint8_t fields[] = {4, 0, 'Q', 'L', 1, 2,              // extra: length 4, then 4 bytes
+                            'q', 'u', 'o', 't', 'e', 's', 0,   // name
+                            'd', 'a', 'y', 0,                  // comment
+                            0x12, 0x34};                       // header CRC
+  m.insert(m.end(), std::begin(fields), std::end(fields));
+  m.insert(m.end(), member.begin() + 10, member.end());
+  return m;
+}
+
+TEST(GzipMember, OptionalHeaderFieldsAreSkippedWithinTheMember) {
+  auto src = Text(2000);
+  const auto full = WithAllHeaderFields(Compress(src));
+  std::vector<uint8_t> out(src.size());
+  int len = int(out.size());
+  ASSERT_EQ(GzipDecompress(full.data(), int(full.size()), out.data(), &len), 0);
+  EXPECT_EQ(out, src);
+
+  // Each field cut by the end of the member, with only the trailer after
+  // it: the parser must stop at the member's end, never read past it.
+  for (size_t headerEnd = 11; headerEnd < 10 + 19; ++headerEnd) {
+    std::vector<uint8_t> cut(full.begin(), full.begin() + long(headerEnd));
+    cut.insert(cut.end(), full.end() - 8, full.end());
+    len = int(out.size());
+    EXPECT_EQ(GzipDecompress(cut.data(), int(cut.size()), out.data(), &len), -1) << headerEnd;
+  }
+}
+
 TEST(GzipMember, ShortStreamWithMatchingCrcIsAFailure) {
   // A member whose deflate data holds fewer bytes than it states, with the
   // CRC of those fewer bytes: never a zero-filled success.

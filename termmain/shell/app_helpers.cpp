@@ -9,48 +9,7 @@
 #include "md5.h"
 #include "registry.h"
 
-namespace {
-
-std::string WithoutTrailingSlash(std::string path) {
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  return path;
-}
-
-bool IsFolder(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-}  // namespace
-
-BOOL DirectoryExists(const std::string& path) {
-  return !path.empty() && IsFolder(WithoutTrailingSlash(path));
-}
-
-BOOL FileExists(const std::string& path) {
-  struct stat st;
-  std::string p = WithoutTrailingSlash(path);
-  return !p.empty() && stat(p.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
-}
-
-BOOL EnsureDirectory(const std::string& path) { return DirectoryExists(path) || CreateDirectoryChain(path); }
-
-BOOL CreateDirectoryChain(const std::string& path) {
-  std::string full = WithoutTrailingSlash(path);
-  if (full.empty()) return FALSE;
-  if (IsFolder(full)) return TRUE;
-  // Every prefix that ends before a separator, then the whole path; the
-  // root itself is never made.
-  std::vector<std::string> prefixes;
-  for (size_t at = full.find('/', 1); at != std::string::npos; at = full.find('/', at + 1)) {
-    prefixes.push_back(full.substr(0, at));
-  }
-  prefixes.push_back(full);
-  for (const std::string& p : prefixes) {
-    if (!IsFolder(p) && mkdir(p.c_str(), 0755) != 0 && errno != EEXIST) break;
-  }
-  return IsFolder(full);
-}
+BOOL CreateDirectoryChain(const std::string& path) { return EnsureDirectory(path.c_str()) ? TRUE : FALSE; }
 
 int32_t GetFileLength(const std::string& pathOrPattern) {
   glob_t found{};

@@ -6,14 +6,13 @@
 
 #include <string>
 
+#include "paths.h"
 #include "win_types.h"
 
-// Paths are UTF-8; a trailing "/" of a folder path is ignored.
-BOOL DirectoryExists(const std::string& path);
-// An existing entry that is not a folder.
-BOOL FileExists(const std::string& path);
+// Paths are UTF-8; a trailing "/" of a folder path is ignored. The folder
+// tests themselves (DirectoryExists, FileExists, EnsureDirectory) are
+// winport's, shared with the updater.
 // TRUE when the folder exists or could be made with every missing parent.
-BOOL EnsureDirectory(const std::string& path);
 BOOL CreateDirectoryChain(const std::string& path);
 // The size of the first entry matching the path or wildcard pattern that is
 // not a folder; -1 when there is none.

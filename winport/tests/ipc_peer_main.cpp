@@ -4,6 +4,8 @@
 //                                                then its command line and
 //                                                environment, one a line
 //   winport_ipc_peer peer <file>                 a window whose handle goes to file as "%u"
+//   winport_ipc_peer mutex <file> <name>         opens the named mutex and writes
+//                                                "exists" or "new"
 #include <QCoreApplication>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +15,7 @@
 
 #include "messages.h"
 #include "process.h"
+#include "sync.h"
 
 namespace {
 
@@ -69,6 +72,18 @@ int main(int argc, char** argv) {
     std::fprintf(f, "\n");
     std::fclose(f);
     std::rename(tmp.c_str(), argv[2]);
+    return 0;
+  }
+  if (argc >= 4 && std::strcmp(argv[1], "mutex") == 0) {
+    HANDLE mutex = CreateMutex(nullptr, FALSE, argv[3]);
+    bool exists = GetLastError() == ERROR_ALREADY_EXISTS;
+    std::string tmp = std::string(argv[2]) + ".tmp";
+    FILE* f = std::fopen(tmp.c_str(), "w");
+    if (!mutex || !f) return 2;
+    std::fprintf(f, "%s\n", exists ? "exists" : "new");
+    std::fclose(f);
+    std::rename(tmp.c_str(), argv[2]);
+    CloseHandle(mutex);
     return 0;
   }
   if (argc < 3 || std::strcmp(argv[1], "peer") != 0) return 1;

@@ -12,6 +12,7 @@
 #include "messages.h"
 #include "paths.h"
 #include "process.h"
+#include "sync.h"
 #include "temp_folder.h"
 
 namespace {
@@ -87,6 +88,24 @@ TEST(Processes, StartsAProgramWithItsArgumentsVerbatim) {
   EXPECT_NE(access((dir / "pwned").c_str(), F_OK), 0);
   EXPECT_EQ(wp::StartProgram("/no/such/program", {}), 0);
   EXPECT_FALSE(wp::OpenWithDesktop("--help"));
+}
+
+TEST(Processes, ANamedMutexIsSeenByAnotherProcessUntilItIsClosed) {
+  // The single-instance test of a program: a second process finds the
+  // mutex while the first holds it open, and a successor started after it
+  // was closed does not.
+  TempFolder dir;
+  std::string name = "quill-test-instance-" + std::to_string(GetCurrentProcessId());
+  auto peerSees = [&](const char* file) {
+    std::string out = dir / file;
+    if (wp::StartProgram(QUILL_IPC_PEER, {"mutex", out, name}) == 0) return std::vector<std::string>{};
+    return WaitForLines(out, 1);
+  };
+  HANDLE mutex = CreateMutex(nullptr, FALSE, name.c_str());
+  ASSERT_NE(mutex, nullptr);
+  EXPECT_EQ(peerSees("held"), std::vector<std::string>{"exists"});
+  CloseHandle(mutex);
+  EXPECT_EQ(peerSees("closed"), std::vector<std::string>{"new"});
 }
 
 TEST(Processes, ImageNameOfARunningProcess) {

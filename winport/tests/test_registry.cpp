@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -153,6 +155,61 @@ TEST_F(Registry, SealedBytesUnsealOnlyUnderTheSameUsersKey) {
   auto emptyOpened = wp::UnprotectForUser(empty->data(), empty->size());
   ASSERT_TRUE(emptyOpened);
   EXPECT_TRUE(emptyOpened->empty());
+}
+
+TEST_F(Registry, ProcessesSealingAtFirstUseAgreeOnOneKey) {
+  // Several processes seal their first secret at the same moment, with no
+  // key made yet: each blob must unseal under the one key that remains.
+  // The race is short, so it is run a few times, each in a fresh folder.
+  constexpr int kRounds = 5;
+  constexpr int kProcesses = 8;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE(round);
+    TempFolder fresh;
+    wp::SetUserConfigFolder(fresh.path());
+    int go[2], blobs[2];
+    ASSERT_EQ(pipe(go), 0);
+    ASSERT_EQ(pipe(blobs), 0);
+    std::vector<pid_t> children;
+    for (int i = 0; i < kProcesses; ++i) {
+      pid_t pid = fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        close(go[1]);
+        char c;
+        if (read(go[0], &c, 1) < 0) _exit(2);  // end-of-file is the signal
+        auto sealed = wp::ProtectForUser("first", 5);
+        uint32_t n = sealed ? uint32_t(sealed->size()) : 0;
+        // One write per child, well below the pipe's atomic size.
+        std::vector<uint8_t> record(4 + n);
+        std::memcpy(record.data(), &n, 4);
+        if (n) std::memcpy(record.data() + 4, sealed->data(), n);
+        _exit(write(blobs[1], record.data(), record.size()) == ssize_t(record.size()) ? 0 : 3);
+      }
+      children.push_back(pid);
+    }
+    close(go[0]);
+    close(blobs[1]);
+    close(go[1]);  // every child reads end-of-file at once and goes
+    for (pid_t pid : children) {
+      int status = 0;
+      waitpid(pid, &status, 0);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    int opened = 0;
+    uint32_t n = 0;
+    while (read(blobs[0], &n, 4) == 4) {
+      EXPECT_GT(n, 0u) << "a process could not seal";
+      std::vector<uint8_t> blob(n);
+      if (n && read(blobs[0], blob.data(), n) != ssize_t(n)) break;
+      auto plain = n ? wp::UnprotectForUser(blob.data(), blob.size()) : std::nullopt;
+      EXPECT_TRUE(plain);
+      if (plain) EXPECT_EQ(std::string(plain->begin(), plain->end()), "first");
+      opened += plain ? 1 : 0;
+    }
+    close(blobs[0]);
+    EXPECT_EQ(opened, kProcesses);
+  }
 }
 
 }  // namespace

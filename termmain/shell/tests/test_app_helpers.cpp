@@ -13,25 +13,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(Folders, ExistenceIsTheSameWithAndWithoutATrailingSlash) {
-  TempFolder t;
-  fs::create_directories(t / "a");
-  std::ofstream(t / "file.txt") << "12345";
-  EXPECT_TRUE(DirectoryExists(t / "a"));
-  EXPECT_TRUE(DirectoryExists(t / "a/"));
-  EXPECT_FALSE(DirectoryExists(t / "file.txt"));
-  EXPECT_FALSE(DirectoryExists(t / "missing"));
-  EXPECT_TRUE(FileExists(t / "file.txt"));
-  EXPECT_FALSE(FileExists(t / "a"));
-  EXPECT_FALSE(FileExists(""));
-}
-
 TEST(Folders, AChainTwoLevelsBelowAnExistingFolderIsMade) {
   TempFolder t;
   EXPECT_TRUE(CreateDirectoryChain(t / "one/two"));
   EXPECT_TRUE(fs::is_directory(t / "one/two"));
   EXPECT_TRUE(CreateDirectoryChain(t / "one/two/"));  // already there
-  EXPECT_TRUE(EnsureDirectory(t / "x/y/z"));
+  EXPECT_TRUE(EnsureDirectory((t / "x/y/z").c_str()));
   std::ofstream(t / "blocker") << "";
   EXPECT_FALSE(CreateDirectoryChain(t / "blocker/below"));
 }

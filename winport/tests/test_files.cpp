@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+
+#include "clock.h"
+#include "messages.h"
+#include "paths.h"
+#include "process.h"
+#include "temp_folder.h"
+
+namespace {
+
+void Write(const std::string& path, const std::string& text, mode_t mode) {
+  std::ofstream(path, std::ios::binary) << text;
+  chmod(path.c_str(), mode);
+}
+
+std::string Read(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+mode_t Mode(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+std::set<std::string> Names(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) names.insert(e.path().filename().string());
+  return names;
+}
+
+TEST(Files, FolderChainsAndTheTests) {
+  TempFolder dir;
+  std::string chain = dir / "temp/a/b/";
+  EXPECT_FALSE(DirectoryExists(chain.c_str()));
+  EXPECT_EQ(EnsureDirectory(chain.c_str()), 1);
+  EXPECT_TRUE(DirectoryExists(chain.c_str()));
+  EXPECT_TRUE(DirectoryExists((dir / "temp/a/b").c_str()));
+  EXPECT_EQ(EnsureDirectory((dir / "temp/a").c_str()), 1);  // already there
+  EXPECT_FALSE(FileExists(chain.c_str()));
+
+  // A file in the way of a chain: no folder, and the file stays a file.
+  Write(dir / "setupinfo.kf", "x", 0644);
+  EXPECT_EQ(EnsureDirectory((dir / "setupinfo.kf/sub").c_str()), 0);
+  EXPECT_EQ(EnsureDirectory((dir / "setupinfo.kf").c_str()), 0);
+  EXPECT_TRUE(FileExists((dir / "setupinfo.kf").c_str()));
+  EXPECT_FALSE(DirectoryExists((dir / "setupinfo.kf").c_str()));
+
+  for (const char* nothing : {"", static_cast<const char*>(nullptr)}) {
+    EXPECT_EQ(EnsureDirectory(nothing), 0);
+    EXPECT_FALSE(FileExists(nothing));
+    EXPECT_FALSE(DirectoryExists(nothing));
+  }
+  EXPECT_FALSE(FileExists((dir / "missing").c_str()));
+  EXPECT_TRUE(DirectoryExists("/"));
+}
+
+TEST(Files, DeleteFileRemovesFilesButNoFolders) {
+  TempFolder dir;
+  std::string cache = dir / "cs.dat";
+  Write(cache, "signed", 0444);
+  EXPECT_TRUE(DeleteFile(cache.c_str()));
+  EXPECT_FALSE(FileExists(cache.c_str()));
+  SetLastError(0);
+  EXPECT_FALSE(DeleteFile(cache.c_str()));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
+  ASSERT_EQ(EnsureDirectory((dir / "folder").c_str()), 1);
+  EXPECT_FALSE(DeleteFile((dir / "folder").c_str()));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+  EXPECT_TRUE(DirectoryExists((dir / "folder").c_str()));
+  EXPECT_FALSE(DeleteFile(nullptr));
+}
+
+TEST(Files, CopyReplacesTheTargetWholeWithTheSourcesPermissions) {
+  TempFolder dir;
+  std::string source = dir / "new-upkeeper";
+  std::string target = dir / "upkeeper";
+  Write(source, "new build", 0755);
+  Write(target, "old", 0444);  // read-only, as an installed file may be
+
+  struct Case {
+    const char* name;
+    const char* from;
+    BOOL failIfExists;
+    bool ok;
+    DWORD error;
+    const char* after;
+  } cases[] = {
+      {"existing target kept", "new-upkeeper", TRUE, false, ERROR_FILE_EXISTS, "old"},
+      {"missing source", "absent", FALSE, false, ERROR_FILE_NOT_FOUND, "old"},
+      {"a folder is no source", ".", FALSE, false, ERROR_ACCESS_DENIED, "old"},
+      {"replaced", "new-upkeeper", FALSE, true, 0, "new build"},
+  };
+  for (const auto& c : cases) {
+    SetLastError(0);
+    EXPECT_EQ(CopyFile((dir / c.from).c_str(), target.c_str(), c.failIfExists), c.ok ? TRUE : FALSE) << c.name;
+    EXPECT_EQ(GetLastError(), c.error) << c.name;
+    EXPECT_EQ(Read(target), c.after) << c.name;
+  }
+  EXPECT_EQ(Mode(target), 0755u);
+  EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"new-upkeeper", "upkeeper"}));
+
+  // A new target, and failIfExists with no target.
+  EXPECT_TRUE(CopyFile(source.c_str(), (dir / "copy").c_str(), TRUE));
+  EXPECT_EQ(Read(dir / "copy"), "new build");
+  EXPECT_FALSE(CopyFile(source.c_str(), (dir / "no/such/folder").c_str(), FALSE));
+}
+
+TEST(Files, CopyReplacesAProgramWhileItRuns) {
+  // Writing into a running program's file fails on this system; the copy
+  // takes the program's place instead, and the running one goes on.
+  TempFolder dir;
+  std::string program = dir / "sleeper";
+  ASSERT_TRUE(CopyFile("/bin/sleep", program.c_str(), FALSE));
+  int64_t pid = wp::StartProgram(program, {"30"});
+  ASSERT_GT(pid, 0);
+  DWORD start = GetTickCount();
+  while (wp::ProcessImageName(DWORD(pid)) != program && GetTickCount() - start < 5000) Sleep(10);
+  ASSERT_EQ(wp::ProcessImageName(DWORD(pid)), program);
+
+  Write(dir / "replacement", "#!/bin/sh\nexit 0\n", 0755);
+  EXPECT_TRUE(CopyFile((dir / "replacement").c_str(), program.c_str(), FALSE));
+  EXPECT_EQ(Read(program), "#!/bin/sh\nexit 0\n");
+  EXPECT_TRUE(wp::IsProcessAlive(DWORD(pid)));
+  kill(pid_t(pid), SIGTERM);
+}
+
+}  // namespace
