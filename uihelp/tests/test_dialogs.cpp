@@ -49,15 +49,14 @@ void RegisterResources() {
 
 // Runs the step once the dialog is up (its window exists and shows).
 void WhenShown(const CWnd& dlg, std::function<void()> step) {
-  auto poll = std::make_shared<std::function<void()>>();
-  *poll = [&dlg, step, poll] {
-    if (dlg.m_hWnd && dlg.IsWindowVisible()) {
-      step();
-      return;
-    }
-    QTimer::singleShot(5, *poll);
-  };
-  QTimer::singleShot(0, *poll);
+  auto* poll = new QTimer;
+  QObject::connect(poll, &QTimer::timeout, [poll, &dlg, step] {
+    if (!dlg.m_hWnd || !dlg.IsWindowVisible()) return;
+    poll->stop();
+    poll->deleteLater();
+    step();
+  });
+  poll->start(5);
 }
 
 class FormDialog : public CXFDialog {
