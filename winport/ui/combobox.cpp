@@ -238,6 +238,9 @@ LRESULT ComboProc(WindowImpl& w, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CREATE: {
       auto* cs = reinterpret_cast<CREATESTRUCT*>(lParam);
+      // Scroll styles of a combo box are meant for its list, which scrolls
+      // anyway; the field itself has no scroll bar.
+      if (w.Style() & (WS_VSCROLL | WS_HSCROLL)) ::ShowScrollBar(h, SB_BOTH, FALSE);
       d.model.sorted = w.Style() & CBS_SORT;
       d.model.hasStrings = !OwnerDraw(w) || (w.Style() & CBS_HASSTRINGS);
       if (cs && Kind(w) != CBS_SIMPLE) {

@@ -249,10 +249,14 @@ TEST(Controls, ComboBoxesListSelectAndDropDown) {
   EXPECT_EQ(combo.GetCount(), 3);
   EXPECT_EQ(combo.FindStringExact(-1, "socks5"), 2);
   EXPECT_EQ(combo.FindString(-1, "SOCK"), 1);
-  // The field keeps its own height; the rest is the list's.
+  // The field keeps its own height; the rest is the list's. Its scroll
+  // style is the list's too: the field has no scroll bar of its own.
   CRect r;
   combo.GetWindowRect(&r);
   EXPECT_LT(r.Height(), 40);
+  CRect client;
+  combo.GetClientRect(&client);
+  EXPECT_EQ(client.Width(), r.Width());
   QImage empty = Grab(combo);
   combo.SetCurSel(2);
   EXPECT_EQ(combo.GetWindowTextString(), CString("SOCKS5"));
