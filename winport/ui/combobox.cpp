@@ -428,6 +428,11 @@ LRESULT ComboProc(WindowImpl& w, UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case CB_GETITEMHEIGHT: return int(intptr_t(wParam)) == -1 ? FieldHeight(w) - 6 : ItemHeight(w);
     case WM_ENABLE: Repaint(w); return 0;
+    case WM_CTLCOLORLISTBOX:
+      // The colours of its dropped list are its parent's to give.
+      if (w.parent)
+        if (LRESULT b = ::SendMessage(w.parent, message, wParam, lParam)) return b;
+      return ::DefWindowProc(h, message, wParam, lParam);
     case WM_DESTROY:
       if (d.list) ::DestroyWindow(d.list);
       d.list = 0;

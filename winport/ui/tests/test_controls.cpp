@@ -291,6 +291,46 @@ TEST(Controls, ComboBoxesListSelectAndDropDown) {
   EXPECT_TRUE(host.Saw(WM_COMMAND, 1030, CBN_SELCHANGE));
 }
 
+TEST(Controls, ADroppedListTakesItsColoursFromTheComboBoxOrItsParent) {
+  // A combo box subclass colours its own list; a plain one's list asks the
+  // combo box's parent.
+  class Coloured : public CComboBox {
+   public:
+    CBrush brush{RGB(0, 0, 160)};
+    HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT type) override {
+      if (type == WM_CTLCOLORLISTBOX - WM_CTLCOLORMSGBOX) return brush;
+      return CComboBox::OnCtlColor(dc, wnd, type);
+    }
+  };
+  Host host;
+  ASSERT_TRUE(host.Make(300, 300));
+  CBrush parentBrush(RGB(0, 160, 0));
+  host.ctlBrush = parentBrush;
+  Coloured own;
+  CComboBox plain;
+  ASSERT_TRUE(own.Create(CBS_DROPDOWNLIST | WS_VISIBLE, CRect(10, 10, 140, 200), &host, 1));
+  ASSERT_TRUE(plain.Create(CBS_DROPDOWNLIST | WS_VISIBLE, CRect(150, 10, 280, 200), &host, 2));
+  for (CComboBox* c : {static_cast<CComboBox*>(&own), &plain}) {
+    c->AddString("5日");
+    c->AddString("10日");
+  }
+  auto listBackground = [&](CComboBox& combo) {
+    QColor seen;
+    QTimer::singleShot(20, [&] {
+      for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible() && top != WidgetOf(host)) {
+          QImage shot = top->grab().toImage();
+          seen = shot.pixelColor(shot.width() / 2, shot.height() - 3);
+        }
+      combo.PostMessage(WM_KEYDOWN, VK_ESCAPE, 0);
+    });
+    combo.ShowDropDown(TRUE);
+    return seen;
+  };
+  EXPECT_EQ(listBackground(own), QColor(0, 0, 160));
+  EXPECT_EQ(listBackground(plain), QColor(0, 160, 0));
+}
+
 TEST(Controls, OwnerDrawnCombosPaintTheirFieldThroughDrawItem) {
   class Flat : public CComboBox {
    public:
