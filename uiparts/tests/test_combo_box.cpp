@@ -135,6 +135,18 @@ TEST(GuiComboBoxExt, TheFieldIsDarkFramedShowsTheChoiceAndLightsWithTheFocus) {
 
   combo.SetFocus();
   EXPECT_EQ(Grab(combo).pixelColor(0, chosen.height() / 2), Q(uiskin::kAccent));
+  // The dropped list is dark too.
+  QColor listBack;
+  QTimer::singleShot(20, [&] {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top->isVisible() && top != uitest::WidgetOf(host)) {
+        QImage list = top->grab().toImage();
+        listBack = list.pixelColor(list.width() / 2, list.height() - 3);
+      }
+    combo.PostMessage(WM_KEYDOWN, VK_ESCAPE, 0);
+  });
+  combo.ShowDropDown(TRUE);
+  EXPECT_EQ(listBack, Q(uiskin::kInputBack));
   combo.EnableWindow(FALSE);
   QImage disabled = Grab(combo);
   EXPECT_EQ(disabled.pixelColor(0, disabled.height() / 2), Q(uiskin::kBorderDisabled));
