@@ -49,4 +49,3 @@ void CButtonST::OnPaint() {
   dc.DrawText(text, &label, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
   dc.SelectObject(old);
 }
-

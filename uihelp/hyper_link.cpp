@@ -1,6 +1,7 @@
 #include "hyper_link.h"
 
-CHyperLink::CHyperLink() : linkColour_(RGB(96, 170, 255)), visitedColour_(RGB(170, 130, 240)), hoverColour_(uiskin::kAccent) {}
+CHyperLink::CHyperLink()
+    : linkColour_(RGB(96, 170, 255)), visitedColour_(RGB(170, 130, 240)), hoverColour_(uiskin::kAccent) {}
 
 void CHyperLink::SetURL(const CString& url) {
   url_ = url;

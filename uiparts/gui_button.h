@@ -18,6 +18,4 @@ class UIPARTS_API CGuiButton : public uiskin::HoverLit<CButton> {
   void OnPaint() override;
   BOOL OnEraseBkgnd(CDC*) override { return TRUE; }
   void OnEnable(BOOL enable) override;
-
- private:
 };

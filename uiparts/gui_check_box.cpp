@@ -72,4 +72,3 @@ void CGuiCheckBox::OnPaint() {
   dc.DrawText(text, &label, DT_VCENTER | DT_SINGLELINE | ((style & BS_LEFTTEXT) ? DT_RIGHT : DT_LEFT));
   dc.SelectObject(old);
 }
-

@@ -18,6 +18,4 @@ class UIPARTS_API CGuiCheckBox : public uiskin::HoverLit<CButton> {
  protected:
   void OnPaint() override;
   BOOL OnEraseBkgnd(CDC*) override { return TRUE; }
-
- private:
 };

@@ -18,13 +18,10 @@ class UIPARTS_API CGuiComboBoxExt : public uiskin::HoverLit<CComboBox> {
  public:
   static constexpr UINT kEndEditCode = 512;
 
-
   BOOL OnReflectedCommand(UINT notifyCode) override;
 
  protected:
   void OnPaint() override;
   BOOL OnEraseBkgnd(CDC*) override { return TRUE; }
   HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) override;
-
- private:
 };

@@ -12,7 +12,8 @@ class CHoverButton : public CButton {
   enum Look { kNormal = 0, kHover, kPressed, kDisabled };
 
   // The image is not owned: the caller keeps it alive.
-  void SetImages(CDIBSectionLite* image, const RECT& normal, const RECT& hover, const RECT& pressed, const RECT& disabled);
+  void SetImages(CDIBSectionLite* image, const RECT& normal, const RECT& hover, const RECT& pressed,
+                 const RECT& disabled);
   // The look for an owner-draw item state.
   int LookFor(UINT itemState) const;
   BOOL IsHovering() const { return hover_; }

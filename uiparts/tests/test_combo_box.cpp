@@ -19,8 +19,10 @@ namespace {
 constexpr UINT kEndEdit = CGuiComboBoxExt::kEndEditCode;
 
 int IndexOf(const uitest::Host& host, UINT id, UINT code) {
-  for (size_t i = 0; i < host.notices.size(); ++i)
-    if (host.notices[i].message == WM_COMMAND && host.notices[i].id == id && host.notices[i].code == code) return int(i);
+  for (size_t i = 0; i < host.notices.size(); ++i) {
+    const uitest::Notice& n = host.notices[i];
+    if (n.message == WM_COMMAND && n.id == id && n.code == code) return int(i);
+  }
   return -1;
 }
 
