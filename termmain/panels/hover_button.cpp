@@ -1,8 +1,9 @@
 #include "hover_button.h"
 
 #include "dc.h"
+#include "dib_section_lite.h"
 
-void CHoverButton::SetImages(CBitmap* image, const RECT& normal, const RECT& hover, const RECT& pressed,
+void CHoverButton::SetImages(CDIBSectionLite* image, const RECT& normal, const RECT& hover, const RECT& pressed,
                              const RECT& disabled) {
   image_ = image;
   looks_[kNormal] = normal;
@@ -31,13 +32,7 @@ void CHoverButton::DrawItem(LPDRAWITEMSTRUCT item) {
   if (!image_ || !item) return;
   CDC* dc = CDC::FromHandle(item->hDC);
   if (!dc) return;
-  const RECT& source = looks_[LookFor(item->itemState)];
-  CDC imageDC;
-  if (!imageDC.CreateCompatibleDC(dc)) return;
-  CGdiObject* old = imageDC.SelectObject(image_);
-  dc->BitBlt(item->rcItem.left, item->rcItem.top, source.right - source.left, source.bottom - source.top, &imageDC,
-             source.left, source.top, SRCCOPY);
-  imageDC.SelectObject(old);
+  image_->Draw(dc, item->rcItem.left, item->rcItem.top, looks_[LookFor(item->itemState)]);
 }
 
 void CHoverButton::OnMouseMove(UINT flags, CPoint point) {

@@ -5,14 +5,15 @@
 
 #include "controls.h"
 
-class CBitmap;
+class CDIBSectionLite;
 
 class CHoverButton : public CButton {
  public:
   enum Look { kNormal = 0, kHover, kPressed, kDisabled };
 
-  // The image is not owned.
-  void SetImages(CBitmap* image, const RECT& normal, const RECT& hover, const RECT& pressed, const RECT& disabled);
+  // The image is not owned: the caller keeps it alive.
+  void SetImages(CDIBSectionLite* image, const RECT& normal, const RECT& hover, const RECT& pressed,
+                 const RECT& disabled);
   // The look for an owner-draw item state.
   int LookFor(UINT itemState) const;
   BOOL IsHovering() const { return hover_; }
@@ -28,7 +29,7 @@ class CHoverButton : public CButton {
   void OnMouseLeave() override;
 
  private:
-  CBitmap* image_ = nullptr;
+  CDIBSectionLite* image_ = nullptr;
   RECT looks_[4]{};
   int hover_ = 0;
   int tracking_ = 0;

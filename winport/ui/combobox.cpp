@@ -238,6 +238,9 @@ LRESULT ComboProc(WindowImpl& w, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CREATE: {
       auto* cs = reinterpret_cast<CREATESTRUCT*>(lParam);
+      // Scroll styles of a combo box are meant for its list, which scrolls
+      // anyway; the field itself has no scroll bar.
+      if (w.Style() & (WS_VSCROLL | WS_HSCROLL)) ::ShowScrollBar(h, SB_BOTH, FALSE);
       d.model.sorted = w.Style() & CBS_SORT;
       d.model.hasStrings = !OwnerDraw(w) || (w.Style() & CBS_HASSTRINGS);
       if (cs && Kind(w) != CBS_SIMPLE) {
@@ -425,6 +428,11 @@ LRESULT ComboProc(WindowImpl& w, UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case CB_GETITEMHEIGHT: return int(intptr_t(wParam)) == -1 ? FieldHeight(w) - 6 : ItemHeight(w);
     case WM_ENABLE: Repaint(w); return 0;
+    case WM_CTLCOLORLISTBOX:
+      // The colours of its dropped list are its parent's to give.
+      if (w.parent)
+        if (LRESULT b = ::SendMessage(w.parent, message, wParam, lParam)) return b;
+      return ::DefWindowProc(h, message, wParam, lParam);
     case WM_DESTROY:
       if (d.list) ::DestroyWindow(d.list);
       d.list = 0;

@@ -36,6 +36,11 @@ void CopyParentBackground(WindowImpl& w, CDC& dc, const RECT& rect) {
   ::DeleteObject(bmp);
 }
 
+void PaintParentBackground(const CWnd* control, CDC* dc, const RECT& rect) {
+  if (!control || !dc) return;
+  if (WindowImpl* w = WindowImpl::From(control->m_hWnd)) CopyParentBackground(*w, *dc, rect);
+}
+
 void FillBackground(WindowImpl& w, CDC& dc, HBRUSH brush, const RECT& rect) {
   GdiData* g = Lookup(brush, GdiKind::Brush);
   if (!g || g->brush.lbStyle == BS_NULL) {

@@ -151,3 +151,12 @@ struct STYLESTRUCT {
   DWORD styleOld;
   DWORD styleNew;
 };
+
+namespace wp::ui {
+
+// Paints into the context what the control's parent shows under the
+// rectangle (client coordinates of the control): the look of a control
+// without a background of its own, for controls that paint themselves.
+WINPORT_UI_API void PaintParentBackground(const CWnd* control, CDC* dc, const RECT& rect);
+
+}  // namespace wp::ui

@@ -152,16 +152,17 @@ bool HandleDialogKey(HWND dialog, MSG* msg) {
         id = UINT(focus->GetDlgCtrlID());
       HWND ctl = ::GetDlgItem(top, int(id));
       if (!ctl) ctl = ::GetDlgItem(dialog, int(id));
-      if (!ctl || IsWindowEnabled(ctl)) ::SendMessage(top, WM_COMMAND, MAKEWPARAM(WORD(id), BN_CLICKED), LPARAM(ctl));
+      // Noted before the command: a modeless dialog may destroy itself in it.
       d.eatChar = '\r';
+      if (!ctl || IsWindowEnabled(ctl)) ::SendMessage(top, WM_COMMAND, MAKEWPARAM(WORD(id), BN_CLICKED), LPARAM(ctl));
       return true;
     }
     case VK_ESCAPE: {
       if (code & DLGC_WANTALLKEYS) return false;
       HWND ctl = ::GetDlgItem(top, IDCANCEL);
+      d.eatChar = 27;
       if (!ctl || IsWindowEnabled(ctl))
         ::SendMessage(top, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), LPARAM(ctl));
-      d.eatChar = 27;
       return true;
     }
     case VK_LEFT:

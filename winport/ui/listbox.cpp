@@ -120,12 +120,22 @@ UINT DrawTarget(WindowImpl& w, ListBoxData& d, UINT& ctlType, UINT& ctlId, HWND&
   return 0;
 }
 
+// The dropped list of a combo box asks the combo box for its colours (which
+// asks its own parent unless a subclass answers), as the original's does.
+HBRUSH ListColours(WindowImpl& w, ListBoxData& d, CDC& dc) {
+  if (d.combo && ::IsWindow(d.combo))
+    if (auto b = reinterpret_cast<HBRUSH>(
+            ::SendMessage(d.combo, WM_CTLCOLORLISTBOX, reinterpret_cast<WPARAM>(dc.m_hDC), LPARAM(w.Handle()))))
+      return b;
+  return AskCtlColor(w, dc, WM_CTLCOLORLISTBOX);
+}
+
 void Paint(WindowImpl& w) {
   ListBoxData& d = DataOf(w);
   ControlPaint paint(w);
   CDC& dc = paint.dc;
   CRect rc = ClientRect(w);
-  HBRUSH brush = AskCtlColor(w, dc, WM_CTLCOLORLISTBOX);
+  HBRUSH brush = ListColours(w, d, dc);
   COLORREF text = dc.GetTextColor();
   dc.FillRect(&rc, CBrush::FromHandle(brush));
   int h = ItemHeight(w);

@@ -3,6 +3,7 @@
 #include <QImage>
 
 #include "dc.h"
+#include "dib_section_lite.h"
 #include "hover_button.h"
 #include "panel_fixture.h"
 #include "ui_qt.h"
@@ -13,16 +14,18 @@ namespace {
 
 // One image with four 40 x 20 looks side by side in four colours.
 struct Looks {
-  CBitmap image;
+  CDIBSectionLite image;
   const RECT rects[4] = {{0, 0, 40, 20}, {40, 0, 80, 20}, {80, 0, 120, 20}, {120, 0, 160, 20}};
   const COLORREF colours[4] = {RGB(200, 0, 0), RGB(0, 200, 0), RGB(0, 0, 200), RGB(90, 90, 90)};
   Looks() {
     CDC dc;
     dc.CreateCompatibleDC(nullptr);
-    image.CreateCompatibleBitmap(&dc, 160, 20);
-    CGdiObject* old = dc.SelectObject(&image);
+    CBitmap drawn;
+    drawn.CreateCompatibleBitmap(&dc, 160, 20);
+    CGdiObject* old = dc.SelectObject(&drawn);
     for (int i = 0; i < 4; ++i) dc.FillSolidRect(&rects[i], colours[i]);
     dc.SelectObject(old);
+    image.SetBitmap(HBITMAP(drawn.GetSafeHandle()));
   }
 };
 

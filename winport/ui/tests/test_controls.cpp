@@ -249,10 +249,14 @@ TEST(Controls, ComboBoxesListSelectAndDropDown) {
   EXPECT_EQ(combo.GetCount(), 3);
   EXPECT_EQ(combo.FindStringExact(-1, "socks5"), 2);
   EXPECT_EQ(combo.FindString(-1, "SOCK"), 1);
-  // The field keeps its own height; the rest is the list's.
+  // The field keeps its own height; the rest is the list's. Its scroll
+  // style is the list's too: the field has no scroll bar of its own.
   CRect r;
   combo.GetWindowRect(&r);
   EXPECT_LT(r.Height(), 40);
+  CRect client;
+  combo.GetClientRect(&client);
+  EXPECT_EQ(client.Width(), r.Width());
   QImage empty = Grab(combo);
   combo.SetCurSel(2);
   EXPECT_EQ(combo.GetWindowTextString(), CString("SOCKS5"));
@@ -285,6 +289,46 @@ TEST(Controls, ComboBoxesListSelectAndDropDown) {
   Pump();
   EXPECT_EQ(combo.GetCurSel(), 1);
   EXPECT_TRUE(host.Saw(WM_COMMAND, 1030, CBN_SELCHANGE));
+}
+
+TEST(Controls, ADroppedListTakesItsColoursFromTheComboBoxOrItsParent) {
+  // A combo box subclass colours its own list; a plain one's list asks the
+  // combo box's parent.
+  class Coloured : public CComboBox {
+   public:
+    CBrush brush{RGB(0, 0, 160)};
+    HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT type) override {
+      if (type == WM_CTLCOLORLISTBOX - WM_CTLCOLORMSGBOX) return brush;
+      return CComboBox::OnCtlColor(dc, wnd, type);
+    }
+  };
+  Host host;
+  ASSERT_TRUE(host.Make(300, 300));
+  CBrush parentBrush(RGB(0, 160, 0));
+  host.ctlBrush = parentBrush;
+  Coloured own;
+  CComboBox plain;
+  ASSERT_TRUE(own.Create(CBS_DROPDOWNLIST | WS_VISIBLE, CRect(10, 10, 140, 200), &host, 1));
+  ASSERT_TRUE(plain.Create(CBS_DROPDOWNLIST | WS_VISIBLE, CRect(150, 10, 280, 200), &host, 2));
+  for (CComboBox* c : {static_cast<CComboBox*>(&own), &plain}) {
+    c->AddString("5日");
+    c->AddString("10日");
+  }
+  auto listBackground = [&](CComboBox& combo) {
+    QColor seen;
+    QTimer::singleShot(20, [&] {
+      for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible() && top != WidgetOf(host)) {
+          QImage shot = top->grab().toImage();
+          seen = shot.pixelColor(shot.width() / 2, shot.height() - 3);
+        }
+      combo.PostMessage(WM_KEYDOWN, VK_ESCAPE, 0);
+    });
+    combo.ShowDropDown(TRUE);
+    return seen;
+  };
+  EXPECT_EQ(listBackground(own), QColor(0, 0, 160));
+  EXPECT_EQ(listBackground(plain), QColor(0, 160, 0));
 }
 
 TEST(Controls, OwnerDrawnCombosPaintTheirFieldThroughDrawItem) {

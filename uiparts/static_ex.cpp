@@ -1,0 +1,16 @@
+#include "static_ex.h"
+
+#include "control_skin.h"
+
+CStaticEx::CStaticEx() : text_(uiskin::kText) {}
+
+void CStaticEx::SetText(const char* text) {
+  if (m_hWnd) SetWindowText(text ? text : "");
+}
+
+void CStaticEx::SetTextColor(COLORREF colour) {
+  text_ = colour;
+  if (m_hWnd) Invalidate(FALSE);
+}
+
+HBRUSH CStaticEx::CtlColor(CDC* dc, UINT) { return uiskin::TransparentText(dc, text_); }

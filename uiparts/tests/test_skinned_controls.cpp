@@ -1,0 +1,195 @@
+// The skinned buttons, check boxes, link button and static text: what each
+// shows in its states, over what its parent shows, and the standard
+// behaviour each keeps.
+#include <gtest/gtest.h>
+
+#include "check_box.h"
+#include "dialog.h"
+#include "gui_button.h"
+#include "gui_check_box.h"
+#include "gui_link_button.h"
+#include "skin_test_util.h"
+#include "static_ex.h"
+#include "ui_test_util.h"
+
+using skintest::CountNear;
+using skintest::Q;
+using uitest::Grab;
+using uitest::Pump;
+using uitest::WidgetOf;
+
+namespace {
+
+constexpr COLORREF kParentRed = RGB(200, 30, 30);
+
+// A dialog whose 默认 and 确定 buttons are skinned buttons bound by data
+// exchange; an edit before them takes the focus.
+DialogTemplate BoundLayout() {
+  DialogTemplate t;
+  t.style = WS_POPUP | WS_VISIBLE;
+  t.cx = 140;
+  t.cy = 70;
+  t.items = {
+      {"Edit", "", 1000, 5, 5, 60, 14, WS_TABSTOP | WS_BORDER},
+      {"Button", "默认", 1139, 5, 25, 60, 16, BS_PUSHBUTTON | WS_TABSTOP},
+      {"Button", "确定", IDOK, 70, 25, 60, 16, BS_DEFPUSHBUTTON | WS_TABSTOP},
+  };
+  return t;
+}
+
+class BoundDialog : public CDialog {
+ public:
+  CGuiButton reset;
+  CGuiButton ok;
+  int resetClicks = 0;
+  BoundDialog() { MapCommand(1139, [this] { ++resetClicks; }); }
+  void DoDataExchange(CDataExchange* dx) override {
+    CDialog::DoDataExchange(dx);
+    DDX_Control(dx, 1139, reset);
+    DDX_Control(dx, IDOK, ok);
+  }
+  void OnOK() override {}
+};
+
+QColor LeftEdge(const QImage& shot) { return shot.pixelColor(0, shot.height() / 2); }
+QColor InsideLeft(const QImage& shot) { return shot.pixelColor(2, shot.height() / 2); }
+
+TEST(SkinnedControls, GuiButtonBoundByDataExchangeShowsItsStates) {
+  BoundDialog dlg;
+  ASSERT_TRUE(dlg.CreateIndirect(BoundLayout(), nullptr));
+  Pump();
+  ASSERT_EQ(CWnd::FromHandle(dlg.GetDlgItemHwnd(1139)), &dlg.reset);
+  ASSERT_EQ(CWnd::FromHandle(dlg.GetDlgItemHwnd(IDOK)), &dlg.ok);
+
+  QImage normal = Grab(dlg.reset);
+  EXPECT_EQ(LeftEdge(normal), Q(uiskin::kBorder));
+  EXPECT_NE(InsideLeft(normal), Q(uiskin::kFacePressed));
+  EXPECT_GT(CountNear(normal, uiskin::kText, 40), 0) << "the caption";
+  // The default button is marked without the mouse over it.
+  EXPECT_EQ(LeftEdge(Grab(dlg.ok)), Q(uiskin::kAccent));
+
+  skintest::MouseOver(dlg.reset, 5, 5);
+  EXPECT_TRUE(dlg.reset.IsHot());
+  EXPECT_EQ(LeftEdge(Grab(dlg.reset)), Q(uiskin::kAccent));
+  dlg.reset.SendMessage(WM_MOUSELEAVE);
+  EXPECT_FALSE(dlg.reset.IsHot());
+  EXPECT_EQ(LeftEdge(Grab(dlg.reset)), Q(uiskin::kBorder));
+
+  dlg.reset.SetState(TRUE);
+  EXPECT_EQ(InsideLeft(Grab(dlg.reset)), Q(uiskin::kFacePressed));
+  dlg.reset.SetState(FALSE);
+
+  dlg.reset.EnableWindow(FALSE);
+  QImage disabled = Grab(dlg.reset);
+  EXPECT_EQ(LeftEdge(disabled), Q(uiskin::kBorderDisabled));
+  EXPECT_EQ(InsideLeft(disabled), Q(uiskin::kFaceDisabled));
+  EXPECT_EQ(CountNear(disabled, uiskin::kText, 20), 0);
+  EXPECT_GT(CountNear(disabled, uiskin::kTextDisabled, 40), 0);
+  dlg.reset.EnableWindow(TRUE);
+
+  // The standard click reaches the dialog's command.
+  QTest::mouseClick(WidgetOf(dlg.reset), Qt::LeftButton, Qt::NoModifier, QPoint(8, 8));
+  Pump();
+  EXPECT_EQ(dlg.resetClicks, 1);
+  dlg.DestroyWindow();
+}
+
+struct RedHost : uitest::Host {
+  RedHost() {
+    background = kParentRed;
+    Make(300, 120);
+  }
+};
+
+TEST(SkinnedControls, GuiCheckBoxShowsItsMarkOverTheParentAndKeepsTheCheckMessages) {
+  RedHost host;
+  CGuiCheckBox check, radio;
+  ASSERT_TRUE(check.Create("自动连接", BS_AUTOCHECKBOX | WS_VISIBLE | WS_TABSTOP, CRect(10, 10, 160, 30), &host, 1029));
+  ASSERT_TRUE(radio.Create("联通", BS_AUTORADIOBUTTON | WS_VISIBLE | WS_GROUP, CRect(10, 40, 160, 60), &host, 1491));
+  Pump();
+  CRect client;
+  check.GetClientRect(&client);
+  CRect box = CGuiCheckBox::BoxRect(client, check.GetStyle());
+  QRect boxArea(box.left, box.top, box.Width(), box.Height());
+
+  QImage unchecked = Grab(check);
+  EXPECT_EQ(unchecked.pixelColor(client.right - 2, client.Height() / 2), Q(kParentRed)) << "no background of its own";
+  EXPECT_EQ(unchecked.pixelColor(box.left, box.CenterPoint().y), Q(uiskin::kBorder));
+  EXPECT_EQ(CountNear(unchecked, boxArea, uiskin::kAccent, 30), 0);
+  EXPECT_GT(CountNear(unchecked, uiskin::kText, 40), 0) << "the caption";
+
+  skintest::MouseOver(check, 2, 2);
+  EXPECT_EQ(Grab(check).pixelColor(box.left, box.CenterPoint().y), Q(uiskin::kAccent)) << "under the mouse";
+  check.SendMessage(WM_MOUSELEAVE);
+  EXPECT_EQ(Grab(check).pixelColor(box.left, box.CenterPoint().y), Q(uiskin::kBorder));
+
+  QTest::mouseClick(WidgetOf(check), Qt::LeftButton, Qt::NoModifier, QPoint(box.CenterPoint().x, box.CenterPoint().y));
+  Pump();
+  EXPECT_EQ(check.GetCheck(), BST_CHECKED);
+  EXPECT_TRUE(host.Saw(WM_COMMAND, 1029, BN_CLICKED));
+  EXPECT_GT(CountNear(Grab(check), boxArea, uiskin::kAccent, 30), 4) << "the tick";
+
+  check.SetCheck(BST_INDETERMINATE);
+  EXPECT_EQ(Grab(check).pixelColor(box.CenterPoint().x, box.CenterPoint().y), Q(uiskin::kAccent));
+
+
+  radio.SetCheck(BST_CHECKED);
+  QImage dot = Grab(radio);
+  CRect rbox = CGuiCheckBox::BoxRect(client, radio.GetStyle());
+  EXPECT_EQ(dot.pixelColor(rbox.CenterPoint().x, rbox.CenterPoint().y), Q(uiskin::kAccent));
+}
+
+TEST(SkinnedControls, CheckBoxAndStaticExDrawTheirTextInTheirColourOverTheParent) {
+  RedHost host;
+  const COLORREF green = RGB(0, 220, 0);
+  CCheckBox save;
+  CStaticEx status;
+  ASSERT_TRUE(save.Create("保存密码", BS_AUTOCHECKBOX | WS_VISIBLE, CRect(10, 10, 200, 30), &host, 1522));
+  ASSERT_TRUE(status.Create("", SS_LEFT | WS_VISIBLE, CRect(10, 40, 200, 60), &host, 1271));
+  save.SetTextColor(green);
+  status.SetTextColor(green);
+  status.SetText("正在连接服务器");
+  Pump();
+  EXPECT_EQ(status.GetWindowTextString(), CString("正在连接服务器"));
+  for (CWnd* w : {static_cast<CWnd*>(&save), static_cast<CWnd*>(&status)}) {
+    QImage shot = Grab(*w);
+    EXPECT_EQ(shot.pixelColor(shot.width() - 2, shot.height() / 2), Q(kParentRed));
+    EXPECT_GT(CountNear(shot, green, 60), 0);
+  }
+  // The check box is the standard one.
+  save.SendMessage(BM_CLICK);
+  EXPECT_EQ(save.GetCheck(), BST_CHECKED);
+  // Clearing the text leaves the parent's picture alone.
+  status.SetText("");
+  QImage cleared = Grab(status);
+  EXPECT_EQ(CountNear(cleared, green, 60), 0);
+  EXPECT_EQ(CountNear(cleared, kParentRed, 0), cleared.width() * cleared.height());
+}
+
+TEST(SkinnedControls, GuiLinkButtonShowsItsColoursByTheMouseAndClicksAsAButton) {
+  uitest::Host host;
+  host.background = RGB(12, 12, 12);
+  ASSERT_TRUE(host.Make());
+  CGuiLinkButton link;
+  ASSERT_TRUE(link.Create("三秒注册  终身免费使用", BS_PUSHBUTTON | WS_VISIBLE, CRect(10, 10, 250, 30), &host, 1525));
+  link.SetColorNormal(RGB(255, 0, 0));
+  link.SetColorSelect(RGB(0, 0, 192));
+  Pump();
+  QImage normal = Grab(link);
+  EXPECT_EQ(normal.pixelColor(0, 0), QColor(12, 12, 12));
+  EXPECT_GT(CountNear(normal, RGB(255, 0, 0), 60), 0);
+  EXPECT_EQ(CountNear(normal, RGB(0, 0, 192), 40), 0);
+
+  skintest::MouseOver(link, 3, 3);
+  QImage hot = Grab(link);
+  EXPECT_EQ(CountNear(hot, RGB(255, 0, 0), 60), 0);
+  EXPECT_GT(CountNear(hot, RGB(0, 0, 192), 40), 0);
+  link.SendMessage(WM_MOUSELEAVE);
+  EXPECT_GT(CountNear(Grab(link), RGB(255, 0, 0), 60), 0);
+
+  QTest::mouseClick(WidgetOf(link), Qt::LeftButton, Qt::NoModifier, QPoint(20, 10));
+  Pump();
+  EXPECT_TRUE(host.Saw(WM_COMMAND, 1525, BN_CLICKED));
+}
+
+}  // namespace
