@@ -280,6 +280,7 @@ class WINPORT_UI_API CToolBar : public CControlBar {
   std::vector<Button> buttons_;
   CSize buttonSize_{23, 22};
   CSize imageSize_{16, 15};
+  CSize imageDrawSize_{0, 0};  // the images drawn at another size (0: their own)
   DWORD ctrlStyle_ = TBSTYLE_FLAT;
   DWORD exStyle_ = 0;
   int hot_ = -1;

@@ -149,7 +149,8 @@ BOOL CFrameWnd::LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreateCon
   if (!Create(nullptr, m_strTitle, style, rectDefault, parent, hasMenu ? MAKEINTRESOURCE(resourceId) : nullptr, 0,
               context))
     return FALSE;
-  m_hMenuDefault = ::GetMenu(m_hWnd);
+  // A frame that showed another menu while it was created keeps that one.
+  if (!m_hMenuDefault) m_hMenuDefault = ::GetMenu(m_hWnd);
   LoadAccelTable(MAKEINTRESOURCE(resourceId));
   if (!wp::ui::FindImage(resourceId).empty())
     if (HICON icon = ::LoadIcon(module, MAKEINTRESOURCE(resourceId))) {
@@ -558,9 +559,11 @@ BOOL CFrameWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* re
   return CWnd::OnWndMsg(message, wParam, lParam, result);
 }
 
+CFrameMenuBar* CFrameWnd::KeyboardMenuBar() { return strip_; }
+
 BOOL CFrameWnd::TranslateMenuKey(MSG* msg) {
-  CFrameMenuBar* bar = strip_ && strip_->m_hWnd && (strip_->GetStyle() & WS_VISIBLE) ? strip_ : nullptr;
-  if (!bar) return FALSE;
+  CFrameMenuBar* bar = KeyboardMenuBar();
+  if (!bar || !bar->m_hWnd || !(bar->GetStyle() & WS_VISIBLE)) return FALSE;
   if (msg->message == WM_SYSKEYDOWN && msg->wParam != VK_MENU) {
     int index = bar->FindMnemonic(UINT(msg->wParam));
     if (index < 0) return FALSE;

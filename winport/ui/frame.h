@@ -140,8 +140,10 @@ class WINPORT_UI_API CFrameWnd : public CWnd {
   // The frame's own menu strip, made when the frame has a menu.
   CFrameMenuBar* MenuStrip() const { return strip_; }
   void SyncMenuStrip();
-  // Menu keys: Alt with a title's letter, F10.
+  // Menu keys: Alt with a title's letter, F10, for the bar that shows
+  // the frame's menu (the frame's own strip unless a subclass has one).
   BOOL TranslateMenuKey(MSG* msg);
+  virtual CFrameMenuBar* KeyboardMenuBar();
 
   int OnCreate(LPCREATESTRUCT cs) override;
   void OnSize(UINT type, int cx, int cy) override;

@@ -578,7 +578,7 @@ CMDIFrameWnd::~CMDIFrameWnd() = default;
 
 BOOL CMDIFrameWnd::LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreateContext* context) {
   if (!CFrameWnd::LoadFrame(resourceId, style, parent, context)) return FALSE;
-  m_hMenuDefault = ::GetMenu(m_hWnd);
+  if (!m_hMenuDefault) m_hMenuDefault = ::GetMenu(m_hWnd);
   return TRUE;
 }
 

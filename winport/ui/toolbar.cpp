@@ -362,14 +362,15 @@ void CToolBar::DrawButton(CDC* dc, int index, const CRect& rect, bool hot, bool 
   int shift = down || checked ? 1 : 0;
   bool hasText = labelMode_ != 0 && !b.text.empty();
   bool right = labelMode_ == 2 || (ctrlStyle_ & TBSTYLE_LIST);
-  int ix = face.left + (face.Width() - imageSize_.cx) / 2, iy = face.top + (face.Height() - imageSize_.cy) / 2;
+  CSize shown = imageDrawSize_.cx > 0 ? imageDrawSize_ : imageSize_;
+  int ix = face.left + (face.Width() - shown.cx) / 2, iy = face.top + (face.Height() - shown.cy) / 2;
   if (hasText && right) ix = face.left + 3;
   if (hasText && !right) iy = face.top + 3;
-  DrawImage(dc, b.image, ix + shift, iy + shift, !enabled);
+  DrawImage(dc, b.image, ix + shift, iy + shift, !enabled, shown);
   if (hasText) {
     CRect t = face;
-    if (right) t.left = ix + imageSize_.cx + 2;
-    else t.top = iy + imageSize_.cy + 1;
+    if (right) t.left = ix + shown.cx + 2;
+    else t.top = iy + shown.cy + 1;
     t.OffsetRect(shift, shift);
     dc->SetTextColor(GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
     dc->DrawText(b.text.c_str(), -1, &t, DT_SINGLELINE | DT_CENTER | (right ? DT_VCENTER : DT_TOP) | DT_NOPREFIX);
