@@ -11,6 +11,7 @@ namespace {
 std::atomic<MessageBoxHook> g_hook{nullptr};
 std::mutex g_mu;
 std::string g_appName;
+const char* const* g_nameSlot = nullptr;
 
 }  // namespace
 
@@ -23,7 +24,13 @@ void SetApplicationName(const std::string& name) {
 
 std::string ApplicationName() {
   std::lock_guard lock(g_mu);
+  if (g_nameSlot && *g_nameSlot) return *g_nameSlot;
   return g_appName;
+}
+
+void BindApplicationName(const char* const* slot) {
+  std::lock_guard lock(g_mu);
+  g_nameSlot = slot;
 }
 
 int DefaultButton(UINT type) {

@@ -38,6 +38,10 @@ namespace wp {
 WINPORT_API void SetMessageBoxHook(MessageBoxHook hook);
 WINPORT_API void SetApplicationName(const std::string& name);
 WINPORT_API std::string ApplicationName();
+// From now on the name is read from *slot whenever it is not null there
+// (the application object's name member, which its code may reassign);
+// null unbinds.
+WINPORT_API void BindApplicationName(const char* const* slot);
 // The button a box of this type answers with when nobody presses one.
 WINPORT_API int DefaultButton(UINT type);
 

@@ -10,6 +10,16 @@ void SignalThreadObject(HANDLE h);
 
 using namespace wp::detail;
 
+namespace {
+thread_local CWinThread* t_threadObject = nullptr;
+}  // namespace
+
+IMPLEMENT_DYNAMIC(CWinThread, CCmdTarget)
+
+CWinThread* AfxGetThread() { return t_threadObject; }
+
+void wp::SetCurrentThreadObject(CWinThread* object) { t_threadObject = object; }
+
 CWinThread::CWinThread() = default;
 
 CWinThread::CWinThread(ThreadProc proc, void* param) : proc_(proc), param_(param) {}
@@ -98,6 +108,7 @@ void CWinThread::Body() {
     cv_.wait(lock, [this] { return handedOver_ && !suspended_; });
   }
   DWORD code;
+  t_threadObject = this;
   if (proc_) {
     code = proc_(param_);
   } else if (InitInstance()) {
@@ -106,6 +117,7 @@ void CWinThread::Body() {
     code = DWORD(ExitInstance());
   }
   exitCode_ = code;
+  t_threadObject = nullptr;
   HANDLE handle = m_hThread;
   bool autoDelete = m_bAutoDelete;
   // The handle is signalled only after the thread let go of its queue,
@@ -122,6 +134,18 @@ void CWinThread::Body() {
 
 CWinThread* AfxBeginThread(CWinThread::ThreadProc proc, void* param, int, UINT, DWORD flags) {
   auto* t = new CWinThread(proc, param);
+  t->m_bAutoDelete = TRUE;
+  if (!t->CreateThread(flags)) {
+    delete t;
+    return nullptr;
+  }
+  return t;
+}
+
+CWinThread* AfxBeginThread(const CRuntimeClass* threadClass, int, UINT, DWORD flags) {
+  if (!threadClass || !threadClass->IsDerivedFrom(RUNTIME_CLASS(CWinThread))) return nullptr;
+  auto* t = static_cast<CWinThread*>(threadClass->CreateObject());
+  if (!t) return nullptr;
   t->m_bAutoDelete = TRUE;
   if (!t->CreateThread(flags)) {
     delete t;

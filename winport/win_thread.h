@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "cmd_target.h"
 #include "messages.h"
 #include "sync.h"
 #include "win_types.h"
@@ -13,7 +14,11 @@
 
 constexpr DWORD CREATE_SUSPENDED = 0x4;
 
-class WINPORT_API CWinThread {
+class CWnd;
+
+class WINPORT_API CWinThread : public CCmdTarget {
+  DECLARE_DYNAMIC(CWinThread)
+
  public:
   using ThreadProc = UINT (*)(void* param);
 
@@ -21,10 +26,8 @@ class WINPORT_API CWinThread {
   CWinThread();
   // A worker that runs proc(param) and ends with its result.
   CWinThread(ThreadProc proc, void* param);
-  CWinThread(const CWinThread&) = delete;
-  CWinThread& operator=(const CWinThread&) = delete;
   // Joins a thread that still runs (after asking it to stop).
-  virtual ~CWinThread();
+  ~CWinThread() override;
 
   // Starts the thread; when this returns, its id is set and its queue
   // exists, so PostThreadMessage cannot be lost. With CREATE_SUSPENDED it
@@ -45,6 +48,11 @@ class WINPORT_API CWinThread {
   virtual BOOL PreTranslateMessage(MSG* msg) { return FALSE; }
   virtual BOOL OnIdle(LONG count) { return FALSE; }
   virtual int ExitInstance() { return int(exitCode_); }
+
+  // The thread's main window (the application's frame): messages of its
+  // windows are offered to it before they are dispatched.
+  CWnd* m_pMainWnd = nullptr;
+  virtual CWnd* GetMainWnd() { return m_pMainWnd; }
 
   HANDLE m_hThread = nullptr;
   DWORD m_nThreadID = 0;
@@ -69,6 +77,21 @@ class WINPORT_API CWinThread {
 // Starts a worker running proc(param); the object deletes itself at the end.
 WINPORT_API CWinThread* AfxBeginThread(CWinThread::ThreadProc proc, void* param, int priority = 0,
                                        UINT stackSize = 0, DWORD flags = 0);
+
+// Starts a user-interface thread of a creatable class derived from
+// CWinThread; null when the class is none or the thread cannot start.
+WINPORT_API CWinThread* AfxBeginThread(const CRuntimeClass* threadClass, int priority = 0, UINT stackSize = 0,
+                                       DWORD flags = 0);
+
+// The thread object of the calling thread (the application object on the
+// program's main thread), null for a thread without one.
+WINPORT_API CWinThread* AfxGetThread();
+
+namespace wp {
+// Makes object the calling thread's thread object (the application does
+// this for the main thread).
+WINPORT_API void SetCurrentThreadObject(CWinThread* object);
+}  // namespace wp
 
 // Starts a thread of class T (the original's run-time class form).
 template <class T>

@@ -122,6 +122,15 @@ void Populate(QMenu* qm, HMENU menu, HWND owner, bool notify) {
     }
     QAction* a = qm->addAction(QtText(it.text));
     a->setData(QVariant::fromValue(uint(it.id)));
+    if (HICON image = MenuCommandImage(it.id)) a->setIcon(QIcon(QPixmap::fromImage(IconImage(image))));
+    if (notify && owner) {
+      // The owner shows the prompt of the item under the pointer.
+      UINT id = it.id, flags = it.flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED);
+      QObject::connect(a, &QAction::hovered, [owner, id, flags, menu] {
+        if (::IsWindow(owner))
+          ::SendMessage(owner, WM_MENUSELECT, MAKEWPARAM(WORD(id), WORD(flags)), reinterpret_cast<LPARAM>(menu));
+      });
+    }
     a->setEnabled(!disabled);
     if (it.flags & MF_CHECKED) {
       a->setCheckable(true);
@@ -145,12 +154,27 @@ void Fill(QMenu* qm, HMENU menu, HWND owner, bool notify, int index, bool sysMen
   Populate(qm, menu, owner, notify);
 }
 
+std::map<UINT, HICON>& CommandImages() {
+  static auto* m = new std::map<UINT, HICON>;
+  return *m;
+}
+
 std::map<HWND, HMENU>& SystemMenus() {
   static auto* m = new std::map<HWND, HMENU>;
   return *m;
 }
 
 }  // namespace
+
+void SetMenuCommandImage(UINT id, HICON icon) {
+  if (icon) CommandImages()[id] = icon;
+  else CommandImages().erase(id);
+}
+
+HICON MenuCommandImage(UINT id) {
+  auto it = CommandImages().find(id);
+  return it == CommandImages().end() ? nullptr : it->second;
+}
 
 void AppendTemplate(HMENU menu, const std::vector<MenuItemTemplate>& items) {
   for (const auto& t : items) {
@@ -466,6 +490,8 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
   if (capture) ReleaseCapture();
   QAction* chosen = qm.exec(at);
   UINT id = chosen ? chosen->data().toUInt() : 0;
+  // The menu is closed: the owner goes back to its idle prompt.
+  if (notify && owner && ::IsWindow(owner)) ::SendMessage(owner, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
   if (flags & TPM_RETURNCMD) return BOOL(id);
   if (id && owner && ::IsWindow(owner)) ::PostMessage(owner, WM_COMMAND, MAKEWPARAM(WORD(id), 0), 0);
   return TRUE;

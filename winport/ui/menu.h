@@ -87,6 +87,11 @@ WINPORT_UI_API BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int res
 
 namespace wp::ui {
 
+// The picture shown beside every menu item of a command id (null: none);
+// the menus keep the icon handle, the caller keeps it alive.
+WINPORT_UI_API void SetMenuCommandImage(UINT id, HICON icon);
+WINPORT_UI_API HICON MenuCommandImage(UINT id);
+
 // Fills a menu from a layout of the resource tables.
 WINPORT_UI_API void AppendTemplate(HMENU menu, const std::vector<MenuItemTemplate>& items);
 

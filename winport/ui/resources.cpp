@@ -18,6 +18,7 @@ struct Tables {
   std::map<HINSTANCE, std::map<UINT, DialogTemplate>> dialogs;
   std::map<HINSTANCE, std::map<UINT, std::vector<MenuItemTemplate>>> menus;
   std::map<HINSTANCE, std::map<UINT, ToolBarTemplate>> toolBars;
+  std::map<HINSTANCE, std::map<UINT, std::vector<ACCEL>>> accelerators;
   std::map<HINSTANCE, std::map<UINT, std::string>> images;
   HINSTANCE current = nullptr;
 };
@@ -100,6 +101,16 @@ void RegisterToolBar(HINSTANCE module, UINT id, ToolBarTemplate layout) {
 const ToolBarTemplate* FindToolBar(UINT id, HINSTANCE module) {
   std::lock_guard lock(T().mu);
   return Find(T().toolBars, id, module);
+}
+
+void RegisterAccelerators(HINSTANCE module, UINT id, std::vector<ACCEL> table) {
+  std::lock_guard lock(T().mu);
+  T().accelerators[Key(module)][id] = std::move(table);
+}
+
+const std::vector<ACCEL>* FindAccelerators(UINT id, HINSTANCE module) {
+  std::lock_guard lock(T().mu);
+  return Find(T().accelerators, id, module);
 }
 
 void RegisterImage(HINSTANCE module, UINT id, const std::string& path) {

@@ -58,6 +58,20 @@ struct MenuItemTemplate {
       : text(std::move(caption)), id(itemId), flags(itemFlags), children(std::move(items)) {}
 };
 
+// One key of an accelerator table: with FVIRTKEY the key is a virtual key
+// (with FSHIFT, FCONTROL, FALT as the modifiers that must be down),
+// otherwise a character.
+struct ACCEL {
+  BYTE fVirt;
+  WORD key;
+  WORD cmd;
+};
+inline constexpr BYTE FVIRTKEY = 0x01;
+inline constexpr BYTE FNOINVERT = 0x02;
+inline constexpr BYTE FSHIFT = 0x04;
+inline constexpr BYTE FCONTROL = 0x08;
+inline constexpr BYTE FALT = 0x10;
+
 struct ToolBarTemplate {
   int buttonWidth = 16;
   int buttonHeight = 15;
@@ -85,6 +99,9 @@ WINPORT_UI_API const std::vector<MenuItemTemplate>* FindMenu(UINT id, HINSTANCE 
 
 WINPORT_UI_API void RegisterToolBar(HINSTANCE module, UINT id, ToolBarTemplate layout);
 WINPORT_UI_API const ToolBarTemplate* FindToolBar(UINT id, HINSTANCE module = nullptr);
+
+WINPORT_UI_API void RegisterAccelerators(HINSTANCE module, UINT id, std::vector<ACCEL> table);
+WINPORT_UI_API const std::vector<ACCEL>* FindAccelerators(UINT id, HINSTANCE module = nullptr);
 
 // An image (bitmap or icon) by id: a Qt resource path (":/...") or a file.
 WINPORT_UI_API void RegisterImage(HINSTANCE module, UINT id, const std::string& path);

@@ -11,6 +11,7 @@
 #include "menu.h"
 #include "resources.h"
 #include "ui_log.h"
+#include "win_thread.h"
 #include "wnd_private.h"
 
 namespace wp::ui {
@@ -90,6 +91,15 @@ QMargins WindowImpl::NcMargins() const {
   int b = 0;
   DWORD style = Style();
   bool child = (style & WS_CHILD) != 0;
+  // An MDI child draws its own caption; maximised, it shows no frame at all
+  // and covers its client window.
+  bool mdiChild = child && (exStyle & kExMdiChild);
+  if (mdiChild && showState == SW_SHOWMAXIMIZED) {
+    int right = (style & WS_VSCROLL) ? GetSystemMetrics(SM_CXVSCROLL) : 0;
+    int bottom = (style & WS_HSCROLL) ? GetSystemMetrics(SM_CYHSCROLL) : 0;
+    return QMargins(0, 0, right, bottom);
+  }
+  int caption = mdiChild && (style & WS_CAPTION) == WS_CAPTION ? MdiCaptionHeight() : 0;
   if (child || (style & WS_POPUP && (style & WS_CAPTION) != WS_CAPTION)) {
     if (exStyle & WS_EX_CLIENTEDGE) b += 2;
     if (exStyle & WS_EX_STATICEDGE) b += 1;
@@ -100,7 +110,7 @@ QMargins WindowImpl::NcMargins() const {
   int right = b, bottom = b;
   if (style & WS_VSCROLL) right += GetSystemMetrics(SM_CXVSCROLL);
   if (style & WS_HSCROLL) bottom += GetSystemMetrics(SM_CYHSCROLL);
-  return QMargins(b, b, right, bottom);
+  return QMargins(b, b + caption, right, bottom);
 }
 
 QRect WindowImpl::ClientInWidget() const {
@@ -383,36 +393,19 @@ HWND CreateWindowFor(CWnd* object, DWORD exStyle, const char* className, const c
 
 using namespace wp::ui;
 
-// ---- CCmdUI ----
-
-void CCmdUI::Enable(BOOL on) {
-  enabled = on != FALSE;
-  m_bEnableChanged = TRUE;
-}
-void CCmdUI::SetCheck(int check) { checked = check; }
-void CCmdUI::SetRadio(BOOL on) { checked = on ? 1 : 0; }
-void CCmdUI::SetText(const char* t) {
-  textSet = true;
-  text = t ? t : "";
-}
-
 // ---- CWnd: life ----
 
 struct CWnd::Maps {
   std::vector<std::pair<UINT, std::function<LRESULT(WPARAM, LPARAM)>>> messages;
-  struct Command {
-    UINT first, last, code;
-    std::function<void(UINT)> handler;
-  };
-  std::vector<Command> commands;
   struct Notify {
     UINT id;
     int code;
     std::function<void(NMHDR*, LRESULT*)> handler;
   };
   std::vector<Notify> notifies;
-  std::vector<std::pair<UINT, std::function<void(CCmdUI*)>>> updates;
 };
+
+IMPLEMENT_DYNCREATE(CWnd, CCmdTarget)
 
 CWnd::CWnd() = default;
 
@@ -435,8 +428,8 @@ CWnd* CWnd::FromHandle(HWND hwnd) {
 wp::ui::WindowImpl* CWnd::Impl() const { return WindowImpl::From(m_hWnd); }
 
 BOOL CWnd::Create(LPCSTR className, LPCSTR windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id,
-                  CCreateContext*) {
-  return CreateEx(0, className, windowName, style | WS_CHILD, rect, parent, id, nullptr);
+                  CCreateContext* context) {
+  return CreateEx(0, className, windowName, style | WS_CHILD, rect, parent, id, context);
 }
 
 BOOL CWnd::CreateEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, const RECT& rect,
@@ -534,49 +527,13 @@ void CWnd::MapMessage(UINT message, std::function<LRESULT(WPARAM, LPARAM)> handl
   maps_->messages.emplace_back(message, std::move(handler));
 }
 
-void CWnd::MapCommand(UINT id, std::function<void()> handler, UINT code) {
-  MapCommandRange(id, id, [h = std::move(handler)](UINT) { h(); }, code);
-}
-
-void CWnd::MapCommandRange(UINT first, UINT last, std::function<void(UINT)> handler, UINT code) {
-  if (!maps_) maps_ = std::make_unique<Maps>();
-  maps_->commands.push_back(Maps::Command{first, last, code, std::move(handler)});
-}
-
 void CWnd::MapNotify(UINT id, int code, std::function<void(NMHDR*, LRESULT*)> handler) {
   if (!maps_) maps_ = std::make_unique<Maps>();
   maps_->notifies.push_back(Maps::Notify{id, code, std::move(handler)});
 }
 
-void CWnd::MapUpdateCommandUI(UINT id, std::function<void(CCmdUI*)> handler) {
-  if (!maps_) maps_ = std::make_unique<Maps>();
-  maps_->updates.emplace_back(id, std::move(handler));
-}
-
-void CWnd::OnUpdateCmdUI(CCmdUI* cmdUI) {
-  if (!maps_ || !cmdUI) return;
-  for (auto& [id, h] : maps_->updates)
-    if (id == cmdUI->m_nID) h(cmdUI);
-}
-
-BOOL CWnd::OnCmdMsg(UINT id, int code, void* extra, void*) {
-  if (!maps_) return FALSE;
-  if (code == -1) {  // an update request: extra is the CCmdUI
-    auto* ui = static_cast<CCmdUI*>(extra);
-    for (auto& [uid, h] : maps_->updates)
-      if (uid == id) {
-        h(ui);
-        return TRUE;
-      }
-    return FALSE;
-  }
-  for (auto& c : maps_->commands)
-    if (id >= c.first && id <= c.last && UINT(code) == c.code) {
-      auto handler = c.handler;
-      handler(id);
-      return TRUE;
-    }
-  return FALSE;
+BOOL CWnd::OnCmdMsg(UINT id, int code, void* extra, void* handlerInfo) {
+  return CCmdTarget::OnCmdMsg(id, code, extra, handlerInfo);
 }
 
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -1416,8 +1373,15 @@ BOOL CWnd::CreateControl(const char* classId, const char* windowName, DWORD styl
   return it->second(this, windowName, style, rect, parent, id);
 }
 
-CWnd* AfxGetMainWnd() { return Input().mainWnd; }
-void AfxSetMainWnd(CWnd* wnd) { Input().mainWnd = wnd; }
+CWnd* AfxGetMainWnd() {
+  if (CWinThread* t = AfxGetThread(); t && t->m_pMainWnd) return t->m_pMainWnd;
+  return Input().mainWnd;
+}
+
+void AfxSetMainWnd(CWnd* wnd) {
+  Input().mainWnd = wnd;
+  if (CWinThread* t = AfxGetThread()) t->m_pMainWnd = wnd;
+}
 
 // ---- free functions on handles ----
 
@@ -1477,8 +1441,13 @@ BOOL ShowWindow(HWND hwnd, int command) {
     if (CWnd* o = CWnd::FromHandle(hwnd)) o->SetActiveWindow();
   }
   if (oldState != w->showState && ::IsWindow(hwnd)) {
-    WINDOWPOS pos{hwnd, 0, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOZORDER};
-    ::SendMessage(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
+    if (!top && (w->exStyle & kExMdiChild)) {
+      // The client window gives a maximised child its whole area.
+      MdiChildStateChanged(hwnd);
+    } else {
+      WINDOWPOS pos{hwnd, 0, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOZORDER};
+      ::SendMessage(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
+    }
   }
   return wasVisible;
 }

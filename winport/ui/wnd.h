@@ -17,12 +17,14 @@
 #include <memory>
 #include <vector>
 
+#include "cmd_target.h"
 #include "geometry.h"
 #include "win_string.h"
 #include "winport_ui_export.h"
 
 class CDC;
 class CFont;
+class CFrameWnd;
 class CMenu;
 class CScrollBar;
 class CWnd;
@@ -32,37 +34,13 @@ namespace wp::ui {
 class WindowImpl;
 }
 
-// The command-enabling record of menus and tool bars.
-class WINPORT_UI_API CCmdUI {
- public:
-  UINT m_nID = 0;
-  UINT m_nIndex = 0;
-  CMenu* m_pMenu = nullptr;
-  CWnd* m_pOther = nullptr;  // the tool bar, for its buttons
-  BOOL m_bEnableChanged = FALSE;
-  BOOL m_bContinueRouting = FALSE;
+class WINPORT_UI_API CWnd : public CCmdTarget {
+  DECLARE_DYNCREATE(CWnd)
 
-  virtual ~CCmdUI() = default;
-  virtual void Enable(BOOL on = TRUE);
-  virtual void SetCheck(int check = 1);
-  virtual void SetRadio(BOOL on = TRUE);
-  virtual void SetText(const char* text);
-  void ContinueRouting() { m_bContinueRouting = TRUE; }
-
-  // What the last calls asked for (read by menus and tool bars).
-  bool enabled = true;
-  int checked = 0;
-  bool textSet = false;
-  CString text;
-};
-
-class WINPORT_UI_API CWnd {
  public:
   CWnd();
-  CWnd(const CWnd&) = delete;
-  CWnd& operator=(const CWnd&) = delete;
   // A window still alive is destroyed (its PostNcDestroy runs).
-  virtual ~CWnd();
+  ~CWnd() override;
 
   HWND m_hWnd = 0;
   HWND GetSafeHwnd() const { return this ? m_hWnd : 0; }
@@ -74,7 +52,8 @@ class WINPORT_UI_API CWnd {
   static CWnd* FromHandlePermanent(HWND hwnd) { return FromHandle(hwnd); }
 
   // ---- creation and destruction ----
-  // className null uses the framework's own class ("AfxWnd").
+  // className null uses the framework's own class ("AfxWnd"). The context
+  // reaches OnCreate as the creation parameter (views join its document).
   virtual BOOL Create(LPCSTR className, LPCSTR windowName, DWORD style, const RECT& rect, CWnd* parent,
                       UINT id, CCreateContext* context = nullptr);
   virtual BOOL CreateEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, const RECT& rect,
@@ -103,14 +82,12 @@ class WINPORT_UI_API CWnd {
   // Called for posted mouse and key messages of this window and of its
   // descendants before they are dispatched; TRUE consumes the message.
   virtual BOOL PreTranslateMessage(MSG* msg);
-  // Handlers by message number or by command, for the Parts' message maps:
-  // checked before the virtual handlers. A message handler returns its
-  // result; a command handler handles the WM_COMMAND of its id and code.
+  // Handlers by message number or by notification, for the Parts' message
+  // maps: checked before the virtual handlers. A message handler returns
+  // its result. Commands (MapCommand, MapUpdateCommandUI) are the command
+  // target's: a WM_COMMAND of the id and code runs the command handler.
   void MapMessage(UINT message, std::function<LRESULT(WPARAM, LPARAM)> handler);
-  void MapCommand(UINT id, std::function<void()> handler, UINT code = 0);
-  void MapCommandRange(UINT first, UINT last, std::function<void(UINT id)> handler, UINT code = 0);
   void MapNotify(UINT id, int code, std::function<void(NMHDR*, LRESULT*)> handler);
-  void MapUpdateCommandUI(UINT id, std::function<void(CCmdUI*)> handler);
 
   // ---- tree and identity ----
   CWnd* GetParent() const;
@@ -251,7 +228,12 @@ class WINPORT_UI_API CWnd {
                      UINT id);
 
   // ---- MFC-style routing ----
-  virtual BOOL OnCmdMsg(UINT id, int code, void* extra, void* handlerInfo);
+  BOOL OnCmdMsg(UINT id, int code, void* extra, void* handlerInfo) override;
+  virtual BOOL IsFrameWnd() const { return FALSE; }
+  // The nearest ancestor that is a frame (null for none); the top-level
+  // one walks on to the outermost frame.
+  CFrameWnd* GetParentFrame() const;
+  CFrameWnd* GetTopLevelFrame() const;
   virtual BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
   // Reflected notifications of the control itself, sent back by its parent.
   virtual BOOL OnReflectedCommand(UINT notifyCode);
@@ -266,8 +248,6 @@ class WINPORT_UI_API CWnd {
   virtual BOOL ContinueModal();
   virtual void EndModalLoop(int result);
   int RunModalLoop(DWORD flags = 0);
-  // Called by the update-command-UI pass of a frame (menus, tool bars).
-  virtual void OnUpdateCmdUI(CCmdUI* cmdUI);
 
   // ---- the message handlers ----
   virtual int OnCreate(LPCREATESTRUCT cs);

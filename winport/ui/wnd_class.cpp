@@ -66,6 +66,7 @@ void RegisterDialogClass();
 void RegisterCommonControlClasses();
 void RegisterListViewClass();
 void RegisterTreeViewClass();
+void RegisterMdiClientClass();
 
 void EnsureBuiltinClasses() {
   static bool done = false;
@@ -86,6 +87,7 @@ void EnsureBuiltinClasses() {
   RegisterCommonControlClasses();
   RegisterListViewClass();
   RegisterTreeViewClass();
+  RegisterMdiClientClass();
 }
 
 }  // namespace wp::ui

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "app.h"
 #include "clock.h"
 #include "host_private.h"
 #include "ui_log.h"
@@ -320,15 +321,8 @@ HWND SetFocusTo(HWND hwnd) {
   return old;
 }
 
-// Posted keys and clicks pass the pre-translation of their window and its
-// ancestors first, as the original's message pump does.
-BOOL PreTranslateInput(MSG* msg) {
+BOOL WalkPreTranslateTree(MSG* msg) {
   if (!msg || !msg->hwnd) return FALSE;
-  UINT m = msg->message;
-  bool input = (m >= WM_KEYFIRST && m <= WM_KEYLAST) || (m >= WM_MOUSEFIRST && m <= WM_MOUSELAST) ||
-               (m >= WM_NCMOUSEMOVE && m <= WM_NCRBUTTONUP);
-  if (!input) return FALSE;
-  if (m >= WM_MOUSEFIRST && m <= WM_MOUSELAST) RelayToToolTips(*msg);
   HWND h = msg->hwnd;
   while (h) {
     CWnd* w = CWnd::FromHandle(h);
@@ -340,6 +334,21 @@ BOOL PreTranslateInput(MSG* msg) {
     h = impl->parent;
   }
   return FALSE;
+}
+
+// Posted keys and clicks pass the pre-translation of their window and its
+// ancestors first, as the original's message pump does; on a thread whose
+// thread object is the application, the application's pre-translation
+// (which walks the same windows, then offers the main window).
+BOOL PreTranslateInput(MSG* msg) {
+  if (!msg || !msg->hwnd) return FALSE;
+  UINT m = msg->message;
+  bool input = (m >= WM_KEYFIRST && m <= WM_KEYLAST) || (m >= WM_MOUSEFIRST && m <= WM_MOUSELAST) ||
+               (m >= WM_NCMOUSEMOVE && m <= WM_NCRBUTTONUP);
+  if (!input) return FALSE;
+  if (m >= WM_MOUSEFIRST && m <= WM_MOUSELAST) RelayToToolTips(*msg);
+  if (CWinThread* t = AfxGetThread(); t && t->IsKindOf(RUNTIME_CLASS(CWinApp))) return t->PreTranslateMessage(msg);
+  return WalkPreTranslateTree(msg);
 }
 
 // ---- the widget ----

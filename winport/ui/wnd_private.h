@@ -51,6 +51,14 @@ struct ScrollBarState {
   HWND bar = 0;  // the internal bar window in the frame
 };
 
+// The extended style of MDI child windows, and the height of the caption
+// they draw in their non-client area.
+inline constexpr DWORD kExMdiChild = 0x00000040;
+int MdiCaptionHeight();
+// An MDI child's show state changed outside its client's own calls (a
+// ShowWindow of the child): the client fits it in.
+void MdiChildStateChanged(HWND child);
+
 class WindowImpl final : public CMessageWindow {
  public:
   // The window of a handle owned by the calling thread, else null.
@@ -190,6 +198,9 @@ HWND SetFocusTo(HWND hwnd);
 // Our active window, with WM_NCACTIVATE and WM_ACTIVATE to the old and the
 // new one (Qt's activation is asked for separately).
 void NoteActivation(HWND hwnd);
+// Offers a posted message to the pre-translation of its window and its
+// ancestors up to the top-level window; TRUE when one consumed it.
+WINPORT_UI_API BOOL WalkPreTranslateTree(MSG* msg);
 // Mouse messages for the tool tips that have tools in the message's window.
 void RelayToToolTips(const MSG& msg);
 void ApplyCursor(HCURSOR cursor);

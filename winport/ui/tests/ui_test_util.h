@@ -80,6 +80,17 @@ inline void SendMouse(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButton
   QApplication::sendEvent(w, &e);
 }
 
+// A bitmap of one colour.
+inline bool SolidBitmap(CBitmap& bitmap, int w, int h, COLORREF colour) {
+  if (!bitmap.CreateBitmap(w, h, 1, 32, nullptr)) return false;
+  CDC mem;
+  mem.CreateCompatibleDC(nullptr);
+  CBitmap* old = mem.SelectObject(&bitmap);
+  mem.FillSolidRect(0, 0, w, h, colour);
+  mem.SelectObject(old);
+  return true;
+}
+
 inline QImage Grab(const CWnd& w) {
   Pump(2);
   return wp::ui::GrabWindow(w.m_hWnd);
