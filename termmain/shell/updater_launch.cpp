@@ -2,6 +2,13 @@
 
 #include <cstdlib>
 
+namespace {
+UpdaterStarter g_starter = nullptr;
+}  // namespace
+
+void SetUpdaterStarter(UpdaterStarter starter) { g_starter = starter; }
+BOOL StartUpdater(BOOL silent, BOOL background) { return g_starter ? g_starter(silent, background) : FALSE; }
+
 std::string UpdaterPath(const std::string& programFolder) { return programFolder + "upkeeper"; }
 
 UpdaterLaunch BuildUpdaterLaunch(const std::string& programFolder, bool silent, bool background, HWND frame,

@@ -27,6 +27,13 @@ UpdaterLaunch BuildUpdaterLaunch(const std::string& programFolder, bool silent, 
 // (exit mode 2) or not (mode 3).
 UpdaterLaunch BuildInstallLaunch(const std::string& programFolder, bool startTerminal);
 
+// The application's starter of the updater (silent, background), which
+// the windows that may start it call; until the application sets it,
+// nothing starts and FALSE is returned.
+using UpdaterStarter = BOOL (*)(BOOL silent, BOOL background);
+void SetUpdaterStarter(UpdaterStarter starter);
+BOOL StartUpdater(BOOL silent, BOOL background);
+
 // The about box's three version numbers: major up to the first ".", minor
 // up to the second; without a second ".", minor is the next two characters
 // and patch the rest; without any ".", only major.

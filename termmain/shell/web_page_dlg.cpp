@@ -4,12 +4,11 @@
 #include <cstring>
 
 #include "internet.h"
+#include "updater_launch.h"
 #include "user_account.h"
 #include "web_query.h"
 
 namespace {
-
-CWebPageDlg::UpdaterStarter g_starter = nullptr;
 
 long NumberAfter(const std::string& text, const char* key, long fallback) {
   size_t at = text.find(key);
@@ -47,8 +46,6 @@ void RegisterWebPageDialog() {
   }();
   (void)done;
 }
-
-void CWebPageDlg::SetUpdaterStarter(UpdaterStarter starter) { g_starter = starter; }
 
 CWebPageDlg* CWebPageDlg::CreatePopup(CWnd* parent, int width, int height, CWebPageDlg** slot) {
   RegisterWebPageDialog();
@@ -151,7 +148,7 @@ BOOL CWebPageDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
       // the page's address never carries one.
       const std::string person = PersonIdOfHandOver(target);
       GetUserAccountStore().GetAccount().Set(CUserAccount::kUserId, person.c_str(), "", 0, 0);
-      if (g_starter) g_starter(TRUE, FALSE);
+      StartUpdater(TRUE, FALSE);
       return TRUE;
     }
     default:

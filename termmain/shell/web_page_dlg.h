@@ -36,11 +36,6 @@ class CWebPageDlg : public CDialog {
 
   CWebBrowser2& Browser() { return browser_; }
 
-  // The starter of the updater after a hand-over (the application's); tests
-  // replace it.
-  using UpdaterStarter = BOOL (*)(BOOL silent, BOOL background);
-  static void SetUpdaterStarter(UpdaterStarter starter);
-
  protected:
   BOOL OnInitDialog() override;
   void OnOK() override {}

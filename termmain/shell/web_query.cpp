@@ -5,6 +5,8 @@
 #include <mutex>
 
 #include "app_helpers.h"
+#include "message_box.h"
+#include "process.h"
 #include "profile_ini.h"
 #include "paths.h"
 #include "user_folders.h"
@@ -116,4 +118,13 @@ void SetWebServiceBase(const std::string& base) {
 
 std::string UpdateHandOverAddress() {
   return WebSetting("HandOverAddress", (WebServiceBase() + "/krv_common/modules/dupdate").c_str());
+}
+
+void OpenLinkOrShowMessage(HWND owner, const char* text, const char* caption) {
+  if (!text) return;
+  if (std::string(text).rfind("http://", 0) == 0) {
+    wp::OpenWithDesktop(text);
+    return;
+  }
+  MessageBox(owner, text, caption, MB_OK | MB_ICONINFORMATION);
 }

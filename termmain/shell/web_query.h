@@ -6,6 +6,7 @@
 #include <string>
 
 #include "market_time.h"
+#include "win_types.h"
 
 struct WebQueryInput {
   uint32_t personId = 0;       // 0: nobody signed on
@@ -40,6 +41,10 @@ std::string WebServiceBase();
 // loopback demonstration); "" returns to the setting.
 void SetWebServiceBase(const std::string& base);
 std::string UpdateHandOverAddress();
+
+// A text beginning with "http://" opens in the desktop's browser; any
+// other is shown in a message box with the caption.
+void OpenLinkOrShowMessage(HWND owner, const char* text, const char* caption);
 
 // The page of a web action: "/krvfree/index.php?action=<name>" + query.
 std::string WebActionAddress(const std::string& action, const std::string& query);

@@ -15,6 +15,14 @@ void SetNetRequest(INetAsyncRequest* request);
 CHostServices* GetHost();
 void SetHost(CHostServices* host);
 
+// The main frame's window once it exists (0 before).
+HWND GetMainFrameWindow();
+void SetMainFrameWindow(HWND frame);
+
+// The signed query of the web service's addresses for the account that is
+// signed on now (only the version when nobody is).
+std::string CurrentWebQuery();
+
 // A text typed into the terminal (UTF-8) as the bytes that accounts and
 // passwords are kept and sent in (code page 936).
 std::string TypedToAccountBytes(const std::string& typed);

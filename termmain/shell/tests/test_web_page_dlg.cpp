@@ -5,6 +5,7 @@
 #include "messages.h"
 #include "page_server.h"
 #include "qt_wait.h"
+#include "updater_launch.h"
 #include "user_account.h"
 #include "web_page_dlg.h"
 #include "web_query.h"
@@ -84,7 +85,7 @@ BOOL RecordUpdaterStart(BOOL silent, BOOL background) {
 }
 
 TEST_F(WebPageDlg, TheHandOverSavesThePersonIdAndStartsTheUpdater) {
-  CWebPageDlg::SetUpdaterStarter(&RecordUpdaterStart);
+  SetUpdaterStarter(&RecordUpdaterStart);
   CUserAccount& account = GetUserAccountStore().GetAccount();
   account.Set(CUserAccount::kUserName, "someone", "old", 3, 1);
   CWebPageDlg* dlg = Open(0, 0);
@@ -97,7 +98,7 @@ TEST_F(WebPageDlg, TheHandOverSavesThePersonIdAndStartsTheUpdater) {
   EXPECT_STREQ(account.GetUserName(), "4321");
   std::string password(reinterpret_cast<const char*>(account.GetPasswordData()), size_t(account.GetPasswordSize()));
   EXPECT_NE(password, "leaked") << "no password is taken from the address";
-  CWebPageDlg::SetUpdaterStarter(nullptr);
+  SetUpdaterStarter(nullptr);
 }
 
 }  // namespace
