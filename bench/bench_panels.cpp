@@ -10,17 +10,7 @@
 
 namespace {
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "bench_panels";
-  static char* argv[] = {name, nullptr};
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication app(argc, argv);
-  return app;
-}
-
 void RepaintFullScreenGrid(benchmark::State& state) {
-  App();
   gridtest::GridWindow w(1920, 1080, 5000, 20);
   w.rec.labelCells = state.range(1) != 0;
   if (state.range(0)) w.grid.SendMessage(WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, 60000), 0);
@@ -42,3 +32,14 @@ BENCHMARK(RepaintFullScreenGrid)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// The application lives in main: one left to the static destructors would be
+// torn down after the parts of Qt it still refers to.
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -60,6 +60,7 @@ bool Begin(DcImpl& d) {
     d.painter.setRenderHint(QPainter::Antialiasing, false);
     d.painter.setRenderHint(QPainter::TextAntialiasing, true);
     d.transformDirty = d.clipDirty = true;
+    d.fontApplied = false;
     d.mode = QPainter::CompositionMode_SourceOver;
   }
   if (d.clipDirty || d.transformDirty) {
@@ -238,6 +239,7 @@ void SelectFontData(DcImpl& d, HGDIOBJ h) {
   d.qfont = g->qfont;
   if (d.charExtra) d.qfont.setLetterSpacing(QFont::AbsoluteSpacing, d.charExtra);
   d.metrics.reset();
+  d.fontApplied = false;
 }
 
 int FontEscapement(const DcImpl& d) {
@@ -468,6 +470,7 @@ BOOL CDC::RestoreDC(int saved) {
   d.brushPattern = s.brushPattern;
   d.qfont = s.qfont;
   d.metrics.reset();
+  d.fontApplied = false;
   d.textColor = s.textColor;
   d.bkColor = s.bkColor;
   d.bkMode = s.bkMode;
@@ -1263,7 +1266,10 @@ void DrawTextRun(DcImpl& d, QPointF topLeft, const QString& s, const QFontMetric
 
 void PrepareText(DcImpl& d) {
   SetMode(d, QPainter::CompositionMode_SourceOver);
-  d.painter.setFont(d.qfont);
+  if (!d.fontApplied) {
+    d.painter.setFont(d.qfont);
+    d.fontApplied = true;
+  }
   MarkDrawn(d);
 }
 
@@ -1288,11 +1294,14 @@ BOOL CDC::ExtTextOut(int x, int y, UINT options, const RECT* rect, const char* t
   PrepareText(d);
   const QFontMetrics& fm = Metrics(d);
   QPointF ref = (d.textAlign & TA_UPDATECP) ? QPointF(d.cp) : QPointF(x, y);
-  qreal width;
+  // The run's width places centred and right-aligned text, fills an opaque
+  // background and moves the current position; plain runs skip measuring,
+  // which would shape the text a second time.
+  const bool needWidth = (d.textAlign & (TA_CENTER | TA_RIGHT | TA_UPDATECP)) || d.bkMode == OPAQUE;
+  qreal width = 0;
   if (dx) {
-    width = 0;
     for (int i = 0; i < s.size(); ++i) width += dx[i];
-  } else {
+  } else if (needWidth) {
     width = fm.horizontalAdvance(s);
   }
   bool clipped = (options & ETO_CLIPPED) && rect;

@@ -111,6 +111,9 @@ struct DcImpl {
   // Painter state as last applied, so repeated calls do not reset it.
   bool transformDirty = true;
   bool clipDirty = true;
+  // The painter holds qfont: setting a font anew costs a font-engine lookup
+  // on every text run.
+  bool fontApplied = false;
   QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
 };
 

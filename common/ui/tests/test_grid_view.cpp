@@ -31,10 +31,22 @@ TEST(GridView, PaintsOnlyTheCellsOfThePage) {
 }
 
 TEST(GridView, NothingIsPaintedWithoutUserData) {
-  GridWindow w(300, 200);
-  w.grid.SetUserData(0);
+  // Two columns leave a strip of background on the right.
+  GridWindow w(300, 200, 5, 2);
+  const QColor background(200, 0, 200);
+  w.grid.SetColors(RGB(200, 0, 200), RGB(0x7F, 0x7F, 0x7F), 0, 0);
   w.Paint();
-  EXPECT_TRUE(w.rec.painted.empty());
+  EXPECT_EQ(wp::ui::GrabWindow(w.grid.m_hWnd).pixelColor(250, 100), background);
+  // The same grid once more, its colours set after the first paint, then
+  // repainted without user data: not even the background appears.
+  GridWindow bare(300, 200, 5, 2);
+  bare.grid.SetColors(RGB(200, 0, 200), RGB(0x7F, 0x7F, 0x7F), 0, 0);
+  bare.grid.SetUserData(0);
+  bare.Paint();
+  EXPECT_TRUE(bare.rec.painted.empty());
+  const QImage image = wp::ui::GrabWindow(bare.grid.m_hWnd);
+  for (int x = 0; x < image.width(); x += 7)
+    for (int y = 0; y < image.height(); y += 7) ASSERT_NE(image.pixelColor(x, y), background) << x << "," << y;
 }
 
 TEST(GridView, WheelScrollsThreeRowsPerNotch) {

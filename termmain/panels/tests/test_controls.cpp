@@ -100,6 +100,33 @@ TEST(SplitterBar, DragMovesWithinTheRangeAndTellsTheOwner) {
   }
 }
 
+TEST(SplitterBar, TheTrackingLineFollowsThePointerAndLeavesNothingBehind) {
+  Host host;
+  CSplitterBar bar;
+  bar.Create(WS_CHILD | WS_VISIBLE, RECT{100, 10, 104, 150}, &host, 7);  // centre x 102
+  bar.SetRange(60, 60);
+  Pump();
+  const QColor ground = wp::ui::GrabWindow(host.m_hWnd).pixelColor(140, 80);
+  auto lineAt = [&](int x) {
+    const QImage image = wp::ui::GrabWindow(host.m_hWnd);
+    return image.pixelColor(x - 1, 80) != ground && image.pixelColor(x + 1, 80) != ground &&
+           image.pixelColor(x, 80) == ground;
+  };
+  bar.PostMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 50));
+  bar.PostMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(2 + 30, 50));
+  Pump();
+  EXPECT_TRUE(lineAt(132));
+  bar.PostMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(2 + 10, 50));
+  Pump();
+  EXPECT_TRUE(lineAt(112));
+  EXPECT_FALSE(lineAt(132));
+  EXPECT_EQ(wp::ui::GrabWindow(host.m_hWnd).pixelColor(131, 80), ground);  // drawn twice: gone
+  bar.PostMessage(WM_LBUTTONUP, 0, MAKELPARAM(2 + 10, 50));
+  Pump();
+  EXPECT_EQ(wp::ui::GrabWindow(host.m_hWnd).pixelColor(131, 80), ground);
+  EXPECT_EQ(host.ChildRect(bar).left, 110);
+}
+
 TEST(SplitterBar, ReleaseWithoutPressOnlyReleasesTheCapture) {
   Host host;
   CSplitterBar bar;

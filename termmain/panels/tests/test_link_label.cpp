@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
+#include <QTemporaryDir>
+#include <QThread>
 
 #include "dc.h"
 #include "link_label.h"
@@ -139,6 +143,74 @@ TEST(LinkLabel, FontSettersChangeTheRecord) {
   EXPECT_EQ(l.label.GetLogFontRecord().lfEscapement, 900);
   l.label.SetFontSize(12);
   EXPECT_EQ(l.label.GetLogFontRecord().lfHeight, -16);  // 12 points at 96 dots per inch
+}
+
+// The desktop's handler stood in for by a script first on the PATH, which
+// writes down what it was asked to open.
+class DesktopHandler {
+ public:
+  DesktopHandler() : path_(qgetenv("PATH")) {
+    log_ = dir_.path() + "/opened.txt";
+    QFile script(dir_.path() + "/xdg-open");
+    script.open(QIODevice::WriteOnly);
+    script.write(("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + log_ + "'\n").toUtf8());
+    script.close();
+    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("PATH", dir_.path().toUtf8() + ":" + path_);
+  }
+  ~DesktopHandler() { qputenv("PATH", path_); }
+  // The targets opened so far, once count of them have arrived.
+  QStringList Opened(int count) {
+    QElapsedTimer waited;
+    waited.start();
+    QStringList lines;
+    do {
+      QFile f(log_);
+      if (f.open(QIODevice::ReadOnly)) lines = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+      if (lines.size() >= count) break;
+      QThread::msleep(10);
+    } while (waited.elapsed() < 5000);
+    return lines;
+  }
+
+ private:
+  QTemporaryDir dir_;
+  QString log_;
+  QByteArray path_;
+};
+
+TEST(LinkLabel, ClicksOpenTheAddressTheTextOrAMailMessage) {
+  DesktopHandler desktop;
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* url;
+    bool mail;
+    const char* opened;
+  } cases[] = {
+      {"no address: the text itself", "http://127.0.0.1:8/f10", "", false, "http://127.0.0.1:8/f10"},
+      {"the address before the text", "公司概况", "http://127.0.0.1:8/gsgk", false, "http://127.0.0.1:8/gsgk"},
+      {"a mail link", "help@example.com", "", true, "mailto:help@example.com"},
+  };
+  QStringList expected;
+  for (const Case& c : cases) {
+    Label l(c.text);
+    if (c.mail)
+      l.label.SetMailLink(TRUE, FALSE);
+    else
+      l.label.SetLink(TRUE, FALSE).SetLinkUrl(c.url);
+    l.label.PostMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+    Pump();
+    EXPECT_TRUE(l.parent.notices.empty()) << c.name;
+    expected << QString::fromUtf8(c.opened);
+    EXPECT_EQ(desktop.Opened(int(expected.size())), expected) << c.name;
+  }
+  // Neither a link nor a mail link: a click opens nothing.
+  Label plain("http://127.0.0.1:8/none");
+  plain.label.PostMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+  Pump();
+  QThread::msleep(100);
+  EXPECT_EQ(desktop.Opened(int(expected.size())), expected);
 }
 
 }  // namespace

@@ -26,7 +26,8 @@ struct Skin : CScrollBarSkin {
       default: return RGB(90, 90, 90);
     }
   }
-  BOOL GetPartFlag(int) override { return FALSE; }
+  BOOL GetPartFlag(int) override { return raised; }
+  BOOL raised = FALSE;
 };
 
 // Runs f once the window holds the mouse capture, that is from inside its
@@ -172,6 +173,47 @@ TEST(SkinScrollBar, EmptyThumbWhenThePageCoversTheRange) {
   const RECT thumb = b.bar.GetLayout().thumb;
   EXPECT_EQ(thumb.bottom, thumb.top);
   for (int y = 20; y < 80; ++y) EXPECT_NE(image.pixelColor(8, y), QColor(0, 0, 200)) << y;
+}
+
+TEST(SkinScrollBar, HeldArrowsAndTheRaisedThumbShowInThePicture) {
+  struct Case {
+    const char* name;
+    DWORD orientation;
+    RECT rect;
+    POINT press;  // on the second arrow
+    POINT fill;   // a pixel of that arrow's fill beside its glyph
+    QColor held;
+  } cases[] = {
+      {"vertical", SBS_VERT, {0, 0, 17, 100}, {8, 95}, {3, 84}, QColor(0, 200, 200)},
+      {"horizontal", SBS_HORZ, {0, 0, 100, 17}, {95, 8}, {84, 3}, QColor(0, 0, 128)},  // fixed 0x800000
+  };
+  for (const Case& c : cases) {
+    Bar b(c.orientation, c.rect);
+    QColor whileHeld;
+    b.Post(WM_LBUTTONDOWN, MK_LBUTTON, c.press.x, c.press.y);
+    WhenCaptured(b.bar.m_hWnd, [&] {
+      whileHeld = wp::ui::GrabWindow(b.bar.m_hWnd).pixelColor(c.fill.x, c.fill.y);
+      b.Post(WM_LBUTTONUP, 0, c.press.x, c.press.y);
+    });
+    Pump();
+    EXPECT_EQ(whileHeld, c.held) << c.name;
+    const QImage after = wp::ui::GrabWindow(b.bar.m_hWnd);
+    EXPECT_EQ(after.pixelColor(c.fill.x, c.fill.y), QColor(0, 90, 0)) << c.name;
+    const RECT& second = b.bar.GetLayout().second;
+    EXPECT_EQ(after.pixelColor((second.left + second.right) / 2, (second.top + second.bottom) / 2),
+              QColor(250, 250, 0))
+        << c.name;  // the glyph
+  }
+  // The raised thumb is drawn in fixed greys whatever the skin's thumb colour.
+  Bar b;
+  b.skin.raised = TRUE;
+  b.bar.Invalidate(FALSE);
+  const QImage image = wp::ui::GrabWindow(b.bar.m_hWnd);
+  const RECT& t = b.bar.GetLayout().thumb;
+  const int middle = (t.top + t.bottom) / 2;
+  EXPECT_EQ(image.pixelColor(t.right - 1, middle), QColor(0x33, 0x33, 0x33));
+  EXPECT_EQ(image.pixelColor((t.left + t.right) / 2, middle), QColor(0x4C, 0x4C, 0x4C));
+  EXPECT_EQ(image.pixelColor(t.left + 1, middle), QColor(0x66, 0x66, 0x66));  // the highlight edge
 }
 
 }  // namespace

@@ -37,6 +37,10 @@ struct Canvas {
     dc.FillSolidRect(0, 0, w, h, fill);
   }
   ~Canvas() { dc.SelectObject(old); }
+  void Select(CPen* pen, CBrush* brush) {
+    dc.SelectObject(pen);
+    dc.SelectObject(brush);
+  }
   QImage Image() { return wp::ui::ImageOfBitmap(bmp); }
   // The device pixel, whatever the context's origins and clip.
   COLORREF At(int x, int y) { return ColorAt(Image(), x, y); }
@@ -103,8 +107,7 @@ TEST(DrawingContext, RectanglesCoverTheirBoxWithoutRightAndBottomEdges) {
   Canvas c(30, 20);
   CPen pen(PS_SOLID, 1, kBlack);
   CBrush brush(kRed);
-  c.dc.SelectObject(&pen);
-  c.dc.SelectObject(&brush);
+  c.Select(&pen, &brush);
   c.dc.Rectangle(2, 2, 8, 6);
   EXPECT_EQ(c.RowRun(2, kBlack), (std::vector<int>{2, 3, 4, 5, 6, 7}));
   EXPECT_EQ(c.At(2, 5), kBlack);
@@ -350,16 +353,14 @@ TEST(DrawingContext, ShapesFillWithTheBrushAndOutlineWithThePen) {
   Canvas c(60, 60);
   CPen pen(PS_SOLID, 1, kBlack);
   CBrush brush(kRed);
-  c.dc.SelectObject(&pen);
-  c.dc.SelectObject(&brush);
+  c.Select(&pen, &brush);
   c.dc.Ellipse(0, 0, 40, 40);
   EXPECT_EQ(c.At(20, 20), kRed);
   EXPECT_EQ(c.At(1, 1), kWhite);
   // A pie from the bottom radial counter-clockwise to the top one: the
   // right half.
   Canvas p(60, 60);
-  p.dc.SelectObject(&pen);
-  p.dc.SelectObject(&brush);
+  p.Select(&pen, &brush);
   p.dc.Pie(10, 10, 50, 50, 30, 50, 30, 10);
   EXPECT_EQ(p.At(40, 30), kRed);
   EXPECT_EQ(p.At(20, 30), kWhite);
@@ -368,6 +369,96 @@ TEST(DrawingContext, ShapesFillWithTheBrushAndOutlineWithThePen) {
   c.dc.Polygon(tri, 3);
   EXPECT_EQ(c.At(45, 45), kBlack);
   EXPECT_EQ(c.At(52, 50), kWhite);  // hollow inside
+}
+
+TEST(DrawingContext, ArcsDrawOnlyTheirStretchOfTheOutline) {
+  Canvas c(60, 60);
+  CPen pen(PS_SOLID, 1, kBlack);
+  CBrush brush(kRed);
+  c.Select(&pen, &brush);
+  // From the bottom radial counter-clockwise to the top one: the right half.
+  c.dc.Arc(10, 10, 50, 50, 30, 50, 30, 10);
+  const QRect ink = c.Ink(kWhite);
+  ASSERT_FALSE(ink.isEmpty());
+  EXPECT_GE(ink.left(), 29);
+  EXPECT_GE(ink.right(), 47);
+  EXPECT_LE(ink.right(), 49);
+  EXPECT_LE(ink.top(), 11);
+  EXPECT_GE(ink.bottom(), 47);
+  EXPECT_FALSE(c.RowRun(30, kBlack).empty());
+  EXPECT_TRUE(c.RowRun(30, kRed).empty());  // an arc fills nothing
+}
+
+TEST(DrawingContext, EdgesPutTheirShadesOnTheirSidesAndAdjustTheRectangle) {
+  const COLORREF ground = RGB(1, 2, 3);
+  struct Case {
+    const char* name;
+    UINT edge;
+    COLORREF outerTopLeft, outerBottomRight, innerTopLeft, innerBottomRight;
+  } cases[] = {
+      {"raised", EDGE_RAISED, GetSysColor(COLOR_3DLIGHT), GetSysColor(COLOR_3DDKSHADOW),
+       GetSysColor(COLOR_BTNHIGHLIGHT), GetSysColor(COLOR_BTNSHADOW)},
+      {"sunken", EDGE_SUNKEN, GetSysColor(COLOR_BTNSHADOW), GetSysColor(COLOR_BTNHIGHLIGHT),
+       GetSysColor(COLOR_3DDKSHADOW), GetSysColor(COLOR_3DLIGHT)},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Canvas c(40, 40, ground);
+    CRect r(5, 5, 35, 35);
+    ASSERT_TRUE(c.dc.DrawEdge(&r, k.edge, BF_RECT | BF_ADJUST));
+    EXPECT_EQ(r, CRect(7, 7, 33, 33));
+    EXPECT_EQ(c.At(20, 5), k.outerTopLeft);
+    EXPECT_EQ(c.At(5, 20), k.outerTopLeft);
+    EXPECT_EQ(c.At(20, 34), k.outerBottomRight);
+    EXPECT_EQ(c.At(34, 20), k.outerBottomRight);
+    EXPECT_EQ(c.At(20, 6), k.innerTopLeft);
+    EXPECT_EQ(c.At(33, 20), k.innerBottomRight);
+    EXPECT_EQ(c.At(20, 20), ground);  // no BF_MIDDLE: the inside stays
+  }
+  // Only the sides asked for, and the middle when asked.
+  Canvas c(40, 40, ground);
+  CRect r(5, 5, 35, 35);
+  c.dc.DrawEdge(&r, EDGE_SUNKEN, BF_LEFT | BF_TOP | BF_MIDDLE);
+  EXPECT_EQ(c.At(20, 5), GetSysColor(COLOR_BTNSHADOW));
+  EXPECT_EQ(c.At(34, 20), GetSysColor(COLOR_BTNFACE));  // the middle reaches the untouched right side
+  EXPECT_EQ(r, CRect(5, 5, 35, 35));                    // without BF_ADJUST
+  EXPECT_EQ(c.At(36, 20), ground);
+}
+
+TEST(DrawingContext, EachRunIsDrawnInTheFontSelectedAtThatMoment) {
+  CFont small, large;
+  LOGFONT ls = SongFont(-12), ll = SongFont(-30);
+  small.CreateFontIndirect(&ls);
+  large.CreateFontIndirect(&ll);
+  Canvas c(400, 100);
+  c.dc.SetBkMode(TRANSPARENT);
+  const QImage blank = c.Image();
+  // The height of the ink in a band of columns.
+  auto inkHeight = [&](int from, int to) {
+    QImage img = c.Image();
+    int top = -1, bottom = -1;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = from; x < to; ++x)
+        if (img.pixel(x, y) != blank.pixel(x, y)) {
+          if (top < 0) top = y;
+          bottom = y;
+        }
+    return top < 0 ? 0 : bottom - top + 1;
+  };
+  c.dc.SelectObject(&small);
+  c.dc.TextOut(10, 10, "股");
+  c.dc.SelectObject(&large);
+  c.dc.TextOut(100, 10, "股");
+  const int saved = c.dc.SaveDC();
+  c.dc.SelectObject(&small);
+  c.dc.TextOut(200, 10, "股");
+  c.dc.RestoreDC(saved);
+  c.dc.TextOut(300, 10, "股");
+  const int smallInk = inkHeight(0, 90), largeInk = inkHeight(100, 190);
+  ASSERT_GT(smallInk, 0);
+  EXPECT_GT(largeInk, smallInk + 8);
+  EXPECT_EQ(inkHeight(200, 290), smallInk);
+  EXPECT_EQ(inkHeight(300, 390), largeInk);  // the restored font
 }
 
 TEST(DrawingContext, TextSitsWhereItsAlignmentSays) {

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
 
 #include "dc.h"
+#include "resources.h"
 #include "scroll_bar.h"
 #include "ui_qt.h"
 #include "wnd.h"
@@ -402,6 +405,43 @@ TEST(Windows, CursorsComeFromTheClassOrTheSetCursorHandler) {
   EXPECT_EQ(w->cursor().shape(), Qt::SizeHorCursor);
   EXPECT_EQ(LoadCursor(nullptr, IDC_SIZEWE), LoadCursor(nullptr, IDC_SIZEWE));
   EXPECT_EQ(LoadCursor(nullptr, MAKEINTRESOURCE(9999)), nullptr);
+}
+
+TEST(Windows, ResourceCursorsComeFromTheirPicturesWithTheirHotSpots) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QImage picture(16, 16, QImage::Format_ARGB32);
+  picture.fill(QColor(200, 30, 30));
+  const std::string path = (dir.path() + "/drag.png").toStdString();
+  ASSERT_TRUE(picture.save(QString::fromStdString(path)));
+  HINSTANCE module = AfxGetResourceHandle();
+  wp::ui::RegisterCursor(module, 3301, path, 3, 4);
+  wp::ui::RegisterCursor(module, 3302, (dir.path() + "/missing.png").toStdString(), 0, 0);
+  HCURSOR cursor = LoadCursor(module, MAKEINTRESOURCE(3301));
+  ASSERT_NE(cursor, nullptr);
+  EXPECT_EQ(AfxLoadCursor(3301), cursor);  // one handle per resource
+  EXPECT_EQ(LoadCursor(module, MAKEINTRESOURCE(3302)), nullptr);
+  EXPECT_FALSE(DestroyCursor(cursor));  // resource cursors are shared
+
+  Recorder top;
+  ASSERT_TRUE(top.Make(nullptr, CRect(0, 0, 200, 100), 0, WS_POPUP | WS_VISIBLE));
+  Pump();
+  top.MapMessage(WM_SETCURSOR, [cursor](WPARAM, LPARAM) -> LRESULT {
+    SetCursor(cursor);
+    return TRUE;
+  });
+  QWidget* w = wp::ui::WidgetOf(top.m_hWnd);
+  QTest::mouseMove(w, QPoint(30, 30));
+  Pump();
+  EXPECT_EQ(GetCursor(), cursor);
+  EXPECT_EQ(w->cursor().shape(), Qt::BitmapCursor);
+  EXPECT_EQ(w->cursor().hotSpot(), QPoint(3, 4));
+  // The picture is also what the cursor draws.
+  CClientDC dc(&top);
+  dc.FillSolidRect(0, 0, 40, 40, RGB(255, 255, 255));
+  EXPECT_TRUE(dc.DrawIcon(2, 2, cursor));
+  EXPECT_EQ(dc.GetPixel(10, 10), RGB(200, 30, 30));
+  EXPECT_EQ(dc.GetPixel(19, 19), RGB(255, 255, 255));
 }
 
 TEST(Windows, ChildNotificationsAreReflectedAndMappedCommandsRun) {
