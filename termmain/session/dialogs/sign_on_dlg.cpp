@@ -97,9 +97,16 @@ void RegisterSignOnDialog() {
   (void)done;
 }
 
+namespace {
+CSignOnDlg* g_showing = nullptr;
+}  // namespace
+
 CSignOnDlg::CSignOnDlg(CWnd* parent) : CDialog(IDD, parent) { RegisterSignOnDialog(); }
 
+CSignOnDlg* CSignOnDlg::Showing() { return g_showing; }
+
 CSignOnDlg::~CSignOnDlg() {
+  if (g_showing == this) g_showing = nullptr;
   if (sinkRegistered_ && GetNetRequest()) GetNetRequest()->RemoveNotifySink(this);
 }
 
@@ -145,6 +152,7 @@ BOOL CSignOnDlg::OnInitDialog() {
   const CUserAccount& account = GetUserAccountStore().GetAccount();
   m_strUser = wp::FromCodePage(account.GetUserName());
   CDialog::OnInitDialog();
+  g_showing = this;
   if (loadArg_) offline_.EnableWindow(FALSE);
   signUp_.ShowWindow(SW_SHOWNA);
   user_.ModifyStyle(ES_NUMBER, 0);

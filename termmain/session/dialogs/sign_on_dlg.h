@@ -76,6 +76,8 @@ class CSignOnDlg : public CDialog, private INetNotifySink {
 
   explicit CSignOnDlg(CWnd* parent = nullptr);
   ~CSignOnDlg() override;
+  // The dialog shown now, if any (one runs at a time).
+  static CSignOnDlg* Showing();
   void SetLoadCallback(LoadCallback callback) { load_ = std::move(callback); }
   void SetLoadArg(int arg) { loadArg_ = arg; }
 

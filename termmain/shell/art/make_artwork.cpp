@@ -13,8 +13,15 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPolygonF>
+
+#include <algorithm>
+#include <cmath>
 
 #include <cstdio>
+#include <cstring>
+
+#include "toolbar_art.h"
 
 namespace {
 
@@ -184,6 +191,130 @@ QImage AppIcon() {
   return img;
 }
 
+// One button's glyph in a cell of the strip.
+void Glyph(QPainter& p, const char* name, const QRectF& cell) {
+  const QRectF r = cell.adjusted(cell.width() * 0.12, cell.height() * 0.12, -cell.width() * 0.12,
+                                 -cell.height() * 0.12);
+  const QColor ink(240, 200, 90), up(220, 60, 40), down(40, 170, 90), cool(110, 170, 240);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setBrush(Qt::NoBrush);
+  p.setPen(QPen(ink, std::max(1.0, r.width() / 10)));
+  auto is = [name](const char* n) { return std::strcmp(name, n) == 0; };
+  auto text = [&](const QString& t) {
+    QFont f = Song(int(r.height() * (t.size() > 1 ? 0.62 : 0.9)), true);
+    p.setFont(f);
+    p.drawText(r, Qt::AlignCenter, t);
+  };
+  if (is("gear")) {
+    p.drawEllipse(r.adjusted(r.width() * 0.2, r.height() * 0.2, -r.width() * 0.2, -r.height() * 0.2));
+    for (int i = 0; i < 8; ++i) {
+      QPointF c = r.center();
+      double a = i * 3.14159265 / 4;
+      p.drawLine(c + QPointF(std::cos(a), std::sin(a)) * r.width() * 0.32,
+                 c + QPointF(std::cos(a), std::sin(a)) * r.width() * 0.5);
+    }
+  } else if (is("windows") || is("grid") || is("blocks")) {
+    const int n = is("grid") ? 3 : 2;
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j)
+        p.drawRect(QRectF(r.left() + i * r.width() / n + 1, r.top() + j * r.height() / n + 1, r.width() / n - 2,
+                          r.height() / n - 2));
+  } else if (is("wave") || is("line") || is("index")) {
+    QPainterPath path;
+    path.moveTo(r.left(), r.center().y());
+    for (int i = 1; i <= 8; ++i)
+      path.lineTo(r.left() + r.width() * i / 8, r.center().y() + ((i % 2) ? -1 : 1) * r.height() * 0.3 * (i % 3 + 1) / 3);
+    p.setPen(QPen(is("index") ? cool : ink, std::max(1.0, r.width() / 10)));
+    p.drawPath(path);
+  } else if (is("clock")) {
+    p.drawEllipse(r);
+    p.drawLine(r.center(), QPointF(r.center().x(), r.top() + r.height() * 0.2));
+    p.drawLine(r.center(), QPointF(r.right() - r.width() * 0.25, r.center().y()));
+  } else if (is("rank") || is("list")) {
+    for (int i = 0; i < 4; ++i) {
+      const double y = r.top() + r.height() * (i + 0.5) / 4;
+      p.drawLine(QPointF(r.left(), y), QPointF(r.left() + r.width() * (is("rank") ? 1.0 - i * 0.2 : 1.0), y));
+    }
+  } else if (is("candle")) {
+    p.fillRect(QRectF(r.left() + r.width() * 0.1, r.top() + r.height() * 0.3, r.width() * 0.3, r.height() * 0.4), up);
+    p.fillRect(QRectF(r.left() + r.width() * 0.6, r.top() + r.height() * 0.2, r.width() * 0.3, r.height() * 0.5), down);
+  } else if (is("download") || is("open")) {
+    p.drawLine(QPointF(r.center().x(), r.top()), QPointF(r.center().x(), r.bottom() - r.height() * 0.2));
+    p.drawLine(QPointF(r.left() + r.width() * 0.25, r.center().y()), QPointF(r.center().x(), r.bottom() - r.height() * 0.2));
+    p.drawLine(QPointF(r.right() - r.width() * 0.25, r.center().y()), QPointF(r.center().x(), r.bottom() - r.height() * 0.2));
+    p.drawLine(r.bottomLeft(), r.bottomRight());
+  } else if (is("palette")) {
+    p.setBrush(up);
+    p.drawEllipse(QRectF(r.left(), r.top(), r.width() / 2, r.height() / 2));
+    p.setBrush(down);
+    p.drawEllipse(QRectF(r.center().x(), r.top(), r.width() / 2, r.height() / 2));
+    p.setBrush(cool);
+    p.drawEllipse(QRectF(r.left() + r.width() / 4, r.center().y(), r.width() / 2, r.height() / 2));
+  } else if (is("page") || is("info") || is("help")) {
+    p.drawRect(r);
+    text(is("help") ? QStringLiteral("?") : is("info") ? QStringLiteral("i") : QStringLiteral("F"));
+  } else if (std::strncmp(name, "digit", 5) == 0) {
+    text(QString::fromLatin1(name + 5));
+  } else if (is("day") || is("week") || is("month")) {
+    text(is("day") ? QStringLiteral("日") : is("week") ? QStringLiteral("周") : QStringLiteral("月"));
+  } else if (is("star")) {
+    QPolygonF star;
+    for (int i = 0; i < 10; ++i) {
+      const double a = -3.14159265 / 2 + i * 3.14159265 / 5, d = (i % 2 ? 0.22 : 0.5) * r.width();
+      star << r.center() + QPointF(std::cos(a) * d, std::sin(a) * d);
+    }
+    p.setBrush(ink);
+    p.drawPolygon(star);
+  } else if (is("folder")) {
+    p.drawRect(r.adjusted(0, r.height() * 0.25, 0, 0));
+    p.drawLine(r.topLeft() + QPointF(0, r.height() * 0.25), r.topLeft() + QPointF(r.width() * 0.4, r.height() * 0.1));
+  } else if (is("plug") || is("unplug")) {
+    p.setPen(QPen(is("plug") ? down : up, std::max(1.0, r.width() / 8)));
+    p.drawLine(r.bottomLeft(), r.topRight());
+    p.drawEllipse(QRectF(r.center().x() - 2, r.center().y() - 2, 4, 4));
+  } else if (is("key")) {
+    p.drawEllipse(QRectF(r.left(), r.top(), r.width() * 0.45, r.height() * 0.45));
+    p.drawLine(r.center(), r.bottomRight());
+  } else if (is("save")) {
+    p.drawRect(r);
+    p.drawRect(QRectF(r.left() + r.width() * 0.25, r.top(), r.width() * 0.5, r.height() * 0.35));
+  } else if (is("home")) {
+    QPolygonF roof;
+    roof << QPointF(r.left(), r.center().y()) << QPointF(r.center().x(), r.top()) << QPointF(r.right(), r.center().y());
+    p.drawPolyline(roof);
+    p.drawRect(QRectF(r.left() + r.width() * 0.2, r.center().y(), r.width() * 0.6, r.height() / 2));
+  } else {
+    p.drawEllipse(r);
+  }
+}
+
+// A tool bar's strip: one cell per button (separators take none) on the
+// grey the bars take as transparent.
+QImage ToolBarStrip(const ToolBarArt& bar) {
+  int n = 0;
+  for (const auto& b : bar.buttons) n += b.first != 0;
+  QImage img(std::max(1, n) * bar.width, bar.height, QImage::Format_RGB32);
+  img.fill(QColor(192, 192, 192));
+  QPainter p(&img);
+  int i = 0;
+  for (const auto& b : bar.buttons) {
+    if (b.first == 0) continue;
+    Glyph(p, b.second, QRectF(i * bar.width, 0, bar.width, bar.height));
+    ++i;
+  }
+  return img;
+}
+
+QImage QuickSearchPicture() {
+  QImage img(220, 20, QImage::Format_RGB32);
+  QPainter p(&img);
+  Gradient(p, img.rect(), kDeep.lighter(170), kDeep);
+  p.setPen(kGold);
+  p.setFont(Song(13, true));
+  p.drawText(img.rect().adjusted(6, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("快捷键盘精灵"));
+  return img;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -203,5 +334,9 @@ int main(int argc, char** argv) {
   ok &= Save(CaptionButtons(), out + "/ViewSet/Btns.jpg", "JPG");
   ok &= Save(CloseChild(), out + "/ViewSet/CloseChild.jpg", "JPG");
   ok &= Save(ToolBack(), out + "/ViewSet/ToolBack.jpg", "JPG");
+  ok &= Save(QuickSearchPicture(), out + "/res/quick_search.png", "PNG");
+  for (const ToolBarArt& bar : TerminalToolBars()) {
+    ok &= Save(ToolBarStrip(bar), out + "/res/toolbar_" + QString::number(bar.resourceId) + ".png", "PNG");
+  }
   return ok ? 0 : 1;
 }

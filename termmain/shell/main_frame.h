@@ -1,0 +1,173 @@
+// The terminal's one top-level window: an MDI frame with the menu bar, four
+// tool bars, the status bar with the index ticker and the clock, the hidden
+// quick-search pop-up, and the timers that keep the clock running and lost
+// quote services reconnecting, start the background update once, and ten
+// times a second gather the push subscriptions of what is on screen.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "clock_timer.h"
+#include "ext_status_bar.h"
+#include "frame_window.h"
+#include "gdi.h"
+#include "gui_mdi_frame.h"
+#include "host_object.h"
+#include "index_ticker.h"
+#include "net_notify_sink.h"
+#include "text_toolbar.h"
+
+class CQuickSearchDlg;
+class CPopMsgManager;
+class CStaticDoc;
+class CChildFrame;
+
+// The frame's timers.
+enum : UINT_PTR { IDT_CLOCK = 1, IDT_UPDATER_START = 5, IDT_SUBSCRIBE = 6 };
+
+class CMainFrame : public CGuiMDIFrame, public IFrameWindow, private INetNotifySink, public IHostFrame {
+  DECLARE_DYNCREATE(CMainFrame)
+
+ public:
+  CMainFrame();
+  ~CMainFrame() override;
+
+  // ---- creation, placement, close ----
+  BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+  void ActivateFrame(int show = -1) override;
+  BOOL DestroyWindow() override;
+  BOOL PreTranslateMessage(MSG* msg) override;
+  void OnUpdateFrameTitle(BOOL addToTitle) override;
+  BOOL CreateClient(LPCREATESTRUCT cs, CMenu* windowMenu) override;
+  // The placement the application applies at the first activation.
+  WINDOWPLACEMENT m_placement{};
+  BOOL ConfirmExit();
+
+  // ---- clock, reconnection, ticker, subscriptions ----
+  void OnClockTimer();
+  void SetClockPane(BOOL offline);
+  BOOL IsAnyServiceDown();
+  void ReconnectServices();
+  void OnReconnect();
+  void UpdateIndexTicker();
+  BOOL CollectSubscriptions(ISubscriptionCollector* collector, int param);
+  void SubscriptionPass();
+  BOOL GoBackView();
+  ReconnectMachine& Reconnect() { return reconnect_; }
+
+  // ---- menus (the dynamic entries of groups, boards, indicators and
+  // plug-in commands) ----
+  void FillDynamicMenu(CMenu* menu);
+
+  // ---- web links, update, saved view state ----
+  std::string BuildWebQueryParams();
+  void CloseForUpdate(BOOL restartTerminal);
+  void StartWebServices();
+  BOOL LoadSkinImages();
+  void OpenWebAction(const char* action, bool inBrowser);
+
+  // ---- parts the tests and the application look at ----
+  CExtStatusBar& StatusBar() { return status_; }
+  CTextToolBar& MainToolBar() { return mainBar_; }
+  CTextToolBar& StockToolBar() { return stockBar_; }
+  CToolBar& ViewToolBar() { return viewBar_; }
+  CToolBar& PeriodToolBar() { return periodBar_; }
+  CQuickSearchDlg* QuickSearch() const { return quickSearch_; }
+  HWND ConnectDialog() const { return connectDialog_; }
+  CPopMsgManager* Notices() const { return notices_.get(); }
+  INetNotifySink* NotifySink() { return this; }
+  const std::string& CurrentGroupName() const { return currentGroup_; }
+  int CurrentBoardIndex() const { return currentBoard_; }
+  bool ToastShown() const { return toastShown_; }
+
+  // ---- IFrameWindow ----
+  HRESULT QueryInterface(REFIID iid, void** out) override;
+  ULONG AddRef() override;
+  ULONG Release() override;
+  int Reserved3(int, int) override { return 0; }
+  ICommandItem* AddToolBar(HINSTANCE module, UINT resourceId, ICommandHandler* handler, int dockSide) override;
+  void Close() override;
+  HWND GetHwnd() override { return m_hWnd; }
+  void SetTitle(IString*) override {}
+  int IsActive() override { return 1; }
+  void DisableClose(BOOL) override {}
+  void Reserved10(int, int, int) override {}
+  void Reserved11(int) override {}
+  int Reserved12() override { return 0; }
+  void Reserved13() override {}
+  IPluginWindow* GetView() override { return nullptr; }
+  BOOL ForwardToView(MSG*) override { return FALSE; }
+
+  // ---- what the host needs of the frame ----
+  int AddIcon(void* icon) override;
+  int AddBitmap(void* bitmap, COLORREF mask) override;
+  int AddImageList(void* imageList) override;
+  void* GetRootItem() override;
+  IFrameWindow* CreatePluginFrame(IPluginWindow* window) override;
+  IFrameWindow* GetMainFrame() override { return this; }
+  HWND GetMainWindow() override { return m_hWnd; }
+  void ShowCurrentStock() override;
+  IStockChart* CreateKLineWindow(const char*, HWND) override { return nullptr; }
+  BOOL IsChatLinked() override { return FALSE; }
+
+ protected:
+  int OnCreate(LPCREATESTRUCT cs) override;
+  BOOL OnCreateClient(LPCREATESTRUCT cs, CCreateContext* context) override;
+  void OnSize(UINT type, int cx, int cy) override;
+  void OnTimer(UINT_PTR id) override;
+  void OnClose() override;
+  void OnSetFocus(CWnd* old) override;
+  void OnInitMenuPopup(CMenu* popup, UINT index, BOOL sysMenu) override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  friend class CMainFrameTest;
+  void OnNetNotify(int notifyKind, int serviceId, const char* text, int code, int state) override;
+  void LayOutStatusBar();
+  BOOL CreateBars();
+  void MapCommands();
+  // 3.123's messages; each answers as its handler says.
+  LRESULT OnStockReceiverData(WPARAM kind, LPARAM packet);
+  LRESULT OnShowStock(WPARAM code, LPARAM mode);
+  LRESULT OnQuickListKey(WPARAM name, LPARAM selector);
+  LRESULT OnAddMyStock(WPARAM code);
+  LRESULT OnRemoveMyStock(WPARAM code);
+  LRESULT OnRemovePlateStock(WPARAM code);
+  LRESULT OnAddPlateStock(WPARAM code, LPARAM index);
+  LRESULT OnStaticLoaded();
+  void ChooseQuickSearchLine(bool selected, DWORD tag, bool control);
+  void SaveViewState();
+  void LoadViewState();
+  void OnUpdateReady();
+  void OnWebCommand(UINT id);
+  void OnChangePassword();
+  IStockGroups* GetStockGroups();
+
+  volatile LONG refs_ = 0;
+  CExtStatusBar status_;
+  CTextToolBar mainBar_, stockBar_;
+  CToolBar viewBar_, periodBar_;
+  CCoolMenuManager coolMenus_;
+  CQuickSearchDlg* quickSearch_ = nullptr;
+  HWND connectDialog_ = 0;
+  HWND downloadDialog_ = 0;
+  int currentBoard_ = -1;
+  std::string currentGroup_;
+  ReconnectMachine reconnect_;
+  UINT_PTR clockTimer_ = 0, updaterTimer_ = 0, subscribeTimer_ = 0;
+  bool receiverRegistered_ = false;
+  bool toastShown_ = false;
+  bool skin_ = true;
+  HMENU windowMenu_ = nullptr;
+  std::vector<uint8_t> stateBuffer_;
+  std::unique_ptr<CPopMsgManager> notices_;
+  IStockGroups* groups_ = nullptr;
+  CBitmap skinTitle_, skinButtons_, skinCloseChild_, skinToolBack_;
+};
+
+// "Program start failed" and similar: the frame's messages use the program's
+// strings.
+CMainFrame* CreateMainFrame();
+CMainFrame* GetMainFrame();

@@ -1,0 +1,36 @@
+#include "placeholder_views.h"
+
+#include <cstring>
+
+#include "dc.h"
+#include "terminal_ids.h"
+
+IMPLEMENT_DYNAMIC(CPlaceholderView, CView)
+IMPLEMENT_DYNCREATE(CGraphView, CPlaceholderView)
+IMPLEMENT_DYNCREATE(CRealTimeView, CPlaceholderView)
+IMPLEMENT_DYNCREATE(CMultiSortView, CPlaceholderView)
+IMPLEMENT_DYNCREATE(CBaseView, CPlaceholderView)
+IMPLEMENT_DYNCREATE(CRankingView, CPlaceholderView)
+IMPLEMENT_DYNCREATE(CTradeAnalysisView, CPlaceholderView)
+IMPLEMENT_DYNCREATE(CQLStyleMenuView, CPlaceholderView)
+IMPLEMENT_DYNCREATE(CSListView, CPlaceholderView)
+IMPLEMENT_DYNCREATE(CInfoView, CPlaceholderView)
+
+void CPlaceholderView::OnDraw(CDC* dc) {
+  CRect client;
+  GetClientRect(&client);
+  dc->FillSolidRect(&client, RGB(0, 0, 0));
+  dc->SetBkMode(TRANSPARENT);
+  dc->SetTextColor(RGB(200, 200, 200));
+  std::string text = std::string(PlaceholderTitle()) + "（本版本尚未提供此视图）";
+  dc->DrawText(text.c_str(), -1, &client, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+}
+
+LRESULT CPlaceholderView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_VIEW_GETTITLE && lParam) {
+    const size_t size = wParam ? size_t(wParam) : 515;
+    std::strncpy(reinterpret_cast<char*>(lParam), PlaceholderTitle(), size - 1);
+    return 1;
+  }
+  return CView::WindowProc(message, wParam, lParam);
+}

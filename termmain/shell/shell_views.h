@@ -1,0 +1,24 @@
+// The views the shell switches to, by run-time class: each from its own
+// subsystem where it has landed, from the placeholders where not.
+#pragma once
+
+#include "placeholder_views.h"
+
+#include "com_base.h"
+
+// A COM-style face of a view (push subscriptions, saved state), with a
+// reference added: the view's own base when it derives from the interface,
+// else what its QueryInterface answers; null when it offers none.
+template <class Face>
+Face* ViewFace(CWnd* view, REFIID iid) {
+  if (!view) return nullptr;
+  if (auto* direct = dynamic_cast<Face*>(view)) {
+    direct->AddRef();
+    return direct;
+  }
+  if (auto* unknown = dynamic_cast<IUnknown*>(view)) {
+    void* p = nullptr;
+    if (unknown->QueryInterface(iid, &p) == S_OK) return static_cast<Face*>(p);
+  }
+  return nullptr;
+}

@@ -1,0 +1,25 @@
+#include "toolbar_art.h"
+
+// Resource ids, as the terminal's resource table names them.
+enum : unsigned { kMain = 438, kView = 138, kPeriod = 132, kStock = 136, kMenu1 = 131, kMenu2 = 139 };
+
+const std::vector<ToolBarArt>& TerminalToolBars() {
+  static const std::vector<ToolBarArt> bars = {
+      {kMain, 24, 24,
+       {{34291, "gear"}, {32788, "windows"}, {34292, "wave"}, {34293, "clock"}, {0, nullptr}, {34881, "rank"},
+        {34880, "index"}, {34882, "grid"}, {34883, "candle"}, {0, nullptr}, {34879, "download"},
+        {34889, "palette"}}},
+      {kView, 16, 15,
+       {{32784, "line"}, {32786, "candle"}, {32785, "rank"}, {32787, "page"}, {34588, "info"}}},
+      {kPeriod, 16, 15,
+       {{34903, "digit1"}, {32851, "digit5"}, {32852, "digit15"}, {32853, "digit30"}, {32854, "digit60"},
+        {32826, "day"}, {32849, "week"}, {32850, "month"}}},
+      {kStock, 16, 15,
+       {{34521, "star"}, {34301, "folder"}, {34300, "blocks"}, {32837, "list"}, {32836, "index"}}},
+      {kMenu1, 16, 15,
+       {{34585, "plug"}, {34586, "unplug"}, {32901, "download"}, {34770, "key"}, {34894, "save"}, {34895, "open"}}},
+      {kMenu2, 16, 15, {{34915, "home"}, {34588, "info"}, {57670, "help"}}},
+  };
+  return bars;
+}
+
