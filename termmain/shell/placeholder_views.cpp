@@ -14,7 +14,6 @@ IMPLEMENT_DYNCREATE(CRankingView, CPlaceholderView)
 IMPLEMENT_DYNCREATE(CTradeAnalysisView, CPlaceholderView)
 IMPLEMENT_DYNCREATE(CQLStyleMenuView, CPlaceholderView)
 IMPLEMENT_DYNCREATE(CSListView, CPlaceholderView)
-IMPLEMENT_DYNCREATE(CInfoView, CPlaceholderView)
 
 void CPlaceholderView::OnDraw(CDC* dc) {
   CRect client;

@@ -54,21 +54,6 @@ class CPlaceholderView : public CView {
                                                                           \
  private:                                                                 \
   int listType_ = 0;
-// Information view: the page kinds of the web pages.
-#define PLACEHOLDER_MEMBERS_CInfoView                                     \
-  void SetPageKind(int kind) { kind_ = kind >= 1 && kind <= 18 ? kind : 2; } \
-  int GetPageKind() const { return kind_; }                               \
-  void Reload() { flag_ = kind_ == 3 || kind_ == 18; }                    \
-  void ShowHomePage() {                                                   \
-    kind_ = 18;                                                           \
-    Reload();                                                             \
-  }                                                                       \
-  BOOL GetPageFlag() const { return flag_; }                              \
-  void Navigate(const char*, DWORD = 0, const char* = nullptr) {}         \
-                                                                          \
- private:                                                                 \
-  int kind_ = 18;                                                         \
-  BOOL flag_ = TRUE;
 #define PLACEHOLDER_MEMBERS_CMultiSortView
 #define PLACEHOLDER_MEMBERS_CBaseView
 #define PLACEHOLDER_MEMBERS_CRankingView
@@ -83,4 +68,3 @@ QUILL_PLACEHOLDER_VIEW(CRankingView, "动态选股")
 QUILL_PLACEHOLDER_VIEW(CTradeAnalysisView, "行业分析")
 QUILL_PLACEHOLDER_VIEW(CQLStyleMenuView, "快捷菜单")
 QUILL_PLACEHOLDER_VIEW(CSListView, "股票列表")
-QUILL_PLACEHOLDER_VIEW(CInfoView, "资讯")

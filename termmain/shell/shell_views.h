@@ -2,6 +2,7 @@
 // subsystem where it has landed, from the placeholders where not.
 #pragma once
 
+#include "info_view.h"
 #include "placeholder_views.h"
 
 #include "com_base.h"

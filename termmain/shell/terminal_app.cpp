@@ -27,6 +27,7 @@
 #include "text_codec.h"
 #include "updater_launch.h"
 #include "user_account.h"
+#include "web_query.h"
 #include "win_thread.h"
 
 namespace {
@@ -62,7 +63,8 @@ CTerminalApp* GetTerminalApp() { return dynamic_cast<CTerminalApp*>(AfxGetApp())
 
 CTerminalApp::CTerminalApp() {
   m_strProgramFolder = wp::ProgramFolder();
-  m_nProductId = GetPrivateProfileInt("OEM", "ProductId", 0, (m_strProgramFolder + "Plugins/ProductId.ini").c_str());
+  m_nProductId = ReadProductId(m_strProgramFolder);
+  SetProductId(m_nProductId);
   MapCommand(ID_APP_ABOUT, [this] { OnAppAbout(); });
 }
 

@@ -91,8 +91,9 @@ enum : UINT {
 // Private messages of the main frame (WM_USER + n).
 enum : UINT {
   WM_COLOUR_CHANGED = WM_USER + 4,  // 1028
-  WM_VIEW_GETTITLE = WM_USER + 1,    // 1025, to a view
-  WM_VIEW_QUERYCLOSE = WM_USER + 3,  // 1027, to a view
+  WM_VIEW_GETTITLE = WM_USER + 1,      // 1025, to a view: its title (wParam room, lParam buffer)
+  WM_VIEW_GETCOMMANDID = WM_USER + 2,  // 1026, to a view
+  WM_VIEW_QUERYCLOSE = WM_USER + 3,    // 1027, to a view
   WM_FRAME_LOGIN_PROGRESS = WM_USER + 1001,  // 2025
   WM_DATA_LOADED = WM_USER + 1003,   // 2027
   WM_STATIC_LOADED = WM_USER + 1004, // 2028

@@ -1,5 +1,6 @@
 #include "web_query.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <mutex>
@@ -48,6 +49,33 @@ std::string PercentEncode(const std::string& bytes) {
   return out;
 }
 
+namespace {
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+std::string PercentDecode(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const int hi = i + 2 < text.size() ? HexValue(text[i + 1]) : -1;
+    const int lo = hi >= 0 ? HexValue(text[i + 2]) : -1;
+    if (text[i] == '%' && lo >= 0) {
+      out += char(hi * 16 + lo);
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
 std::string BuildWebQueryParams(const WebQueryInput& in, const quill::mkt::CivilTime& nowCst) {
   std::string suffix;
   if (in.personId != 0) {
@@ -89,22 +117,27 @@ void WebActionDialogSize(const std::string& action, int& width, int& height) {
   }
 }
 
-namespace {
-
-std::string WebSetting(const char* key, const char* fallback) {
+std::string WebSetting(const char* key, const std::string& fallback) {
   char buffer[512] = {};
   const std::string file = wp::ProgramFolder() + "termmain.ini";
-  GetPrivateProfileString("Web", key, fallback, buffer, sizeof buffer, file.c_str());
+  GetPrivateProfileString("Web", key, fallback.c_str(), buffer, sizeof buffer, file.c_str());
   std::string value = buffer;
   while (!value.empty() && value.back() == '/') value.pop_back();
   return value;
 }
 
-}  // namespace
-
 namespace {
 std::string g_baseOverride;
+std::atomic<uint32_t> g_productId{0};
 }  // namespace
+
+uint32_t ReadProductId(const std::string& programFolder) {
+  const std::string file = programFolder + "Plugins/ProductId.ini";
+  return GetPrivateProfileInt("OEM", "ProductId", 0, file.c_str());
+}
+
+uint32_t ProductId() { return g_productId; }
+void SetProductId(uint32_t id) { g_productId = id; }
 
 std::string WebServiceBase() {
   if (!g_baseOverride.empty()) return g_baseOverride;
@@ -117,7 +150,7 @@ void SetWebServiceBase(const std::string& base) {
 }
 
 std::string UpdateHandOverAddress() {
-  return WebSetting("HandOverAddress", (WebServiceBase() + "/krv_common/modules/dupdate").c_str());
+  return WebSetting("HandOverAddress", WebServiceBase() + "/krv_common/modules/dupdate");
 }
 
 void OpenLinkOrShowMessage(HWND owner, const char* text, const char* caption) {

@@ -29,6 +29,8 @@ uint32_t ServerTimestamp(const quill::mkt::CivilTime& nowCst, double serverOffse
 
 // Percent-encoding of every byte but the unreserved ones of RFC 3986.
 std::string PercentEncode(const std::string& bytes);
+// The bytes of every well-formed escape; anything else stays as it is.
+std::string PercentDecode(const std::string& text);
 
 // The version text of verind.txt in the program folder: at most 255 bytes,
 // up to the first line end; the last text read when the file is missing.
@@ -41,6 +43,16 @@ std::string WebServiceBase();
 // loopback demonstration); "" returns to the setting.
 void SetWebServiceBase(const std::string& base);
 std::string UpdateHandOverAddress();
+// A value of the program ini file's section "Web" (trailing "/" removed).
+std::string WebSetting(const char* key, const std::string& fallback);
+
+// The product id, the "pid" of the web addresses: Plugins/ProductId.ini of
+// the program folder, section "OEM", key "ProductId", 0 without the file.
+uint32_t ReadProductId(const std::string& programFolder);
+// The id in force for this process: what the application object read when
+// it was made (0 until then).
+uint32_t ProductId();
+void SetProductId(uint32_t id);
 
 // A text beginning with "http://" opens in the desktop's browser; any
 // other is shown in a message box with the caption.

@@ -25,6 +25,55 @@ std::string Page(const std::string& title, const std::string& text) {
          "</h3><p>" + text + "</p></body></html>";
 }
 
+// Text echoed from a request into a page.
+std::string Escaped(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+// The information view's pages: the F10 page of a stock, the cover page
+// and the common cover page, the news page, and stand-ins for the outside
+// sites under "/site/<name>/", whose titles name the site and the address.
+bool AnswerInformationPage(const std::string& target, const std::string& path, std::string& body) {
+  if (path == "/stock/iF10.php") {
+    const std::string code = QueryValue(target, "code");
+    body = Page("个股资料 " + Escaped(code), "本页由回环网页服务提供。");
+    return true;
+  }
+  if (path == "/cover.php") {
+    const std::string person = QueryValue(target, "personid");
+    body = Page("首页", "产品 " + Escaped(QueryValue(target, "pid")) +
+                            (person.empty() ? std::string("，未登录。") : "，用户 " + Escaped(person) + "。"));
+    return true;
+  }
+  if (path == "/krv_common/" && QueryValue(target, "action") == "cover") {
+    body = Page("封面", "用户 " + Escaped(QueryValue(target, "personid")));
+    return true;
+  }
+  if (path == "/resource/news/270_3.htm") {
+    body = Page("财经新闻", "本页由回环网页服务提供。");
+    return true;
+  }
+  static const std::string kSites = "/site/";
+  if (path.rfind(kSites, 0) == 0 && path.size() > kSites.size()) {
+    const size_t slash = path.find('/', kSites.size());
+    const std::string site = path.substr(kSites.size(), slash == std::string::npos ? slash : slash - kSites.size());
+    const std::string rest = slash == std::string::npos ? "/" : target.substr(slash);
+    body = Page(Escaped(site + " " + rest), "回环网页服务代替的外部网站。");
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string NoticeReply(const std::vector<ServiceNotice>& notices) {
@@ -59,6 +108,7 @@ void CWebServiceSession::Answer(const ServiceScript& script, const std::string& 
     body = Page("没有这条消息", msgid);
     return;
   }
+  if (AnswerInformationPage(target, path, body)) return;
   if (path == "/krvfree/index.php" || path == "/dispatcher/" || path == "/soft_common/") {
     body = Page(action.empty() ? "页面" : action, "本页由回环网页服务提供。");
     return;

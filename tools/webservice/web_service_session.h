@@ -1,7 +1,9 @@
 // The product's web service as a loopback peer: the pop-up notices, the
-// page of each web notice, and a plain page for every other address of the
-// service (web actions, help, account pages), so that the terminal's web
-// dialogs and views have something to show. Every request is logged.
+// page of each web notice, the information view's pages (F10, cover, news,
+// and stand-ins for the outside sites under "/site/<name>/"), and a plain
+// page for every other address of the service (web actions, help, account
+// pages), so that the terminal's web dialogs and views have something to
+// show. Every request is logged.
 #pragma once
 
 #include <cstdint>

@@ -260,3 +260,8 @@ CString CWebBrowser2::GetLocationURL() const {
   Browser* b = BrowserOf(m_hWnd);
   return b && b->page ? CString(b->page->url().toString().toUtf8().constData()) : CString();
 }
+
+CString CWebBrowser2::GetLocationName() const {
+  Browser* b = BrowserOf(m_hWnd);
+  return b && b->page ? CString(b->page->title().toUtf8().constData()) : CString();
+}

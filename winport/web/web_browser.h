@@ -65,6 +65,8 @@ class WINPORT_WEB_API CWebBrowser2 : public CWnd {
   void SetVisible(BOOL visible);
   // The address of the page shown now.
   CString GetLocationURL() const;
+  // The title of the page shown now.
+  CString GetLocationName() const;
 };
 
 namespace wp::web {

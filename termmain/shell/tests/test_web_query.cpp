@@ -59,6 +59,17 @@ TEST(WebQuery, ActionsAndTheirDialogs) {
   EXPECT_EQ(h, 500);
   EXPECT_EQ(WebActionAddress("mymsg", "&ver=1"), WebServiceBase() + "/krvfree/index.php?action=mymsg&ver=1");
   EXPECT_EQ(PercentEncode("a b~中"), "a%20b~%E4%B8%AD");
+  EXPECT_EQ(PercentDecode("a%20b~%E4%B8%AD"), "a b~中");
+  EXPECT_EQ(PercentDecode("%zz%4%41%"), "%zz%4A%") << "broken escapes stay";
+}
+
+TEST(WebQuery, TheProductIdComesFromTheOemSectionAndIsZeroWithoutTheFile) {
+  TempFolder t;
+  const std::string folder = t.path() + "/";
+  EXPECT_EQ(ReadProductId(folder), 0u);
+  ASSERT_TRUE(CreateDirectoryChain(folder + "Plugins"));
+  std::ofstream(folder + "Plugins/ProductId.ini") << "[OEM]\r\nProductId=77\r\n";
+  EXPECT_EQ(ReadProductId(folder), 77u);
 }
 
 }  // namespace

@@ -40,4 +40,36 @@ TEST(WebService, UnknownPagesAndBadRequests) {
   EXPECT_TRUE(s.Finished());
 }
 
+TEST(WebService, TheInformationViewsPagesNameWhatTheyShow) {
+  ServiceScript script;
+  struct Case {
+    const char* target;
+    const char* title;
+  };
+  const Case cases[] = {
+      {"/stock/iF10.php?code=sz000002", "<title>个股资料 sz000002</title>"},
+      {"/cover.php?pid=77&free=1&ver=9", "<title>首页</title>"},
+      {"/krv_common/?action=cover&personid=7", "<title>封面</title>"},
+      {"/resource/news/270_3.htm", "<title>财经新闻</title>"},
+      {"/site/sina/cgi-bin/m.cgi?symbol=600000&country=sh",
+       "<title>sina /cgi-bin/m.cgi?symbol=600000&amp;country=sh</title>"},
+      {"/site/sse/", "<title>sse /</title>"},
+      {"/site/sse", "<title>sse /</title>"},
+      {"/stock/iF10.php?code=%3Cb%3E<i>", "<title>个股资料 %3Cb%3E&lt;i&gt;</title>"},
+  };
+  for (const Case& c : cases) {
+    int status = 0;
+    std::string type, body;
+    CWebServiceSession::Answer(script, c.target, status, type, body);
+    EXPECT_EQ(status, 200) << c.target;
+    EXPECT_NE(body.find(c.title), std::string::npos) << c.target << "\n" << body;
+  }
+  int status = 0;
+  std::string type, body;
+  CWebServiceSession::Answer(script, "/krv_common/?action=other", status, type, body);
+  EXPECT_EQ(status, 404);
+  CWebServiceSession::Answer(script, "/site/", status, type, body);
+  EXPECT_EQ(status, 404);
+}
+
 }  // namespace

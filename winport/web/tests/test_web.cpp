@@ -90,6 +90,7 @@ TEST_F(WebBrowser, AServedPageLoadsRunsItsScriptAndReportsItsEvents) {
   };
   EXPECT_LT(first(WBN_BEFORENAVIGATE2), first(WBN_DOCUMENTCOMPLETE));
   EXPECT_STREQ(browser.GetLocationURL(), url.c_str());
+  EXPECT_STREQ(browser.GetLocationName(), "ran 42");
   // What the page draws can be grabbed.
   EXPECT_TRUE(WaitFor([&] {
     QImage shot = wp::ui::GrabWindow(browser.m_hWnd);
