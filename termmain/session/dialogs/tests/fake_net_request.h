@@ -16,11 +16,13 @@ class FakeNetRequest : public INetAsyncRequest {
   // ---- what the test sets ----
   int changeResult = 1;
   int loginResult = 1;
+  int closeResult = 1;
   std::string lastText;
   std::map<int, int> connected;  // service id -> 1 connected
   std::map<int, int> states;     // service id -> state
   std::map<int, ServiceInfo> infos;
   std::function<void()> duringLogin;  // runs inside Login, as its wait would
+  std::function<void(int)> duringConnect;  // runs inside ConnectQuoteService
 
   // ---- what it saw ----
   std::vector<std::pair<std::string, std::string>> passwordChanges;
@@ -62,13 +64,14 @@ class FakeNetRequest : public INetAsyncRequest {
   }
   int ConnectQuoteService(int serviceId, std::string* errorText) override {
     connects.push_back(serviceId);
+    if (duringConnect) duringConnect(serviceId);
     if (errorText) *errorText = lastText;
     return connected[serviceId];
   }
   int CloseService(int serviceId) override {
     closes.push_back(serviceId);
-    connected[serviceId] = 0;
-    return 1;
+    if (closeResult) connected[serviceId] = 0;
+    return closeResult;
   }
   void Logout() override {}
   int GetServiceState(int serviceId) override { return states[serviceId]; }
