@@ -7,25 +7,37 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
+#include <sstream>
 #include <regex>
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QProcess>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
 
+#include "clock.h"
+#include "connect_dlg.h"
 #include "main_frame.h"
 #include "messages.h"
+#include "net_async_request.h"
+#include "registry.h"
 #include "message_box_log.h"
+#include "process.h"
+#include "qt_wait.h"
 #include "peer_process.h"
 #include "profile.h"
+#include "proxy_settings_key.h"
 #include "server_config.h"
 #include "shell_views.h"
 #include "sign_on_dlg.h"
 #include "static_doc.h"
+#include "stock_container.h"
+#include "terminal_globals.h"
 #include "temp_folder.h"
 #include "terminal_app.h"
 #include "ui_qt.h"
@@ -92,13 +104,10 @@ class TerminalApp : public ::testing::Test {
     AfxGetProfile().SetWorkDirectory((work_.path() + "/").c_str());
     wp::SetUserConfigFolder(work_.path() + "/config");
 
-    uint16_t port = 0;
-    ASSERT_TRUE(quote_.StartServer({QUILL_BIN_DIR "/quoteserver", "--address", "127.0.0.1", "--port", "0",
-                                    "--stocks", "60", "--push-rate", "20"},
-                                   work_.path() + "/quoteserver.log", &port));
+    ASSERT_TRUE(StartQuoteServer(0));
     sign_ = quill::tools::StartSignCentre(signCentre_, QUILL_BIN_DIR "/signcentre",
                                           {"--user", "trader:secret", "--server",
-                                           "127.0.0.1:" + std::to_string(port) + ":loopback"},
+                                           "127.0.0.1:" + std::to_string(quotePort_) + ":loopback"},
                                           work_.path());
     ASSERT_FALSE(sign_.empty());
     auto& servers = quill::settings::GetServerConfig();
@@ -116,6 +125,25 @@ class TerminalApp : public ::testing::Test {
     wp::SetUserConfigFolder("");
   }
 
+  bool StartQuoteServer(uint16_t port) {
+    return quote_.StartServer({QUILL_BIN_DIR "/quoteserver", "--address", "127.0.0.1", "--port",
+                               std::to_string(port), "--stocks", "60", "--push-rate", "20"},
+                              work_.path() + "/quoteserver.log", &quotePort_);
+  }
+  // Waits for the signed-on main frame.
+  void SignedOnStep() {
+    script_.Then([] {
+      CMainFrame* frame = GetMainFrame();
+      return frame && frame->IsWindowVisible() && AfxGetProfile().GetSignedOn() == 1;
+    });
+  }
+  void CloseStep() {
+    script_.Then([] {
+      GetTerminalApp()->m_bAskBeforeExit = FALSE;
+      GetMainFrame()->PostMessage(WM_CLOSE);
+      return true;
+    });
+  }
   // Types into the sign-on dialog and presses its OK button.
   void SignOnSteps(const char* user, const char* password) {
     script_.Then([=] {
@@ -136,6 +164,7 @@ class TerminalApp : public ::testing::Test {
 
   TempFolder work_;
   CPeerProcess quote_, signCentre_;
+  uint16_t quotePort_ = 0;
   std::string sign_;
   Script script_;
   MessageBoxLog boxes_;
@@ -196,6 +225,217 @@ TEST_F(TerminalApp, AWrongPasswordIsSaidAndCancellingEndsTheProgram) {
   ASSERT_TRUE(script_.Done()) << "stopped at step " << script_.Reached();
   EXPECT_NE(boxes_.Last().find("密码错误"), std::string::npos) << boxes_.Last();
   EXPECT_EQ(GetMainFrame(), nullptr) << "no frame outlives a cancelled sign-on";
+}
+
+TEST_F(TerminalApp, ASignCentreThatIsDownIsSaidInRedAndTheDialogStaysForAnotherTry) {
+  signCentre_.Stop();
+  CTerminalApp app;
+  SignOnSteps("trader", "secret");
+  std::string status;
+  COLORREF colour = 0;
+  script_.Then([&] {
+    CSignOnDlg* dlg = CSignOnDlg::Showing();
+    if (!dlg || !dlg->GetDlgItem(IDOK)->IsWindowEnabled()) return false;
+    status = dlg->StatusText().GetString();
+    colour = dlg->StatusColour();
+    QTest::mouseClick(Control(dlg, CSignOnDlg::IDC_CLOSE), Qt::LeftButton);
+    return true;
+  });
+  RunTerminal();
+  ASSERT_TRUE(script_.Done()) << "stopped at step " << script_.Reached();
+  EXPECT_FALSE(status.empty());
+  EXPECT_EQ(status.find("正在"), std::string::npos) << status;
+  EXPECT_EQ(colour, RGB(255, 0, 0));
+  EXPECT_TRUE(boxes_.Texts().empty()) << "only a refused password raises a box: " << boxes_.Last();
+  EXPECT_EQ(GetMainFrame(), nullptr);
+}
+
+TEST_F(TerminalApp, SignsOnThroughAnHttpProxy) {
+  CPeerProcess proxy;
+  const uint16_t proxyPort = quill::tools::FreePortOn("127.0.0.1");
+  ASSERT_NE(proxyPort, 0);
+  {
+    std::ofstream conf(work_.path() + "/tinyproxy.conf");
+    conf << "Port " << proxyPort << "\nListen 127.0.0.1\nTimeout 30\nMaxClients 10\nAllow 127.0.0.0/8\n"
+         << "LogLevel Connect\nLogFile \"" << work_.path() << "/tinyproxy.log\"\n";
+  }
+  ASSERT_TRUE(proxy.Start({"/usr/bin/tinyproxy", "-d", "-c", work_.path() + "/tinyproxy.conf"},
+                          work_.path() + "/tinyproxy.out"));
+  ASSERT_TRUE(quill::tools::WaitForPort("127.0.0.1", proxyPort));
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, CRegistryProxyKey::kKeyPath, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                           &key, nullptr),
+            ERROR_SUCCESS);
+  auto dword = [&](const char* name, DWORD v) {
+    BYTE b[4] = {BYTE(v), BYTE(v >> 8), BYTE(v >> 16), BYTE(v >> 24)};
+    RegSetValueEx(key, name, 0, REG_DWORD, b, 4);
+  };
+  dword("ProxyType", PROXYTYPE_HTTP);
+  RegSetValueEx(key, "ProxyHost", 0, REG_SZ, reinterpret_cast<const BYTE*>("127.0.0.1"), 10);
+  dword("ProxyPort", proxyPort);
+  RegCloseKey(key);
+
+  CTerminalApp app;
+  SignOnSteps("trader", "secret");
+  SignedOnStep();
+  CloseStep();
+  RunTerminal();
+  ASSERT_TRUE(script_.Done()) << "stopped at step " << script_.Reached();
+  std::ifstream in(work_.path() + "/tinyproxy.log");
+  std::stringstream log;
+  log << in.rdbuf();
+  EXPECT_NE(log.str().find("CONNECT 127.0.0.1:" + std::to_string(quotePort_)), std::string::npos)
+      << "the quote service went through the proxy:\n" << log.str();
+}
+
+TEST_F(TerminalApp, ASecondStartRaisesTheRunningTerminalAndEnds) {
+  CTerminalApp app;
+  SignOnSteps("trader", "secret");
+  SignedOnStep();
+  QProcess second;
+  bool wasIconic = false;
+  script_.Then([&] {
+    GetMainFrame()->ShowWindow(SW_MINIMIZE);
+    wp::PumpMessages();
+    wasIconic = GetMainFrame()->IsIconic();
+    EXPECT_EQ(ReadInstanceWindow(), GetMainFrame()->m_hWnd) << "the frame wrote its handle";
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QUILL_CHILD_ROLE", "second-start");
+    second.setProcessEnvironment(env);
+    second.setProcessChannelMode(QProcess::MergedChannels);
+    second.start(QString::fromLocal8Bit(wp::ProcessImageName(GetCurrentProcessId()).c_str()),
+                 {"--gtest_filter=ChildRole.StartsWhileATerminalRuns"});
+    return true;
+  });
+  // The second start asks this process about the window, so this loop
+  // keeps running while it does.
+  script_.Then([&] { return second.state() == QProcess::NotRunning; });
+  script_.Then([&] { return !GetMainFrame()->IsIconic(); });
+  CloseStep();
+  RunTerminal();
+  ASSERT_TRUE(script_.Done()) << "stopped at step " << script_.Reached() << "\n"
+                              << second.readAll().toStdString();
+  EXPECT_TRUE(wasIconic);
+  EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second.exitCode(), 0) << second.readAll().toStdString();
+}
+
+TEST_F(TerminalApp, TheClockReconnectsALostQuoteServiceAndPushesResume) {
+  CTerminalApp app;
+  SignOnSteps("trader", "secret");
+  SignedOnStep();
+  std::optional<wp::ScopedVirtualClock> clock;
+  auto index = [] {
+    CStockInfo info;
+    AfxGetStockContainer().GetStockInfoByMarketStkCode("SHHQ000001", &info);
+    return std::make_tuple(info.m_time, info.m_fClose, info.m_fVolume);
+  };
+  decltype(index()) before;
+  int ticksToPrompt = 0;
+  bool promptBeforeEleven = false;
+  script_.Then([&] { return std::get<0>(index()) != 0; });  // the index's quote came
+  script_.Then([&] {
+    clock.emplace();
+    quote_.Stop();
+    return true;
+  });
+  script_.Then([] { return !GetNetRequest()->IsServiceConnected(kQuoteService); });
+  // One tick a step: the first notices the loss, each later one tries
+  // again, and the connect dialog comes on the twelfth of those.
+  script_.Then([&] {
+    (*clock)->Advance(1000);
+    ++ticksToPrompt;
+    const bool prompted = ::IsWindow(GetMainFrame()->ConnectDialog());
+    EXPECT_EQ(AfxGetProfile().GetReconnectState(), prompted ? RECONNECT_PROMPTED : RECONNECT_RETRYING)
+        << ticksToPrompt;
+    if (ticksToPrompt < 12 && prompted) promptBeforeEleven = true;
+    return prompted || ticksToPrompt > 20;
+  });
+  script_.Then([&] {
+    if (!StartQuoteServer(quotePort_)) ADD_FAILURE() << "the quote server did not start again";
+    before = index();
+    return true;
+  });
+  script_.Then([&] {
+    (*clock)->Advance(1000);
+    return GetNetRequest()->IsServiceConnected(kQuoteService) != 0;
+  });
+  script_.Then([&] {
+    (*clock)->Advance(100);
+    return AfxGetProfile().GetReconnectState() == RECONNECT_IDLE && index() != before;
+  });
+  script_.Then([&] {
+    clock.reset();
+    return true;
+  });
+  CloseStep();
+  RunTerminal();
+  ASSERT_TRUE(script_.Done()) << "stopped at step " << script_.Reached() << " after " << ticksToPrompt
+                              << " ticks";
+  EXPECT_EQ(ticksToPrompt, 13) << "the connect dialog opens on the twelfth tick after the loss was noticed";
+  EXPECT_FALSE(promptBeforeEleven);
+}
+
+// A window of another program that took the stored handle's place, and a
+// handle whose window is gone, are not the running terminal.
+TEST(SingleInstance, OnlyAWindowOfThisProgramIsTheRunningTerminal) {
+  TempFolder folder;
+  const std::string other = folder.path() + "/other-program";
+  ASSERT_EQ(::link(wp::ProcessImageName(GetCurrentProcessId()).c_str(), other.c_str()), 0) << "a second name for this program's image";
+  const std::string handleFile = folder.path() + "/handle";
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QUILL_CHILD_ROLE", "foreign-window");
+  env.insert("QUILL_CHILD_HANDLE_FILE", QString::fromStdString(handleFile));
+  QProcess foreign;
+  foreign.setProcessEnvironment(env);
+  foreign.start(QString::fromStdString(other), {"--gtest_filter=ChildRole.ShowsAWindowOfAnotherProgram"});
+  HWND theirs = 0;
+  ASSERT_TRUE(WaitFor([&] {
+    std::ifstream in(handleFile);
+    unsigned long h = 0;
+    if (in >> h) theirs = HWND(h);
+    return theirs != 0;
+  }, 20000));
+  WriteInstanceWindow(theirs);
+  EXPECT_FALSE(CheckSingleInstance()) << "another program's window";
+
+  {
+    CFrameWnd* ours = new CFrameWnd;
+    ASSERT_TRUE(ours->Create(nullptr, "ours"));
+    WriteInstanceWindow(ours->m_hWnd);
+    EXPECT_TRUE(CheckSingleInstance()) << "a window of this program";
+    const HWND gone = ours->m_hWnd;
+    ours->DestroyWindow();
+    WriteInstanceWindow(gone);
+    EXPECT_FALSE(CheckSingleInstance()) << "a handle whose window is gone";
+  }
+  WriteInstanceWindow(0);
+  EXPECT_FALSE(CheckSingleInstance());
+  std::ofstream(handleFile + ".done") << "1";
+  foreign.waitForFinished(20000);
+}
+
+// The other side of the tests above, run in a process of its own.
+TEST(ChildRole, StartsWhileATerminalRuns) {
+  if (qgetenv("QUILL_CHILD_ROLE") != "second-start") GTEST_SKIP() << "runs as a child of another test";
+  const uint64_t start = GetTickCount64();
+  CTerminalApp app;
+  char program[] = "termmain";
+  char* argv[] = {program, nullptr};
+  AfxWinMain(1, argv);
+  EXPECT_EQ(GetMainFrame(), nullptr) << "no second frame";
+  EXPECT_EQ(CSignOnDlg::Showing(), nullptr);
+  EXPECT_LT(GetTickCount64() - start, 10000u);
+}
+
+TEST(ChildRole, ShowsAWindowOfAnotherProgram) {
+  if (qgetenv("QUILL_CHILD_ROLE") != "foreign-window") GTEST_SKIP() << "runs as a child of another test";
+  const std::string handleFile = qgetenv("QUILL_CHILD_HANDLE_FILE").toStdString();
+  CFrameWnd* frame = new CFrameWnd;
+  ASSERT_TRUE(frame->Create(nullptr, "another program"));
+  std::ofstream(handleFile) << unsigned(frame->m_hWnd) << "\n";
+  EXPECT_TRUE(WaitFor([&] { return fs::exists(handleFile + ".done"); }, 30000));
+  frame->DestroyWindow();
 }
 
 }  // namespace
