@@ -1,10 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, starts the loopback peers and runs the
-# terminal against them. Until the terminal is built, this runs the part of
-# the road to the market data that is: the network libraries signing on at
-# the loopback sign-centre and talking to the loopback data and quote
-# servers, directly and through Debian's proxies (the peer tests), and says
-# so.
+# terminal against them on the user's display.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build_dir=${BUILD_DIR:-$top/build}
@@ -12,20 +8,16 @@ export BUILD_DIR=$build_dir
 "$top/scripts/setup.sh"
 bin=$build_dir/bin
 
-if [ ! -x "$bin/termmain" ]; then
-  echo "run: the terminal is not built yet; running the sign-on and market-data road of"
-  echo "run: the network libraries against the loopback peers and proxies instead."
-  cd "$build_dir"
-  exec ctest --output-on-failure --no-tests=error -L peer
-fi
-
 # The sign-centre listens on its fixed port 4010 and names the quote server
-# in its server list, and signs on any user with any password. The quote
-# server's synthetic market opens on today's trading day; PUSH_RATE sets
-# its pushes a second per connection.
+# in its server list and accepts the demo account. The quote server's synthetic market opens on
+# today's trading day; PUSH_RATE sets its pushes a second per connection.
+# The web service serves the notices and the information pages.
 sign_address=${SIGN_ADDRESS:-127.0.0.2}
 data_port=${DATA_PORT:-7709}
+web_port=${WEB_PORT:-8087}
 push_rate=${PUSH_RATE:-20}
+demo_user=demo
+demo_password=demo
 logs=$(mktemp -d)
 pids=()
 stop_peers() {
@@ -37,11 +29,47 @@ trap stop_peers EXIT
 "$bin/quoteserver" --address 127.0.0.1 --port "$data_port" --push-rate "$push_rate" \
     >"$logs/quoteserver.log" 2>&1 &
 pids+=($!)
-"$bin/signcentre" --address "$sign_address" --any-password \
+"$bin/signcentre" --address "$sign_address" --user "$demo_user:$demo_password" \
     --server "127.0.0.1:$data_port:loopback" >"$logs/signcentre.log" 2>&1 &
 pids+=($!)
+"$bin/webservice" --address 127.0.0.1 --port "$web_port" >"$logs/webservice.log" 2>&1 &
+pids+=($!)
+
+# The terminal finds the sign-centre through Servers.ini beside the program
+# (service type 5 is the quote service) and the web service through the Web
+# section of termmain.ini; the outside sites of the information pages are
+# the web service's stand-ins.
+cat >"$bin/Servers.ini" <<INI
+[SignServer]
+ServerAlias=$sign_address
+ServerNumber=1
+ServerType0=5
+INI
+web="http://127.0.0.1:$web_port"
+ini=$bin/termmain.ini
+touch "$ini"
+awk 'BEGIN { skip = 0 } /^\[/ { skip = ($0 == "[Web]") } !skip' "$ini" >"$ini.new"
+{
+  echo "[Web]"
+  echo "BaseAddress=$web"
+  for pair in StockStarSite:stockstar SohuSite:sohu SinaSite:sina NetEaseSite:netease \
+              ShanghaiExchangeSite:sse ShenzhenExchangeSite:szse HongKongExchangeSite:hkex \
+              LondonExchangeSite:lse NewYorkExchangeSite:nyse NasdaqSite:nasdaq \
+              SecuritiesTimesSite:stcn ShanghaiSecuritiesNewsSite:cnstock ChinaSecuritiesJournalSite:cs; do
+    echo "${pair%%:*}=$web/site/${pair#*:}"
+  done
+} >>"$ini.new"
+mv "$ini.new" "$ini"
+
+for port in "4010@$sign_address" "$data_port@127.0.0.1" "$web_port@127.0.0.1"; do
+  for _ in $(seq 50); do
+    (exec 3<>"/dev/tcp/${port#*@}/${port%@*}") 2>/dev/null && break
+    sleep 0.1
+  done
+done
 echo "run: loopback peers started (logs in $logs): sign-centre $sign_address:4010," \
-     "quote server 127.0.0.1:$data_port"
+     "quote server 127.0.0.1:$data_port, web service $web"
+echo "run: sign on as \"$demo_user\" with the password \"$demo_password\""
 
 cd "$bin"
 "$bin/termmain" "$@"
