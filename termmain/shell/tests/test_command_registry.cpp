@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include "command_registry.h"
+#include "command_toolbar.h"
+#include "frame.h"
 #include "gdi.h"
+#include "resources.h"
+#include "temp_folder.h"
 #include "string_value.h"
 #include "text_codec.h"
 
@@ -165,6 +171,113 @@ TEST_F(CommandRegistry, ImagesComeFromIconsBitmapsAndLists) {
   HICON icon = source.ExtractIcon(0);
   EXPECT_EQ(r->AddIcon(icon), 2);
   DestroyIcon(icon);
+}
+
+// A plug-in's tool bar: two buttons around a separator, their strings and
+// the bar's picture, in a module of their own.
+class CommandToolBar : public CommandRegistry {
+ protected:
+  void SetUp() override {
+    CommandRegistry::SetUp();
+    wp::ui::RegisterToolBar(kModule, kBar, ToolBarTemplate{16, 15, {501, 0, 502}});
+    wp::ui::RegisterToolBar(kModule, kBarWithoutPicture, ToolBarTemplate{16, 15, {503}});
+    wp::ui::RegisterStrings(kModule, {{501, "Opens the tool's window\nTool window"},
+                                      {502, "No short text"}});
+    wp::ui::RegisterString(kModule, 503, "Status\n" + std::string(100, 'x'));
+    QImage picture(32, 15, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    const std::string path = folder_.path() + "/bar.png";
+    ASSERT_TRUE(picture.save(QString::fromStdString(path)));
+    wp::ui::RegisterImage(kModule, kBar, path);
+    frame_ = new CFrameWnd;
+    ASSERT_TRUE(frame_->Create(nullptr, "frame"));
+  }
+  void TearDown() override {
+    frame_->DestroyWindow();
+    CommandRegistry::TearDown();
+  }
+  std::string Tip(CCommandToolBar& bar, UINT id, UINT flags = 0) {
+    NMTTDISPINFO info{};
+    info.hdr.code = TTN_NEEDTEXTA;
+    info.hdr.idFrom = id;
+    info.uFlags = flags;
+    bar.SendMessage(WM_NOTIFY, id, reinterpret_cast<LPARAM>(&info));
+    return info.lpszText == info.szText ? std::string(info.szText) : std::string("<none>");
+  }
+
+  static inline const HINSTANCE kModule = reinterpret_cast<HINSTANCE>(uintptr_t(0x5150));
+  static constexpr UINT kBar = 360, kBarWithoutPicture = 361;
+  TempFolder folder_;
+  CFrameWnd* frame_ = nullptr;
+  Handler handler_;
+};
+
+TEST_F(CommandToolBar, ButtonsBecomeRegisteredItemsWithTheirShortTextsAsTooltips) {
+  CCommandToolBar bar(&handler_);
+  ASSERT_TRUE(bar.Create(frame_));
+  ASSERT_TRUE(bar.LoadToolBar(kModule, kBar));
+  ASSERT_EQ(bar.GetCount(), 3);
+  EXPECT_EQ(bar.GetItemID(0), 46002u);
+  EXPECT_EQ(bar.GetItemID(1), 0u) << "a separator has no item";
+  EXPECT_EQ(bar.GetItemID(2), 46003u);
+  EXPECT_EQ(bar.GetButtonSize(), CSize(23, 22));
+  EXPECT_EQ(bar.GetImageSize(), CSize(16, 15));
+  CCommandRegistry* r = GetCommandRegistry();
+  ASSERT_EQ(r->GetCount(), 2);
+
+  ICommandItem* item = bar.GetItem();
+  EXPECT_EQ(item->GetType(), COMMANDTYPE_TOOLBAR);
+  EXPECT_EQ(item->GetChildCount(), 3);
+  EXPECT_EQ(item->GetChild(1), nullptr);
+  EXPECT_EQ(item->GetChild(3), nullptr);
+  ICommandItem* first = item->GetChild(0);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->GetCommandId(), 501) << "the button's own id";
+  EXPECT_EQ(first->GetType(), COMMANDTYPE_BUTTON);
+  EXPECT_EQ(first->GetParent(), item);
+  EXPECT_EQ(first->GetHandler(), &handler_);
+  auto* button = dynamic_cast<CCommandItem*>(first);
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->Info().mask, 0xC00001FFu);
+  EXPECT_EQ(button->Info().flags, 0xC8);
+
+  IString* text = CreateStringValue(nullptr);
+  first->GetTooltip(text);
+  EXPECT_EQ(wp::FromCodePage(text->GetString()), "Tool window");
+  item->GetChild(2)->GetTooltip(text);
+  EXPECT_EQ(std::string(text->GetString()), "") << "no line feed, no tooltip";
+
+  EXPECT_EQ(Tip(bar, 46002), "Tool window");
+  EXPECT_EQ(Tip(bar, 46002, TTF_IDISHWND), "<none>") << "an id that is a window is not a button";
+
+  // The bar's caption is its window's text.
+  IString* caption = CreateStringValue(wp::ToCodePage("插件工具").c_str());
+  item->SetCaption(caption);
+  caption->Release();
+  CString window;
+  bar.GetWindowText(window);
+  EXPECT_EQ(std::string(window.GetString()), "插件工具");
+  item->GetCaption(text);
+  EXPECT_EQ(wp::FromCodePage(text->GetString()), "插件工具");
+  text->Release();
+
+  // A button's command reaches the handler through the registry.
+  EXPECT_TRUE(r->ExecuteCommand(46003));
+  EXPECT_EQ(handler_.executed, std::vector<int>{502});
+}
+
+TEST_F(CommandToolBar, AMissingPictureFailsButKeepsTheButtonsAndTooltips) {
+  CCommandToolBar bar(&handler_);
+  ASSERT_TRUE(bar.Create(frame_));
+  EXPECT_FALSE(bar.LoadToolBar(kModule, kBarWithoutPicture));
+  ASSERT_EQ(bar.GetCount(), 1);
+  EXPECT_EQ(Tip(bar, bar.GetItemID(0)), std::string(79, 'x')) << "at most 79 characters";
+
+  CCommandToolBar none(&handler_);
+  ASSERT_TRUE(none.Create(frame_));
+  const int before = GetCommandRegistry()->GetCount();
+  EXPECT_FALSE(none.LoadToolBar(kModule, 999));
+  EXPECT_EQ(GetCommandRegistry()->GetCount(), before);
 }
 
 }  // namespace
