@@ -190,15 +190,44 @@ TEST_F(TerminalApp, SignsOnShowsTheMainFrameWithTheTickerAndExitsCleanly) {
     ticker = GetMainFrame()->StatusBar().GetPaneItemText(0, 0).GetString();
     return !clock.empty() && ticker == "上证";
   });
+  // Closing asks first: cancelled, the frame stays; confirmed, it ends.
+  bool stayed = false;
+  auto exitDialog = []() -> CWnd* {
+    CWnd* active = CWnd::FromHandle(::GetActiveWindow());
+    CString caption;
+    if (active && active != GetMainFrame()) active->GetWindowText(caption);
+    return caption == "Korvane" ? active : nullptr;
+  };
   script_.Then([&] {
-    GetTerminalApp()->m_bAskBeforeExit = FALSE;
-    GetMainFrame()->GetWindowText(*reinterpret_cast<CString*>(&title));
+    CString text;
+    GetMainFrame()->GetWindowText(text);
+    title = text.GetString();
     GetMainFrame()->PostMessage(WM_CLOSE);
+    return true;
+  });
+  script_.Then([&] {
+    CWnd* dlg = exitDialog();
+    if (!dlg) return false;
+    QTest::mouseClick(Control(dlg, IDCANCEL), Qt::LeftButton);
+    return true;
+  });
+  script_.Then([&] {
+    if (exitDialog()) return false;
+    stayed = GetMainFrame() && GetMainFrame()->IsWindowVisible();
+    GetMainFrame()->PostMessage(WM_CLOSE);
+    return true;
+  });
+  script_.Then([&] {
+    CWnd* dlg = exitDialog();
+    if (!dlg) return false;
+    QTest::mouseClick(Control(dlg, IDOK), Qt::LeftButton);
     return true;
   });
   RunTerminal();
   ASSERT_TRUE(script_.Done()) << "stopped at step " << script_.Reached();
   EXPECT_TRUE(infoFirst) << "the information view is the first view";
+  EXPECT_TRUE(stayed) << "a cancelled exit keeps the terminal";
+  EXPECT_NE(title.find(CUserAccountStore::GetProductName()), std::string::npos) << title;
   EXPECT_TRUE(std::regex_match(clock, std::regex("\\d{2}:\\d{2}:\\d{2}"))) << clock;
   EXPECT_EQ(ReadInstanceWindow(), HWND(0)) << "the frame took its handle out of instance.ini at exit";
   EXPECT_NE(frameHandle, HWND(0));
