@@ -573,7 +573,6 @@ BOOL CSListView::GetCellInfo(int row, int col, CellInfo* out) {
 
 void CSListView::DrawCell(CDC* dc, int row, int col, UINT state, const RECT& cell) {
   CStProfile& profile = AfxGetProfile();
-  CFont* oldFont = listFont_.GetSafeHandle() ? dc->SelectObject(&listFont_) : nullptr;
   const int oldMode = dc->SetBkMode(TRANSPARENT);
   RECT r = cell;
   const bool selected = (state & GVCS_SELECTED) != 0;
@@ -587,19 +586,20 @@ void CSListView::DrawCell(CDC* dc, int row, int col, UINT state, const RECT& cel
   }
   CellInfo info;
   if (GetCellInfo(row, col, &info)) {
-    if (info.numeric && numericFont_.GetSafeHandle()) dc->SelectObject(&numericFont_);
+    // The cell's font stays selected for the next cell: the grid puts its
+    // own back after the page, and a font that changes from cell to cell
+    // costs the painter more than the text.
+    CFont& font = info.numeric && numericFont_.GetSafeHandle() ? numericFont_ : listFont_;
+    CFont* current = dc->GetCurrentFont();
+    if (font.GetSafeHandle() && (!current || current->m_hObject != font.m_hObject)) dc->SelectObject(&font);
     dc->SetTextColor(info.colour);
     if (state & GVCS_PRESSED) OffsetRect(&r, 1, 1);
     r.left += 5;
     r.right -= 5;
-    if (row == 0) {
-      dc->DrawText(info.text, &r, info.align | DT_SINGLELINE | DT_VCENTER);
-    } else {
-      dc->DrawText(info.text, &r, info.align | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
-    }
+    const UINT format = info.align | DT_SINGLELINE | DT_VCENTER | (row == 0 ? 0 : DT_NOPREFIX);
+    dc->DrawText(info.text, &r, format);
   }
   dc->SetBkMode(oldMode);
-  if (oldFont) dc->SelectObject(oldFont);
 }
 
 // ---- data ----
