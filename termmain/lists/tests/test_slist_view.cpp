@@ -12,7 +12,9 @@
 #include "database.h"
 #include "domain.h"
 #include "fake_collector.h"
+#include "exit_dialogs.h"
 #include "fake_net_request.h"
+#include "list_state.h"
 #include "list_fixture.h"
 #include "message_box_log.h"
 #include "messages.h"
@@ -212,6 +214,20 @@ TEST_F(SListView, TheFramesQuestionsAndTheSkinnedBarsColours) {
   for (auto [part, colour] : parts) EXPECT_EQ(view->GetPartColor(part), colour) << part;
   EXPECT_TRUE(view->GetPartFlag(8));
   EXPECT_FALSE(view->GetPartFlag(3));
+
+  // A new colour scheme resets the grid, so no column is sorted any more.
+  view->SortByColumn(4);
+  ASSERT_NE(view->GetSortColumn(), -1);
+  view->SendMessage(WM_VIEW_COLORSCHANGED);
+  EXPECT_EQ(view->GetSortColumn(), -1);
+
+  // A larger list font widens the columns to their titles.
+  const int before = view->Grid().GetColWidth(ColumnOf(3));
+  LOGFONT font{};
+  AfxGetProfile().GetFontSListView(&font);
+  font.lfHeight = font.lfHeight < 0 ? font.lfHeight * 2 : -28;
+  view->SetListFont(&font);
+  EXPECT_GT(view->Grid().GetColWidth(ColumnOf(3)), before);
 }
 
 TEST_F(SListView, EveryListTypeOfTheMarketFillsTheGrid) {
@@ -372,6 +388,18 @@ TEST_F(SListView, PushedReportsRepaintTheirRowsAndTheListResortsEveryThreeSecond
   EXPECT_EQ(CodeAt(0), last);
   EXPECT_EQ(CodeAt(1), third);
   EXPECT_FALSE(view->IsRowUpdated());
+
+  // Sorted by code or name, pushes change no order: the flag only goes.
+  ClickHeader(view, ColumnOf(1));
+  const std::string top = CodeAt(0);
+  List().Sort(4, 0);  // behind the list's back
+  Send(view, DATAKIND_REPORT, Reports({Quote(third, 1.5f, 10.2f)}));
+  ASSERT_TRUE(view->IsRowUpdated());
+  clock->Advance(3000);
+  Pump();
+  EXPECT_FALSE(view->IsRowUpdated());
+  EXPECT_EQ(CodeAt(0), last) << "not sorted again";
+  EXPECT_NE(top, last);
 }
 
 TEST_F(SListView, TheServerSortSubscriptionFollowsTheListsMarketAndLevel2) {
@@ -693,18 +721,35 @@ TEST_F(SListView, DeletingTheShownGroupFallsBackToAnotherGroupOrTheFavourites) {
   CSListView* view = OpenLoaded(38, "甲组");
   ASSERT_NE(view, nullptr);
   shell.groupName = "甲组";
-  // The dialog as the user works it: the group shown is deleted.
-  std::vector<std::string> deleting = {"甲组", "乙组"};
+  // The shell runs the delete-group dialog; the user deletes the group
+  // shown and closes it with OK.
   shell.deleteGroup = [&](CWnd* parent) -> INT_PTR {
     EXPECT_EQ(parent, view);
+    CDeleteGroupDlg dlg(parent);
+    auto work = std::make_shared<std::function<void()>>();
+    *work = [&dlg, work] {
+      if (!::IsWindow(dlg.m_hWnd)) {
+        QTimer::singleShot(5, *work);
+        return;
+      }
+      dlg.List().SetCurSel(dlg.List().FindStringExact(-1, "甲组"));
+      dlg.SendMessage(WM_COMMAND, CDeleteGroupDlg::IDC_DELETE);
+      dlg.EndDialog(IDOK);
+    };
+    QTimer::singleShot(0, *work);
+    return dlg.DoModal();
+  };
+  frame->SendMessage(WM_COMMAND, CSListView::ID_DELETE_GROUP);
+  EXPECT_FALSE(plates.IfExistName(wp::ToCodePage("甲组").c_str()));
+  EXPECT_EQ(view->GetLoadedListType(), 38);
+  EXPECT_EQ(view->GetDomainName(), CString("乙组"));
+  shell.groupName = "乙组";
+  std::vector<std::string> deleting = {"乙组"};
+  shell.deleteGroup = [&](CWnd*) -> INT_PTR {
     plates.RemoveDomain(wp::ToCodePage(deleting.front()).c_str());
     deleting.erase(deleting.begin());
     return IDOK;
   };
-  frame->SendMessage(WM_COMMAND, CSListView::ID_DELETE_GROUP);
-  EXPECT_EQ(view->GetLoadedListType(), 38);
-  EXPECT_EQ(view->GetDomainName(), CString("乙组"));
-  shell.groupName = "乙组";
   frame->SendMessage(WM_COMMAND, CSListView::ID_DELETE_GROUP);
   EXPECT_EQ(view->GetLoadedListType(), 3);
   EXPECT_EQ(view->GetDomainName(), CString("自选股"));
@@ -786,6 +831,20 @@ TEST_F(SListView, TheStateIsSavedAndRestoredWithTheColumnsAndTheirDays) {
   EXPECT_EQ(view->GetDomainName(), CString("地产"));
   EXPECT_EQ(List().GetSize(), 40);
   EXPECT_EQ(shell.tradeDomain, AfxGetTradeDomainContainer().IndexOf(wp::ToCodePage("地产").c_str()));
+
+  // A column list without day counts leaves the profile's days alone.
+  SListViewState plain;
+  plain.listType = 9;
+  plain.hasColumns = true;
+  plain.columns = {{1, false, 0}, {11, false, 0}};
+  std::vector<BYTE> bytes(512);
+  const int k = EncodeSListViewState(plain, bytes.data(), int(bytes.size()));
+  ASSERT_GT(k, 0);
+  profile.SetScopeDays(4);
+  EXPECT_TRUE(view->LoadState(bytes.data(), k, TRUE));
+  EXPECT_EQ(profile.GetScopeDays(), 4);
+  EXPECT_EQ(columns.GetSize(), 2);
+  EXPECT_EQ(columns[1], 11u);
 
   // Favourites and groups are not synchronised, and the user hears it once.
   MessageBoxLog boxes;
