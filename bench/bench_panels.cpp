@@ -7,6 +7,7 @@
 #include <QApplication>
 
 #include "grid_fixture.h"
+#include "qt_bench_main.h"
 
 namespace {
 
@@ -32,14 +33,3 @@ BENCHMARK(RepaintFullScreenGrid)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-// The application lives in main: one left to the static destructors would be
-// torn down after the parts of Qt it still refers to.
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

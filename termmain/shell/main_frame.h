@@ -79,6 +79,7 @@ class CMainFrame : public CGuiMDIFrame, public IFrameWindow, private INetNotifyS
   INetNotifySink* NotifySink() { return this; }
   const std::string& CurrentGroupName() const { return currentGroup_; }
   int CurrentBoardIndex() const { return currentBoard_; }
+  void SetCurrentBoardIndex(int index) { currentBoard_ = index; }
   bool ToastShown() const { return toastShown_; }
 
   // ---- IFrameWindow ----

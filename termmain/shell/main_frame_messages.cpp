@@ -418,7 +418,7 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       if (text) AfxMessageBox(text->c_str());
       return 0;
     }
-    case WM_COLOUR_CHANGED:
+    case WM_VIEW_COLORSCHANGED:
       status_.SetBkColor(AfxGetProfile().GetColor(15));
       status_.Invalidate();
       mainBar_.Invalidate();

@@ -13,7 +13,6 @@ IMPLEMENT_DYNCREATE(CBaseView, CPlaceholderView)
 IMPLEMENT_DYNCREATE(CRankingView, CPlaceholderView)
 IMPLEMENT_DYNCREATE(CTradeAnalysisView, CPlaceholderView)
 IMPLEMENT_DYNCREATE(CQLStyleMenuView, CPlaceholderView)
-IMPLEMENT_DYNCREATE(CSListView, CPlaceholderView)
 
 void CPlaceholderView::OnDraw(CDC* dc) {
   CRect client;

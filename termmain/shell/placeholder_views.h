@@ -47,13 +47,6 @@ class CPlaceholderView : public CView {
                                                                           \
  private:                                                                 \
   int charts_ = 1, mode_ = 1;
-// Quote list view: the list commands hand it a list type.
-#define PLACEHOLDER_MEMBERS_CSListView                                    \
-  void ShowList(int type, const char*, int, BOOL) { listType_ = type; }   \
-  int GetListType() const { return listType_; }                           \
-                                                                          \
- private:                                                                 \
-  int listType_ = 0;
 #define PLACEHOLDER_MEMBERS_CMultiSortView
 #define PLACEHOLDER_MEMBERS_CBaseView
 #define PLACEHOLDER_MEMBERS_CRankingView
@@ -67,4 +60,3 @@ QUILL_PLACEHOLDER_VIEW(CBaseView, "基本资料")
 QUILL_PLACEHOLDER_VIEW(CRankingView, "动态选股")
 QUILL_PLACEHOLDER_VIEW(CTradeAnalysisView, "行业分析")
 QUILL_PLACEHOLDER_VIEW(CQLStyleMenuView, "快捷菜单")
-QUILL_PLACEHOLDER_VIEW(CSListView, "股票列表")

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "info_view.h"
+#include "slist_view.h"
 #include "placeholder_views.h"
 
 #include "com_base.h"

@@ -1,4 +1,5 @@
 #include "terminal_app.h"
+#include "quote_list_hooks.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -155,6 +156,7 @@ BOOL CTerminalApp::InitInstance() {
   quill::crash::SetReportFolder(m_strProgramFolder + "Exception/");
   CreateCommandRegistry();
   SetUpdaterStarter(&StartUpdaterOfApp);
+  InstallQuoteListShell(true);
 
   if (cmdInfo.m_nShellCommand == CCommandLineInfo::AppUnregister) {
     UnregisterShellFileTypes();
@@ -257,6 +259,7 @@ int CTerminalApp::ExitInstance() {
   if (CCommandRegistry* registry = GetCommandRegistry()) registry->RemoveAll();
   DestroyCommandRegistry();
   SetUpdaterStarter(nullptr);
+  InstallQuoteListShell(false);
   const ExitLaunch launch = ExitModeLaunch();
   if (!launch.program.empty()) wp::StartProgram(launch.program, launch.arguments, m_strProgramFolder);
   SetHost(nullptr);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ui_types.h"
+#include "view_messages.h"
 
 // Resources.
 enum : UINT {
@@ -88,22 +89,15 @@ enum : UINT {
   ID_AUTO_UPDATE = 32945,
 };
 
-// Private messages of the main frame (WM_USER + n).
+// Private messages of the main frame (WM_USER + n); those between the
+// frames and the views are in view_messages.h.
 enum : UINT {
-  WM_COLOUR_CHANGED = WM_USER + 4,  // 1028
-  WM_VIEW_GETTITLE = WM_USER + 1,      // 1025, to a view: its title (wParam room, lParam buffer)
-  WM_VIEW_GETCOMMANDID = WM_USER + 2,  // 1026, to a view
-  WM_VIEW_QUERYCLOSE = WM_USER + 3,    // 1027, to a view
   WM_FRAME_LOGIN_PROGRESS = WM_USER + 1001,  // 2025
   WM_DATA_LOADED = WM_USER + 1003,   // 2027
   WM_STATIC_LOADED = WM_USER + 1004, // 2028
   WM_SHOW_STOCK = WM_USER + 1005,    // 2029
   WM_QUICKLIST_KEY = WM_USER + 1006, // 2030
-  WM_ADD_MY_STOCK = WM_USER + 1007,  // 2031
-  WM_REMOVE_MY_STOCK = WM_USER + 1008,
-  WM_REMOVE_PLATE_STOCK = WM_USER + 1009,
   WM_CLOSE_FOR_UPDATE = WM_USER + 1011,  // 2035
-  WM_ADD_PLATE_STOCK = WM_USER + 1012,   // 2036
   WM_GRAPHVIEW_CONTEXT = WM_USER + 1001,  // 2025 to the K-line view
 };
 

@@ -17,6 +17,7 @@ INetAsyncRequest* GetNetRequest() { return g_request; }
 void SetNetRequest(INetAsyncRequest* request) { g_request = request; }
 CHostServices* GetHost() { return g_host; }
 void SetHost(CHostServices* host) { g_host = host; }
+IStkReceiver* GetStkReceiver() { return g_host ? &g_host->Receiver() : nullptr; }
 
 std::string TypedToAccountBytes(const std::string& typed) { return wp::ToCodePage(typed); }
 

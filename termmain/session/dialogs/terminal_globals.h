@@ -6,6 +6,7 @@
 #include <string>
 
 #include "net_async_request.h"
+#include "stk_receiver.h"
 
 class CHostServices;
 
@@ -14,6 +15,8 @@ void SetNetRequest(INetAsyncRequest* request);
 
 CHostServices* GetHost();
 void SetHost(CHostServices* host);
+// The host's market-data receiver, null before the host exists.
+IStkReceiver* GetStkReceiver();
 
 // The main frame's window once it exists (0 before).
 HWND GetMainFrameWindow();

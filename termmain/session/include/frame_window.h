@@ -5,6 +5,7 @@
 #pragma once
 
 #include "com_base.h"
+#include "plugin_api.h"
 
 struct ICommandHandler;
 struct ICommandItem;
@@ -51,17 +52,4 @@ struct ITaggedState : IUnknown {
 
  protected:
   ~ITaggedState() = default;
-};
-
-constexpr IID IID_IPersistState = wp::MakeGuid("{ADE565F9-0476-4D35-8889-54DD870A184D}");
-
-// A window's state as tag-length records: SaveState gives the bytes
-// written (below 1 when nothing was saved, -1 on failure); LoadState with
-// apply 0 only checks the record. 1 or 0.
-struct IPersistState : IUnknown {
-  virtual int SaveState(BYTE* buffer, int capacity) = 0;
-  virtual int LoadState(const BYTE* content, int length, int apply) = 0;
-
- protected:
-  ~IPersistState() = default;
 };

@@ -1,7 +1,7 @@
 // What the host and a plug-in library speak: the library's one export, the
 // plug-in object, the events the host sends it, and the optional faces the
-// host asks it for (push subscriptions, saved tool states); and the host's
-// plug-in manager face.
+// host asks it and the views for (push subscriptions, saved states); and
+// the host's plug-in manager face.
 #pragma once
 
 #include "com_base.h"
@@ -12,6 +12,7 @@ struct ISubscriptionCollector;
 
 constexpr IID IID_IPlugin = wp::MakeGuid("{29FB7A52-2C67-4D31-8B1C-53EC726101B0}");
 constexpr IID IID_IDataSubscription = wp::MakeGuid("{2F600A7E-1F10-4FB7-ABF9-379033410BED}");
+constexpr IID IID_IPersistState = wp::MakeGuid("{ADE565F9-0476-4D35-8889-54DD870A184D}");
 constexpr IID IID_IToolStateRestorer = wp::MakeGuid("{0A321FB1-C652-4AAA-855E-88237802E912}");
 constexpr IID IID_IPluginManager = wp::MakeGuid("{D0B0F6F7-8FF9-4BE8-944F-B974B768EC48}");
 constexpr IID IID_IHostSink = wp::MakeGuid("{64BF03FA-E53E-4A77-AC2C-1FA117011BF3}");
@@ -43,6 +44,17 @@ struct IDataSubscription : IUnknown {
 
  protected:
   ~IDataSubscription() = default;
+};
+
+// A window's state as tag-length records. SaveState returns the bytes
+// written or -1; LoadState returns 1 when the bytes are this window's state
+// and well formed, 0 otherwise, and takes them over only with apply set.
+struct IPersistState : IUnknown {
+  virtual int SaveState(BYTE* buffer, int size) = 0;
+  virtual BOOL LoadState(const BYTE* buffer, int length, BOOL apply) = 0;
+
+ protected:
+  ~IPersistState() = default;
 };
 
 struct IToolStateRestorer : IUnknown {

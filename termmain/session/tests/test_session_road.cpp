@@ -11,18 +11,14 @@
 #include <map>
 
 #include "host_object.h"
+#include "loopback_peers.h"
 #include "merge_packet.h"
 #include "messages.h"
-#include "peer_process.h"
 #include "stock_object.h"
 #include "store_fixture.h"
 #include "user_folders.h"
 
 namespace {
-
-const std::string kSignCentre = QUILL_BIN_DIR "/signcentre";
-const std::string kQuoteServer = QUILL_BIN_DIR "/quoteserver";
-constexpr int kQuoteService = 5;
 
 std::atomic<bool> g_timedOut{false};
 void OnTimeout(HWND, UINT, UINT_PTR, DWORD) { g_timedOut = true; }
@@ -55,33 +51,15 @@ class StockWindow : public CMessageWindow {
   std::map<int, int> packets, merged;
 };
 
-// What the service reports while it signs on, for failure messages.
-class NotifyLog : public INetNotifySink {
- public:
-  std::string text;
-  void OnNetNotify(int kind, int serviceId, const char* t, int code, int state) override {
-    text += "[" + std::to_string(kind) + " " + std::to_string(serviceId) + " " + std::to_string(code) + " " +
-            std::to_string(state) + " " + (t ? t : "") + "] ";
-  }
-};
-
 class Road : public WorkFolderTest {
  protected:
   void SetUp() override {
     WorkFolderTest::SetUp();
     wp::SetUserConfigFolder(work / "config");
-    ASSERT_TRUE(quote.StartServer({kQuoteServer, "--address", "127.0.0.1", "--port", "0", "--stocks", "60",
-                                   "--push-rate", "20", "--clock", "100000"},
-                                  work / "quoteserver.log", &quotePort));
-    signAddress = quill::tools::StartSignCentre(
-        sign, kSignCentre,
-        {"--user", "trader:secret", "--server", "127.0.0.1:" + std::to_string(quotePort) + ":loopback"},
-        work.path());
-    ASSERT_FALSE(signAddress.empty());
+    ASSERT_TRUE(peers.Start(work.path(), 60, 20));
   }
   void TearDown() override {
-    sign.Stop();
-    quote.Stop();
+    peers.Stop();
     wp::SetUserConfigFolder("");
     WorkFolderTest::TearDown();
   }
@@ -89,23 +67,11 @@ class Road : public WorkFolderTest {
   void SignOn(CHostServices& host) {
     INetAsyncRequest* request = nullptr;
     ASSERT_TRUE(host.GetNetAsyncRequest(&request));
-    const int services[] = {kQuoteService};
-    const char* hosts[] = {signAddress.c_str()};
-    NotifyLog log;
-    request->AddNotifySink(&log);
-    // The main frame hears the sign centre's notices; a plain window here.
-    CMessageWindow frame;
-    frame.CreateMessageWindow("frame");
-    const int rc = request->Login(1, services, 1, "trader", "secret", 6, frame.GetSafeHwnd(), 4010, 1, hosts, "",
-                                  nullptr, nullptr);
-    if (rc == 1) request->WaitStaticData(30000);
-    request->RemoveNotifySink(&log);
-    ASSERT_EQ(rc, 1) << log.text;
+    std::string log;
+    ASSERT_EQ(peers.SignOn(request, &log), 1) << log;
   }
 
-  quill::tools::CPeerProcess quote, sign;
-  uint16_t quotePort = 0;
-  std::string signAddress;
+  LoopbackPeers peers;
 };
 
 TEST_F(Road, SignOnBuildsTheStoreAndARestartComesUpFromTheCache) {

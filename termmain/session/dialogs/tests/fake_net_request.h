@@ -39,7 +39,7 @@ class FakeNetRequest : public INetAsyncRequest {
   int waits = 0, cancels = 0;
   std::vector<INetNotifySink*> sinks;
   std::vector<std::vector<SubscriptionItem>> subscriptions;
-  std::vector<HWND> receivers;
+  std::vector<HWND> receivers, unregistered;
 
   void Notify(int kind, int service, const char* text, int code, int state) {
     auto copy = sinks;
@@ -109,7 +109,10 @@ class FakeNetRequest : public INetAsyncRequest {
   int RequestItem(const char*, int, int, int, int, int) override { return 0; }
   int RequestHistory(int, const char*, int, int, int, int) override { return 0; }
   void RegisterReceiver(HWND window, const int*, int) override { receivers.push_back(window); }
-  int UnregisterReceiver(HWND, const int*, int) override { return 1; }
+  int UnregisterReceiver(HWND window, const int*, int) override {
+    unregistered.push_back(window);
+    return 1;
+  }
   void CancelRequest(unsigned) override {}
   int SetSubscription(const SubscriptionItem* items, int count, int) override {
     subscriptions.emplace_back(items, items + count);

@@ -1,0 +1,17 @@
+// The messages between the frames and the views of the terminal: the
+// frame's private questions to a view, and the stock-group requests that
+// views send the main frame (wParam a market-code string such as
+// "SHHQ600000", lParam 0 or the group number).
+#pragma once
+
+#include "ui_types.h"
+
+inline constexpr UINT WM_VIEW_GETTITLE = WM_USER + 1;       // wParam buffer size, lParam buffer
+inline constexpr UINT WM_VIEW_GETCOMMANDID = WM_USER + 2;   // lParam int*
+inline constexpr UINT WM_VIEW_QUERYCLOSE = WM_USER + 3;     // may the view's frame close
+inline constexpr UINT WM_VIEW_COLORSCHANGED = WM_USER + 4;  // posted after a colour-scheme change
+
+inline constexpr UINT WM_ADD_MY_STOCK = 2031;
+inline constexpr UINT WM_REMOVE_MY_STOCK = 2032;
+inline constexpr UINT WM_REMOVE_PLATE_STOCK = 2033;
+inline constexpr UINT WM_ADD_PLATE_STOCK = 2036;

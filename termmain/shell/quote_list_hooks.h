@@ -1,0 +1,20 @@
+// What the quote list asks of the terminal, answered by the one document
+// and the main frame.
+#pragma once
+
+#include "quote_list_shell.h"
+
+class CTerminalQuoteListShell : public IQuoteListShell {
+ public:
+  CView* GetActiveView(CDocument* doc) override;
+  CView* FindView(CDocument* doc, CRuntimeClass* viewClass) override;
+  void ShowView(CDocument* doc, CRuntimeClass* viewClass, BOOL maximize) override;
+  void AppendViewHistory(CDocument* doc, CRuntimeClass* viewClass) override;
+  void ShowKLineView(CDocument* doc) override;
+  CString GetCurrentGroupName() override;
+  void SetCurrentTradeDomain(int index) override;
+  INT_PTR RunDeleteGroupDialog(CWnd* parent) override;
+};
+
+// Installs the terminal's answers (null puts the framework's back).
+void InstallQuoteListShell(bool install);
