@@ -248,13 +248,9 @@ namespace {
 // Answers the next font dialog once it is up: with a font it is accepted
 // with that font, without one it is cancelled.
 void AnswerNextFontDialog(const QFont* font, QFont* shown) {
-  auto attempt = std::make_shared<std::function<void()>>();
-  *attempt = [=] {
+  uitest::RetryUntil([=] {
     auto* dialog = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
-    if (!dialog) {
-      QTimer::singleShot(5, *attempt);
-      return;
-    }
+    if (!dialog) return false;
     if (shown) *shown = dialog->currentFont();
     if (font) {
       dialog->setCurrentFont(*font);
@@ -262,8 +258,8 @@ void AnswerNextFontDialog(const QFont* font, QFont* shown) {
     } else {
       dialog->reject();
     }
-  };
-  QTimer::singleShot(0, *attempt);
+    return true;
+  });
 }
 
 // Sixteen pixels are twelve points: a size the chooser lists.
