@@ -507,6 +507,37 @@ TEST_F(FrameCommands, BoardsBeyondTheContainerOrACancelledChooserOnlyMoveTheBoar
   EXPECT_EQ(frame_->CurrentGroupName(), "我的股票") << "no such group";
 }
 
+TEST_F(FrameCommands, TheDefaultChooserListsTheBoardsOrTheGroupsToPickFrom) {
+  struct Case {
+    int mode;
+    const char* caption;
+    int row;  // -1 cancels
+    BOOL chosen;
+    const char* name;
+  };
+  const Case cases[] = {
+      {1, "选择板块", 1, TRUE, "板块2"},
+      {2, "选择分组", 0, TRUE, "分组1"},
+      {1, "选择板块", -1, FALSE, ""},
+  };
+  for (const Case& c : cases) {
+    int listed = 0;
+    uitest::RetryUntil([&] {
+      CWnd* dialog = CWnd::FromHandle(::FindWindow(nullptr, c.caption));
+      auto* list = dialog ? static_cast<CListBox*>(dialog->GetDlgItem(1001)) : nullptr;
+      if (!list || !dialog->IsWindowVisible()) return false;
+      listed = list->GetCount();
+      if (c.row >= 0) list->SetCurSel(c.row);
+      dialog->PostMessage(WM_COMMAND, c.row >= 0 ? IDOK : IDCANCEL, 0);
+      return true;
+    });
+    std::string name;
+    EXPECT_EQ(ChooseDomainFromList(frame_, c.mode, name), c.chosen) << c.caption;
+    EXPECT_EQ(name, c.name) << c.caption;
+    EXPECT_EQ(listed, 2) << c.caption;
+  }
+}
+
 TEST_F(FrameCommands, SettingsReachTheViewsThatExistAndOnlyThose) {
   // Without the views nothing is made.
   Command(ID_INDICATOR_SORT);
