@@ -68,6 +68,8 @@ class CSListView : public CView,
   WORD SortByColumn(DWORD variant);
   void SelectMarketTab(int tab);
   void SetListFont(const LOGFONT* font);
+  // The font the rows are drawn in; FALSE while none was set.
+  BOOL GetListFont(LOGFONT* font) const { return listFont_.m_hObject && listFont_.GetLogFont(font) ? TRUE : FALSE; }
   void StartIndicatorSort();
 
   // ---- the COM-style faces (one QueryInterface; the frame owns the view) ----

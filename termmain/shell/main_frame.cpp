@@ -169,7 +169,10 @@ BOOL CMainFrame::CreateBars() {
     return FALSE;
   }
   mainBar_.SetWindowText(CString(LoadStringText(IDS_MAIN_TOOLBAR)));
+  // The ranking menu opens from the bar itself; the other arrows ask the
+  // frame, which fills their menus.
   mainBar_.SetButtonDropDown(34881, IDR_MENU_RANKING);
+  for (UINT id : {34291u, 32788u, 34292u, 34293u}) mainBar_.SetButtonDropDown(id);
 
   if (!viewBar_.CreateEx(this, TBSTYLE_FLAT, 0x50402834, CRect(0, 0, 0, 0), ID_BAR_VIEW) ||
       !viewBar_.LoadToolBar(IDR_TOOLBAR_VIEW)) {
@@ -187,9 +190,7 @@ BOOL CMainFrame::CreateBars() {
     return FALSE;
   }
   stockBar_.SetWindowText(CString(LoadStringText(IDS_STOCK_TOOLBAR)));
-  stockBar_.SetButtonDropDown(34301, IDR_MENU_GROUPS);
-  stockBar_.SetButtonDropDown(34300, IDR_MENU_BOARDS);
-  stockBar_.SetButtonDropDown(32837, IDR_MENU_CLASSIFY);
+  for (UINT id : {34301u, 34300u, 32837u}) stockBar_.SetButtonDropDown(id);
 
   if (!status_.Create(this, WS_CHILD | WS_VISIBLE | CBRS_BOTTOM, ID_BAR_STATUS)) return FALSE;
   const UINT panes[5] = {1, 1, 1, 1, 2};

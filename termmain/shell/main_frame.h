@@ -59,6 +59,13 @@ class CMainFrame : public CGuiMDIFrame, public IFrameWindow, private INetNotifyS
   // ---- menus (the dynamic entries of groups, boards, indicators and
   // plug-in commands) ----
   void FillDynamicMenu(CMenu* menu);
+  // Where a tool-bar button's drop-down menu opens (screen coordinates).
+  void GetDropDownMenuPos(POINT& pos, CToolBar* bar, UINT buttonId, CMenu* menu);
+
+  // ---- commands ----
+  // n charts in the intraday view, or, from a view other than the quote
+  // list without toIntraday, the quick-list menu's multi-stock page.
+  void ShowMultiStockView(int n, BOOL toIntraday);
 
   // ---- web links, update, saved view state ----
   std::string BuildWebQueryParams();
@@ -80,6 +87,7 @@ class CMainFrame : public CGuiMDIFrame, public IFrameWindow, private INetNotifyS
   const std::string& CurrentGroupName() const { return currentGroup_; }
   int CurrentBoardIndex() const { return currentBoard_; }
   void SetCurrentBoardIndex(int index) { currentBoard_ = index; }
+  HWND DownloadDialog() const { return downloadDialog_; }
   bool ToastShown() const { return toastShown_; }
 
   // ---- IFrameWindow ----
@@ -129,6 +137,15 @@ class CMainFrame : public CGuiMDIFrame, public IFrameWindow, private INetNotifyS
   void LayOutStatusBar();
   BOOL CreateBars();
   void MapCommands();
+  // The families of view, list, board, shortcut, forwarding, layout,
+  // settings, data, program, bar and plug-in commands.
+  void MapCommandFamilies();
+  void OnToolBarDropDown(NMHDR* header, LRESULT* result);
+  void DropDownAsIfPressed(UINT buttonId);
+  void OnNewGroup();
+  void OnDownload();
+  void OnBoardCommand(UINT id);
+  void OnGroupCommand(UINT id);
   // 3.123's messages; each answers as its handler says.
   LRESULT OnStockReceiverData(WPARAM kind, LPARAM packet);
   LRESULT OnShowStock(WPARAM code, LPARAM mode);

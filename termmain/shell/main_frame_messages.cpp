@@ -19,6 +19,7 @@
 #include "shell_views.h"
 #include "static_doc.h"
 #include "stock_container.h"
+#include "stock_wnd.h"
 #include "string_value.h"
 #include "terminal_app.h"
 #include "terminal_globals.h"
@@ -118,6 +119,7 @@ void CMainFrame::MapCommands() {
     MapCommand(id, [this, id] { OnBarCheck(id); });
     MapUpdateCommandUI(id, [this](CCmdUI* ui) { OnUpdateControlBarMenu(ui); });
   }
+  MapCommandFamilies();
 }
 
 BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam) { return CGuiMDIFrame::OnCommand(wParam, lParam); }
@@ -538,13 +540,24 @@ void CMainFrame::FillDynamicMenu(CMenu* menu) {
     for (const Indicators& list : indicators) {
       if (id != list.placeholder) continue;
       menu->DeleteMenu(UINT(pos), MF_BYPOSITION);
+      int inserted = int(list.order.size());
+      // The K-line chart's outside indicators end the main-pane list.
+      auto* graph = id == ID_MENU_TECH_MAIN && kline ? static_cast<CGraphView*>(active) : nullptr;
+      const std::vector<CExtTechObject*>& external = GetExtTechList();
+      for (int i = 0; graph && i < int(external.size()); ++i) {
+        CString name;
+        if (external[size_t(i)]) external[size_t(i)]->GetName(name);
+        const UINT flags = MF_BYPOSITION | MF_STRING | (graph->IsExtTechActive(i) ? MF_CHECKED : 0);
+        menu->InsertMenu(UINT(pos), flags, ID_EXT_TECH_FIRST + UINT(i), name.GetString());
+        ++inserted;
+      }
       for (int indicator : list.order) {
         UINT flags = MF_BYPOSITION | MF_STRING | (kline ? 0 : MF_GRAYED);
         if (AfxGetProfile().IsGraphTechShow(DWORD(indicator))) flags |= MF_CHECKED;
         const std::string text = wp::FromCodePage(AfxGetSTTFullName(DWORD(indicator)).c_str());
         menu->InsertMenu(UINT(pos), flags, 33280 + UINT(indicator), text.c_str());
       }
-      pos += int(list.order.size()) - 1;
+      pos += inserted - 1;
       handled = true;
       break;
     }

@@ -75,20 +75,13 @@ class CPartsFrame : public CGuiMDIFrame {
 
 // Reads the items of the next pop-up once it is open, then closes it.
 void ReadNextPopup(std::vector<QString>* items, std::vector<bool>* icons = nullptr) {
-  auto attempt = std::make_shared<std::function<void()>>();
-  *attempt = [=] {
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    if (!menu) {
-      QTimer::singleShot(5, *attempt);
-      return;
-    }
+  uitest::WhenNextMenuOpens([=](QMenu* menu) {
     for (QAction* a : menu->actions()) {
       items->push_back(a->text());
       if (icons) icons->push_back(!a->icon().isNull());
     }
     QTest::keyClick(menu, Qt::Key_Escape);
-  };
-  QTimer::singleShot(0, *attempt);
+  });
 }
 
 CRect WindowRectOf(HWND h) {

@@ -434,7 +434,8 @@ UINT GetMenuItemID(HMENU menu, int position) {
 UINT GetMenuState(HMENU menu, UINT item, UINT flags) {
   MenuItem* it = Locate(Data(menu), item, flags);
   if (!it) return UINT(-1);
-  UINT state = it->flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_SEPARATOR | MF_POPUP | MF_RADIOCHECK);
+  UINT state = it->flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_SEPARATOR | MF_POPUP | MF_RADIOCHECK |
+                            MF_MENUBARBREAK | MF_MENUBREAK);
   if (it->flags & MF_POPUP) state = (UINT(GetMenuItemCount(it->sub)) << 8) | (state & 0xFF);
   return state;
 }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "list_checks.h"
 #include "app.h"
 #include "frame.h"
 #include "host_object.h"
@@ -36,13 +37,6 @@ constexpr UINT_PTR kSubscriptionTimer = 6;
 void RegisterTestResources();
 
 inline CStockContainer& List() { return AfxGetSListStockContainer(); }
-// The grid column of a variant of the profile's column list, -1 for none.
-inline int ColumnOf(DWORD variant) {
-  CSPDWordArray& columns = AfxGetProfile().GetSListColumnsShow();
-  for (int i = 0; i < columns.GetSize(); ++i)
-    if (columns[i] == variant) return i + 1;
-  return -1;
-}
 
 // Pumps the thread's messages and Qt's events.
 void Pump(int rounds = 6);

@@ -26,24 +26,6 @@ using namespace listtest;
 
 namespace {
 
-// The list is in order when the stocks with a value of the variant come
-// first, highest first, and those without one after them.
-bool SortedDescending(DWORD variant) {
-  List().Lock();
-  bool ok = true, valueless = false;
-  double previous = INFINITY;
-  for (int i = 0; i < List().GetSize() && ok; ++i) {
-    double v = 0;
-    if (!List().ElementAt(i).GetVariantValue(variant, &v)) {
-      valueless = true;
-      continue;
-    }
-    ok = !valueless && v <= previous;
-    previous = v;
-  }
-  List().UnLock();
-  return ok;
-}
 
 // Keeps the day K-line replies in the local database, as the terminal's
 // history windows do.
@@ -106,15 +88,6 @@ class ListRoad : public ListWindowTest {
     }
     return ids;
   }
-  std::vector<std::string> Column(CSListView* view, int col) {
-    std::vector<std::string> texts;
-    const int top = view->Grid().GetTopRow();
-    for (int row = top; row < top + view->Grid().GetPageRows(); ++row) {
-      CSListView::CellInfo info;
-      texts.push_back(view->GetCellInfo(row, col, &info) ? info.text.str() : "");
-    }
-    return texts;
-  }
 
   LoopbackPeers peers;
   INetAsyncRequest* request = nullptr;
@@ -138,9 +111,9 @@ TEST_F(ListRoad, PushesMoveTheVisibleRowsAndTheListKeepsItsServerSortedOrder) {
   // The pass subscribes the rows on the page, and pushes repaint them.
   ASSERT_TRUE(RunUntil([&] { return !SubscribedReports().empty() && SubscribedReports() == VisibleIds(view); }, 5000));
   const int price = ColumnOf(4);
-  const std::vector<std::string> before = Column(view, price);
+  const std::vector<std::string> before = PageColumn(view, price);
   const QImage pictureBefore = wp::ui::GrabWindow(view->Grid().m_hWnd);
-  ASSERT_TRUE(RunUntil([&] { return Column(view, price) != before; }, 15000)) << "no push reached the grid";
+  ASSERT_TRUE(RunUntil([&] { return PageColumn(view, price) != before; }, 15000)) << "no push reached the grid";
   Pump();
   EXPECT_NE(wp::ui::GrabWindow(view->Grid().m_hWnd), pictureBefore) << "the grid painted the new quotes";
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "board_listener.h"
 #include "domain.h"
 #include "exit_dialogs.h"
 #include "message_box_log.h"
@@ -25,20 +26,6 @@ TEST(ExitDialog, RestartEndsWithItsOwnButton) {
   again.DestroyWindow();
 }
 
-// A window that answers the board message like a quote list: it keeps the
-// names it heard.
-class Listener : public CWnd {
- public:
-  std::vector<std::string> heard;
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-    if (message == BoardStockChangedMessage()) {
-      heard.push_back(reinterpret_cast<const char*>(lParam));
-      return 1;
-    }
-    return CWnd::WindowProc(message, wParam, lParam);
-  }
-};
-
 class PlateDialogs : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -53,7 +40,7 @@ class PlateDialogs : public ::testing::Test {
 };
 
 TEST_F(PlateDialogs, DeletingTheLastPlateStoresAnEmptyFileAndTellsTheWindows) {
-  Listener top, child;
+  BoardListener top, child;
   ASSERT_TRUE(top.CreateEx(0, "AfxWnd", "top", WS_POPUP, CRect(0, 0, 100, 100), nullptr, 0));
   ASSERT_TRUE(child.CreateEx(0, "AfxWnd", "child", WS_CHILD, CRect(0, 0, 10, 10), &top, 1));
   CDeleteGroupDlg dlg(nullptr, top.m_hWnd);

@@ -35,6 +35,8 @@
 #include "server_config.h"
 #include "shell_views.h"
 #include "sign_on_dlg.h"
+#include "list_checks.h"
+#include "slist_view.h"
 #include "static_doc.h"
 #include "stock_container.h"
 #include "terminal_globals.h"
@@ -403,6 +405,68 @@ TEST_F(TerminalApp, TheClockReconnectsALostQuoteServiceAndPushesResume) {
                               << " ticks";
   EXPECT_EQ(ticksToPrompt, 13) << "the connect dialog opens on the twelfth tick after the loss was noticed";
   EXPECT_FALSE(promptBeforeEleven);
+}
+
+// The road of a pushed quote through the whole terminal: the list command
+// opens the quote list over the loopback market, the frame's pass
+// subscribes its page, pushes change its cells, a header click sorts it
+// and the periodic re-sort keeps the order.
+TEST_F(TerminalApp, TheQuoteListOfTheMenuMovesWithPushesAndKeepsItsSortOrder) {
+  CTerminalApp app;
+  SignOnSteps("trader", "secret");
+  SignedOnStep();
+  CSListView* list = nullptr;
+  std::vector<std::string> before;
+  int price = -1, change = -1;
+  uint64_t pushesFrom = 0, sortedFrom = 0;
+  script_.Then([&] {
+    GetMainFrame()->SendMessage(WM_COMMAND, 32937);  // 上证A股
+    list = FindViewOf<CSListView>(RUNTIME_CLASS(CSListView));
+    return list != nullptr;
+  });
+  script_.Then([&] {
+    if (GetStaticDoc()->GetActiveView() != list || list->GetLoadedListType() != 9) return false;
+    if (AfxGetSListStockContainer().GetSize() < 20) return false;
+    price = listtest::ColumnOf(4);
+    change = listtest::ColumnOf(3);
+    before = listtest::PageColumn(list, price);
+    pushesFrom = GetTickCount64();
+    return price > 0 && change > 0;
+  });
+  script_.Then([&] {
+    if (listtest::PageColumn(list, price) != before) return true;
+    if (GetTickCount64() - pushesFrom > 15000) {
+      ADD_FAILURE() << "no push reached the list's cells";
+      return true;
+    }
+    return false;
+  });
+  script_.Then([&] {
+    const RECT header = list->Grid().GetCellClientRect(0, change);
+    const QPoint at((header.left + header.right) / 2, (header.top + header.bottom) / 2);
+    QWidget* grid = wp::ui::WidgetOf(list->Grid().m_hWnd);
+    QTest::mouseClick(grid, Qt::LeftButton, Qt::NoModifier, at);
+    wp::PumpMessages();
+    EXPECT_EQ(list->GetSortColumn(), change);
+    sortedFrom = GetTickCount64();
+    return true;
+  });
+  // A push after the sort marks the rows changed; the re-sort every three
+  // seconds puts them back in order.
+  bool heldOrder = false, pushedAfterSort = false;
+  script_.Then([&] {
+    pushedAfterSort = list->IsRowUpdated() != 0;
+    return pushedAfterSort || GetTickCount64() - sortedFrom > 10000;
+  });
+  script_.Then([&] {
+    if (!list->IsRowUpdated() && listtest::SortedDescending(3)) heldOrder = true;
+    return heldOrder || GetTickCount64() - sortedFrom > 10000;
+  });
+  CloseStep();
+  RunTerminal();
+  ASSERT_TRUE(script_.Done()) << "stopped at step " << script_.Reached();
+  EXPECT_TRUE(pushedAfterSort) << "pushes kept coming after the sort";
+  EXPECT_TRUE(heldOrder) << "the list is sorted by its change column after a re-sort";
 }
 
 // A window of another program that took the stored handle's place, and a

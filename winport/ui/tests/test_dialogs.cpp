@@ -1,11 +1,15 @@
 // Dialogs from layouts in code: dialog units, modal runs with the owner
-// disabled, the keyboard interface, data exchange and its failures, and the
-// real message box.
+// disabled, the keyboard interface, data exchange and its failures, the
+// real message box and the font dialog.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include <QFontDialog>
 #include <QLineEdit>
 
 #include "dialog.h"
+#include "font_dialog.h"
 #include "ui_test_util.h"
 
 using uitest::Pump;
@@ -235,4 +239,80 @@ TEST(Dialogs, MessageBoxesAreRealBoxesAnsweringWithTheButtonPressed) {
   EXPECT_EQ(AfxMessageBox("用户名错误"), IDOK);
   uitest::AnswerNextBox(nullptr, QMessageBox::RejectRole);
   EXPECT_EQ(MessageBox(0, "?", "", MB_OKCANCEL), IDCANCEL);
+}
+
+// ---- the font dialog ----
+
+namespace {
+
+// Answers the next font dialog once it is up: with a font it is accepted
+// with that font, without one it is cancelled.
+void AnswerNextFontDialog(const QFont* font, QFont* shown) {
+  uitest::RetryUntil([=] {
+    auto* dialog = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return false;
+    if (shown) *shown = dialog->currentFont();
+    if (font) {
+      dialog->setCurrentFont(*font);
+      dialog->accept();
+    } else {
+      dialog->reject();
+    }
+    return true;
+  });
+}
+
+// Sixteen pixels are twelve points: a size the chooser lists.
+LOGFONT Hei16() {
+  LOGFONT lf{};
+  lf.lfHeight = -16;
+  lf.lfCharSet = GB2312_CHARSET;
+  std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", "黑体");
+  return lf;
+}
+
+}  // namespace
+
+TEST(FontDialog, StartsFromTheGivenFontAndGivesBackTheChosenOne) {
+  uitest::Host owner;
+  ASSERT_TRUE(owner.Make());
+  const LOGFONT start = Hei16();
+  CFontDialog dlg(&start, CF_SCREENFONTS, nullptr, &owner);
+  // The chooser speaks points; the effects are its own check boxes.
+  QFont chosen(QApplication::font().family());
+  chosen.setPointSize(15);
+  chosen.setUnderline(true);
+  chosen.setStrikeOut(true);
+  QFont shown;
+  AnswerNextFontDialog(&chosen, &shown);
+  ASSERT_EQ(dlg.DoModal(), IDOK);
+  const int shownPixels = shown.pixelSize() > 0 ? shown.pixelSize() : int(std::lround(shown.pointSizeF() * 96 / 72));
+  EXPECT_EQ(shownPixels, 16) << "the dialog opens on the font it was given";
+  LOGFONT got{};
+  dlg.GetCurrentFont(&got);
+  EXPECT_EQ(got.lfHeight, -20) << "15 points at 96 dots per inch";
+  EXPECT_EQ(got.lfUnderline, 1);
+  EXPECT_EQ(got.lfStrikeOut, 1);
+  EXPECT_EQ(got.lfItalic, 0);
+  EXPECT_EQ(got.lfCharSet, GB2312_CHARSET) << "what the chooser does not say stays";
+  EXPECT_STREQ(got.lfFaceName, chosen.family().toUtf8().constData());
+}
+
+TEST(FontDialog, CancellingKeepsTheFontAndAHookReplacesTheDialog) {
+  const LOGFONT start = Hei16();
+  CFontDialog dlg(&start);
+  AnswerNextFontDialog(nullptr, nullptr);
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  EXPECT_EQ(dlg.m_lf.lfHeight, -16);
+  EXPECT_STREQ(dlg.m_lf.lfFaceName, "黑体");
+
+  wp::ui::SetFontDialogHook([](CWnd*, LOGFONT& font) -> BOOL {
+    font.lfHeight = -24;
+    return TRUE;
+  });
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_EQ(dlg.m_lf.lfHeight, -24);
+  wp::ui::SetFontDialogHook([](CWnd*, LOGFONT&) -> BOOL { return FALSE; });
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  wp::ui::SetFontDialogHook(nullptr);
 }

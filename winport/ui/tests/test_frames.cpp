@@ -676,10 +676,12 @@ TEST(Application, RunsItsLoopUntilTheMainFrameClosesAndParsesItsCommandLine) {
     app.m_pMainWnd = f;
     f->ShowWindow(SW_SHOW);
     // Once the loop went idle the bar is updated; then the frame closes.
+    // A busy machine may take a few ticks to get there.
     f->SetTimer(1, 30);
-    f->MapMessage(WM_TIMER, [&, f](WPARAM, LPARAM) -> LRESULT {
-      f->KillTimer(1);
+    f->MapMessage(WM_TIMER, [&, f, ticks = 0](WPARAM, LPARAM) mutable -> LRESULT {
       buttonsUpdated = f->tools.SendMessage(TB_ISBUTTONENABLED, ID_DROP) && !f->tools.SendMessage(TB_ISBUTTONENABLED, ID_ORPHAN);
+      if (!buttonsUpdated && ++ticks < 200) return 0;
+      f->KillTimer(1);
       f->PostMessage(WM_COMMAND, MAKEWPARAM(WORD(ID_APP_EXIT), 0), 0);
       return 0;
     });

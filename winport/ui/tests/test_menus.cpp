@@ -14,19 +14,12 @@ namespace {
 
 // Presses keys in the pop-up menu once it is open.
 void PressInNextMenu(std::vector<Qt::Key> keys, std::vector<QString>* seen = nullptr) {
-  auto attempt = std::make_shared<std::function<void()>>();
-  *attempt = [=] {
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    if (!menu) {
-      QTimer::singleShot(5, *attempt);
-      return;
-    }
+  uitest::WhenNextMenuOpens([=](QMenu* menu) {
     if (seen)
       for (QAction* a : menu->actions())
         seen->push_back(a->isSeparator() ? QString("-") : (a->isEnabled() ? a->text() : "(" + a->text() + ")"));
     for (Qt::Key k : keys) QTest::keyClick(menu, k);
-  };
-  QTimer::singleShot(0, *attempt);
+  });
 }
 
 }  // namespace
@@ -56,6 +49,9 @@ TEST(Menus, ItemsKeepTheirIdsStatesAndSubMenus) {
   EXPECT_EQ(text, CString("股票列表字体"));
   EXPECT_TRUE(menu.DeleteMenu(2, MF_BYPOSITION));
   EXPECT_EQ(menu.GetMenuItemCount(), 2);
+  // An item that starts a new column says so.
+  menu.AppendMenu(MF_STRING | MF_MENUBARBREAK, 34521, "自选股");
+  EXPECT_EQ(menu.GetMenuState(2, MF_BYPOSITION), UINT(MF_MENUBARBREAK));
 }
 
 TEST(Menus, LayoutsOfTheResourceTablesLoadByTheirIds) {

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QTest>
@@ -71,6 +72,26 @@ class Host : public CWnd {
     return false;
   }
 };
+
+// Runs attempt from the event loop (so also inside a modal loop) until it
+// answers true, trying again every 5 ms.
+inline void RetryUntil(std::function<bool()> attempt) {
+  auto again = std::make_shared<std::function<void()>>();
+  *again = [again, attempt] {
+    if (!attempt()) QTimer::singleShot(5, *again);
+  };
+  QTimer::singleShot(0, *again);
+}
+
+// Hands the next pop-up menu to look once it is open; look closes it or
+// picks from it.
+inline void WhenNextMenuOpens(std::function<void(QMenu*)> look) {
+  RetryUntil([look] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (menu) look(menu);
+    return menu != nullptr;
+  });
+}
 
 // A mouse event straight to a widget (the drags of the tests: the
 // offscreen platform moves no real pointer).

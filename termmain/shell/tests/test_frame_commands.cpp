@@ -1,0 +1,980 @@
+// The main frame's commands, menus and drop-downs on a frame of its own: the
+// document and the frame are made as the program makes them, without the
+// sign-on; each command goes to the frame as a menu pick would, and the
+// test looks at the view that became active and what it was handed.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMenu>
+#include <QTimer>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <sstream>
+
+#include "app.h"
+#include "board_listener.h"
+#include "dialog.h"
+#include "domain.h"
+#include "exit_dialogs.h"
+#include "font_dialog.h"
+#include "frame_command_dialogs.h"
+#include "info_pages.h"
+#include "main_frame.h"
+#include "message_box_log.h"
+#include "messages.h"
+#include "names.h"
+#include "profile.h"
+#include "qt_wait.h"
+#include "quote_list_hooks.h"
+#include "shell_views.h"
+#include "static_doc.h"
+#include "stock_container.h"
+#include "stock_wnd.h"
+#include "support.h"
+#include "temp_folder.h"
+#include "ui_test_util.h"
+#include "terminal_ids.h"
+#include "terminal_resources.h"
+#include "text_codec.h"
+#include "web_query.h"
+#include "window_broadcast.h"
+
+namespace {
+
+std::string CurrentStock() {
+  CStockInfo info;
+  return AfxGetProfile().GetCurrentStock(&info) ? std::string(info.GetStockMarketCode()) : std::string("none");
+}
+
+void FillDomains(CDomainContainer& container, const char* prefix, int count) {
+  container.RemoveAll();
+  for (int i = 0; i < count; ++i) {
+    container.AddDomain(wp::ToCodePage(prefix + std::to_string(i + 1)).c_str());
+  }
+}
+
+void Pump() {
+  for (int i = 0; i < 3; ++i) wp::PumpMessages();
+}
+
+// What a view shows of what it was handed; the current stock for the two
+// chart views.
+std::string Describe(CView* view) {
+  std::ostringstream out;
+  auto commands = [&](const CPlaceholderView* v) {
+    for (UINT id : v->ReceivedCommands()) out << " got " << id;
+  };
+  if (auto* list = dynamic_cast<CSListView*>(view)) {
+    out << "list " << list->GetRequestedListType();
+    if (!list->GetDomainName().IsEmpty()) out << " " << list->GetDomainName().GetString();
+    if (list->GetSortVariant()) out << " sort " << list->GetSortVariant();
+    out << " tab " << list->Tabs().GetCurSel();
+  } else if (auto* intraday = dynamic_cast<CRealTimeView*>(view)) {
+    out << "charts " << intraday->GetChartCount() << " mode " << intraday->GetViewMode();
+    if (intraday->GetSubPane()) out << " sub " << intraday->GetSubPane();
+    if (intraday->TechSelectors()) out << " selector " << intraday->TechSelectors();
+    commands(intraday);
+    out << " stock " << CurrentStock();
+  } else if (auto* graph = dynamic_cast<CGraphView*>(view)) {
+    out << "kline";
+    commands(graph);
+    if (graph->CornerRefreshes()) out << " corner " << graph->CornerRefreshes();
+    out << " stock " << CurrentStock();
+  } else if (auto* board = dynamic_cast<CMultiSortView*>(view)) {
+    out << "market " << board->GetBoard().GetMarketMode() << " refreshed " << board->GetBoard().Refreshes();
+  } else if (auto* info = dynamic_cast<CInfoView*>(view)) {
+    out << "page " << info->GetPageKind();
+  } else if (auto* menu = dynamic_cast<CQLStyleMenuView*>(view)) {
+    out << "menu page " << menu->MenuPage();
+  }
+  return out.str();
+}
+
+class FrameCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterTerminalResources(QUILL_BIN_DIR "/");
+    CStProfile& profile = AfxGetProfile();
+    oldWork_ = profile.GetWorkDirectory().c_str();
+    profile.SetWorkDirectory((folder_.path() + "/").c_str());
+    profile.SetDefaults();
+    profile.SetOffline(0);
+    profile.SetSignedOn(1);
+    // The information view's pages lead nowhere here.
+    SetWebServiceBase("http://127.0.0.1:9");
+    for (int i = 0; i < int(InfoSite::Count); ++i) SetInfoSiteRoot(InfoSite(i), "http://127.0.0.1:9/");
+    CInfoView::SetWebQuerySource([] { return std::string(); });
+    CStockContainer& all = AfxGetStockContainer();
+    all.RemoveAll();
+    DWORD id = 1;
+    for (const char* code : {"SHHQ000001", "SHHQ000010", "SZHQ399001", "SHHQ600000", "SZHQ000002"}) {
+      all.SetStock(stktest::Info(code, id++, code));
+    }
+    profile.SetCurrentStockByMarketStkCode("SZHQ000002");
+    FillDomains(AfxGetTradeDomainContainer(), "板块", 2);
+    FillDomains(AfxGetPlateStockContainer(), "分组", 2);
+    ResetCommandDialogs();
+    InstallQuoteListShell(true);
+
+    app_ = std::make_unique<CWinApp>("命令测试");
+    doc_ = OpenStaticDocument(nullptr);
+    ASSERT_NE(doc_, nullptr);
+    SetStaticDoc(doc_);
+    frame_ = CreateMainFrame();
+    ASSERT_NE(frame_, nullptr);
+    app_->m_pMainWnd = frame_;
+    frame_->MoveWindow(0, 0, 1000, 700);
+    frame_->ShowWindow(SW_SHOW);
+    Pump();
+  }
+
+  void TearDown() override {
+    if (frame_ && ::IsWindow(frame_->m_hWnd)) frame_->DestroyWindow();
+    Pump();
+    // The main window's end asks the program to quit; the next test's
+    // loops must not see that.
+    MSG m;
+    while (::PeekMessage(&m, 0, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+    AfxGetProfile().SetWorkDirectory(oldWork_.c_str());
+    SetStaticDoc(nullptr);
+    delete doc_;
+    app_.reset();
+    ResetCommandDialogs();
+    InstallQuoteListShell(false);
+    CInfoView::SetWebQuerySource(nullptr);
+    for (int i = 0; i < int(InfoSite::Count); ++i) SetInfoSiteRoot(InfoSite(i), "");
+    SetWebServiceBase("");
+    AfxGetTradeDomainContainer().RemoveAll();
+    AfxGetPlateStockContainer().RemoveAll();
+    AfxGetStockContainer().RemoveAll();
+  }
+
+  // A menu pick: the state is asked first, then the command runs; what it
+  // posts is handled too.
+  void Command(UINT id) {
+    frame_->SendMessage(WM_COMMAND, id, 0);
+    Pump();
+  }
+  CCmdUI State(UINT id) {
+    CCmdUI ui;
+    ui.m_nID = id;
+    ui.DoUpdate(frame_, TRUE);
+    return ui;
+  }
+  bool Checked(UINT id) { return State(id).checked == 1; }
+  bool Enabled(UINT id) { return State(id).enabled; }
+
+  CView* Active() { return doc_->GetActiveView(); }
+  template <class V>
+  V* ActiveAs() {
+    return dynamic_cast<V*>(Active());
+  }
+  template <class V>
+  V* Find(CRuntimeClass* cls) {
+    return static_cast<V*>(doc_->FindView(cls));
+  }
+  void Show(CRuntimeClass* cls) {
+    ShowViewAndFocus(cls);
+    Pump();
+  }
+  // Every view goes, with its frame.
+  void CloseViews() {
+    std::vector<CFrameWnd*> frames;
+    for (CView* v : doc_->GetViews()) {
+      if (CFrameWnd* f = v->GetParentFrame()) frames.push_back(f);
+    }
+    for (CFrameWnd* f : frames) f->DestroyWindow();
+    Pump();
+  }
+
+  TempFolder folder_;
+  std::string oldWork_;
+  MessageBoxLog boxes_;
+  std::unique_ptr<CWinApp> app_;
+  CStaticDoc* doc_ = nullptr;
+  CMainFrame* frame_ = nullptr;
+};
+
+// ---- the table: command -> active view and what it was handed -------------------
+
+struct ViewCase {
+  UINT id;
+  CRuntimeClass* view;
+  const char* handed;
+  CRuntimeClass* before = nullptr;  // a view the item needs to be enabled
+};
+
+TEST_F(FrameCommands, EachCommandMakesItsViewActiveWithWhatTheCommandStandsFor) {
+  const ViewCase cases[] = {
+      // View switches.
+      {ID_SHOW_REALTIME, RUNTIME_CLASS(CRealTimeView), "charts 1 mode 1 stock SZHQ000002"},
+      {ID_SHOW_MULTISORT, RUNTIME_CLASS(CMultiSortView), "market -1 refreshed 0"},
+      {ID_SHOW_KLINE, RUNTIME_CLASS(CGraphView), "kline stock SZHQ000002"},
+      {ID_SHOW_F10, RUNTIME_CLASS(CBaseView), ""},
+      {ID_SHOW_RANKING, RUNTIME_CLASS(CRankingView), ""},
+      {ID_SHOW_TRADE_ANALYSIS, RUNTIME_CLASS(CTradeAnalysisView), ""},
+      {ID_F10_INFO, RUNTIME_CLASS(CInfoView), "page 3"},
+      // Quote lists.
+      {ID_LIST_INDEX, RUNTIME_CLASS(CSListView), "list 1 tab 0"},
+      {ID_LIST_GROUP_STATS, RUNTIME_CLASS(CSListView), "list 3 tab 0"},
+      {ID_LIST_BOARD_STATS, RUNTIME_CLASS(CSListView), "list 4 tab 0"},
+      {ID_LIST_ALL_ORDER, RUNTIME_CLASS(CSListView), "list 5 tab 0"},
+      {ID_LIST_SZ_B_ALIAS, RUNTIME_CLASS(CSListView), "list 12 tab 5"},
+      {ID_LIST_TYPE28, RUNTIME_CLASS(CSListView), "list 28 tab 0"},
+      {ID_LIST_SZ_GOODS, RUNTIME_CLASS(CSListView), "list 37 tab 0"},
+      {ID_LIST_FAVOURITES, RUNTIME_CLASS(CSListView), "list 3 自选股 tab 0"},
+      // Rankings by change, market tabs.
+      {ID_RANK_SH_A, RUNTIME_CLASS(CSListView), "list 9 sort 3 tab 2"},
+      {ID_RANK_HS_A, RUNTIME_CLASS(CSListView), "list 6 sort 3 tab 1"},
+      {ID_TAB_SZ_B, RUNTIME_CLASS(CSListView), "list -1 tab 5"},
+      {ID_TAB_FUND, RUNTIME_CLASS(CSListView), "list -1 tab 7"},
+      // Boards and user groups of the dynamic menus.
+      {ID_BOARD_FIRST + 1, RUNTIME_CLASS(CSListView), "list 4 板块2 tab 0"},
+      {ID_GROUP_FIRST, RUNTIME_CLASS(CSListView), "list 38 分组1 tab 0"},
+      // Index shortcuts: prefixed and bare codes alike.
+      {ID_KL_SH000001, RUNTIME_CLASS(CGraphView), "kline stock SHHQ000001"},
+      {ID_KL_SZ399001, RUNTIME_CLASS(CGraphView), "kline stock SZHQ399001"},
+      {ID_RT_SH000010, RUNTIME_CLASS(CRealTimeView), "charts 1 mode 1 stock SHHQ000010"},
+      {ID_RT_SZ399001, RUNTIME_CLASS(CRealTimeView), "charts 1 mode 1 stock SZHQ399001"},
+      {ID_RT_STOCK_ANALYSIS, RUNTIME_CLASS(CRealTimeView), "charts 1 mode 1 stock SHHQ600000"},
+      {ID_TB_HS_INDEX, RUNTIME_CLASS(CRealTimeView), "charts 1 mode 1 stock SHHQ000001"},
+      // Forwarded to the chart views.
+      {ID_KL_DAY, RUNTIME_CLASS(CGraphView), "kline got 32826 stock SZHQ000002"},
+      {ID_KL_LINE_DELETE, RUNTIME_CLASS(CGraphView), "kline got 34753 stock SZHQ000002"},
+      {ID_KL_TECH_FIRST + 10, RUNTIME_CLASS(CGraphView), "kline got 33290 stock SZHQ000002"},
+      {ID_RT_END, RUNTIME_CLASS(CRealTimeView), "charts 1 mode 1 got 34536 stock SZHQ000002"},
+      // The intraday layout and modes.
+      {ID_RT_CHARTS_4, RUNTIME_CLASS(CRealTimeView), "charts 4 mode 1 stock SZHQ000002"},
+      {ID_TB_MULTI_STOCK, RUNTIME_CLASS(CRealTimeView), "charts 9 mode 1 stock SZHQ000002"},
+      {ID_RT_BIG_ORDERS, RUNTIME_CLASS(CRealTimeView), "charts 1 mode 4 stock SZHQ000002", RUNTIME_CLASS(CRealTimeView)},
+      {ID_RT_STRENGTH, RUNTIME_CLASS(CRealTimeView), "charts 1 mode 1 sub 2 stock SZHQ000002"},
+      {ID_RT_OVERLAY_TECH, RUNTIME_CLASS(CRealTimeView), "charts 1 mode 1 selector 1 stock SZHQ000002",
+       RUNTIME_CLASS(CRealTimeView)},
+      {ID_RT_PRICE_LINE, RUNTIME_CLASS(CRealTimeView), "charts 1 mode 1 stock SZHQ000002", RUNTIME_CLASS(CRealTimeView)},
+      // Markets of the multi-sort board.
+      {ID_MS_SZ_A, RUNTIME_CLASS(CMultiSortView), "market 2 refreshed 1"},
+      {ID_MS_SZ_BOND, RUNTIME_CLASS(CMultiSortView), "market 7 refreshed 1"},
+      {ID_MS_HS_A, RUNTIME_CLASS(CMultiSortView), "market 9 refreshed 1"},
+      {ID_TB_RANKING, RUNTIME_CLASS(CMultiSortView), "market 0 refreshed 1"},
+      // Pages of the information view.
+      {ID_INFO_OWN, RUNTIME_CLASS(CInfoView), "page 2"},
+      {ID_INFO_SSE, RUNTIME_CLASS(CInfoView), "page 8"},
+      {ID_INFO_NEWS, RUNTIME_CLASS(CInfoView), "page 17"},
+      // Settings that switch.
+      {ID_COMPASS, RUNTIME_CLASS(CGraphView), "kline corner 1 stock SZHQ000002"},
+  };
+  for (const ViewCase& c : cases) {
+    CloseViews();
+    AfxGetProfile().SetCurrentStockByMarketStkCode("SZHQ000002");
+    AfxGetProfile().SetRealTimeChartCount(1);
+    if (c.before) Show(c.before);
+    Command(c.id);
+    CView* active = Active();
+    ASSERT_NE(active, nullptr) << c.id;
+    EXPECT_STREQ(active->GetRuntimeClass()->m_lpszClassName, c.view->m_lpszClassName) << c.id;
+    EXPECT_EQ(Describe(active), c.handed) << c.id;
+  }
+}
+
+TEST_F(FrameCommands, AViewThatExistsIsHandedItsValueBeforeItIsSwitchedTo) {
+  struct Case {
+    UINT id;
+    const char* handOver;
+  };
+  const Case cases[] = {{ID_RT_SH000001, "SetViewMode"}};
+  for (const Case& c : cases) {
+    // Without the view: the switch creates it, then it gets the value.
+    CloseViews();
+    Command(c.id);
+    auto* made = dynamic_cast<CPlaceholderView*>(Active());
+    ASSERT_NE(made, nullptr) << c.id;
+    ASSERT_FALSE(made->Events().empty()) << c.id;
+    EXPECT_EQ(made->Events().front(), "activated") << c.id;
+    EXPECT_NE(std::find(made->Events().begin(), made->Events().end(), c.handOver), made->Events().end()) << c.id;
+    // With the view behind another one: the value first, then the switch.
+    Show(RUNTIME_CLASS(CBaseView));
+    const size_t before = made->Events().size();
+    Command(c.id);
+    ASSERT_EQ(Active(), made) << c.id;
+    const std::vector<std::string> later(made->Events().begin() + long(before), made->Events().end());
+    ASSERT_FALSE(later.empty()) << c.id;
+    EXPECT_EQ(later.front(), c.handOver) << c.id;
+    EXPECT_EQ(later.back(), "activated") << c.id;
+  }
+}
+
+// ---- update handlers -------------------------------------------------------------
+
+TEST_F(FrameCommands, TicksFollowTheActiveViewTheChartCountTheBoardModeAndThePageKind) {
+  Command(ID_SHOW_REALTIME);
+  EXPECT_TRUE(Checked(ID_SHOW_REALTIME));
+  EXPECT_FALSE(Checked(ID_SHOW_KLINE));
+  Command(ID_SHOW_KLINE);
+  EXPECT_TRUE(Checked(ID_SHOW_KLINE));
+  EXPECT_FALSE(Checked(ID_SHOW_REALTIME));
+  EXPECT_TRUE(Checked(ID_SHOW_TRADE_ANALYSIS)) << "always ticked";
+
+  Command(ID_RT_CHARTS_6);
+  EXPECT_TRUE(Checked(ID_RT_CHARTS_6));
+  EXPECT_FALSE(Checked(ID_RT_CHARTS_1));
+
+  Command(ID_MS_SH_BOND);
+  EXPECT_TRUE(Checked(ID_MS_SH_BOND));
+  EXPECT_FALSE(Checked(ID_MS_SH_A));
+  EXPECT_EQ(AfxGetProfile().GetMultiSortMode(), 6);
+
+  Command(ID_INFO_SZSE);
+  EXPECT_TRUE(Checked(ID_INFO_SZSE));
+  EXPECT_FALSE(Checked(ID_INFO_SSE));
+  EXPECT_FALSE(Checked(ID_F10_INFO));
+  // F10 from the quote list: the list is remembered for Esc.
+  Show(RUNTIME_CLASS(CSListView));
+  Command(ID_F10_INFO);
+  ASSERT_FALSE(doc_->ViewHistory().empty());
+  EXPECT_EQ(doc_->ViewHistory().back(), RUNTIME_CLASS(CSListView));
+  EXPECT_TRUE(Checked(ID_F10_INFO)) << "the F10 item ticks while the information view shows kind 3";
+  EXPECT_TRUE(Checked(ID_INFO_F10_PAGE));
+
+  Command(ID_BOARD_FIRST + 1);
+  EXPECT_TRUE(Checked(ID_BOARD_FIRST + 1));
+  EXPECT_FALSE(Checked(ID_BOARD_FIRST));
+  Command(ID_LIST_SH_A);
+  // The list loads a moment later.
+  auto* list = Find<CSListView>(RUNTIME_CLASS(CSListView));
+  ASSERT_TRUE(WaitFor([&] { return list->GetLoadedListType() == 9; }, 3000));
+  EXPECT_FALSE(Checked(ID_BOARD_FIRST + 1)) << "a list of another type leaves no board current";
+}
+
+TEST_F(FrameCommands, IntradayModesAreEnabledByTheViewTheChartCountAndTheMode) {
+  struct Case {
+    const char* name;
+    std::function<void()> setUp;
+    bool priceLine, ticks, overlay;
+  };
+  const Case cases[] = {
+      {"no intraday view", [] {}, false, false, false},
+      {"one chart in minute mode", [&] { Command(ID_RT_CHARTS_1); }, true, true, true},
+      {"four charts", [&] { Command(ID_RT_CHARTS_4); }, true, false, false},
+      {"one chart of tick details", [&] {
+         Command(ID_RT_CHARTS_1);
+         Command(ID_RT_TICK_DETAIL);
+       },
+       true, true, false},
+  };
+  for (const Case& c : cases) {
+    CloseViews();
+    AfxGetProfile().SetRealTimeChartCount(1);
+    c.setUp();
+    EXPECT_EQ(Enabled(ID_RT_PRICE_LINE), c.priceLine) << c.name;
+    EXPECT_EQ(Enabled(ID_RT_TICK_DETAIL), c.ticks) << c.name;
+    EXPECT_EQ(Enabled(ID_RT_MINUTE_DETAIL), c.ticks) << c.name;
+    EXPECT_EQ(Enabled(ID_RT_BIG_ORDERS), c.ticks) << c.name;
+    EXPECT_EQ(Enabled(ID_RT_OVERLAY_TECH), c.overlay) << c.name;
+  }
+  // The tick marks follow the mode and the sub-pane.
+  EXPECT_TRUE(Checked(ID_RT_TICK_DETAIL));
+  EXPECT_FALSE(Checked(ID_RT_PRICE_LINE));
+  Command(ID_RT_VOLUME_RATIO);
+  EXPECT_TRUE(Checked(ID_RT_PRICE_LINE));
+  EXPECT_TRUE(Checked(ID_RT_VOLUME_RATIO));
+  Command(ID_RT_VOLUME_RATIO);
+  EXPECT_FALSE(Checked(ID_RT_VOLUME_RATIO)) << "the second pick clears the sub-pane";
+}
+
+TEST_F(FrameCommands, ListItemsAskTheListTypeAndKLineItemsAskTheKLineView) {
+  struct Case {
+    UINT list;
+    bool remove, addToFavourites;
+  };
+  for (const Case& c : {Case{ID_LIST_FAVOURITES, true, false}, Case{ID_GROUP_FIRST, true, true},
+                        Case{ID_LIST_SH_A, false, true}}) {
+    Command(c.list);
+    EXPECT_EQ(Enabled(ID_REMOVE_FROM_LIST), c.remove) << c.list;
+    EXPECT_EQ(Enabled(ID_ADD_TO_FAVOURITES), c.addToFavourites) << c.list;
+    EXPECT_TRUE(Enabled(ID_GROUP_SETTINGS)) << c.list;
+  }
+  Show(RUNTIME_CLASS(CBaseView));
+  EXPECT_FALSE(Enabled(ID_GROUP_SETTINGS)) << "over other views the quote list's items are not the frame's";
+
+  // Without the K-line view its items are enabled; with it, it answers.
+  EXPECT_TRUE(Enabled(ID_KL_WEEK));
+  Show(RUNTIME_CLASS(CGraphView));
+  Show(RUNTIME_CLASS(CBaseView));
+  auto* graph = Find<CGraphView>(RUNTIME_CLASS(CGraphView));
+  EXPECT_TRUE(Enabled(ID_KL_WEEK));
+  EXPECT_TRUE(Enabled(ID_KL_TECH_FIRST + 3));
+  auto asked = [&](UINT id) {
+    return std::find(graph->AskedUpdates().begin(), graph->AskedUpdates().end(), id) != graph->AskedUpdates().end();
+  };
+  EXPECT_TRUE(asked(ID_KL_WEEK));
+  EXPECT_TRUE(asked(ID_KL_TECH_FIRST + 3));
+
+  // The drawing tools: enabled over the K-line view or while shown.
+  EXPECT_FALSE(Enabled(ID_DRAW_TOOLS));
+  Show(RUNTIME_CLASS(CGraphView));
+  EXPECT_TRUE(Enabled(ID_DRAW_TOOLS));
+  Command(ID_DRAW_TOOLS);
+  EXPECT_TRUE(graph->DrawToolBarShown());
+  Show(RUNTIME_CLASS(CBaseView));
+  EXPECT_TRUE(Enabled(ID_DRAW_TOOLS));
+  EXPECT_TRUE(Checked(ID_DRAW_TOOLS));
+  Command(ID_KLINE_LOCK);
+  EXPECT_TRUE(graph->KLineLock());
+  EXPECT_TRUE(Checked(ID_KLINE_LOCK));
+
+  // Without plug-in commands the plug-in range is off; accepted items and
+  // the always-enabled ones stay on.
+  EXPECT_FALSE(Enabled(ID_PLUGIN_COMMAND_FIRST));
+  EXPECT_TRUE(Enabled(ID_SMART_PICK));
+  EXPECT_TRUE(Enabled(ID_TOOL_FUND_DECISION));
+}
+
+// ---- the edge cases ----------------------------------------------------------------
+
+TEST_F(FrameCommands, KLineFromTheIntradayViewTakesItsOneChartsStockAndNotOneOfSeveral) {
+  Command(ID_RT_CHARTS_4);
+  auto* intraday = ActiveAs<CRealTimeView>();
+  ASSERT_NE(intraday, nullptr);
+  intraday->SetStockCode("SHHQ600000");
+  Command(ID_SHOW_KLINE);
+  EXPECT_EQ(Active(), intraday) << "four charts: nothing happens";
+  EXPECT_EQ(Find<CGraphView>(RUNTIME_CLASS(CGraphView)), nullptr);
+  EXPECT_EQ(CurrentStock(), "SZHQ000002");
+
+  Command(ID_RT_CHARTS_1);
+  Command(ID_SHOW_KLINE);
+  EXPECT_NE(ActiveAs<CGraphView>(), nullptr);
+  EXPECT_EQ(CurrentStock(), "SHHQ600000");
+}
+
+TEST_F(FrameCommands, FourChartsComeFromAnyViewAndTheQuickListPageOnlyKeepsTheCount) {
+  for (CRuntimeClass* from : {RUNTIME_CLASS(CInfoView), RUNTIME_CLASS(CSListView), RUNTIME_CLASS(CGraphView)}) {
+    CloseViews();
+    AfxGetProfile().SetRealTimeChartCount(1);
+    Show(from);
+    Command(ID_RT_CHARTS_4);
+    auto* intraday = ActiveAs<CRealTimeView>();
+    ASSERT_NE(intraday, nullptr) << from->m_lpszClassName;
+    EXPECT_EQ(intraday->GetChartCount(), 4);
+    EXPECT_TRUE(Checked(ID_RT_CHARTS_4));
+  }
+  // The quick-list menu asks for two charts from the K-line view.
+  CloseViews();
+  AfxGetProfile().SetRealTimeChartCount(1);
+  Show(RUNTIME_CLASS(CGraphView));
+  frame_->ShowMultiStockView(2, FALSE);
+  Pump();
+  auto* menu = ActiveAs<CQLStyleMenuView>();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->MenuPage(), 7);
+  EXPECT_EQ(AfxGetProfile().GetRealTimeChartCount(), 2);
+  EXPECT_EQ(Find<CRealTimeView>(RUNTIME_CLASS(CRealTimeView)), nullptr) << "no intraday view is made";
+  // From the quote list it goes to the intraday view.
+  Show(RUNTIME_CLASS(CSListView));
+  frame_->ShowMultiStockView(6, FALSE);
+  Pump();
+  ASSERT_NE(ActiveAs<CRealTimeView>(), nullptr);
+  EXPECT_EQ(ActiveAs<CRealTimeView>()->GetChartCount(), 6);
+}
+
+TEST_F(FrameCommands, BoardsBeyondTheContainerOrACancelledChooserOnlyMoveTheBoardIndex) {
+  std::vector<int> modes;
+  std::string answer;
+  CommandDialogs().chooseDomain = [&](CWnd*, int mode, std::string& name) -> BOOL {
+    modes.push_back(mode);
+    name = answer;
+    return !answer.empty();
+  };
+  Command(ID_LIST_SH_A);
+  auto* list = ActiveAs<CSListView>();
+  ASSERT_NE(list, nullptr);
+
+  Command(ID_BOARD_MORE);
+  EXPECT_EQ(list->GetRequestedListType(), 9) << "a cancelled chooser leaves the list";
+  EXPECT_EQ(frame_->CurrentBoardIndex(), 99) << "the index is taken before the chooser";
+  EXPECT_TRUE(Checked(ID_BOARD_MORE));
+
+  Command(ID_BOARD_FIRST + 5);
+  EXPECT_EQ(list->GetRequestedListType(), 9) << "no such board";
+  EXPECT_EQ(frame_->CurrentBoardIndex(), 5);
+
+  answer = "钢铁";
+  Command(ID_BOARD_MORE);
+  EXPECT_EQ(Describe(list), "list 4 钢铁 tab 0");
+  answer = "我的股票";
+  Command(ID_GROUP_MORE);
+  EXPECT_EQ(Describe(list), "list 38 我的股票 tab 0");
+  EXPECT_EQ(frame_->CurrentGroupName(), "我的股票");
+  EXPECT_EQ(modes, (std::vector<int>{1, 1, 2}));
+  Command(ID_GROUP_FIRST + 2);
+  EXPECT_EQ(frame_->CurrentGroupName(), "我的股票") << "no such group";
+}
+
+TEST_F(FrameCommands, TheDefaultChooserListsTheBoardsOrTheGroupsToPickFrom) {
+  struct Case {
+    int mode;
+    const char* caption;
+    int row;  // -1 cancels
+    BOOL chosen;
+    const char* name;
+  };
+  const Case cases[] = {
+      {1, "选择板块", 1, TRUE, "板块2"},
+      {2, "选择分组", 0, TRUE, "分组1"},
+      {1, "选择板块", -1, FALSE, ""},
+  };
+  for (const Case& c : cases) {
+    int listed = 0;
+    uitest::RetryUntil([&] {
+      CWnd* dialog = CWnd::FromHandle(::FindWindow(nullptr, c.caption));
+      auto* list = dialog ? static_cast<CListBox*>(dialog->GetDlgItem(1001)) : nullptr;
+      if (!list || !dialog->IsWindowVisible()) return false;
+      listed = list->GetCount();
+      if (c.row >= 0) list->SetCurSel(c.row);
+      dialog->PostMessage(WM_COMMAND, c.row >= 0 ? IDOK : IDCANCEL, 0);
+      return true;
+    });
+    std::string name;
+    EXPECT_EQ(ChooseDomainFromList(frame_, c.mode, name), c.chosen) << c.caption;
+    EXPECT_EQ(name, c.name) << c.caption;
+    EXPECT_EQ(listed, 2) << c.caption;
+  }
+}
+
+TEST_F(FrameCommands, SettingsReachTheViewsThatExistAndOnlyThose) {
+  // Without the views nothing is made.
+  Command(ID_INDICATOR_SORT);
+  Command(ID_TECH_SELECT_SHEET);
+  EXPECT_TRUE(doc_->GetViews().empty());
+
+  Show(RUNTIME_CLASS(CSListView));
+  Show(RUNTIME_CLASS(CGraphView));
+  Show(RUNTIME_CLASS(CBaseView));
+  auto* list = Find<CSListView>(RUNTIME_CLASS(CSListView));
+  auto* graph = Find<CGraphView>(RUNTIME_CLASS(CGraphView));
+  auto* base = Find<CBaseView>(RUNTIME_CLASS(CBaseView));
+  Command(ID_INDICATOR_SORT);
+  Command(ID_TECH_SELECT_SHEET);
+  EXPECT_TRUE(::IsWindow(list->SortDialog().m_hWnd)) << "the indicator sort started";
+  EXPECT_EQ(graph->TechSheets(), 1);
+
+  // The parameter dialog: the chart reloads whatever it ended with.
+  int dialogs = 0;
+  CommandDialogs().techParameters = [&](CWnd*) -> INT_PTR {
+    ++dialogs;
+    return IDCANCEL;
+  };
+  Command(ID_TECH_PARAMETERS);
+  EXPECT_EQ(dialogs, 1);
+  EXPECT_EQ(graph->ParameterReloads(), 1);
+  // The columns: only a changed set resets the grid.
+  INT_PTR columns = IDCANCEL;
+  CommandDialogs().listColumns = [&](CWnd*) { return columns; };
+  list->SortByColumn(3);
+  const int sorted = list->GetSortColumn();
+  ASSERT_GT(sorted, 0);
+  Command(ID_LIST_COLUMNS);
+  EXPECT_EQ(list->GetSortColumn(), sorted) << "a cancelled column dialog leaves the grid";
+  columns = IDOK;
+  Command(ID_LIST_COLUMNS);
+  EXPECT_EQ(list->GetSortColumn(), -1) << "new columns reset the grid";
+  // Colour schemes from the menu and the tool bar.
+  int schemes = 0;
+  CommandDialogs().colourScheme = [&](CWnd* owner) {
+    EXPECT_EQ(owner, frame_);
+    ++schemes;
+  };
+  Command(ID_COLOUR_SCHEME);
+  Command(ID_TB_SETTINGS);
+  EXPECT_EQ(schemes, 2);
+
+  // Fonts: stored in the profile and given to the view; a cancelled
+  // dialog changes nothing.
+  wp::ui::SetFontDialogHook([](CWnd*, LOGFONT& font) -> BOOL {
+    font.lfHeight = -18;
+    return TRUE;
+  });
+  Command(ID_FONT_SLIST);
+  Command(ID_FONT_BASE);
+  Command(ID_FONT_KLINE_R);
+  LOGFONT stored{};
+  AfxGetProfile().GetFontSListView(&stored);
+  EXPECT_EQ(stored.lfHeight, -18);
+  LOGFONT listFont{};
+  ASSERT_TRUE(list->GetListFont(&listFont));
+  EXPECT_EQ(listFont.lfHeight, -18);
+  AfxGetProfile().GetFontBaseView(&stored);
+  EXPECT_EQ(stored.lfHeight, -18);
+  EXPECT_EQ(base->TextFont().lfHeight, -18);
+  AfxGetProfile().GetFontKLineR(&stored);
+  EXPECT_EQ(stored.lfHeight, -18);
+  wp::ui::SetFontDialogHook([](CWnd*, LOGFONT& font) -> BOOL {
+    font.lfHeight = -30;
+    return FALSE;
+  });
+  Command(ID_FONT_SLIST);
+  AfxGetProfile().GetFontSListView(&stored);
+  EXPECT_EQ(stored.lfHeight, -18);
+  wp::ui::SetFontDialogHook(nullptr);
+
+  // Programs by name, in the work folder; the notes beside the frame.
+  std::vector<std::string> opened;
+  CommandDialogs().shellExecute = [&](HWND owner, const char* verb, const char* file, const char*,
+                                      const char* folder, int show) {
+    opened.push_back(std::string(verb) + " " + file + " " + (folder ? folder : "-") + " " +
+                     (owner == frame_->m_hWnd ? "frame" : "none") + " " + std::to_string(show));
+    return reinterpret_cast<HINSTANCE>(intptr_t(42));
+  };
+  Command(ID_NOTEPAD);
+  Command(ID_CALCULATOR);
+  Command(ID_WHATSNEW);
+  const std::string work = folder_.path() + "/";
+  ASSERT_EQ(opened.size(), 3u);
+  EXPECT_EQ(opened[0], "open notepad.exe " + work + " none 5");
+  EXPECT_EQ(opened[1], "open calc.exe " + work + " none 5");
+  EXPECT_EQ(opened[2].rfind("open " + std::string(AfxGetProfile().GetWhatsnewFile().c_str()) + " - frame", 0), 0u)
+      << opened[2];
+
+  // The text labels of both text tool bars go and come back.
+  ASSERT_TRUE(Checked(ID_TOOLBAR_LABELS));
+  Command(ID_TOOLBAR_LABELS);
+  EXPECT_FALSE(Checked(ID_TOOLBAR_LABELS));
+  EXPECT_FALSE(frame_->StockToolBar().IsTextLabelVisible());
+  Command(ID_TOOLBAR_LABELS);
+  EXPECT_TRUE(Checked(ID_TOOLBAR_LABELS));
+  EXPECT_TRUE(frame_->StockToolBar().IsTextLabelVisible());
+}
+
+TEST_F(FrameCommands, DownloadingIsRefusedOfflineAndOpensOneDialogOnline) {
+  int made = 0;
+  CDialog* dialog = nullptr;
+  CommandDialogs().downloadDialog = [&](CWnd* frame) -> CWnd* {
+    ++made;
+    DialogTemplate t;
+    t.caption = "数据下载";
+    t.cx = 120;
+    t.cy = 60;
+    wp::ui::RegisterDialog(nullptr, 165, t);
+    dialog = new CDialog(165, frame);
+    dialog->Create(165, frame);
+    return dialog;
+  };
+  const std::string refusal = "系统处于脱机状态，无法下载数据。请先连接服务器！     ";
+  struct Case {
+    int offline, signedOn;
+  };
+  for (Case c : {Case{1, 1}, Case{0, 0}, Case{1, 0}}) {
+    boxes_.Clear();
+    AfxGetProfile().SetOffline(c.offline);
+    AfxGetProfile().SetSignedOn(c.signedOn);
+    Command(ID_DOWNLOAD);
+    Command(ID_TB_RECEIVE);
+    EXPECT_EQ(boxes_.Texts(), (std::vector<std::string>{refusal, refusal}));
+  }
+  EXPECT_EQ(made, 0);
+
+  AfxGetProfile().SetOffline(0);
+  AfxGetProfile().SetSignedOn(1);
+  Command(ID_DOWNLOAD);
+  ASSERT_EQ(made, 1);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(frame_->DownloadDialog(), dialog->m_hWnd);
+  EXPECT_TRUE(dialog->IsWindowVisible());
+  dialog->ShowWindow(SW_HIDE);
+  Command(ID_TB_RECEIVE);
+  EXPECT_EQ(made, 1) << "the dialog that exists is restored";
+  EXPECT_TRUE(dialog->IsWindowVisible());
+  dialog->DestroyWindow();
+  delete dialog;
+}
+
+TEST_F(FrameCommands, ANewGroupIsAddedStoredAndAnnounced) {
+  BoardListener listener;
+  ASSERT_TRUE(listener.CreateEx(0, "AfxWnd", "", WS_CHILD, CRect(0, 0, 10, 10), frame_, 4711));
+  // The user types the name into the name dialog and presses OK.
+  uitest::RetryUntil([] {
+    CWnd* dialog = CWnd::FromHandle(::FindWindow(nullptr, "输入保存的名字"));
+    CWnd* field = dialog ? dialog->GetDlgItem(int(CSaveBoardNameDlg::IDC_NAME)) : nullptr;
+    if (!field || !dialog->IsWindowVisible()) return false;
+    field->SetWindowText("新组");
+    dialog->PostMessage(WM_COMMAND, IDOK, 0);
+    return true;
+  });
+  Command(ID_NEW_GROUP);
+  CDomainContainer& plates = AfxGetPlateStockContainer();
+  ASSERT_EQ(plates.GetSize(), 3);
+  EXPECT_EQ(wp::FromCodePage(plates.ElementAt(2).GetName().c_str()), "新组");
+  CDomainContainer stored;
+  ASSERT_TRUE(stored.Load(AfxGetProfile().GetStkPlateFile()));
+  EXPECT_EQ(stored.GetSize(), 3);
+  EXPECT_EQ(listener.heard, std::vector<std::string>{"新组"});
+  EXPECT_EQ(boxes_.Last(), "已经新建分组!");
+  EXPECT_TRUE(Enabled(ID_NEW_GROUP));
+  listener.DestroyWindow();
+}
+
+// ---- dynamic menus -------------------------------------------------------------------
+
+// A menu's items as text: "[text]" with "~" for greyed, "*" ticked, "|" a
+// new column, "-" a separator, "#id" when asked.
+std::vector<std::string> Items(CMenu& menu, bool ids = false) {
+  std::vector<std::string> out;
+  for (int i = 0; i < menu.GetMenuItemCount(); ++i) {
+    const UINT id = menu.GetMenuItemID(i);
+    const UINT state = menu.GetMenuState(UINT(i), MF_BYPOSITION);
+    if (state & MF_SEPARATOR) {
+      out.push_back("-");
+      continue;
+    }
+    CString text;
+    menu.GetMenuString(UINT(i), text, MF_BYPOSITION);
+    std::string item = std::string((state & MF_MENUBARBREAK) ? "|" : "") + ((state & MF_GRAYED) ? "~" : "") +
+                       ((state & MF_CHECKED) ? "*" : "") + text.GetString();
+    if (ids) item += "#" + std::to_string(id);
+    out.push_back(item);
+  }
+  return out;
+}
+
+TEST_F(FrameCommands, GroupAndBoardListsFillFourColumnsAndOverflow) {
+  struct Case {
+    const char* name;
+    UINT placeholder;
+    int groups, boards;
+    size_t count;
+    std::vector<std::pair<size_t, std::string>> items;  // position, item (with id)
+  };
+  const Case cases[] = {
+      {"100 groups", ID_MENU_GROUPS, 100, 0, 81,
+       {{0, "~#33260"}, {1, "分组1#33047"}, {20, "|分组20#33066"}, {40, "|分组40#33086"}, {60, "|分组60#33106"},
+        {78, "分组78#33124"}, {79, "-"}, {80, "更多分组(&M)...#33146"}}},
+      {"78 groups", ID_MENU_GROUPS, 78, 0, 79, {{0, "~#33260"}, {78, "分组78#33124"}}},
+      {"no groups", ID_MENU_GROUPS, 0, 0, 2, {{0, "~#33260"}, {1, "没有分组#0"}}},
+      {"no boards", ID_MENU_BOARDS, 0, 0, 1, {{0, "没有板块#0"}}},
+      {"two boards", ID_MENU_BOARDS, 0, 2, 2, {{0, "板块1#32947"}, {1, "板块2#32948"}}},
+      {"groups of a view", ID_MENU_VIEW_GROUPS, 1, 0, 2, {{0, "~#34775"}, {1, "分组1#34776"}}},
+      {"add to a group over another view", ID_MENU_ADD_TO_GROUP, 1, 0, 2, {{0, "~#33259"}, {1, "~分组1#33147"}}},
+  };
+  for (const Case& c : cases) {
+    FillDomains(AfxGetPlateStockContainer(), "分组", c.groups);
+    FillDomains(AfxGetTradeDomainContainer(), "板块", c.boards);
+    CMenu menu;
+    menu.CreatePopupMenu();
+    menu.AppendMenu(MF_STRING, c.placeholder, "");
+    frame_->FillDynamicMenu(&menu);
+    const std::vector<std::string> items = Items(menu, true);
+    EXPECT_EQ(items.size(), c.count) << c.name;
+    for (const auto& [at, expected] : c.items) {
+      ASSERT_LT(at, items.size()) << c.name;
+      EXPECT_EQ(items[at], expected) << c.name << " at " << at;
+    }
+  }
+}
+
+// An indicator from outside, known by its name.
+class OutsideIndicator : public CExtTechObject {
+ public:
+  explicit OutsideIndicator(const char* name) : name_(name) {}
+  int DrawPanes(CDC*, RECT*, CKData*, CStock*, int, int, int, double, double, int) override { return 0; }
+  int DrawMain(CDC*, RECT*, CKData*, CStock*, int, int, int, double, double, int, int) override { return 0; }
+  int DrawTitle(CDC*, RECT*, CKData*, CStock*, int, int, int, double, double, int, int) override { return 0; }
+  void ExtendRange(RECT*, CKData*, CStock*, int, int, double*, double*) override {}
+  void GetName(CString& name) override { name = name_; }
+  CWnd* CreateParameterPage(CWnd*) override { return nullptr; }
+  UINT GetParameterTemplateId() override { return 0; }
+  void ResetParameters() override {}
+  void Refresh() override {}
+  void ReleaseObject() override {}
+
+ private:
+  const char* name_;
+};
+
+TEST_F(FrameCommands, TheMainIndicatorListEndsWithTheOutsideIndicatorsOfTheKLineChart) {
+  OutsideIndicator first("外一"), second("外二");
+  GetExtTechList() = {&first, &second};
+  // The list deletes what it holds at exit; these are the test's own.
+  struct Emptied {
+    ~Emptied() { GetExtTechList().clear(); }
+  } emptied;
+  Show(RUNTIME_CLASS(CGraphView));
+  Find<CGraphView>(RUNTIME_CLASS(CGraphView))->SetExtTechActive(1, TRUE);
+  CMenu menu;
+  menu.CreatePopupMenu();
+  menu.AppendMenu(MF_STRING, ID_MENU_TECH_MAIN, "");
+  menu.AppendMenu(MF_STRING, ID_SHOW_F10, "基本资料");
+  frame_->FillDynamicMenu(&menu);
+  const std::vector<std::string> items = Items(menu, true);
+  ASSERT_EQ(items.size(), 14u);
+  EXPECT_EQ(items[10].substr(items[10].find('#')), "#" + std::to_string(ID_KL_TECH_FIRST + 8));
+  EXPECT_EQ(items[11], "*外二#34081");
+  EXPECT_EQ(items[12], "外一#34080");
+  EXPECT_EQ(items[13], "基本资料#32787") << "the scan goes on after the list";
+  // Over another view the list has no outside indicators.
+  Show(RUNTIME_CLASS(CBaseView));
+  CMenu other;
+  other.CreatePopupMenu();
+  other.AppendMenu(MF_STRING, ID_MENU_TECH_MAIN, "");
+  frame_->FillDynamicMenu(&other);
+  EXPECT_EQ(other.GetMenuItemCount(), 11);
+}
+
+TEST_F(FrameCommands, IndicatorListsAreLiveOnlyOverTheKLineViewAndAGroupListEndsTheScan) {
+  CMenu tech;
+  ASSERT_TRUE(tech.LoadMenu(IDR_MENU_TECH));
+  // Over the intraday view: greyed.
+  Show(RUNTIME_CLASS(CRealTimeView));
+  const std::string ma = wp::FromCodePage(AfxGetSTTFullName(1).c_str());
+  frame_->FillDynamicMenu(tech.GetSubMenu(0));
+  std::vector<std::string> items = Items(*tech.GetSubMenu(0));
+  ASSERT_GE(items.size(), 4u);
+  EXPECT_EQ(items[3].substr(0, 1), "~") << items[3];
+  tech.DestroyMenu();
+
+  // Over the K-line view: enabled and ticked as the profile says; the main
+  // list reads 85, 84, 83, 1 ... 8.
+  ASSERT_TRUE(tech.LoadMenu(IDR_MENU_TECH));
+  Show(RUNTIME_CLASS(CGraphView));
+  frame_->FillDynamicMenu(tech.GetSubMenu(0));
+  CMenu* popup = tech.GetSubMenu(0);
+  EXPECT_EQ(popup->GetMenuItemID(0), ID_KL_TECH_FIRST + 85);
+  EXPECT_EQ(popup->GetMenuItemID(2), ID_KL_TECH_FIRST + 83);
+  EXPECT_EQ(popup->GetMenuItemID(3), ID_KL_TECH_FIRST + 1);
+  EXPECT_EQ(popup->GetMenuItemID(10), ID_KL_TECH_FIRST + 8);
+  EXPECT_EQ(popup->GetMenuItemID(11), 0u) << "the separator after the list";
+  EXPECT_EQ(popup->GetMenuItemID(12), ID_KL_TECH_FIRST + 9) << "the next list is filled too";
+  for (int i = 0; i < popup->GetMenuItemCount(); ++i) {
+    const UINT id = popup->GetMenuItemID(i);
+    if (id == 0) continue;
+    const UINT state = popup->GetMenuState(UINT(i), MF_BYPOSITION);
+    EXPECT_FALSE(state & MF_GRAYED) << id;
+    EXPECT_EQ(bool(state & MF_CHECKED), bool(AfxGetProfile().IsGraphTechShow(id - ID_KL_TECH_FIRST))) << id;
+  }
+  CString text;
+  popup->GetMenuString(3, text, MF_BYPOSITION);
+  EXPECT_EQ(std::string(text.GetString()), ma);
+  tech.DestroyMenu();
+
+  // A group placeholder before an indicator placeholder: only the groups.
+  CMenu mixed;
+  mixed.CreatePopupMenu();
+  mixed.AppendMenu(MF_STRING, ID_MENU_GROUPS, "");
+  mixed.AppendMenu(MF_STRING, ID_MENU_TECH_TREND, "");
+  frame_->FillDynamicMenu(&mixed);
+  EXPECT_EQ(Items(mixed, true), (std::vector<std::string>{"~#33260", "分组1#33047", "分组2#33048"}));
+}
+
+// ---- tool-bar drop-downs -------------------------------------------------------------
+
+// The items of the next pop-up menu once it is open ("~" greyed, "*"
+// ticked, "-" a separator); it is closed again.
+void ReadNextMenu(std::vector<std::string>* seen) {
+  uitest::WhenNextMenuOpens([seen](QMenu* menu) {
+    for (QAction* a : menu->actions()) {
+      seen->push_back(a->isSeparator() ? "-"
+                                       : std::string(a->isEnabled() ? "" : "~") + (a->isChecked() ? "*" : "") +
+                                             a->text().toStdString());
+    }
+    menu->close();
+  });
+}
+
+TEST_F(FrameCommands, DropDownButtonsAsCommandsOpenTheirMenusFilledByTheFrame) {
+  FillDomains(AfxGetPlateStockContainer(), "分组", 0);
+  struct Case {
+    UINT command;
+    std::vector<std::string> items;
+  };
+  const Case cases[] = {
+      {ID_DROP_GROUPS, {"~", "没有分组"}},
+      {ID_DROP_BOARDS, {"板块1", "板块2"}},
+      {ID_DROP_SETTING, {"设置列表", "颜色设定", "技术指标参数", "股票列表字体"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> seen;
+    ReadNextMenu(&seen);
+    frame_->SendMessage(WM_COMMAND, c.command, 0);
+    EXPECT_EQ(seen, c.items) << c.command;
+  }
+  // The Tech menu over the K-line view: its indicators live and ticked as
+  // the profile says, the main list first.
+  Show(RUNTIME_CLASS(CGraphView));
+  std::vector<std::string> seen;
+  ReadNextMenu(&seen);
+  frame_->SendMessage(WM_COMMAND, ID_DROP_TECH, 0);
+  ASSERT_GE(seen.size(), 4u);
+  for (int i : {0, 3}) {
+    const DWORD indicator = i == 0 ? 85 : 1;
+    const std::string text = wp::FromCodePage(AfxGetSTTFullName(indicator).c_str());
+    EXPECT_EQ(seen[size_t(i)], (AfxGetProfile().IsGraphTechShow(indicator) ? "*" : "") + text) << i;
+  }
+
+  // The arrows of the bars ask the frame too: the stock bar's group arrow
+  // opens the frame's filled group menu.
+  CTextToolBar& stock = frame_->StockToolBar();
+  const int groups = stock.CommandToIndex(34301);
+  ASSERT_GE(groups, 0);
+  seen.clear();
+  ReadNextMenu(&seen);
+  stock.OnDropDown(groups);
+  EXPECT_EQ(seen, (std::vector<std::string>{"~", "没有分组"}));
+
+  // A notification for a button without a menu only answers 0.
+  NMTOOLBAR nm{};
+  nm.hdr.hwndFrom = frame_->MainToolBar().m_hWnd;
+  nm.hdr.idFrom = ID_BAR_MAIN;
+  nm.hdr.code = TBN_DROPDOWN;
+  nm.iItem = int(ID_TB_HS_INDEX);
+  EXPECT_EQ(frame_->SendMessage(WM_NOTIFY, ID_BAR_MAIN, reinterpret_cast<LPARAM>(&nm)), 0);
+}
+
+TEST_F(FrameCommands, ADropDownOpensBelowItsButtonUnlessOnlyAboveHasRoom) {
+  CTextToolBar& bar = frame_->MainToolBar();
+  const int screen = ::GetSystemMetrics(SM_CYSCREEN);
+  CRect button, first;
+  bar.GetItemRect(bar.CommandToIndex(ID_DROP_TECH), &button);
+  // The first plain button (the arrows come first on this bar).
+  int plain = 0;
+  while (plain < bar.GetCount() && (bar.GetButtonStyle(plain) & 0xFFFF) != 0) ++plain;
+  ASSERT_LT(plain, bar.GetCount());
+  ASSERT_GT(plain, 0) << "the first button has an arrow";
+  bar.GetItemRect(plain, &first);
+  auto buttonOnScreen = [&] {
+    CRect r = button;
+    bar.ClientToScreen(&r);
+    return r;
+  };
+  auto menuOf = [](int items) {
+    auto menu = std::make_unique<CMenu>();
+    menu->CreatePopupMenu();
+    for (int i = 0; i < items; ++i) menu->AppendMenu(MF_STRING, 100 + i, "x");
+    return menu;
+  };
+  // Near the top of the screen a tall menu still opens below; the x offset
+  // is the width of the bar's first plain button.
+  frame_->MoveWindow(0, 0, 1000, 700);
+  Pump();
+  auto tall = menuOf(20);
+  POINT at{};
+  frame_->GetDropDownMenuPos(at, &bar, ID_DROP_TECH, tall.get());
+  CRect r = buttonOnScreen();
+  EXPECT_EQ(at.x, r.left + first.Width());
+  EXPECT_EQ(at.y, r.bottom + 1);
+  // Near the bottom: above when the menu (5 + 19 per item) fits there.
+  frame_->MoveWindow(0, screen - 150, 1000, 700);
+  Pump();
+  r = buttonOnScreen();
+  ASSERT_LT(screen - r.bottom - 2, 5 + 19 * 20) << "the room below is short";
+  ASSERT_GE(r.top - 2, 5 + 19 * 20);
+  frame_->GetDropDownMenuPos(at, &bar, ID_DROP_TECH, tall.get());
+  EXPECT_EQ(at.y, r.top - 1);
+  // A small menu fits below there.
+  auto small = menuOf(1);
+  frame_->GetDropDownMenuPos(at, &bar, ID_DROP_TECH, small.get());
+  EXPECT_EQ(at.y, r.bottom + 1);
+}
+
+}  // namespace
