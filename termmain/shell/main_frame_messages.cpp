@@ -2,7 +2,6 @@
 // saved view state, connection) and the dynamic entries of its menus.
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 
 #include "command_registry.h"
 #include "domain.h"
@@ -57,9 +56,12 @@ const RegisteredMessages& Messages() {
   return m;
 }
 
+// The plug-in folder with its separator: the host keeps it without one.
 std::string PluginFolder() {
   CHostServices* host = GetHost();
-  return host && !host->PluginFolder().empty() ? host->PluginFolder() : wp::ProgramFolder() + "Plugins/";
+  std::string folder = host && !host->PluginFolder().empty() ? host->PluginFolder() : wp::ProgramFolder() + "Plugins";
+  if (folder.back() != '/') folder += '/';
+  return folder;
 }
 
 // The saved-state tag of a view's class: 253 intraday, 255 quote list, 254
@@ -248,8 +250,9 @@ void CMainFrame::SaveViewState() {
   stateBuffer_[0] = BYTE(tag);
   stateBuffer_[1] = BYTE(n & 0xFF);
   stateBuffer_[2] = BYTE(n >> 8);
-  std::ofstream out(PluginFolder() + "ListViewVS.dat", std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(stateBuffer_.data()), std::streamsize(n + 3));
+  // Replaced whole, so a failed write keeps the state saved before.
+  wp::ReplaceFileAtomically(PluginFolder() + "ListViewVS.dat",
+                            std::string_view(reinterpret_cast<const char*>(stateBuffer_.data()), size_t(n) + 3));
 }
 
 void CMainFrame::LoadViewState() {
@@ -266,7 +269,10 @@ void CMainFrame::LoadViewState() {
   const int activeTag = StateTagOf(doc->GetActiveView());
   if (!activeTag || length == 0 || size_t(length) + 3 > bytes.size()) return;
   if (IPersistState* state = ViewFace<IPersistState>(doc->FindView(ClassOfStateTag(activeTag)), IID_IPersistState)) {
-    state->LoadState(reinterpret_cast<const BYTE*>(bytes.data()) + 3, length, 0);
+    // Checked first, then taken over: a check alone would leave the view
+    // as it was and the command would do nothing.
+    const BYTE* record = reinterpret_cast<const BYTE*>(bytes.data()) + 3;
+    if (state->LoadState(record, length, 0)) state->LoadState(record, length, 1);
     state->Release();
   }
 }

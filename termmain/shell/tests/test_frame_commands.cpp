@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -20,7 +21,9 @@
 #include "exit_dialogs.h"
 #include "font_dialog.h"
 #include "frame_command_dialogs.h"
+#include "host_object.h"
 #include "info_pages.h"
+#include "terminal_globals.h"
 #include "main_frame.h"
 #include "message_box_log.h"
 #include "messages.h"
@@ -35,6 +38,7 @@
 #include "support.h"
 #include "temp_folder.h"
 #include "ui_test_util.h"
+#include "user_folders.h"
 #include "terminal_ids.h"
 #include "terminal_resources.h"
 #include "text_codec.h"
@@ -975,6 +979,57 @@ TEST_F(FrameCommands, ADropDownOpensBelowItsButtonUnlessOnlyAboveHasRoom) {
   auto small = menuOf(1);
   frame_->GetDropDownMenuPos(at, &bar, ID_DROP_TECH, small.get());
   EXPECT_EQ(at.y, r.bottom + 1);
+}
+
+// ---- saved view state --------------------------------------------------------------
+
+TEST_F(FrameCommands, SavedStateBringsTheListBackAndABrokenRecordChangesNothing) {
+  // The record goes to the host's plug-in folder, which it keeps without a
+  // separator.
+  CHostServices host;
+  // Takes the folders; the network libraries are not in the test's folder.
+  EXPECT_FALSE(host.InitializeAt(folder_.path()));
+  ASSERT_EQ(host.PluginFolder(), folder_ / "Plugins");
+  std::filesystem::create_directories(folder_ / "Plugins");
+  SetHost(&host);
+  const std::string file = folder_ / "Plugins/ListViewVS.dat";
+
+  Command(ID_RANK_SH_A);
+  ASSERT_EQ(Describe(Active()), "list 9 sort 3 tab 2");
+  Command(ID_SAVE_VIEW_STATE);
+  std::string saved;
+  ASSERT_TRUE(wp::ReadWholeFile(file, saved));
+  ASSERT_GT(saved.size(), 3u);
+  EXPECT_EQ(static_cast<unsigned char>(saved[0]), 255) << "the quote list's tag";
+  EXPECT_EQ(size_t(static_cast<unsigned char>(saved[1]) | static_cast<unsigned char>(saved[2]) << 8),
+            saved.size() - 3);
+
+  // Another list over another view: the restore shows the list and takes
+  // the saved list, sort and tab over.
+  Command(ID_LIST_INDEX);
+  Command(ID_SHOW_KLINE);
+  ASSERT_NE(ActiveAs<CGraphView>(), nullptr);
+  Command(ID_LOAD_VIEW_STATE);
+  EXPECT_EQ(Describe(Active()), "list 9 sort 3 tab 2");
+
+  // A record cut short is refused by its check: the list is shown as it
+  // is and nothing of the record is taken over.
+  Command(ID_LIST_INDEX);
+  const std::string before = Describe(Active());
+  ASSERT_EQ(before.rfind("list 1 ", 0), 0u) << before;
+  std::string cut = saved.substr(0, saved.size() - 2);
+  cut[1] = char((cut.size() - 3) & 0xFF);
+  cut[2] = char((cut.size() - 3) >> 8);
+  ASSERT_TRUE(wp::ReplaceFileAtomically(file, cut));
+  Command(ID_LOAD_VIEW_STATE);
+  EXPECT_EQ(Describe(Active()), before);
+  // A stated length beyond the bytes read is not read past.
+  std::string longer = saved;
+  longer[2] = char(0x7F);
+  ASSERT_TRUE(wp::ReplaceFileAtomically(file, longer));
+  Command(ID_LOAD_VIEW_STATE);
+  EXPECT_EQ(Describe(Active()), before);
+  SetHost(nullptr);
 }
 
 }  // namespace
