@@ -31,21 +31,26 @@ bool SameNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-// The file as UTF-8 lines.
+// The file as UTF-8 lines. Each line read keeps its bytes, and a line that
+// no write touched is written back with them: bytes that are not code page
+// 936 (a file saved by an editor in another encoding) survive a write of
+// some other key.
 struct IniText {
   std::vector<std::string> lines;
+  std::vector<std::optional<std::string>> bytes;  // as read; empty once changed
 
   static IniText Load(const char* file) {
     IniText t;
-    std::string bytes;
-    if (!wp::ReadWholeFile(file, bytes)) return t;
-    std::string text = wp::FromCodePage(bytes, CP_GBK);
+    std::string all;
+    if (!wp::ReadWholeFile(file, all)) return t;
+    // A line feed is never the second byte of a double-byte character.
     size_t start = 0;
-    while (start < text.size()) {
-      size_t nl = text.find('\n', start);
-      std::string line = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+    while (start < all.size()) {
+      size_t nl = all.find('\n', start);
+      std::string line = all.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
       if (!line.empty() && line.back() == '\r') line.pop_back();
-      t.lines.push_back(std::move(line));
+      t.lines.push_back(wp::FromCodePage(line, CP_GBK));
+      t.bytes.emplace_back(std::move(line));
       if (nl == std::string::npos) break;
       start = nl + 1;
     }
@@ -53,9 +58,26 @@ struct IniText {
   }
 
   bool Save(const char* file) const {
-    std::string text;
-    for (const auto& l : lines) text += l + "\r\n";
-    return wp::ReplaceFileAtomically(file, wp::ToCodePage(text, CP_GBK));
+    std::string out;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      out += bytes[i] ? *bytes[i] : wp::ToCodePage(lines[i], CP_GBK);
+      out += "\r\n";
+    }
+    return wp::ReplaceFileAtomically(file, out);
+  }
+
+  void Erase(size_t from, size_t to) {
+    lines.erase(lines.begin() + long(from), lines.begin() + long(to));
+    bytes.erase(bytes.begin() + long(from), bytes.begin() + long(to));
+  }
+  void Insert(size_t at, std::string line) {
+    lines.insert(lines.begin() + long(at), std::move(line));
+    bytes.insert(bytes.begin() + long(at), std::nullopt);
+  }
+  void Append(std::string line) { Insert(lines.size(), std::move(line)); }
+  void Set(size_t at, std::string line) {
+    lines[at] = std::move(line);
+    bytes[at].reset();
   }
 
   static std::optional<std::string> SectionName(const std::string& line) {
@@ -219,29 +241,29 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
   int s = t.FindSection(section, end);
   if (!key) {
     if (s < 0) return TRUE;
-    t.lines.erase(t.lines.begin() + s, t.lines.begin() + long(end));
+    t.Erase(size_t(s), end);
     return t.Save(file) ? TRUE : FALSE;
   }
   if (s < 0) {
     if (!value) return TRUE;
-    if (!t.lines.empty() && !Trim(t.lines.back()).empty()) t.lines.emplace_back();
-    t.lines.push_back(std::string("[") + section + "]");
-    t.lines.push_back(std::string(key) + "=" + value);
+    if (!t.lines.empty() && !Trim(t.lines.back()).empty()) t.Append(std::string());
+    t.Append(std::string("[") + section + "]");
+    t.Append(std::string(key) + "=" + value);
     return t.Save(file) ? TRUE : FALSE;
   }
   int k = t.FindKey(size_t(s) + 1, end, key);
   if (!value) {
     if (k < 0) return TRUE;
-    t.lines.erase(t.lines.begin() + k);
+    t.Erase(size_t(k), size_t(k) + 1);
   } else if (k >= 0) {
     std::string name, old;
     IniText::KeyOf(t.lines[size_t(k)], name, old);
-    t.lines[size_t(k)] = name + "=" + value;
+    t.Set(size_t(k), name + "=" + value);
   } else {
     // After the section's last non-empty line.
     size_t at = end;
     while (at > size_t(s) + 1 && Trim(t.lines[at - 1]).empty()) --at;
-    t.lines.insert(t.lines.begin() + long(at), std::string(key) + "=" + value);
+    t.Insert(at, std::string(key) + "=" + value);
   }
   return t.Save(file) ? TRUE : FALSE;
 }

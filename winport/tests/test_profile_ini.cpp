@@ -112,4 +112,16 @@ TEST_F(ProfileIni, WritesKeepTheRestAndStayInCodePage936) {
   EXPECT_EQ(GetPrivateProfileInt("SignServer", "ServerNumber", 9, fresh.c_str()), 0u);
 }
 
+TEST_F(ProfileIni, AWriteKeepsTheBytesOfLinesItDoesNotTouch) {
+  // A comment saved as UTF-8 and a value with a byte that is no character
+  // of code page 936: neither is the write's business.
+  const std::string foreign = "; \xE6\xB3\xA8\xE9\x87\x8A utf-8\r\n[A]\r\nraw=\x80\xFF\r\nkey=old\r\n";
+  const std::string mixed = dir / "mixed.ini";
+  ASSERT_TRUE(wp::ReplaceFileAtomically(mixed, foreign));
+  EXPECT_TRUE(WritePrivateProfileString("A", "key", "新", mixed.c_str()));
+  std::string bytes;
+  ASSERT_TRUE(wp::ReadWholeFile(mixed, bytes));
+  EXPECT_EQ(bytes, "; \xE6\xB3\xA8\xE9\x87\x8A utf-8\r\n[A]\r\nraw=\x80\xFF\r\nkey=" + wp::ToCodePage("新") + "\r\n");
+}
+
 }  // namespace
