@@ -303,6 +303,11 @@ BOOL CStockContainer::Sort(DWORD variant, int ascending) {
       return ascending ? x.v < y.v : x.v > y.v;
     });
   }
+  // A list that kept its order (most re-sorts of a quiet market) moves
+  // nothing.
+  size_t first = 0;
+  while (first < n && order[first] == first) ++first;
+  if (first == n) return TRUE;
   std::vector<CStockInfo> sorted;
   sorted.reserve(n);
   std::vector<int> newPos(n);

@@ -232,6 +232,53 @@ const QFontMetrics& Metrics(DcImpl& d) {
   return *d.metrics;
 }
 
+}  // namespace
+
+// Widths of text runs by font. Lists and grids draw the same numbers and
+// names again and again, and each measure shapes the text anew. A font's
+// table lives as long as the thread, so a context may keep a pointer to
+// it; the tables are emptied, never freed, when they grow past their caps.
+struct TextWidths {
+  static constexpr int kMaxRuns = 4096;
+  static constexpr size_t kMaxFonts = 256;
+
+  static TextWidths* For(const QFont& font) {
+    thread_local std::vector<std::unique_ptr<TextWidths>> tables;
+    for (auto& t : tables)
+      if (t->font == font) return t.get();
+    if (tables.size() >= kMaxFonts) {
+      // Too many fonts: the oldest table starts over for this one.
+      std::rotate(tables.begin(), tables.begin() + 1, tables.end());
+      tables.back()->font = font;
+      tables.back()->widths.clear();
+      return tables.back().get();
+    }
+    tables.push_back(std::make_unique<TextWidths>());
+    tables.back()->font = font;
+    return tables.back().get();
+  }
+
+  int Of(const QString& s, const QFontMetrics& fm) {
+    auto it = widths.constFind(s);
+    if (it != widths.constEnd()) return it.value();
+    if (widths.size() >= kMaxRuns) widths.clear();
+    const int w = fm.horizontalAdvance(s);
+    widths.insert(s, w);
+    return w;
+  }
+
+  QFont font;
+  QHash<QString, int> widths;
+};
+
+namespace {
+
+// The width of a run in the context's font.
+int Advance(DcImpl& d, const QString& s) {
+  if (!d.widths) d.widths = TextWidths::For(d.qfont);
+  return d.widths->Of(s, Metrics(d));
+}
+
 void SelectFontData(DcImpl& d, HGDIOBJ h) {
   GdiData* g = Lookup(h, GdiKind::Font);
   if (!g) return;
@@ -239,6 +286,7 @@ void SelectFontData(DcImpl& d, HGDIOBJ h) {
   d.qfont = g->qfont;
   if (d.charExtra) d.qfont.setLetterSpacing(QFont::AbsoluteSpacing, d.charExtra);
   d.metrics.reset();
+  d.widths = nullptr;
   d.fontApplied = false;
 }
 
@@ -470,6 +518,7 @@ BOOL CDC::RestoreDC(int saved) {
   d.brushPattern = s.brushPattern;
   d.qfont = s.qfont;
   d.metrics.reset();
+  d.widths = nullptr;
   d.fontApplied = false;
   d.textColor = s.textColor;
   d.bkColor = s.bkColor;
@@ -1302,7 +1351,7 @@ BOOL CDC::ExtTextOut(int x, int y, UINT options, const RECT* rect, const char* t
   if (dx) {
     for (int i = 0; i < s.size(); ++i) width += dx[i];
   } else if (needWidth) {
-    width = fm.horizontalAdvance(s);
+    width = Advance(d, s);
   }
   bool clipped = (options & ETO_CLIPPED) && rect;
   if (clipped) {
@@ -1455,7 +1504,12 @@ int CDC::DrawText(const char* text, int count, RECT* rect, UINT format) {
       if (fm.horizontalAdvance(line) > r.Width()) line = fm.elidedText(line, mode, std::max(0, r.Width()));
   }
   int widest = 0;
-  for (const QString& line : lines) widest = std::max(widest, fm.horizontalAdvance(line));
+  std::vector<int> widths;
+  widths.reserve(size_t(lines.size()));
+  for (const QString& line : lines) {
+    widths.push_back(Advance(d, line));
+    widest = std::max(widest, widths.back());
+  }
   int height = lineHeight * int(lines.size());
   if (format & DT_CALCRECT) {
     if (!(format & DT_WORDBREAK) || single) rect->right = rect->left + widest;
@@ -1481,8 +1535,9 @@ int CDC::DrawText(const char* text, int count, RECT* rect, UINT format) {
   }
   int y = top;
   int offset = 0;
-  for (const QString& line : lines) {
-    int w = fm.horizontalAdvance(line);
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    const QString& line = lines[i];
+    const int w = widths[size_t(i)];
     int x = r.left;
     if (format & DT_CENTER) x = r.left + (r.Width() - w) / 2;
     else if (format & DT_RIGHT) x = r.right - w;
@@ -1505,8 +1560,7 @@ int CDC::DrawText(const char* text, int count, RECT* rect, UINT format) {
 
 CSize CDC::GetTextExtent(const char* text, int count) const {
   const QFontMetrics& fm = Metrics(*impl_);
-  QString s = Text(text, count);
-  return CSize(fm.horizontalAdvance(s), fm.height());
+  return CSize(Advance(*impl_, Text(text, count)), fm.height());
 }
 
 CSize CDC::GetTextExtent(const CString& text) const { return GetTextExtent(text.GetString(), text.GetLength()); }

@@ -92,6 +92,7 @@ struct DcImpl {
   std::shared_ptr<QImage> brushPattern;
   QFont qfont;
   std::optional<QFontMetrics> metrics;
+  struct TextWidths* widths = nullptr;  // of qfont, found when first asked
   COLORREF textColor = 0;
   COLORREF bkColor = 0xFFFFFF;
   int bkMode = OPAQUE;

@@ -518,6 +518,41 @@ TEST(DrawingContext, UpdatingTheCurrentPositionChainsTextRuns) {
   EXPECT_EQ(c.dc.GetCurrentPosition(), CPoint(5 + ext.cx, 5));
 }
 
+// Widths are remembered per font: a run measured in one font and then in
+// another, or with a character extra, is measured in the font now chosen.
+TEST(DrawingContext, ARunMeasuresInTheFontAndSpacingChosenNow) {
+  Canvas c(300, 60);
+  CFont small, large;
+  small.CreatePointFont(90, "Sans");
+  large.CreatePointFont(240, "Sans");
+  c.dc.SelectObject(&small);
+  const CSize inSmall = c.dc.GetTextExtent("10.25", 5);
+  c.dc.SelectObject(&large);
+  const CSize inLarge = c.dc.GetTextExtent("10.25", 5);
+  EXPECT_GT(inLarge.cx, inSmall.cx);
+  CRect calc(0, 0, 0, 0);
+  c.dc.DrawText("10.25", -1, &calc, DT_CALCRECT | DT_SINGLELINE);
+  EXPECT_EQ(calc.Width(), inLarge.cx);
+  c.dc.SetTextCharacterExtra(3);
+  EXPECT_GE(c.dc.GetTextExtent("10.25", 5).cx, inLarge.cx + 4 * 3);
+  c.dc.SetTextCharacterExtra(0);
+  EXPECT_EQ(c.dc.GetTextExtent("10.25", 5).cx, inLarge.cx);
+  c.dc.SelectObject(&small);
+  EXPECT_EQ(c.dc.GetTextExtent("10.25", 5).cx, inSmall.cx);
+  // Right-aligned text ends at the cell's edge in either font.
+  for (CFont* f : {&small, &large}) {
+    Canvas cell(300, 60);
+    cell.dc.SelectObject(f);
+    cell.dc.SetBkMode(TRANSPARENT);
+    CRect r(0, 0, 200, 60);
+    cell.dc.DrawText("88", -1, &r, DT_RIGHT | DT_SINGLELINE);
+    const QRect ink = cell.Ink(kWhite);
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_LE(ink.right(), 200);
+    EXPECT_GE(ink.right(), 200 - 4);
+  }
+}
+
 TEST(DrawingContext, DrawTextFlagsPlaceMeasureWrapAndElide) {
   Canvas c(300, 200);
   CSize one = c.dc.GetTextExtent("Quote", 5);
