@@ -251,7 +251,7 @@ int64_t CQuoteSession::NextTimerMs() const {
   if (server_.DayGeneration() != dayGeneration_ || server_.CloseGeneration() != closeGeneration_)
     return 0;
   const double rate = server_.config().pushRate;
-  if (subs_.empty() || rate <= 0) return 1000;  // looks for a day change or a close at least every second
+  if (subs_.empty() || rate <= 0) return idleCheckMs_;
   return pushBaseMs_ + int64_t(double(pushesSinceBase_ + 1) * 1000.0 / rate);
 }
 
@@ -276,7 +276,11 @@ std::vector<uint8_t> CQuoteSession::OnTimer(int64_t nowMs, size_t pending) {
   }
   if (server_.DayGeneration() != dayGeneration_) Announce(out);
   const double rate = server_.config().pushRate;
-  if (subs_.empty() || rate <= 0) return out;
+  if (subs_.empty() || rate <= 0) {
+    // Looks for a day change or a close again in a second.
+    idleCheckMs_ = nowMs + 1000;
+    return out;
+  }
   int64_t due = int64_t(double(nowMs - pushBaseMs_) * rate / 1000.0) - pushesSinceBase_;
   if (pending > kPushBacklog || due > kMaxPushBurst) {
     // A client that does not keep up loses pushes, not the connection.

@@ -89,6 +89,9 @@ class CQuoteSession : public tools::ILoopbackSession {
   size_t nextSub_ = 0;
   int64_t pushBaseMs_ = 0;
   int64_t pushesSinceBase_ = 0;
+  // Without pushes to make, when the timer next looks for a day change or
+  // a close.
+  int64_t idleCheckMs_ = 0;
   uint32_t dayGeneration_;
   uint32_t closeGeneration_;
 };

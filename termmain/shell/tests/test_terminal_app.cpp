@@ -41,6 +41,7 @@
 #include "stock_container.h"
 #include "terminal_globals.h"
 #include "temp_folder.h"
+#include "terminal_script.h"
 #include "terminal_app.h"
 #include "ui_qt.h"
 #include "user_account.h"
@@ -51,60 +52,10 @@ namespace {
 namespace fs = std::filesystem;
 using quill::tools::CPeerProcess;
 
-constexpr int kQuoteService = 5;
-
-// Steps run one after another from the event loop of the running program:
-// each is tried every 50 ms until it answers true.
-class Script {
- public:
-  void Then(std::function<bool()> step) { steps_.push_back(std::move(step)); }
-  void Start() {
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      if (busy_ || next_ >= steps_.size()) return;
-      busy_ = true;  // a step may run a nested loop; the timer fires inside it
-      if (steps_[next_]()) ++next_;
-      busy_ = false;
-    });
-    timer_.start(50);
-  }
-  bool Done() const { return next_ >= steps_.size(); }
-  size_t Reached() const { return next_; }
-
- private:
-  std::vector<std::function<bool()>> steps_;
-  size_t next_ = 0;
-  bool busy_ = false;
-  QTimer timer_;
-};
-
-QWidget* Control(CWnd* dialog, UINT id) {
-  CWnd* c = dialog ? dialog->GetDlgItem(int(id)) : nullptr;
-  return c ? wp::ui::WidgetOf(c->m_hWnd) : nullptr;
-}
-
-// The text field inside an edit control.
-QLineEdit* Field(CWnd* dialog, UINT id) {
-  QWidget* w = Control(dialog, id);
-  return w ? w->findChild<QLineEdit*>() : nullptr;
-}
-
-// Keys typed into a field that has the focus, as a user would.
-void TypeInto(CWnd* dialog, UINT id, const char* text) {
-  dialog->GetDlgItem(int(id))->SetFocus();
-  QTest::keyClicks(Field(dialog, id), text);
-  wp::PumpMessages();
-}
-
 class TerminalApp : public ::testing::Test {
  protected:
   void SetUp() override {
-    fs::create_directories(work_.path() + "/data");
-    for (const char* table : {"hzk.txt", "hdyz.txt"}) {
-      fs::copy_file(std::string(QUILL_BIN_DIR) + "/data/" + table, work_.path() + "/data/" + table);
-    }
-    setenv("QUILL_WORK_DIR", (work_.path() + "/").c_str(), 1);
-    AfxGetProfile().SetWorkDirectory((work_.path() + "/").c_str());
-    wp::SetUserConfigFolder(work_.path() + "/config");
+    ASSERT_TRUE(PrepareTerminalWork(work_.path()));
 
     ASSERT_TRUE(StartQuoteServer(0));
     sign_ = quill::tools::StartSignCentre(signCentre_, QUILL_BIN_DIR "/signcentre",
@@ -112,19 +63,12 @@ class TerminalApp : public ::testing::Test {
                                            "127.0.0.1:" + std::to_string(quotePort_) + ":loopback"},
                                           work_.path());
     ASSERT_FALSE(sign_.empty());
-    auto& servers = quill::settings::GetServerConfig();
-    servers.SetAppFolder(work_.path() + "/");
-    servers.m_isp = "其它";
-    servers.m_serverAlias = sign_;
-    servers.m_serverTypes = {kQuoteService};
-    servers.Save();
-    WriteInstanceWindow(0);
+    PointServersAt(work_.path(), sign_);
   }
   void TearDown() override {
     signCentre_.Stop();
     quote_.Stop();
-    quill::settings::GetServerConfig().SetAppFolder("");
-    wp::SetUserConfigFolder("");
+    ForgetTerminalWork();
   }
 
   bool StartQuoteServer(uint16_t port) {

@@ -594,6 +594,18 @@ TEST_F(SessionTest, DayChangeAnnouncesTheNewDateAndNewStaticData) {
   EXPECT_EQ(session_.NextTimerMs(), now_ + 100);
 }
 
+// With nothing subscribed the timer only looks for a day change or a
+// close, once a second: a timer that stays due would spin the loop.
+TEST_F(SessionTest, WithoutSubscriptionsTheTimerComesOnceASecond) {
+  LogIn();
+  EXPECT_TRUE(session_.OnTimer(now_, 0).empty());
+  EXPECT_EQ(session_.NextTimerMs(), now_ + 1000);
+  server_.NextDay();
+  EXPECT_EQ(session_.NextTimerMs(), 0) << "a day change is announced at once";
+  EXPECT_FALSE(session_.OnTimer(now_ + 10, 0).empty());
+  EXPECT_EQ(session_.NextTimerMs(), now_ + 10 + 1000);
+}
+
 TEST_F(SessionTest, CloseAllEndsTheConnectionWithItsText) {
   LogIn();
   server_.CloseAll();

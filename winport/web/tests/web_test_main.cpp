@@ -1,16 +1,12 @@
-// The web view tests: a widget application on the offscreen platform, with
-// the GL contexts shared as the web engine needs.
+// The web view tests: a widget application on the offscreen platform.
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <unistd.h>
+
+#include "headless_web.h"
 
 int main(int argc, char** argv) {
-  if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
-  // The engine has no GPU here and refuses to run as root with its sandbox.
-  if (qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").isEmpty())
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", geteuid() == 0 ? "--no-sandbox --disable-gpu" : "--disable-gpu");
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  PrepareHeadlessWebEngine();
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
