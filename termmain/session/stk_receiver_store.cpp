@@ -47,6 +47,7 @@ CStkReceiver::CStkReceiver() {
 
 CStkReceiver::~CStkReceiver() {
   parser_.SaveNameCache(AfxGetProfile().GetStkParseCache());
+  std::lock_guard lock(stocksMu_);
   for (auto& [id, object] : stocks_) object->Release();
 }
 
@@ -61,6 +62,7 @@ HRESULT CStkReceiver::QueryInterface(REFIID iid, void** out) {
 }
 
 CStockObject* CStkReceiver::FindObject(uint32_t stkId) const {
+  std::lock_guard lock(stocksMu_);
   auto it = stocks_.find(stkId);
   return it == stocks_.end() ? nullptr : it->second;
 }
@@ -80,6 +82,7 @@ uint32_t CStkReceiver::OpenDate(uint32_t market) const {
 // since the cache is keyed by StkID.
 CStockObject* CStkReceiver::ObjectFor(const CStockInfo& info) {
   if (info.GetStkID() == 0) return new CStockObject(info);
+  std::lock_guard lock(stocksMu_);
   if (CStockObject* o = FindObject(info.GetStkID())) {
     o->AddRef();
     return o;
@@ -235,7 +238,10 @@ BOOL CStkReceiver::OnMarketOpen(const MarketOpenEntry* entries, int count) {
   }
   if (!newDay) return FALSE;
   sortPackets_.clear();
-  for (auto& [id, object] : stocks_) object->MarketOpenClear();
+  {
+    std::lock_guard lock(stocksMu_);
+    for (auto& [id, object] : stocks_) object->MarketOpenClear();
+  }
   CStockContainer& list = AfxGetStockContainer();
   list.MarketOpenClear();
   list.SetTradeDate(tradeDate_);
@@ -456,12 +462,16 @@ void CStkReceiver::ApplySecurities(const uint8_t* records, size_t count) {
   for (size_t k = 0; k < count; ++k) {
     const uint8_t* rec = records + k * r;
     const uint32_t id = quill::LoadU32LE(rec);
-    CStockObject* o = FindObject(id);
-    if (!o) {
-      CStockInfo info;
-      info.SetStkID(id);
-      o = new CStockObject(info);
-      stocks_.emplace(id, o);
+    CStockObject* o = nullptr;
+    {
+      std::lock_guard lock(stocksMu_);
+      o = FindObject(id);
+      if (!o) {
+        CStockInfo info;
+        info.SetStkID(id);
+        o = new CStockObject(info);
+        stocks_.emplace(id, o);
+      }
     }
     const uint32_t market = quill::LoadU32LE(rec + 4);
     const std::string code = Field(rec + 8, 13);
@@ -486,8 +496,11 @@ void CStkReceiver::ApplySecurities(const uint8_t* records, size_t count) {
 
 void CStkReceiver::RebuildCodeListAndDomains() {
   std::vector<CStockObject*> objects;
-  objects.reserve(stocks_.size());
-  for (auto& [id, o] : stocks_) objects.push_back(o);
+  {
+    std::lock_guard lock(stocksMu_);
+    objects.reserve(stocks_.size());
+    for (auto& [id, o] : stocks_) objects.push_back(o);
+  }
   std::sort(objects.begin(), objects.end(), [](CStockObject* a, CStockObject* b) {
     const char* x = a->GetStockMarketCode();
     const char* y = b->GetStockMarketCode();

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -34,7 +35,10 @@ class CStkReceiver final : public IStkReceiver {
   HRESULT QueryInterface(REFIID iid, void** out) override;
   ULONG AddRef() override { return 1; }
   ULONG Release() override { return 1; }
-  int GetStockObjectCount() override { return int(stocks_.size()); }
+  int GetStockObjectCount() override {
+    std::lock_guard lock(stocksMu_);
+    return int(stocks_.size());
+  }
   IStockObject* GetStockByIndex(int index) override;
   IStockObject* GetStockByCode(const char* code) override;
   IStockObject* GetStockByMarketCode(const char* marketCode) override;
@@ -116,6 +120,9 @@ class CStkReceiver final : public IStkReceiver {
   void MergeReports(const uint8_t* records, uint32_t count);
   CStockObject* FindByMarketCode(const char* text, size_t size) const;
 
+  // The objects by StkID. Workers (the quote list's indicator sort) look
+  // objects up while the window thread makes new ones.
+  mutable std::recursive_mutex stocksMu_;
   std::unordered_map<uint32_t, CStockObject*> stocks_;
   MarketIndex byMarketCode_;
   std::unordered_map<uint32_t, uint32_t> openDates_;
