@@ -158,11 +158,15 @@ TEST_F(ListRoad, PushesMoveTheVisibleRowsAndTheListKeepsItsServerSortedOrder) {
   EXPECT_TRUE(RunUntil([&] { return flagged() == std::set<std::pair<uint32_t, uint32_t>>{{kMarketTagSHHQ, field}}; },
                        2000));
 
-  // Without further pushes the order holds: the last re-sort came after
-  // the last change.
+  // Whatever the pushes changed last, the re-sort (its 3-second timer is
+  // tested on the virtual clock) leaves the rows in the server's order. A
+  // loaded machine can keep the rows changing between two of its turns, so
+  // the turn is taken here.
   shell.activeView = [] { return nullptr; };
   EXPECT_TRUE(RunUntil([&] { return SubscribedReports().empty(); }, 2000));
-  EXPECT_TRUE(RunUntil([&] { return !view->IsRowUpdated() && SortedDescending(3); }, 10000));
+  view->ResortIfDirty();
+  EXPECT_FALSE(view->IsRowUpdated());
+  EXPECT_TRUE(SortedDescending(3));
   shell.activeView = nullptr;
 }
 
