@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app_helpers.h"
 #include "child_frames.h"
 #include "clock.h"
 #include "command_registry.h"
@@ -16,6 +15,7 @@
 #include "quick_search_dlg.h"
 #include "server_config.h"
 #include "shell_views.h"
+#include "shortcut_command.h"
 #include "static_doc.h"
 #include "stock_container.h"
 #include "terminal_app.h"
@@ -555,10 +555,7 @@ void CMainFrame::ChooseQuickSearchLine(bool selected, DWORD tag, bool control) {
     return;
   }
   if (tag & 0x40000000u) {
-    if (UINT command = ShortcutCommandId(int(tag & ~0x40000000u),
-                                         doc->GetActiveView() && doc->GetActiveView()->IsKindOf(RUNTIME_CLASS(CGraphView)))) {
-      PostMessage(WM_COMMAND, command, 0);
-    }
+    PostShortcutCommand(int(tag & ~0x40000000u));
     return;
   }
   CView* active = doc->GetActiveView();

@@ -16,6 +16,7 @@
 
 #include "app.h"
 #include "board_listener.h"
+#include "code_list.h"
 #include "dialog.h"
 #include "domain.h"
 #include "exit_dialogs.h"
@@ -30,8 +31,10 @@
 #include "names.h"
 #include "profile.h"
 #include "qt_wait.h"
+#include "quick_search_dlg.h"
 #include "quote_list_hooks.h"
 #include "shell_views.h"
+#include "shortcut_command.h"
 #include "static_doc.h"
 #include "stock_container.h"
 #include "stock_wnd.h"
@@ -979,6 +982,62 @@ TEST_F(FrameCommands, ADropDownOpensBelowItsButtonUnlessOnlyAboveHasRoom) {
   auto small = menuOf(1);
   frame_->GetDropDownMenuPos(at, &bar, ID_DROP_TECH, small.get());
   EXPECT_EQ(at.y, r.bottom + 1);
+}
+
+// ---- shortcut codes ------------------------------------------------------------------
+
+TEST_F(FrameCommands, AShortcutCodePostsItsCommandAndFiveSwitchesBetweenTheCharts) {
+  struct Case {
+    CRuntimeClass* from;
+    int code;
+    CRuntimeClass* to;
+  };
+  const Case cases[] = {
+      {RUNTIME_CLASS(CGraphView), 5, RUNTIME_CLASS(CRealTimeView)},
+      {RUNTIME_CLASS(CRealTimeView), 5, RUNTIME_CLASS(CGraphView)},
+      {RUNTIME_CLASS(CSListView), 5, RUNTIME_CLASS(CGraphView)},
+      {RUNTIME_CLASS(CGraphView), 7, RUNTIME_CLASS(CMultiSortView)},
+      {RUNTIME_CLASS(CRealTimeView), 10, RUNTIME_CLASS(CInfoView)},
+      {RUNTIME_CLASS(CGraphView), 32, RUNTIME_CLASS(CRankingView)},
+      {RUNTIME_CLASS(CGraphView), 8, RUNTIME_CLASS(CGraphView)},  // no row
+      {RUNTIME_CLASS(CGraphView), 38, RUNTIME_CLASS(CGraphView)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    Show(c.from);
+    ASSERT_TRUE(Active() && Active()->IsKindOf(c.from));
+    PostShortcutCommand(c.code);
+    EXPECT_TRUE(Active()->IsKindOf(c.from)) << "posted, not run at once";
+    Pump();
+    ASSERT_NE(Active(), nullptr);
+    EXPECT_STREQ(Active()->GetRuntimeClass()->m_lpszClassName, c.to->m_lpszClassName);
+  }
+}
+
+TEST_F(FrameCommands, TypingShortcutFiveIntoTheQuickSearchSwitchesTheChartBackAndForth) {
+  GetCodeList().CopyFrom({});
+  GetCodeList().AddCommandEntries();
+  Show(RUNTIME_CLASS(CGraphView));
+  CQuickSearchDlg* search = frame_->QuickSearch();
+  ASSERT_NE(search, nullptr);
+  auto type = [&](const char* keys) {
+    // The first key reaches the frame over the view, the rest the pop-up.
+    for (const char* k = keys; *k; ++k) {
+      MSG m{};
+      m.hwnd = k == keys ? Active()->m_hWnd : search->m_hWnd;
+      m.message = WM_KEYDOWN;
+      m.wParam = WPARAM(*k == '\r' ? VK_RETURN : *k);
+      (k == keys ? static_cast<CWnd*>(frame_) : search)->PreTranslateMessage(&m);
+    }
+    Pump();
+  };
+  for (CRuntimeClass* next : {RUNTIME_CLASS(CRealTimeView), RUNTIME_CLASS(CGraphView), RUNTIME_CLASS(CRealTimeView)}) {
+    type("05\r");
+    ASSERT_NE(Active(), nullptr);
+    EXPECT_STREQ(Active()->GetRuntimeClass()->m_lpszClassName, next->m_lpszClassName);
+    EXPECT_TRUE(search->IsHiddenFlag());
+  }
+  GetCodeList().CopyFrom({});
 }
 
 // ---- saved view state --------------------------------------------------------------
