@@ -35,17 +35,9 @@ using quill::settings::GetServerConfig;
 
 CMainFrame* g_mainFrame = nullptr;
 
-// A network notice's text for the message box that follows the network
-// processing (lParam: a std::string the handler takes over).
-constexpr UINT WM_SHOW_NET_NOTICE = WM_USER + 1020;
 constexpr UINT kProfileTextColour = 25;
 constexpr UINT kProfileBackColour = 15;
 constexpr COLORREF kOfflineColour = RGB(255, 128, 0);
-
-UINT StockReceiverDataMessage() {
-  static const UINT m = RegisterWindowMessage("_QUILL_WM_APP_STKRECEIVER_DATA");
-  return m;
-}
 
 CTerminalApp* App() { return dynamic_cast<CTerminalApp*>(AfxGetApp()); }
 

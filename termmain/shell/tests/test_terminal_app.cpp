@@ -4,6 +4,7 @@
 // the main frame, and closes it.
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -349,6 +350,52 @@ TEST_F(TerminalApp, TheClockReconnectsALostQuoteServiceAndPushesResume) {
                               << " ticks";
   EXPECT_EQ(ticksToPrompt, 13) << "the connect dialog opens on the twelfth tick after the loss was noticed";
   EXPECT_FALSE(promptBeforeEleven);
+}
+
+// The quote server's closing notice comes from inside the network
+// processing; its box waits until that processing has returned. A second
+// sink, called after the frame's in the same processing, looks on.
+TEST_F(TerminalApp, TheBoxOfAClosingNoticeIsShownAfterTheNetworkProcessingReturned) {
+  class Onlooker : public INetNotifySink {
+   public:
+    explicit Onlooker(const MessageBoxLog& boxes) : boxes_(boxes) {}
+    void OnNetNotify(int kind, int, const char* text, int, int) override {
+      if (kind != NETNOTIFY_DISCONNECT || heard) return;
+      heard = true;
+      frameHandledIt = AfxGetProfile().GetReconnectState() == RECONNECT_SERVER_NOTICE;
+      boxesMeanwhile = boxes_.Texts().size();
+      this->text = text ? text : "";
+    }
+    bool heard = false, frameHandledIt = false;
+    size_t boxesMeanwhile = 0;
+    std::string text;
+
+   private:
+    const MessageBoxLog& boxes_;
+  } onlooker(boxes_);
+  CTerminalApp app;
+  SignOnSteps("trader", "secret");
+  SignedOnStep();
+  script_.Then([&] {
+    boxes_.Clear();
+    GetNetRequest()->AddNotifySink(&onlooker);
+    kill(quote_.pid(), SIGUSR2);
+    return true;
+  });
+  script_.Then([&] { return onlooker.heard && !boxes_.Texts().empty(); });
+  script_.Then([&] {
+    GetNetRequest()->RemoveNotifySink(&onlooker);
+    return true;
+  });
+  CloseStep();
+  RunTerminal();
+  ASSERT_TRUE(script_.Done()) << "stopped at step " << script_.Reached();
+  EXPECT_TRUE(onlooker.frameHandledIt) << "the frame's sink had the notice first";
+  EXPECT_EQ(onlooker.boxesMeanwhile, 0u) << "no box inside the network processing: " << boxes_.Last();
+  ASSERT_EQ(boxes_.Texts().size(), 1u);
+  EXPECT_EQ(boxes_.Last(), onlooker.text);
+  EXPECT_NE(onlooker.text.find("服务器维护"), std::string::npos) << onlooker.text;
+  EXPECT_EQ(AfxGetProfile().GetReconnectState(), RECONNECT_SERVER_NOTICE) << "no automatic reconnect after it";
 }
 
 // The road of a pushed quote through the whole terminal: the list command
