@@ -42,5 +42,7 @@ constexpr const char kDocumentTypeId[] = "TovrinCEL.Document";
 constexpr const char kDocumentExtension[] = ".cel";
 
 // The main-frame command of a short keyboard code; 0 for a code without a
-// row. Code 5 toggles between the intraday and the K-line chart.
+// row. Code 5 toggles between the intraday and the K-line chart. The
+// posting itself (PostShortcutCommand) and the two cached paint fonts
+// need windows: shortcut_command.h and app_fonts.h.
 UINT ShortcutCommandId(int code, bool activeViewIsKLine);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app_helpers.h"
 #include "child_frames.h"
 #include "clock.h"
 #include "command_registry.h"
@@ -16,6 +15,7 @@
 #include "quick_search_dlg.h"
 #include "server_config.h"
 #include "shell_views.h"
+#include "shortcut_command.h"
 #include "static_doc.h"
 #include "stock_container.h"
 #include "terminal_app.h"
@@ -35,17 +35,9 @@ using quill::settings::GetServerConfig;
 
 CMainFrame* g_mainFrame = nullptr;
 
-// A network notice's text for the message box that follows the network
-// processing (lParam: a std::string the handler takes over).
-constexpr UINT WM_SHOW_NET_NOTICE = WM_USER + 1020;
 constexpr UINT kProfileTextColour = 25;
 constexpr UINT kProfileBackColour = 15;
 constexpr COLORREF kOfflineColour = RGB(255, 128, 0);
-
-UINT StockReceiverDataMessage() {
-  static const UINT m = RegisterWindowMessage("_QUILL_WM_APP_STKRECEIVER_DATA");
-  return m;
-}
 
 CTerminalApp* App() { return dynamic_cast<CTerminalApp*>(AfxGetApp()); }
 
@@ -555,10 +547,7 @@ void CMainFrame::ChooseQuickSearchLine(bool selected, DWORD tag, bool control) {
     return;
   }
   if (tag & 0x40000000u) {
-    if (UINT command = ShortcutCommandId(int(tag & ~0x40000000u),
-                                         doc->GetActiveView() && doc->GetActiveView()->IsKindOf(RUNTIME_CLASS(CGraphView)))) {
-      PostMessage(WM_COMMAND, command, 0);
-    }
+    PostShortcutCommand(int(tag & ~0x40000000u));
     return;
   }
   CView* active = doc->GetActiveView();

@@ -34,7 +34,6 @@
 
 namespace {
 
-constexpr UINT WM_SHOW_NET_NOTICE = WM_USER + 1020;
 constexpr size_t kStateBufferSize = 1 << 20;
 constexpr const char kFavourites[] = "自选股";
 

@@ -408,6 +408,9 @@ enum : UINT {
   WM_SHOW_STOCK = WM_USER + 1005,    // 2029
   WM_QUICKLIST_KEY = WM_USER + 1006, // 2030
   WM_CLOSE_FOR_UPDATE = WM_USER + 1011,  // 2035
+  // Our own: the box of a network notice, shown once the network processing
+  // that brought it has returned; lParam a std::string* the frame frees.
+  WM_SHOW_NET_NOTICE = WM_USER + 1020,  // 2044
   WM_GRAPHVIEW_CONTEXT = WM_USER + 1001,  // 2025 to the K-line view
 };
 

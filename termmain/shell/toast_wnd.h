@@ -15,6 +15,7 @@ class CToastWnd : public CFrameWnd {
   CToastWnd(const char* text, int width, int height, DWORD holdMs, DWORD stepMs, const RECT& textRect, CWnd* owner);
   BOOL Start();
   int Side() const { return side_; }
+  const CString& Text() const { return text_; }
   const CRect& FinalRect() const { return final_; }
   int VisibleHeight() const { return visible_; }
   // Where the window stands for a visible height (screen coordinates).

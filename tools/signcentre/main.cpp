@@ -8,7 +8,8 @@
 //
 // Outcomes: signature (default), wrong-password, temporary-password,
 // refusal, bad-digest-first, bad-digest-second, out-of-sequence,
-// bad-length, close.
+// bad-length, close. Under temporary-password an account signs on only to
+// change its password; once changed, it signs on as usual.
 //
 // A sign-on is enciphered with the user's password, so the centre must
 // know it: --user names each account and its password. --any-password
@@ -100,6 +101,7 @@ int main(int argc, char** argv) {
   // for every later sign-on.
   script.onPasswordChanged = [&script](const std::string& account, const std::string& password) {
     script.passwords[account] = password;
+    script.replaced.insert(account);
   };
 
   std::string address = tools::Option(argc, argv, "--address", "127.0.0.1");

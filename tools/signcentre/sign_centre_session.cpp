@@ -75,8 +75,12 @@ void CSignCentreSession::OnSignOn(const Bytes& message, Bytes& out) {
       Refuse(kTextWrongPassword, out);
       return;
     case Outcome::kTemporaryPassword:
-      Refuse(kTextTemporaryPassword, out);
-      return;
+      // A temporary password signs on only to be replaced.
+      if (signOn_.serviceId != kPasswordChangeService && !script_.replaced.count(account)) {
+        Refuse(kTextTemporaryPassword, out);
+        return;
+      }
+      break;
     case Outcome::kRefusal:
       Refuse(script_.refusalText, out);
       return;
@@ -122,6 +126,7 @@ void CSignCentreSession::OnSecond(const sign::Header& h, const Bytes& message, B
     passwordChanged_ = true;
     std::string changed(newPassword_.begin(), newPassword_.end());
     script_.passwords[signOn_.account] = changed;
+    script_.replaced.insert(signOn_.account);
     if (script_.onPasswordChanged) script_.onPasswordChanged(signOn_.account, changed);
   }
   sign::ReplyOptions o;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,8 @@ using sign::Bytes;
 enum class Outcome {
   kSignature,          // 1101, then 1301 after the client's second request
   kWrongPassword,      // 9999 "密码错误" whatever the password
-  kTemporaryPassword,  // 9999 telling the user to replace a temporary password
+  kTemporaryPassword,  // 9999 telling the user to replace a temporary password,
+                       // except to a sign-on that replaces it
   kRefusal,            // 9999 with the script's refusal text
   kBadDigestFirst,     // 1101 whose digest does not match its body
   kBadDigestSecond,    // 1301 whose digest does not match
@@ -27,6 +29,9 @@ enum class Outcome {
   kBadLength,          // a header that announces 24 bytes
   kClose,              // closes without a reply
 };
+
+// The service a password change signs on to (the client's password service).
+inline constexpr uint32_t kPasswordChangeService = 1400;
 
 inline constexpr const char kTextWrongPassword[] = "密码错误";
 inline constexpr const char kTextTemporaryPassword[] = "您使用的是临时密码，请修改密码后重新登录";
@@ -46,6 +51,8 @@ struct Script {
   sign::SignatureInfo signature;
   // Texts travel in code page 936; the tool sets the converter.
   std::function<std::string(const std::string& utf8)> toWire;
+  // Accounts whose temporary password was replaced: they sign on as usual.
+  std::set<std::string> replaced;
   // Told of every confirmed password change (account and new password in
   // wire bytes), so that the next session knows it.
   std::function<void(const std::string& account, const std::string& password)> onPasswordChanged;

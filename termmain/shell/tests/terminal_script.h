@@ -64,6 +64,14 @@ void TypeInto(CWnd* dialog, UINT id, const char* text) {
   wp::PumpMessages();
 }
 
+// The active window when it has that caption (a modal dialog of the run).
+inline CWnd* ActiveWindowCaptioned(const char* caption) {
+  CWnd* active = CWnd::FromHandle(::GetActiveWindow());
+  CString text;
+  if (active) active->GetWindowText(text);
+  return active && text == caption ? active : nullptr;
+}
+
 // The service number of the quote service in the server list.
 constexpr int kQuoteService = 5;
 

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QTest>
 #include <QTimer>
 
 #include <algorithm>
@@ -16,6 +17,8 @@
 
 #include "app.h"
 #include "board_listener.h"
+#include "clock.h"
+#include "code_list.h"
 #include "dialog.h"
 #include "domain.h"
 #include "exit_dialogs.h"
@@ -30,13 +33,17 @@
 #include "names.h"
 #include "profile.h"
 #include "qt_wait.h"
+#include "quick_search_dlg.h"
 #include "quote_list_hooks.h"
 #include "shell_views.h"
+#include "shortcut_command.h"
 #include "static_doc.h"
 #include "stock_container.h"
 #include "stock_wnd.h"
 #include "support.h"
 #include "temp_folder.h"
+#include "terminal_app.h"
+#include "toast_wnd.h"
 #include "ui_test_util.h"
 #include "user_folders.h"
 #include "terminal_ids.h"
@@ -122,10 +129,14 @@ class FrameCommands : public ::testing::Test {
     ResetCommandDialogs();
     InstallQuoteListShell(true);
 
-    app_ = std::make_unique<CWinApp>("命令测试");
+    app_ = MakeApp();
     doc_ = OpenStaticDocument(nullptr);
     ASSERT_NE(doc_, nullptr);
     SetStaticDoc(doc_);
+    MakeFrame();
+  }
+  virtual std::unique_ptr<CWinApp> MakeApp() { return std::make_unique<CWinApp>("命令测试"); }
+  void MakeFrame() {
     frame_ = CreateMainFrame();
     ASSERT_NE(frame_, nullptr);
     app_->m_pMainWnd = frame_;
@@ -133,15 +144,18 @@ class FrameCommands : public ::testing::Test {
     frame_->ShowWindow(SW_SHOW);
     Pump();
   }
+  // The main window's end asks the program to quit; the next loops must
+  // not see that.
+  static void DropQuit() {
+    MSG m;
+    while (::PeekMessage(&m, 0, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+  }
 
   void TearDown() override {
     if (frame_ && ::IsWindow(frame_->m_hWnd)) frame_->DestroyWindow();
     Pump();
-    // The main window's end asks the program to quit; the next test's
-    // loops must not see that.
-    MSG m;
-    while (::PeekMessage(&m, 0, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-    }
+    DropQuit();
     AfxGetProfile().SetWorkDirectory(oldWork_.c_str());
     SetStaticDoc(nullptr);
     delete doc_;
@@ -979,6 +993,181 @@ TEST_F(FrameCommands, ADropDownOpensBelowItsButtonUnlessOnlyAboveHasRoom) {
   auto small = menuOf(1);
   frame_->GetDropDownMenuPos(at, &bar, ID_DROP_TECH, small.get());
   EXPECT_EQ(at.y, r.bottom + 1);
+}
+
+// ---- shortcut codes ------------------------------------------------------------------
+
+TEST_F(FrameCommands, AShortcutCodePostsItsCommandAndFiveSwitchesBetweenTheCharts) {
+  struct Case {
+    CRuntimeClass* from;
+    int code;
+    CRuntimeClass* to;
+  };
+  const Case cases[] = {
+      {RUNTIME_CLASS(CGraphView), 5, RUNTIME_CLASS(CRealTimeView)},
+      {RUNTIME_CLASS(CRealTimeView), 5, RUNTIME_CLASS(CGraphView)},
+      {RUNTIME_CLASS(CSListView), 5, RUNTIME_CLASS(CGraphView)},
+      {RUNTIME_CLASS(CGraphView), 7, RUNTIME_CLASS(CMultiSortView)},
+      {RUNTIME_CLASS(CRealTimeView), 10, RUNTIME_CLASS(CInfoView)},
+      {RUNTIME_CLASS(CGraphView), 32, RUNTIME_CLASS(CRankingView)},
+      {RUNTIME_CLASS(CGraphView), 8, RUNTIME_CLASS(CGraphView)},  // no row
+      {RUNTIME_CLASS(CGraphView), 38, RUNTIME_CLASS(CGraphView)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    Show(c.from);
+    ASSERT_TRUE(Active() && Active()->IsKindOf(c.from));
+    PostShortcutCommand(c.code);
+    EXPECT_TRUE(Active()->IsKindOf(c.from)) << "posted, not run at once";
+    Pump();
+    ASSERT_NE(Active(), nullptr);
+    EXPECT_STREQ(Active()->GetRuntimeClass()->m_lpszClassName, c.to->m_lpszClassName);
+  }
+}
+
+TEST_F(FrameCommands, TypingShortcutFiveIntoTheQuickSearchSwitchesTheChartBackAndForth) {
+  GetCodeList().CopyFrom({});
+  GetCodeList().AddCommandEntries();
+  Show(RUNTIME_CLASS(CGraphView));
+  CQuickSearchDlg* search = frame_->QuickSearch();
+  ASSERT_NE(search, nullptr);
+  auto type = [&](const char* keys) {
+    // The first key reaches the frame over the view, the rest the pop-up.
+    for (const char* k = keys; *k; ++k) {
+      MSG m{};
+      m.hwnd = k == keys ? Active()->m_hWnd : search->m_hWnd;
+      m.message = WM_KEYDOWN;
+      m.wParam = WPARAM(*k == '\r' ? VK_RETURN : *k);
+      (k == keys ? static_cast<CWnd*>(frame_) : search)->PreTranslateMessage(&m);
+    }
+    Pump();
+  };
+  for (CRuntimeClass* next : {RUNTIME_CLASS(CRealTimeView), RUNTIME_CLASS(CGraphView), RUNTIME_CLASS(CRealTimeView)}) {
+    type("05\r");
+    ASSERT_NE(Active(), nullptr);
+    EXPECT_STREQ(Active()->GetRuntimeClass()->m_lpszClassName, next->m_lpszClassName);
+    EXPECT_TRUE(search->IsHiddenFlag());
+  }
+  GetCodeList().CopyFrom({});
+}
+
+// ---- the update notice ---------------------------------------------------------------
+
+// The frame of the terminal's own application object, whose exit mode and
+// exit question closing for an update sets.
+class UpdateNotice : public FrameCommands {
+ protected:
+  void SetUp() override {
+    wp::SetUserConfigFolder(folder_ / "config");
+    FrameCommands::SetUp();
+  }
+  void TearDown() override {
+    FrameCommands::TearDown();
+    wp::SetUserConfigFolder("");
+  }
+  std::unique_ptr<CWinApp> MakeApp() override { return std::make_unique<CTerminalApp>(); }
+  CTerminalApp& App() { return static_cast<CTerminalApp&>(*app_); }
+  LRESULT DownloadComplete() {
+    return frame_->SendMessage(RegisterWindowMessage("WM_UPKEEPER_NOTIFY_DOWNLOAD_COMPLETE"));
+  }
+  static CToastWnd* Toast() {
+    return dynamic_cast<CToastWnd*>(CWnd::FromHandle(::FindWindow(AfxRegisterWndClass(0), "")));
+  }
+  // Pumps until the frame has gone; an exit question on the way is counted
+  // and cancelled.
+  bool FrameClosed(int& asked) {
+    const HWND frame = frame_->m_hWnd;
+    auto running = std::make_shared<bool>(true);
+    uitest::RetryUntil([running, &asked] {
+      if (!*running) return true;
+      CWnd* active = CWnd::FromHandle(::GetActiveWindow());
+      CString caption;
+      if (active) active->GetWindowText(caption);
+      if (caption == "Korvane") {
+        ++asked;
+        active->SendMessage(WM_COMMAND, IDCANCEL);
+      }
+      return false;
+    });
+    for (int i = 0; i < 10 && ::IsWindow(frame); ++i) Pump();
+    *running = false;
+    const bool closed = !::IsWindow(frame);
+    if (closed) {
+      frame_ = nullptr;  // the frame deleted itself
+      app_->m_pMainWnd = nullptr;
+      DropQuit();
+    }
+    return closed;
+  }
+};
+
+TEST_F(UpdateNotice, ADownloadShowsOneToastThatSlidesOutHoldsFifteenSecondsAndGoes) {
+  wp::ScopedVirtualClock clock;
+  EXPECT_EQ(DownloadComplete(), 0);
+  CToastWnd* toast = Toast();
+  ASSERT_NE(toast, nullptr);
+  EXPECT_STREQ(toast->Text().GetString(), "系统检测到有新版本 \n 单击进行升级!!");
+  EXPECT_EQ(toast->FinalRect().Width(), 180);
+  EXPECT_EQ(toast->FinalRect().Height(), 150);
+  EXPECT_EQ(toast->GetOwner(), frame_);
+  EXPECT_EQ(DownloadComplete(), 0);
+  EXPECT_EQ(Toast(), toast);
+  // Out by three pixels every 10 ms, then held for 15 s, then back.
+  const HWND handle = toast->m_hWnd;
+  clock->Advance(600);
+  EXPECT_GE(toast->VisibleHeight(), 150) << "out after 50 steps";
+  clock->Advance(14800);
+  ASSERT_TRUE(::IsWindow(handle));
+  EXPECT_GE(toast->VisibleHeight(), 150) << "still held";
+  clock->Advance(200);
+  ASSERT_TRUE(::IsWindow(handle));
+  EXPECT_LT(toast->VisibleHeight(), 150) << "going back";
+  clock->Advance(1000);
+  EXPECT_FALSE(::IsWindow(handle));
+  // A run shows its toast once.
+  EXPECT_EQ(DownloadComplete(), 0);
+  EXPECT_EQ(Toast(), nullptr);
+}
+
+TEST_F(UpdateNotice, ClosingForTheUpdateAsksNothingAndChoosesTheExitMode) {
+  struct Case {
+    const char* name;
+    bool byToast;
+    BOOL restart;
+    int mode;
+  };
+  const Case cases[] = {
+      {"a click on the toast", true, TRUE, EXITMODE_UPDATE_RESTART},
+      {"install, then start again", false, TRUE, EXITMODE_UPDATE_RESTART},
+      {"install only", false, FALSE, EXITMODE_UPDATE_ONLY},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!frame_) MakeFrame();
+    App().m_bAskBeforeExit = TRUE;
+    App().m_nExitMode = EXITMODE_NORMAL;
+    DownloadComplete();
+    CToastWnd* toast = Toast();
+    ASSERT_NE(toast, nullptr);
+    if (c.byToast) {
+      QTest::mouseClick(wp::ui::WidgetOf(toast->m_hWnd), Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+    } else {
+      frame_->CloseForUpdate(c.restart);
+      EXPECT_FALSE(App().m_bAskBeforeExit);
+      EXPECT_EQ(App().m_nExitMode, c.mode);
+      EXPECT_TRUE(::IsWindow(frame_->m_hWnd)) << "the close is posted";
+      // The toast may come again after the close for the update.
+      toast->DestroyWindow();
+      DownloadComplete();
+      EXPECT_NE(Toast(), nullptr);
+    }
+    int asked = 0;
+    ASSERT_TRUE(FrameClosed(asked));
+    EXPECT_EQ(asked, 0);
+    EXPECT_FALSE(App().m_bAskBeforeExit);
+    EXPECT_EQ(App().m_nExitMode, c.mode);
+    EXPECT_EQ(Toast(), nullptr) << "the toast went with its frame";
+  }
 }
 
 // ---- saved view state --------------------------------------------------------------

@@ -4,6 +4,7 @@
 // the main frame, and closes it.
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -25,6 +26,7 @@
 #include "main_frame.h"
 #include "messages.h"
 #include "net_async_request.h"
+#include "password_dlgs.h"
 #include "registry.h"
 #include "message_box_log.h"
 #include "process.h"
@@ -58,12 +60,7 @@ class TerminalApp : public ::testing::Test {
     ASSERT_TRUE(PrepareTerminalWork(work_.path()));
 
     ASSERT_TRUE(StartQuoteServer(0));
-    sign_ = quill::tools::StartSignCentre(signCentre_, QUILL_BIN_DIR "/signcentre",
-                                          {"--user", "trader:secret", "--server",
-                                           "127.0.0.1:" + std::to_string(quotePort_) + ":loopback"},
-                                          work_.path());
-    ASSERT_FALSE(sign_.empty());
-    PointServersAt(work_.path(), sign_);
+    ASSERT_TRUE(StartSignCentre());
   }
   void TearDown() override {
     signCentre_.Stop();
@@ -71,6 +68,18 @@ class TerminalApp : public ::testing::Test {
     ForgetTerminalWork();
   }
 
+  // The sign centre (again) with the options more, named by the server
+  // configuration the terminal reads.
+  bool StartSignCentre(const std::vector<std::string>& more = {}) {
+    signCentre_.Stop();
+    std::vector<std::string> args = {"--user", "trader:secret", "--server",
+                                     "127.0.0.1:" + std::to_string(quotePort_) + ":loopback"};
+    args.insert(args.end(), more.begin(), more.end());
+    sign_ = quill::tools::StartSignCentre(signCentre_, QUILL_BIN_DIR "/signcentre", args, work_.path());
+    if (sign_.empty()) return false;
+    PointServersAt(work_.path(), sign_);
+    return true;
+  }
   bool StartQuoteServer(uint16_t port) {
     return quote_.StartServer({QUILL_BIN_DIR "/quoteserver", "--address", "127.0.0.1", "--port",
                                std::to_string(port), "--stocks", "60", "--push-rate", "20"},
@@ -138,12 +147,7 @@ TEST_F(TerminalApp, SignsOnShowsTheMainFrameWithTheTickerAndExitsCleanly) {
   });
   // Closing asks first: cancelled, the frame stays; confirmed, it ends.
   bool stayed = false;
-  auto exitDialog = []() -> CWnd* {
-    CWnd* active = CWnd::FromHandle(::GetActiveWindow());
-    CString caption;
-    if (active && active != GetMainFrame()) active->GetWindowText(caption);
-    return caption == "Korvane" ? active : nullptr;
-  };
+  auto exitDialog = [] { return ActiveWindowCaptioned("Korvane"); };
   script_.Then([&] {
     CString text;
     GetMainFrame()->GetWindowText(text);
@@ -200,6 +204,72 @@ TEST_F(TerminalApp, AWrongPasswordIsSaidAndCancellingEndsTheProgram) {
   ASSERT_TRUE(script_.Done()) << "stopped at step " << script_.Reached();
   EXPECT_NE(boxes_.Last().find("密码错误"), std::string::npos) << boxes_.Last();
   EXPECT_EQ(GetMainFrame(), nullptr) << "no frame outlives a cancelled sign-on";
+}
+
+// The sign centre takes a temporary password only to replace it: the
+// refusal opens the change-password dialog, the password field is emptied
+// for the new one, and the new one signs on.
+TEST_F(TerminalApp, ATemporaryPasswordIsReplacedThroughTheChangeDialogAndTheNewOneSignsOn) {
+  ASSERT_TRUE(StartSignCentre({"--outcome", "temporary-password"}));
+  CTerminalApp app;
+  SignOnSteps("trader", "secret");
+  auto changeDialog = [] { return ActiveWindowCaptioned("修改密码"); };
+  std::string statusMeanwhile;
+  script_.Then([&] {
+    CWnd* dlg = changeDialog();
+    if (!dlg) return false;
+    statusMeanwhile = CSignOnDlg::Showing()->StatusText().GetString();
+    TypeInto(dlg, CChangePasswordDlg::IDC_OLD, "secret");
+    TypeInto(dlg, CChangePasswordDlg::IDC_NEW, "fresh99");
+    TypeInto(dlg, CChangePasswordDlg::IDC_REPEAT, "fresh99");
+    QTest::mouseClick(Control(dlg, IDOK), Qt::LeftButton);
+    return true;
+  });
+  std::string passwordLeft = "?", statusLeft = "?";
+  bool passwordFocused = false, okEnabled = false;
+  script_.Then([&] {
+    CSignOnDlg* dlg = CSignOnDlg::Showing();
+    if (changeDialog() || !dlg || !dlg->IsWindowEnabled()) return false;
+    passwordLeft = Field(dlg, CSignOnDlg::IDC_PASSWORD)->text().toStdString();
+    statusLeft = dlg->StatusText().GetString();
+    passwordFocused = CWnd::GetFocus() && (CWnd::GetFocus() == dlg->GetDlgItem(CSignOnDlg::IDC_PASSWORD) ||
+                                          dlg->GetDlgItem(CSignOnDlg::IDC_PASSWORD)->IsChild(CWnd::GetFocus()));
+    okEnabled = dlg->GetDlgItem(IDOK)->IsWindowEnabled();
+    TypeInto(dlg, CSignOnDlg::IDC_PASSWORD, "fresh99");
+    QTest::mouseClick(Control(dlg, IDOK), Qt::LeftButton);
+    return true;
+  });
+  // Signed on with the new password; a refusal closes the dialog.
+  bool signedOn = false;
+  script_.Then([&] {
+    CMainFrame* frame = GetMainFrame();
+    signedOn = frame && frame->IsWindowVisible() && AfxGetProfile().GetSignedOn() == 1;
+    CSignOnDlg* dlg = CSignOnDlg::Showing();
+    const bool refused = boxes_.Texts().size() > 1 || (dlg && dlg->StatusColour() == RGB(255, 0, 0));
+    if (!signedOn && dlg && refused) {
+      QTest::mouseClick(Control(dlg, CSignOnDlg::IDC_CLOSE), Qt::LeftButton);
+      return true;
+    }
+    if (signedOn) {
+      GetTerminalApp()->m_bAskBeforeExit = FALSE;
+      GetMainFrame()->PostMessage(WM_CLOSE);
+    }
+    return signedOn;
+  });
+  RunTerminal();
+  ASSERT_TRUE(script_.Done()) << "stopped at step " << script_.Reached() << ": " << boxes_.Last();
+  EXPECT_TRUE(signedOn) << "the new password signs on: " << boxes_.Last();
+  EXPECT_NE(statusMeanwhile.find("临时密码"), std::string::npos) << statusMeanwhile;
+  EXPECT_EQ(passwordLeft, "") << "the temporary password is gone from its field";
+  EXPECT_EQ(statusLeft, "");
+  EXPECT_TRUE(passwordFocused);
+  EXPECT_TRUE(okEnabled);
+  ASSERT_EQ(boxes_.Texts().size(), 1u) << boxes_.Last();
+  EXPECT_EQ(boxes_.Last(), "密码修改成功，请使用新密码重新登录！");
+  CUserAccountStore store;
+  store.Load();
+  EXPECT_STREQ(store.GetAccount().GetUserName(), "trader");
+  EXPECT_EQ(store.GetAccount().GetLoginType(), CUserAccount::kUserName);
 }
 
 TEST_F(TerminalApp, ASignCentreThatIsDownIsSaidInRedAndTheDialogStaysForAnotherTry) {
@@ -349,6 +419,52 @@ TEST_F(TerminalApp, TheClockReconnectsALostQuoteServiceAndPushesResume) {
                               << " ticks";
   EXPECT_EQ(ticksToPrompt, 13) << "the connect dialog opens on the twelfth tick after the loss was noticed";
   EXPECT_FALSE(promptBeforeEleven);
+}
+
+// The quote server's closing notice comes from inside the network
+// processing; its box waits until that processing has returned. A second
+// sink, called after the frame's in the same processing, looks on.
+TEST_F(TerminalApp, TheBoxOfAClosingNoticeIsShownAfterTheNetworkProcessingReturned) {
+  class Onlooker : public INetNotifySink {
+   public:
+    explicit Onlooker(const MessageBoxLog& boxes) : boxes_(boxes) {}
+    void OnNetNotify(int kind, int, const char* text, int, int) override {
+      if (kind != NETNOTIFY_DISCONNECT || heard) return;
+      heard = true;
+      frameHandledIt = AfxGetProfile().GetReconnectState() == RECONNECT_SERVER_NOTICE;
+      boxesMeanwhile = boxes_.Texts().size();
+      this->text = text ? text : "";
+    }
+    bool heard = false, frameHandledIt = false;
+    size_t boxesMeanwhile = 0;
+    std::string text;
+
+   private:
+    const MessageBoxLog& boxes_;
+  } onlooker(boxes_);
+  CTerminalApp app;
+  SignOnSteps("trader", "secret");
+  SignedOnStep();
+  script_.Then([&] {
+    boxes_.Clear();
+    GetNetRequest()->AddNotifySink(&onlooker);
+    kill(quote_.pid(), SIGUSR2);
+    return true;
+  });
+  script_.Then([&] { return onlooker.heard && !boxes_.Texts().empty(); });
+  script_.Then([&] {
+    GetNetRequest()->RemoveNotifySink(&onlooker);
+    return true;
+  });
+  CloseStep();
+  RunTerminal();
+  ASSERT_TRUE(script_.Done()) << "stopped at step " << script_.Reached();
+  EXPECT_TRUE(onlooker.frameHandledIt) << "the frame's sink had the notice first";
+  EXPECT_EQ(onlooker.boxesMeanwhile, 0u) << "no box inside the network processing: " << boxes_.Last();
+  ASSERT_EQ(boxes_.Texts().size(), 1u);
+  EXPECT_EQ(boxes_.Last(), onlooker.text);
+  EXPECT_NE(onlooker.text.find("服务器维护"), std::string::npos) << onlooker.text;
+  EXPECT_EQ(AfxGetProfile().GetReconnectState(), RECONNECT_SERVER_NOTICE) << "no automatic reconnect after it";
 }
 
 // The road of a pushed quote through the whole terminal: the list command
