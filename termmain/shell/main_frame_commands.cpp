@@ -303,7 +303,11 @@ void ResetCommandDialogs() { CommandDialogs() = DefaultDialogs(); }
 
 void CMainFrame::MapCommandFamilies() {
   // View switches, ticked while their view is the active one.
+  // The quote list's own command (the id the view names as its command,
+  // and the one shortcut code 02 posts) switches to the list as the others
+  // switch to theirs.
   const std::pair<UINT, CRuntimeClass*> switches[] = {
+      {ID_SHOW_LIST, kList},
       {ID_SHOW_REALTIME, kRealTime},
       {ID_SHOW_MULTISORT, kMultiSort},
       {ID_SHOW_F10, kBase},
@@ -311,7 +315,8 @@ void CMainFrame::MapCommandFamilies() {
       {ID_SHOW_TRADE_ANALYSIS, RUNTIME_CLASS(CTradeAnalysisView)},
   };
   for (auto [id, cls] : switches) MapCommand(id, [cls] { ShowViewAndFocus(cls); });
-  for (auto [id, cls] : {std::pair{UINT(ID_SHOW_REALTIME), kRealTime}, std::pair{UINT(ID_SHOW_MULTISORT), kMultiSort},
+  for (auto [id, cls] : {std::pair{UINT(ID_SHOW_LIST), kList}, std::pair{UINT(ID_SHOW_REALTIME), kRealTime},
+                         std::pair{UINT(ID_SHOW_MULTISORT), kMultiSort},
                          std::pair{UINT(ID_SHOW_KLINE), kGraph}, std::pair{UINT(ID_SHOW_F10), kBase}}) {
     MapUpdateCommandUI(id, [cls](CCmdUI* ui) { ui->SetCheck(ActiveIs(cls) ? 1 : 0); });
   }

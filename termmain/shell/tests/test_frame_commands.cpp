@@ -229,6 +229,7 @@ TEST_F(FrameCommands, EachCommandMakesItsViewActiveWithWhatTheCommandStandsFor) 
   const ViewCase cases[] = {
       // View switches.
       {ID_SHOW_REALTIME, RUNTIME_CLASS(CRealTimeView), "charts 1 mode 1 stock SZHQ000002"},
+      {ID_SHOW_LIST, RUNTIME_CLASS(CSListView), "list -1 tab 2"},
       {ID_SHOW_MULTISORT, RUNTIME_CLASS(CMultiSortView), "market -1 refreshed 0"},
       {ID_SHOW_KLINE, RUNTIME_CLASS(CGraphView), "kline stock SZHQ000002"},
       {ID_SHOW_F10, RUNTIME_CLASS(CBaseView), ""},
@@ -1008,6 +1009,7 @@ TEST_F(FrameCommands, AShortcutCodePostsItsCommandAndFiveSwitchesBetweenTheChart
       {RUNTIME_CLASS(CRealTimeView), 5, RUNTIME_CLASS(CGraphView)},
       {RUNTIME_CLASS(CSListView), 5, RUNTIME_CLASS(CGraphView)},
       {RUNTIME_CLASS(CGraphView), 7, RUNTIME_CLASS(CMultiSortView)},
+      {RUNTIME_CLASS(CRealTimeView), 2, RUNTIME_CLASS(CSListView)},
       {RUNTIME_CLASS(CRealTimeView), 10, RUNTIME_CLASS(CInfoView)},
       {RUNTIME_CLASS(CGraphView), 32, RUNTIME_CLASS(CRankingView)},
       {RUNTIME_CLASS(CGraphView), 8, RUNTIME_CLASS(CGraphView)},  // no row
