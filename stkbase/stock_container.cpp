@@ -95,6 +95,7 @@ void CStockContainer::CopyData(const CStockContainer& other) {
 void CStockContainer::RemoveAll() {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   items_.clear();
+  sortBuffer_ = {};
   byMarketCode_.Clear();
   byCode_.Clear();
   sharedCodes_ = false;
@@ -308,14 +309,15 @@ BOOL CStockContainer::Sort(DWORD variant, int ascending) {
   size_t first = 0;
   while (first < n && order[first] == first) ++first;
   if (first == n) return TRUE;
-  std::vector<CStockInfo> sorted;
-  sorted.reserve(n);
+  sortBuffer_.clear();
+  sortBuffer_.reserve(n);
   std::vector<int> newPos(n);
   for (size_t i : order) {
-    newPos[i] = int(sorted.size());
-    sorted.push_back(std::move(items_[i]));
+    newPos[i] = int(sortBuffer_.size());
+    sortBuffer_.push_back(std::move(items_[i]));
   }
-  items_ = std::move(sorted);
+  items_.swap(sortBuffer_);
+  sortBuffer_.clear();
   Renumber(newPos);
   return TRUE;
 }

@@ -102,6 +102,9 @@ class STKBASE_API CStockContainer {
 
   mutable std::recursive_mutex mutex_;
   std::vector<CStockInfo> items_;
+  // The sort's second buffer, kept between sorts: the list's items are
+  // large, and a fresh buffer for each sort costs its page faults.
+  std::vector<CStockInfo> sortBuffer_;
   CStockKeyIndex byMarketCode_;
   CStockKeyIndex byCode_;
   // A bare code held by more than one item (000001 is an index in Shanghai
