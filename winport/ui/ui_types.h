@@ -15,6 +15,7 @@ struct HDC__;
 struct HGDIOBJ__;
 struct HMENU__;
 struct HCURSOR__;
+struct HMONITOR__;
 using HDC = HDC__*;
 using HGDIOBJ = HGDIOBJ__*;
 using HPEN = HGDIOBJ;
@@ -26,6 +27,7 @@ using HPALETTE = HGDIOBJ;
 using HMENU = HMENU__*;
 using HCURSOR = HCURSOR__*;
 using HICON = HCURSOR;
+using HMONITOR = HMONITOR__*;
 using ATOM = WORD;
 using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
 using LPCSTR = const char*;
@@ -933,6 +935,18 @@ inline constexpr int SM_CYDRAG = 69;
 inline constexpr UINT SPI_GETWORKAREA = 0x30;
 inline constexpr UINT SPI_GETNONCLIENTMETRICS = 0x29;
 inline constexpr UINT SPI_GETWHEELSCROLLLINES = 0x68;
+
+// ---- monitors ----
+inline constexpr DWORD MONITOR_DEFAULTTONULL = 0;
+inline constexpr DWORD MONITOR_DEFAULTTOPRIMARY = 1;
+inline constexpr DWORD MONITOR_DEFAULTTONEAREST = 2;
+inline constexpr DWORD MONITORINFOF_PRIMARY = 1;
+struct MONITORINFO {
+  DWORD cbSize;
+  RECT rcMonitor;
+  RECT rcWork;
+  DWORD dwFlags;
+};
 
 // ---- drawing ----
 inline constexpr int PS_SOLID = 0;

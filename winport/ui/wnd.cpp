@@ -87,18 +87,15 @@ WindowImpl* WindowImpl::From(HWND hwnd) {
   return dynamic_cast<WindowImpl*>(CMessageWindow::FromHandlePermanent(hwnd));
 }
 
-QMargins WindowImpl::NcMargins() const {
+namespace {
+
+// The frame and caption a window of these styles draws around its client
+// area while it is not maximised; scroll bars aside.
+QMargins FrameMargins(DWORD style, DWORD exStyle) {
   int b = 0;
-  DWORD style = Style();
   bool child = (style & WS_CHILD) != 0;
-  // An MDI child draws its own caption; maximised, it shows no frame at all
-  // and covers its client window.
+  // An MDI child draws its own caption.
   bool mdiChild = child && (exStyle & kExMdiChild);
-  if (mdiChild && showState == SW_SHOWMAXIMIZED) {
-    int right = (style & WS_VSCROLL) ? GetSystemMetrics(SM_CXVSCROLL) : 0;
-    int bottom = (style & WS_HSCROLL) ? GetSystemMetrics(SM_CYHSCROLL) : 0;
-    return QMargins(0, 0, right, bottom);
-  }
   int caption = mdiChild && (style & WS_CAPTION) == WS_CAPTION ? MdiCaptionHeight() : 0;
   if (child || (style & WS_POPUP && (style & WS_CAPTION) != WS_CAPTION)) {
     if (exStyle & WS_EX_CLIENTEDGE) b += 2;
@@ -107,10 +104,20 @@ QMargins WindowImpl::NcMargins() const {
     else if (style & WS_BORDER) b += 1;
     if (style & WS_THICKFRAME && child) b += 3;
   }
-  int right = b, bottom = b;
-  if (style & WS_VSCROLL) right += GetSystemMetrics(SM_CXVSCROLL);
-  if (style & WS_HSCROLL) bottom += GetSystemMetrics(SM_CYHSCROLL);
-  return QMargins(b, b + caption, right, bottom);
+  return QMargins(b, b + caption, b, b);
+}
+
+}  // namespace
+
+QMargins WindowImpl::NcMargins() const {
+  DWORD style = Style();
+  int right = (style & WS_VSCROLL) ? GetSystemMetrics(SM_CXVSCROLL) : 0;
+  int bottom = (style & WS_HSCROLL) ? GetSystemMetrics(SM_CYHSCROLL) : 0;
+  // A maximised MDI child shows no frame at all and covers its client
+  // window.
+  if ((style & WS_CHILD) && (exStyle & kExMdiChild) && showState == SW_SHOWMAXIMIZED)
+    return QMargins(0, 0, right, bottom);
+  return FrameMargins(style, exStyle) + QMargins(0, 0, right, bottom);
 }
 
 QRect WindowImpl::ClientInWidget() const {
@@ -245,6 +252,63 @@ void WindowImpl::PostNcDestroy() {
   delete this;
 }
 
+namespace {
+
+// What the desktop gives a top-level window: its screen's work area when
+// maximised, and any size from the smallest window to the whole desktop.
+MINMAXINFO DefaultMinMaxInfo(const WindowImpl& w) {
+  QScreen* s = w.widget && w.widget->screen() ? w.widget->screen() : QGuiApplication::primaryScreen();
+  QRect work = s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
+  QSize desktop = s ? s->virtualSize() : work.size();
+  MINMAXINFO m{};
+  m.ptMaxSize = POINT{work.width(), work.height()};
+  m.ptMaxPosition = POINT{work.left(), work.top()};
+  m.ptMinTrackSize = POINT{GetSystemMetrics(SM_CXMIN), GetSystemMetrics(SM_CYMIN)};
+  m.ptMaxTrackSize = POINT{desktop.width(), desktop.height()};
+  return m;
+}
+
+// The maximised rectangle of an answer: its size kept between the tracking
+// sizes, as the original keeps it.
+QRect MaximisedRect(const MINMAXINFO& m) {
+  auto limit = [](int v, int lo, int hi) { return std::max(lo, std::min(v, hi)); };
+  return QRect(m.ptMaxPosition.x, m.ptMaxPosition.y, limit(m.ptMaxSize.x, m.ptMinTrackSize.x, m.ptMaxTrackSize.x),
+               limit(m.ptMaxSize.y, m.ptMinTrackSize.y, m.ptMaxTrackSize.y));
+}
+
+}  // namespace
+
+void MaximiseTopLevel(WindowImpl& w) {
+  HWND h = w.Handle();
+  const MINMAXINFO defaults = DefaultMinMaxInfo(w);
+  MINMAXINFO asked = defaults;
+  ::SendMessage(h, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&asked));
+  if (!::IsWindow(h) || !w.widget) return;
+  const QRect own = MaximisedRect(asked);
+  if (own == MaximisedRect(defaults)) {
+    if (w.ownMaximised) LeaveOwnMaximised(w);
+    w.widget->showMaximized();
+    return;
+  }
+  // A place of its own, such as a full-screen frame's that reaches past the
+  // screen's edges: to the desktop the window is a normal one there.
+  if (!w.ownMaximised) {
+    w.normalRect = w.widget->isMaximized() || w.widget->isMinimized() ? w.widget->normalGeometry()
+                                                                       : w.WindowRectInParent();
+    w.ownMaximised = true;
+  }
+  if (w.widget->isMaximized() || w.widget->isMinimized()) w.widget->showNormal();
+  w.widget->show();
+  ::SetWindowPos(h, 0, own.x(), own.y(), own.width(), own.height(), SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void LeaveOwnMaximised(WindowImpl& w) {
+  if (!w.ownMaximised) return;
+  w.ownMaximised = false;
+  const QRect r = w.normalRect;
+  ::SetWindowPos(w.Handle(), 0, r.x(), r.y(), r.width(), r.height(), SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 HWND CreateWindowFor(CWnd* object, DWORD exStyle, const char* className, const char* windowName, DWORD style,
                      int x, int y, int width, int height, HWND parentOrOwner, HMENU idOrMenu, HINSTANCE module,
                      void* param) {
@@ -359,7 +423,7 @@ HWND CreateWindowFor(CWnd* object, DWORD exStyle, const char* className, const c
   cs.hwndParent = child ? w->parent : w->owner;
   CWnd* obj = ObjectOf(*w);
   if (!child) {
-    MINMAXINFO mmi{};
+    MINMAXINFO mmi = DefaultMinMaxInfo(*w);
     ::SendMessage(h, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
   }
   if (!::SendMessage(h, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs))) {
@@ -1233,8 +1297,9 @@ BOOL CWnd::GetWindowPlacement(WINDOWPLACEMENT* placement) const {
   placement->showCmd = (w->Style() & WS_VISIBLE) ? UINT(w->showState) : SW_HIDE;
   placement->ptMinPosition = POINT{-1, -1};
   placement->ptMaxPosition = POINT{-1, -1};
-  QRect r = w->widget->isMaximized() || w->widget->isMinimized() ? w->widget->normalGeometry()
-                                                                 : w->WindowRectInParent();
+  QRect r = w->ownMaximised ? w->normalRect
+             : w->widget->isMaximized() || w->widget->isMinimized() ? w->widget->normalGeometry()
+                                                                     : w->WindowRectInParent();
   if (r.isNull()) r = w->WindowRectInParent();
   placement->rcNormalPosition = RECT{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
   return TRUE;
@@ -1413,8 +1478,9 @@ BOOL ShowWindow(HWND hwnd, int command) {
   switch (command) {
     case SW_SHOWMAXIMIZED:
       w->showState = SW_SHOWMAXIMIZED;
-      if (top) w->widget->showMaximized();
+      if (top) MaximiseTopLevel(*w);
       else w->widget->show();
+      if (!::IsWindow(hwnd)) return wasVisible;
       break;
     case SW_MINIMIZE:
     case SW_SHOWMINIMIZED:
@@ -1428,6 +1494,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
       if (command == SW_RESTORE || w->showState != SW_SHOWNORMAL) {
         w->showState = SW_SHOWNORMAL;
         if (top) w->widget->showNormal();
+        if (top) LeaveOwnMaximised(*w);
       }
       w->widget->show();
       break;
@@ -1484,6 +1551,93 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
 
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
   return SetWindowPos(hwnd, 0, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
+}
+
+BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL, DWORD exStyle) {
+  if (!rect) return FALSE;
+  const QMargins m = FrameMargins(style, exStyle);
+  rect->left -= m.left();
+  rect->top -= m.top();
+  rect->right += m.right();
+  rect->bottom += m.bottom();
+  return TRUE;
+}
+
+// ---- monitors: the screens, by their place in the application's list plus one ----
+
+namespace {
+
+HMONITOR MonitorOf(QScreen* screen) {
+  const int i = int(QGuiApplication::screens().indexOf(screen));
+  return i < 0 ? nullptr : reinterpret_cast<HMONITOR>(intptr_t(i) + 1);
+}
+
+QScreen* ScreenOf(HMONITOR monitor) {
+  const QList<QScreen*> all = QGuiApplication::screens();
+  const intptr_t i = reinterpret_cast<intptr_t>(monitor) - 1;
+  return i >= 0 && i < all.size() ? all[qsizetype(i)] : nullptr;
+}
+
+// Outside every screen: none, the primary one, or the one whose edge is
+// closest to the rectangle.
+HMONITOR MonitorOutside(const QRect& r, DWORD flags) {
+  if (flags == MONITOR_DEFAULTTONULL) return nullptr;
+  QScreen* best = QGuiApplication::primaryScreen();
+  if (flags == MONITOR_DEFAULTTONEAREST) {
+    long long bestDistance = -1;
+    for (QScreen* s : QGuiApplication::screens()) {
+      const QRect g = s->geometry();
+      const long long dx = std::max({0, g.left() - r.right(), r.left() - g.right()});
+      const long long dy = std::max({0, g.top() - r.bottom(), r.top() - g.bottom()});
+      const long long d = dx * dx + dy * dy;
+      if (bestDistance < 0 || d < bestDistance) {
+        bestDistance = d;
+        best = s;
+      }
+    }
+  }
+  return MonitorOf(best);
+}
+
+}  // namespace
+
+HMONITOR MonitorFromRect(const RECT* rect, DWORD flags) {
+  if (!rect) return nullptr;
+  const QRect r(QPoint(rect->left, rect->top), QPoint(std::max(rect->left, rect->right - 1),
+                                                      std::max(rect->top, rect->bottom - 1)));
+  QScreen* most = nullptr;
+  long long mostArea = 0;
+  for (QScreen* s : QGuiApplication::screens()) {
+    const QRect common = s->geometry().intersected(r);
+    const long long area = common.isEmpty() ? 0 : (long long)common.width() * common.height();
+    if (area > mostArea) {
+      mostArea = area;
+      most = s;
+    }
+  }
+  return most ? MonitorOf(most) : MonitorOutside(r, flags);
+}
+
+HMONITOR MonitorFromPoint(POINT point, DWORD flags) {
+  const RECT r{point.x, point.y, point.x + 1, point.y + 1};
+  return MonitorFromRect(&r, flags);
+}
+
+HMONITOR MonitorFromWindow(HWND hwnd, DWORD flags) {
+  RECT r{};
+  if (!::GetWindowRect(hwnd, &r))
+    return flags == MONITOR_DEFAULTTONULL ? nullptr : MonitorOf(QGuiApplication::primaryScreen());
+  return MonitorFromRect(&r, flags);
+}
+
+BOOL GetMonitorInfo(HMONITOR monitor, MONITORINFO* info) {
+  QScreen* s = ScreenOf(monitor);
+  if (!s || !info) return FALSE;
+  const QRect g = s->geometry(), work = s->availableGeometry();
+  info->rcMonitor = RECT{g.left(), g.top(), g.right() + 1, g.bottom() + 1};
+  info->rcWork = RECT{work.left(), work.top(), work.right() + 1, work.bottom() + 1};
+  info->dwFlags = s == QGuiApplication::primaryScreen() ? MONITORINFOF_PRIMARY : 0;
+  return TRUE;
 }
 
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {

@@ -425,6 +425,22 @@ WINPORT_UI_API BOOL MessageBeep(UINT type);
 WINPORT_UI_API UINT GetDoubleClickTime();
 WINPORT_UI_API BOOL SystemParametersInfo(UINT action, UINT param, void* out, UINT winIni);
 
+// ---- monitors and frames ----
+// The screen that holds the point (or overlaps the rectangle, or the
+// window, most); outside every screen, as the flag says: none, the primary
+// one or the nearest one.
+WINPORT_UI_API HMONITOR MonitorFromPoint(POINT point, DWORD flags);
+WINPORT_UI_API HMONITOR MonitorFromRect(const RECT* rect, DWORD flags);
+WINPORT_UI_API HMONITOR MonitorFromWindow(HWND hwnd, DWORD flags);
+// The screen's rectangle and work area (without panels and docks).
+WINPORT_UI_API BOOL GetMonitorInfo(HMONITOR monitor, MONITORINFO* info);
+// Grows a client rectangle to the window rectangle of a window of these
+// styles, by the frame and caption this library draws around the client.
+// A top-level window's caption and frame are the desktop's, outside the
+// window rectangle; a frame's menu is a bar inside its client area, so
+// the menu flag adds nothing.
+WINPORT_UI_API BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD exStyle);
+
 // ---- the shell ----
 // Opens a document or address with the desktop's handler; verb null or
 // "open". Returns a value above 32 on success, as the original does.

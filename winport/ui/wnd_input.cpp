@@ -392,7 +392,7 @@ void WindowWidget::resizeEvent(QResizeEvent* e) {
   (void)oldClient;
   if (isMaximized()) impl->showState = SW_SHOWMAXIMIZED;
   else if (isMinimized()) impl->showState = SW_SHOWMINIMIZED;
-  else impl->showState = SW_SHOWNORMAL;
+  else impl->showState = impl->ownMaximised ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
   QRect g = impl->WindowRectInParent();
   WINDOWPOS pos{h, 0, g.x(), g.y(), g.width(), g.height(), SWP_NOMOVE | SWP_NOZORDER};
   ::SendMessage(h, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));

@@ -58,6 +58,11 @@ int MdiCaptionHeight();
 // An MDI child's show state changed outside its client's own calls (a
 // ShowWindow of the child): the client fits it in.
 void MdiChildStateChanged(HWND child);
+class WindowImpl;
+// Maximising a top-level window, and the restore of one maximised at a
+// place of its own.
+void MaximiseTopLevel(WindowImpl& w);
+void LeaveOwnMaximised(WindowImpl& w);
 
 class WindowImpl final : public CMessageWindow {
  public:
@@ -95,6 +100,10 @@ class WindowImpl final : public CMessageWindow {
   bool destroyed = false;
   bool settingGeometry = false;
   int showState = SW_SHOWNORMAL;
+  // Maximised at the place and size the window asked for (WM_GETMINMAXINFO)
+  // rather than by the desktop; the rectangle a restore gives back.
+  bool ownMaximised = false;
+  QRect normalRect;
   bool trackLeave = false;
   bool trackHover = false;
   UINT hoverTime = 400;

@@ -5,10 +5,12 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 
 #include "dc.h"
 #include "resources.h"
@@ -247,6 +249,134 @@ TEST(Windows, GeometryMovesResizesAndMapsPoints) {
   SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 99, 10, 200, 0};
   child.SetScrollInfo(SB_VERT, &si);
   EXPECT_EQ(child.GetScrollPos(SB_VERT), 90);  // kept inside max - page + 1
+}
+
+TEST(Windows, AdjustedClientRectanglesAreTheWindowRectanglesOfTheirStyles) {
+  struct Case {
+    const char* name;
+    DWORD style, exStyle;
+  };
+  const Case cases[] = {
+      {"child with a border", WS_CHILD | WS_VISIBLE | WS_BORDER, 0},
+      {"child with a client edge", WS_CHILD | WS_VISIBLE, WS_EX_CLIENTEDGE},
+      {"child with a thick frame", WS_CHILD | WS_VISIBLE | WS_BORDER | WS_THICKFRAME, WS_EX_STATICEDGE},
+      {"pop-up with a dialog frame", WS_POPUP | WS_VISIBLE | WS_DLGFRAME, 0},
+      {"plain pop-up", WS_POPUP | WS_VISIBLE, 0},
+      {"overlapped window", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0},
+  };
+  Recorder host;
+  ASSERT_TRUE(host.Make(nullptr, CRect(0, 0, 400, 300), 0, WS_POPUP | WS_VISIBLE));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CWnd w;
+    ASSERT_TRUE(w.CreateEx(c.exStyle, ClassName(), "", c.style, CRect(30, 40, 230, 190),
+                           (c.style & WS_CHILD) ? &host : nullptr, 1));
+    CRect client;
+    w.GetClientRect(&client);
+    w.ClientToScreen(&client);
+    CRect window;
+    w.GetWindowRect(&window);
+    RECT adjusted = client;
+    ASSERT_TRUE(AdjustWindowRectEx(&adjusted, c.style, FALSE, c.exStyle));
+    EXPECT_EQ(CRect(adjusted), window);
+    w.DestroyWindow();
+  }
+}
+
+TEST(Windows, MonitorsAreTheScreensAndAPlaceOutsideFindsNoneTheNearestOrThePrimary) {
+  QScreen* primary = QGuiApplication::primaryScreen();
+  ASSERT_NE(primary, nullptr);
+  const QRect g = primary->geometry(), work = primary->availableGeometry();
+  const HMONITOR screen = MonitorFromPoint(POINT{g.center().x(), g.center().y()}, MONITOR_DEFAULTTONULL);
+  ASSERT_NE(screen, nullptr);
+  MONITORINFO info{sizeof info, {}, {}, 0};
+  ASSERT_TRUE(GetMonitorInfo(screen, &info));
+  EXPECT_EQ(CRect(info.rcMonitor), CRect(g.left(), g.top(), g.right() + 1, g.bottom() + 1));
+  EXPECT_EQ(CRect(info.rcWork), CRect(work.left(), work.top(), work.right() + 1, work.bottom() + 1));
+  EXPECT_EQ(info.dwFlags, MONITORINFOF_PRIMARY);
+  EXPECT_FALSE(GetMonitorInfo(nullptr, &info));
+
+  const POINT far{g.right() + 5000, g.bottom() + 5000};
+  EXPECT_EQ(MonitorFromPoint(far, MONITOR_DEFAULTTONULL), nullptr);
+  EXPECT_EQ(MonitorFromPoint(far, MONITOR_DEFAULTTONEAREST), screen);
+  EXPECT_EQ(MonitorFromPoint(far, MONITOR_DEFAULTTOPRIMARY), screen);
+  const RECT across{g.right() - 10, g.top(), g.right() + 500, g.top() + 10};
+  EXPECT_EQ(MonitorFromRect(&across, MONITOR_DEFAULTTONULL), screen);
+  Recorder top;
+  ASSERT_TRUE(top.Make(nullptr, CRect(20, 20, 220, 120), 0, WS_POPUP | WS_VISIBLE));
+  EXPECT_EQ(MonitorFromWindow(top.m_hWnd, MONITOR_DEFAULTTONULL), screen);
+  EXPECT_EQ(MonitorFromWindow(0, MONITOR_DEFAULTTONULL), nullptr);
+}
+
+TEST(Windows, MaximisingAsksTheWindowWhereAndARestoreGivesItsNormalPlaceBack) {
+  MONITORINFO screen{sizeof screen, {}, {}, 0};
+  ASSERT_TRUE(GetMonitorInfo(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &screen));
+  const CRect work(screen.rcWork);
+  struct Case {
+    const char* name;
+    std::function<void(MINMAXINFO*)> answer;
+    CSize size;  // empty: the desktop's choice
+    bool pastEdges;
+  };
+  const Case cases[] = {
+      {"the defaults: the desktop maximises", [](MINMAXINFO*) {}, CSize(), false},
+      {"a place past the screen's edges",
+       [&](MINMAXINFO* m) {
+         m->ptMaxPosition = POINT{work.left - 6, work.top - 30};
+         m->ptMaxSize = m->ptMaxTrackSize = POINT{work.Width() + 12, work.Height() + 40};
+       },
+       CSize(work.Width() + 12, work.Height() + 40), true},
+      {"a size beyond the largest tracking size",
+       [](MINMAXINFO* m) {
+         m->ptMaxSize = POINT{5000, 5000};
+         m->ptMaxTrackSize = POINT{600, 400};
+       },
+       CSize(600, 400), false},
+      {"a size below the smallest tracking size",
+       [](MINMAXINFO* m) {
+         m->ptMaxSize = POINT{50, 50};
+         m->ptMinTrackSize = POINT{300, 200};
+       },
+       CSize(300, 200), false},
+  };
+  const CRect normal(40, 50, 340, 250);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Recorder top;
+    ASSERT_TRUE(top.Make(nullptr, normal, 0, WS_OVERLAPPEDWINDOW | WS_VISIBLE));
+    Pump();
+    MINMAXINFO handed{};
+    top.MapMessage(WM_GETMINMAXINFO, [&](WPARAM, LPARAM lParam) -> LRESULT {
+      auto* m = reinterpret_cast<MINMAXINFO*>(lParam);
+      handed = *m;
+      c.answer(m);
+      return 0;
+    });
+    top.seen.clear();
+    top.SendMessage(WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    Pump();
+    EXPECT_EQ(CPoint(handed.ptMaxPosition), work.TopLeft());
+    EXPECT_EQ(CPoint(handed.ptMaxSize), CPoint(work.Width(), work.Height()));
+    EXPECT_TRUE(top.IsZoomed());
+    EXPECT_TRUE(Count(top.seen, WM_SIZE));
+    CRect r;
+    top.GetWindowRect(&r);
+    if (c.size.cx) EXPECT_EQ(r.Size(), c.size);
+    if (c.pastEdges) {
+      EXPECT_LT(r.left, work.left);
+      EXPECT_LT(r.top, work.top);
+    }
+    WINDOWPLACEMENT placement{};
+    ASSERT_TRUE(top.GetWindowPlacement(&placement));
+    EXPECT_EQ(placement.showCmd, UINT(SW_SHOWMAXIMIZED));
+    EXPECT_EQ(CRect(placement.rcNormalPosition), normal);
+
+    top.SendMessage(WM_SYSCOMMAND, SC_RESTORE, 0);
+    Pump();
+    EXPECT_FALSE(top.IsZoomed());
+    top.GetWindowRect(&r);
+    EXPECT_EQ(r, normal);
+  }
 }
 
 TEST(Windows, MouseInputArrivesAsMessagesWithClientCoordinatesAndKeyState) {
