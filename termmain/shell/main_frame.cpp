@@ -481,6 +481,11 @@ BOOL CMainFrame::GoBackView() {
 }
 
 BOOL CMainFrame::PreTranslateMessage(MSG* msg) {
+  if (msg->message == WM_MOUSEMOVE) {
+    POINT cursor{};
+    ::GetCursorPos(&cursor);
+    OnMouseMoveTraditional(CPoint(cursor));
+  }
   // Keys typed into a dialog or another window of its own are that window's.
   CWnd* target = CWnd::FromHandle(msg->hwnd);
   const bool inFrame = target && (target == this || IsChild(target));

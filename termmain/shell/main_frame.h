@@ -67,6 +67,22 @@ class CMainFrame : public CGuiMDIFrame, public IFrameWindow, private INetNotifyS
   // list without toIntraday, the quick-list menu's multi-stock page.
   void ShowMultiStockView(int n, BOOL toIntraday);
 
+  // ---- full screen and the traditional style ----
+  // Full screen hides the menu bar and the status bar and grows the frame
+  // past the screen's edges; the traditional style keeps full screen and
+  // shows the menu bar only while the mouse is in the strip at the top of
+  // the screen.
+  void ToggleFullScreen();
+  void OnTraditionalStyle();
+  void OnNormalStyle();
+  // The mouse at a screen position.
+  void OnMouseMoveTraditional(CPoint point);
+  BOOL IsFullScreen() const { return fullScreen_; }
+  BOOL IsTraditionalStyle() const { return traditional_; }
+  void SetTraditionalStyle(BOOL on) { traditional_ = on ? 1 : 0; }
+  // The monitor nearest to the frame's centre, or its work area.
+  CRect GetFrameMonitorRect(BOOL workArea);
+
   // ---- web links, update, saved view state ----
   std::string BuildWebQueryParams();
   void CloseForUpdate(BOOL restartTerminal);
@@ -130,6 +146,8 @@ class CMainFrame : public CGuiMDIFrame, public IFrameWindow, private INetNotifyS
   void OnInitMenuPopup(CMenu* popup, UINT index, BOOL sysMenu) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  void OnGetMinMaxInfo(MINMAXINFO* info) override;
+  void OnMouseMove(UINT flags, CPoint point) override;
 
  private:
   friend class CMainFrameTest;
@@ -162,6 +180,7 @@ class CMainFrame : public CGuiMDIFrame, public IFrameWindow, private INetNotifyS
   void OnWebCommand(UINT id);
   void OnChangePassword();
   IStockGroups* GetStockGroups();
+  bool InTraditionalFullScreen() const { return traditional_ && fullScreen_; }
 
   volatile LONG refs_ = 0;
   CExtStatusBar status_;
@@ -183,6 +202,13 @@ class CMainFrame : public CGuiMDIFrame, public IFrameWindow, private INetNotifyS
   std::unique_ptr<CPopMsgManager> notices_;
   IStockGroups* groups_ = nullptr;
   CBitmap skinTitle_, skinButtons_, skinCloseChild_, skinToolBack_;
+  // Full screen: the frame's maximised state before it, and which bars it
+  // hid (menu bar, main, view, period and stock tool bars, status bar).
+  int fullScreen_ = 0, wasMaximised_ = 0;
+  int barHidden_[6] = {};
+  // The traditional style; the menu bar shown while the mouse is in the
+  // top strip; the normal style left full screen.
+  int traditional_ = 0, menuHover_ = 0, menuRestore_ = 0;
 };
 
 // "Program start failed" and similar: the frame's messages use the program's

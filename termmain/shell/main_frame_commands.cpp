@@ -591,6 +591,14 @@ void CMainFrame::MapCommandFamilies() {
     MapNotify(bar, int(TBN_DROPDOWN), [this](NMHDR* header, LRESULT* result) { OnToolBarDropDown(header, result); });
   }
 
+  // Full screen and the interface styles.
+  MapCommand(ID_FULL_SCREEN, [this] { ToggleFullScreen(); });
+  MapUpdateCommandUI(ID_FULL_SCREEN, [this](CCmdUI* ui) { ui->SetCheck(fullScreen_ ? 1 : 0); });
+  MapCommand(ID_TRADITIONAL_STYLE, [this] { OnTraditionalStyle(); });
+  MapUpdateCommandUI(ID_TRADITIONAL_STYLE, [this](CCmdUI* ui) { ui->SetCheck(InTraditionalFullScreen() ? 1 : 0); });
+  MapCommand(ID_NORMAL_STYLE, [this] { OnNormalStyle(); });
+  MapUpdateCommandUI(ID_NORMAL_STYLE, [this](CCmdUI* ui) { ui->SetCheck(InTraditionalFullScreen() ? 0 : 1); });
+
   // The plug-ins' own command table.
   MapCommandRange(ID_PLUGIN_COMMAND_FIRST, ID_PLUGIN_COMMAND_LAST, [](UINT id) {
     if (CHostServices* host = GetHost()) host->ExecPluginCommand(int(id));

@@ -366,6 +366,11 @@ enum : UINT {
   ID_DROP_BOARDS = 34300,
   ID_DROP_CLASSIFY = 32837,
 
+  // Full screen and the two interface styles.
+  ID_FULL_SCREEN = 32865,
+  ID_TRADITIONAL_STYLE = 34632,
+  ID_NORMAL_STYLE = 34633,
+
   // Commands of the plug-ins' own command table.
   ID_PLUGIN_COMMAND_FIRST = 47001,
   ID_PLUGIN_COMMAND_LAST = 47999,

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
@@ -152,10 +153,14 @@ class FrameCommands : public ::testing::Test {
     }
   }
 
-  void TearDown() override {
+  void DestroyFrame() {
     if (frame_ && ::IsWindow(frame_->m_hWnd)) frame_->DestroyWindow();
     Pump();
     DropQuit();
+  }
+
+  void TearDown() override {
+    DestroyFrame();
     AfxGetProfile().SetWorkDirectory(oldWork_.c_str());
     SetStaticDoc(nullptr);
     delete doc_;
@@ -206,6 +211,52 @@ class FrameCommands : public ::testing::Test {
     }
     for (CFrameWnd* f : frames) f->DestroyWindow();
     Pump();
+  }
+
+  // ---- full screen ----
+  bool BarShown(UINT id) {
+    CControlBar* bar = frame_->GetControlBar(id);
+    return bar && (bar->GetStyle() & WS_VISIBLE);
+  }
+  CRect WindowRect() {
+    CRect r;
+    frame_->GetWindowRect(&r);
+    return r;
+  }
+  CRect FrameMonitor() {
+    MONITORINFO info{sizeof(MONITORINFO), {}, {}, 0};
+    EXPECT_TRUE(::GetMonitorInfo(::MonitorFromWindow(frame_->m_hWnd, MONITOR_DEFAULTTONEAREST), &info));
+    return CRect(info.rcMonitor);
+  }
+  // The mouse at a screen point, as the desktop reports it to the frame.
+  void MoveMouse(CPoint screen) {
+    ::SetCursorPos(screen.x, screen.y);
+    CPoint client = screen;
+    frame_->ScreenToClient(&client);
+    frame_->PostMessage(WM_MOUSEMOVE, 0, MAKELPARAM(WORD(short(client.x)), WORD(short(client.y))));
+    Pump();
+  }
+  void PressKey(UINT key) {
+    frame_->PostMessage(WM_KEYDOWN, key, 0);
+    Pump();
+  }
+  // A frame made again, with the skin's pictures in the view settings'
+  // folder or without them.
+  void RemakeFrame(bool skin) {
+    DestroyFrame();
+    AfxGetProfile().SetNeedLoadInterface(skin ? 0 : -1);
+    const std::string pictures = AfxGetProfile().GetViewSettingPath().c_str();
+    std::filesystem::create_directories(pictures);
+    for (const char* name : {"Title.jpg", "Btns.jpg", "CloseChild.jpg", "ToolBack.jpg"}) {
+      if (skin) {
+        QImage picture(40, 20, QImage::Format_RGB32);
+        picture.fill(Qt::darkBlue);
+        ASSERT_TRUE(picture.save(QString::fromStdString(pictures + name), "JPG"));
+      } else {
+        std::filesystem::remove(pictures + name);
+      }
+    }
+    MakeFrame();
   }
 
   TempFolder folder_;
@@ -1222,5 +1273,189 @@ TEST_F(FrameCommands, SavedStateBringsTheListBackAndABrokenRecordChangesNothing)
   EXPECT_EQ(Describe(Active()), before);
   SetHost(nullptr);
 }
+
+// ---- full screen and the traditional style ----------------------------------
+
+TEST_F(FrameCommands, FullScreenFromARestoredFrameMaximisesItOverTheMonitorAndHidesMenuAndStatusBarsUntilLeft) {
+  ASSERT_FALSE(frame_->IsZoomed());
+  ASSERT_TRUE(BarShown(ID_BAR_MENU) && BarShown(ID_BAR_STATUS) && BarShown(ID_BAR_MAIN));
+  const CRect restored = WindowRect();
+  const CRect monitor = FrameMonitor();
+
+  Command(ID_FULL_SCREEN);
+  EXPECT_TRUE(frame_->IsFullScreen());
+  EXPECT_TRUE(frame_->IsZoomed());
+  EXPECT_FALSE(BarShown(ID_BAR_MENU));
+  EXPECT_FALSE(BarShown(ID_BAR_STATUS));
+  EXPECT_TRUE(BarShown(ID_BAR_MAIN)) << "the tool bars stay as they are";
+  // A pixel past the monitor on either side (the window's frame is the
+  // desktop's, outside its rectangle).
+  EXPECT_EQ(WindowRect().Width(), monitor.Width() + 2);
+  EXPECT_EQ(WindowRect().Height(), monitor.Height() + 2);
+
+  Command(ID_FULL_SCREEN);
+  EXPECT_FALSE(frame_->IsFullScreen());
+  EXPECT_FALSE(frame_->IsZoomed());
+  EXPECT_EQ(WindowRect(), restored);
+  EXPECT_TRUE(BarShown(ID_BAR_MENU));
+  EXPECT_TRUE(BarShown(ID_BAR_STATUS));
+  EXPECT_TRUE(BarShown(ID_BAR_MAIN));
+}
+
+TEST_F(FrameCommands, LeavingFullScreenBringsBackOnlyTheBarsItHid) {
+  struct BarCase {
+    const char* name;
+    std::vector<UINT> before, during;  // bars toggled before and in full screen
+    std::vector<UINT> shownAfter;
+  };
+  const BarCase cases[] = {
+      {"a tool bar hidden in full screen stays hidden", {}, {ID_BAR_MAIN}, {ID_BAR_MENU, ID_BAR_STATUS}},
+      {"a tool bar shown in full screen stays shown", {}, {ID_BAR_VIEW},
+       {ID_BAR_MENU, ID_BAR_MAIN, ID_BAR_VIEW, ID_BAR_STATUS}},
+      {"a menu bar hidden before stays hidden", {ID_BAR_MENU}, {}, {ID_BAR_MAIN, ID_BAR_STATUS}},
+      {"a status bar shown again in full screen stays shown", {}, {ID_BAR_STATUS},
+       {ID_BAR_MENU, ID_BAR_MAIN, ID_BAR_STATUS}},
+      {"a menu bar shown again in full screen stays shown", {}, {ID_BAR_MENU},
+       {ID_BAR_MENU, ID_BAR_MAIN, ID_BAR_STATUS}},
+  };
+  const UINT bars[] = {ID_BAR_MENU, ID_BAR_MAIN, ID_BAR_VIEW, ID_BAR_PERIOD, ID_BAR_STOCK, ID_BAR_STATUS};
+  for (const BarCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    // As the frame starts: menu bar, main tool bar and status bar.
+    for (UINT bar : bars) {
+      const bool shown = bar == ID_BAR_MENU || bar == ID_BAR_MAIN || bar == ID_BAR_STATUS;
+      if (BarShown(bar) != shown) Command(bar);
+    }
+    for (UINT bar : c.before) Command(bar);
+    Command(ID_FULL_SCREEN);
+    for (UINT bar : c.during) Command(bar);
+    Command(ID_FULL_SCREEN);
+    for (UINT bar : bars) {
+      const bool expected = std::find(c.shownAfter.begin(), c.shownAfter.end(), bar) != c.shownAfter.end();
+      EXPECT_EQ(BarShown(bar), expected) << "bar " << bar;
+    }
+  }
+}
+
+TEST_F(FrameCommands, AMaximisedFrameGrowsPastTheScreenWithoutTheSkinAndStaysAsItIsWithIt) {
+  const int cxScreen = ::GetSystemMetrics(SM_CXSCREEN), cyScreen = ::GetSystemMetrics(SM_CYSCREEN);
+  const int cxFrame = ::GetSystemMetrics(SM_CXFRAME), cyFrame = ::GetSystemMetrics(SM_CYFRAME);
+  const int cyCaption = ::GetSystemMetrics(SM_CYCAPTION);
+  for (bool skin : {false, true}) {
+    SCOPED_TRACE(skin ? "skin" : "no skin");
+    RemakeFrame(skin);
+    frame_->ShowWindow(SW_SHOWMAXIMIZED);
+    Pump();
+    ASSERT_TRUE(frame_->IsZoomed());
+    const CRect maximised = WindowRect();
+    Command(ID_FULL_SCREEN);
+    EXPECT_TRUE(frame_->IsZoomed());
+    EXPECT_FALSE(BarShown(ID_BAR_MENU));
+    if (skin) {
+      EXPECT_EQ(WindowRect(), maximised);
+    } else {
+      // Caption and frame above and beside the screen, eight frame heights
+      // below it.
+      EXPECT_EQ(WindowRect().Size(), CSize(cxScreen + 2 * cxFrame, cyCaption + cyScreen + 8 * cyFrame));
+    }
+    Command(ID_FULL_SCREEN);
+    EXPECT_TRUE(frame_->IsZoomed()) << "a frame maximised before stays maximised";
+    EXPECT_EQ(WindowRect().Size(), CSize(cxScreen + 2 * cxFrame, cyScreen + 2 * cyFrame));
+    EXPECT_TRUE(BarShown(ID_BAR_MENU));
+    EXPECT_TRUE(BarShown(ID_BAR_STATUS));
+  }
+}
+
+TEST_F(FrameCommands, WithTheSkinTheFullScreenHeightGainsWhatTheCaptionHasOverTheMenuBar) {
+  RemakeFrame(true);
+  ASSERT_FALSE(frame_->IsZoomed());
+  const CRect monitor = FrameMonitor();
+  Command(ID_FULL_SCREEN);
+  ASSERT_TRUE(frame_->IsZoomed());
+  CRect menu;
+  frame_->GetControlBar(ID_BAR_MENU)->GetWindowRect(&menu);
+  const int above = ::GetSystemMetrics(SM_CYCAPTION) - menu.Height() - 3;
+  EXPECT_EQ(WindowRect().Width(), monitor.Width() + 2);
+  EXPECT_EQ(WindowRect().Height(), monitor.Height() + 2 + above);
+}
+
+TEST_F(FrameCommands, TheTraditionalStyleShowsTheMenuBarOnlyWhileTheMouseIsInTheTopStrip) {
+  const int cxScreen = ::GetSystemMetrics(SM_CXSCREEN), cyCaption = ::GetSystemMetrics(SM_CYCAPTION);
+  Command(ID_TRADITIONAL_STYLE);
+  ASSERT_TRUE(frame_->IsFullScreen());
+  EXPECT_TRUE(frame_->IsZoomed());
+  EXPECT_FALSE(BarShown(ID_BAR_MENU));
+  EXPECT_FALSE(BarShown(ID_BAR_STATUS));
+
+  struct Move {
+    CPoint at;
+    bool menuShown;
+  };
+  const Move moves[] = {
+      {CPoint(cxScreen / 2, cyCaption + 40), false}, {CPoint(cxScreen / 2, 0), true},
+      {CPoint(cxScreen / 2, cyCaption + 1), false},  {CPoint(0, cyCaption), true},
+      {CPoint(cxScreen, 5), true},                   {CPoint(cxScreen + 1, 5), false},
+      {CPoint(10, 3), true},                         {CPoint(10, 300), false},
+  };
+  for (const Move& m : moves) {
+    MoveMouse(m.at);
+    EXPECT_EQ(BarShown(ID_BAR_MENU), m.menuShown) << m.at.x << "," << m.at.y;
+  }
+  // The frame's own mouse messages count with their screen position.
+  frame_->SendMessage(WM_MOUSEMOVE, 0, 0);
+  CPoint origin(0, 0);
+  frame_->ClientToScreen(&origin);
+  EXPECT_EQ(BarShown(ID_BAR_MENU), origin.x >= 0 && origin.y >= 0 && origin.y <= cyCaption);
+
+  // Left from the menu in the strip, full screen comes back with the menu
+  // bar hidden until the mouse comes up again.
+  MoveMouse(CPoint(10, 3));
+  ASSERT_TRUE(BarShown(ID_BAR_MENU));
+  Command(ID_FULL_SCREEN);
+  EXPECT_FALSE(frame_->IsFullScreen());
+  EXPECT_TRUE(BarShown(ID_BAR_MENU));
+  EXPECT_TRUE(BarShown(ID_BAR_STATUS));
+  Command(ID_FULL_SCREEN);
+  ASSERT_TRUE(frame_->IsFullScreen());
+  MoveMouse(CPoint(10, 300));
+  EXPECT_FALSE(BarShown(ID_BAR_MENU));
+  MoveMouse(CPoint(10, 3));
+  EXPECT_TRUE(BarShown(ID_BAR_MENU));
+}
+
+TEST_F(FrameCommands, TheStyleItemsAreTickedByFullScreenAndTheTraditionalStyle) {
+  struct TickCase {
+    const char* name;
+    std::vector<UINT> commands;
+    bool fullScreen, fullScreenTicked, traditionalTicked, normalTicked;
+  };
+  // Each case goes on from the state the one before left.
+  const TickCase cases[] = {
+      {"at the start", {}, false, false, false, true},
+      {"full screen", {ID_FULL_SCREEN}, true, true, false, true},
+      // Full screen of its own command: the traditional style's toggle
+      // leaves it and starts nothing.
+      {"the traditional style from full screen", {ID_TRADITIONAL_STYLE}, false, false, false, true},
+      {"the traditional style", {ID_TRADITIONAL_STYLE}, true, true, true, false},
+      {"the traditional style again", {ID_TRADITIONAL_STYLE}, true, true, true, false},
+      {"the normal style", {ID_NORMAL_STYLE}, false, false, false, true},
+      {"the normal style out of full screen", {ID_NORMAL_STYLE}, false, false, false, true},
+      {"full screen keeps the traditional style", {ID_FULL_SCREEN}, true, true, true, false},
+      {"and leaves it", {ID_FULL_SCREEN}, false, false, false, true},
+  };
+  for (const TickCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (UINT id : c.commands) Command(id);
+    EXPECT_EQ(frame_->IsFullScreen() != 0, c.fullScreen);
+    EXPECT_EQ(Checked(ID_FULL_SCREEN), c.fullScreenTicked);
+    EXPECT_EQ(Checked(ID_TRADITIONAL_STYLE), c.traditionalTicked);
+    EXPECT_EQ(Checked(ID_NORMAL_STYLE), c.normalTicked);
+    if (!c.fullScreen) {
+      EXPECT_TRUE(BarShown(ID_BAR_MENU));
+      EXPECT_TRUE(BarShown(ID_BAR_STATUS));
+    }
+  }
+}
+
 
 }  // namespace
