@@ -248,6 +248,7 @@ BOOL CMainFrame::ConfirmExit() {
 void CMainFrame::OnClose() {
   CTerminalApp* app = App();
   if (app && app->m_bAskBeforeExit && !ConfirmExit()) return;
+  if (fullScreen_) ToggleFullScreen();
   if (IsWindowVisible()) {
     if (CWinApp* winApp = AfxGetApp()) {
       winApp->WriteProfileInt("termmainBar", "MainBar", mainBar_.IsWindowVisible() ? 1 : 0);
@@ -470,8 +471,7 @@ BOOL CMainFrame::GoBackView() {
     if (CView* v = doc->FindView(back)) v->SetFocus();
     return TRUE;
   }
-  CTerminalApp* app = App();
-  if (app && app->m_bTraditionalStyle) {
+  if (traditional_) {
     ShowViewAndFocus(RUNTIME_CLASS(CQLStyleMenuView));
   } else {
     ShowViewAndFocus(RUNTIME_CLASS(CInfoView));
@@ -491,7 +491,10 @@ BOOL CMainFrame::PreTranslateMessage(MSG* msg) {
   const bool inFrame = target && (target == this || IsChild(target));
   if (msg->message == WM_KEYDOWN && inFrame) {
     const UINT key = UINT(msg->wParam);
-    if (key == VK_ESCAPE) GoBackView();
+    if (key == VK_ESCAPE) {
+      if (fullScreen_ && !traditional_) ToggleFullScreen();
+      GoBackView();
+    }
     CStaticDoc* doc = GetStaticDoc();
     CView* active = doc ? doc->GetActiveView() : nullptr;
     if (auto* graph = dynamic_cast<CGraphView*>(active); graph && graph->IsChildWnd(msg->hwnd)) {

@@ -215,6 +215,7 @@ BOOL CTerminalApp::InitInstance() {
   } else {
     frame->ActivateFrame(SW_SHOWMAXIMIZED);
   }
+  frame->SetTraditionalStyle(FALSE);
   m_pDocument->ShowView(RUNTIME_CLASS(CInfoView), FALSE);
   if (CView* view = m_pDocument->FindView(RUNTIME_CLASS(CInfoView))) view->SetFocus();
   frame->StartWebServices();

@@ -1379,7 +1379,7 @@ TEST_F(FrameCommands, WithTheSkinTheFullScreenHeightGainsWhatTheCaptionHasOverTh
   EXPECT_EQ(WindowRect().Height(), monitor.Height() + 2 + above);
 }
 
-TEST_F(FrameCommands, TheTraditionalStyleShowsTheMenuBarOnlyWhileTheMouseIsInTheTopStrip) {
+TEST_F(FrameCommands, TheTraditionalStyleShowsTheMenuBarOnlyWhileTheMouseIsInTheTopStripAndEscKeepsFullScreen) {
   const int cxScreen = ::GetSystemMetrics(SM_CXSCREEN), cyCaption = ::GetSystemMetrics(SM_CYCAPTION);
   Command(ID_TRADITIONAL_STYLE);
   ASSERT_TRUE(frame_->IsFullScreen());
@@ -1407,6 +1407,13 @@ TEST_F(FrameCommands, TheTraditionalStyleShowsTheMenuBarOnlyWhileTheMouseIsInThe
   frame_->ClientToScreen(&origin);
   EXPECT_EQ(BarShown(ID_BAR_MENU), origin.x >= 0 && origin.y >= 0 && origin.y <= cyCaption);
 
+  // Esc goes back to the quick-list menu and keeps full screen.
+  MoveMouse(CPoint(10, 300));
+  doc_->ViewHistory().clear();
+  PressKey(VK_ESCAPE);
+  EXPECT_TRUE(frame_->IsFullScreen());
+  EXPECT_NE(ActiveAs<CQLStyleMenuView>(), nullptr);
+
   // Left from the menu in the strip, full screen comes back with the menu
   // bar hidden until the mouse comes up again.
   MoveMouse(CPoint(10, 3));
@@ -1421,6 +1428,30 @@ TEST_F(FrameCommands, TheTraditionalStyleShowsTheMenuBarOnlyWhileTheMouseIsInThe
   EXPECT_FALSE(BarShown(ID_BAR_MENU));
   MoveMouse(CPoint(10, 3));
   EXPECT_TRUE(BarShown(ID_BAR_MENU));
+}
+
+TEST_F(FrameCommands, EscLeavesFullScreenInTheNormalStyleAndClosingLeavesItBeforeThePlacementIsSaved) {
+  const CRect restored = WindowRect();
+  Command(ID_FULL_SCREEN);
+  doc_->ViewHistory().clear();
+  PressKey(VK_ESCAPE);
+  EXPECT_FALSE(frame_->IsFullScreen());
+  EXPECT_FALSE(frame_->IsZoomed());
+  EXPECT_TRUE(BarShown(ID_BAR_MENU));
+  auto* info = ActiveAs<CInfoView>();
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(info->GetPageKind(), 18) << "the home page";
+
+  // Closing from traditional full screen stores the restored frame.
+  Command(ID_TRADITIONAL_STYLE);
+  ASSERT_TRUE(frame_->IsFullScreen());
+  frame_->SendMessage(WM_CLOSE);
+  Pump();
+  WINDOWPLACEMENT placement{};
+  ASSERT_TRUE(AfxGetProfile().GetWindowPlacement(&placement));
+  EXPECT_EQ(placement.flags, 0u);
+  EXPECT_EQ(placement.showCmd, UINT(SW_SHOWNORMAL));
+  EXPECT_EQ(CRect(placement.rcNormalPosition), restored);
 }
 
 TEST_F(FrameCommands, TheStyleItemsAreTickedByFullScreenAndTheTraditionalStyle) {
