@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "index_market_data.h"
 #include "stock_object.h"
 
 namespace {
@@ -162,6 +163,10 @@ const CostDistribution* CKDataObject::DayDistribution(int index) {
   const float issue = stock_->Info().GetIssuePrice() / Divisor(index);
   const bool withIssue = issue > 0;
   const double threshold = withIssue && index < kLongHistoryBars ? 1.0 : kDayThreshold;
+  // An index turns over what its market turns over, when that series is
+  // there: 0.6 of the market's daily value.
+  IndexMarketSeries market;
+  if (IsMarketIndex(stock_->GetStockMarketCode())) LoadIndexMarketData(stock_, market, MarketWideStore());
   auto barAt = [&](int pos) {
     WalkBar b;
     if (pos < 0) {
@@ -170,8 +175,15 @@ const CostDistribution* CKDataObject::DayDistribution(int index) {
       return b;
     }
     const kdata_t& k = s_->ElementAt(pos);
-    const float hctq = s_->GetHCTQ(pos, 0);
     const float div = Divisor(pos);
+    if (!market.empty()) {
+      if (!(div > 0)) return b;
+      b.turnover = LookupIndexMarketValue(k.m_date, market) * 0.6;
+      b.low = k.m_fLow / div;
+      b.high = k.m_fHigh / div;
+      return b;
+    }
+    const float hctq = s_->GetHCTQ(pos, 0);
     if (!(hctq > 0) || !(div > 0) || !(k.m_fVolume > 0)) return b;
     b.turnover = double(k.m_fVolume) / hctq * 100.0;
     b.low = k.m_fLow / div;

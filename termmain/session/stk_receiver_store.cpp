@@ -6,6 +6,7 @@
 #include "byte_io.h"
 #include "code_list.h"
 #include "database.h"
+#include "index_market_data.h"
 #include "profile.h"
 #include "session_log.h"
 #include "static_data_cache.h"
@@ -40,12 +41,14 @@ bool StartsWithNoCase(const char* text, const char* prefix) {
 }  // namespace
 
 CStkReceiver::CStkReceiver() {
+  SetMarketWideStore(this);
   stocks_.reserve(kStockBuckets);
   byMarketCode_.Reserve(kStockBuckets);
   boards_.reserve(1031);
 }
 
 CStkReceiver::~CStkReceiver() {
+  ForgetMarketWideStore(this);
   parser_.SaveNameCache(AfxGetProfile().GetStkParseCache());
   std::lock_guard lock(stocksMu_);
   for (auto& [id, object] : stocks_) object->Release();

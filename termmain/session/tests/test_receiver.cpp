@@ -4,9 +4,12 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <numeric>
 #include <thread>
 
 #include "byte_io.h"
+#include "index_market_data.h"
+#include "series_objects.h"
 #include "static_data_builder.h"
 #include "stk_receiver_store.h"
 #include "stock_object.h"
@@ -211,6 +214,72 @@ TEST_F(Receiver, LookupsAndMarketArrays) {
 }
 
 
+
+// An index has no shares of its own: its chips turn over with its
+// market's daily series, a stock of its own in the store.
+TEST_F(Receiver, AnIndexSpreadsItsChipsByItsMarketsSeries) {
+  receiver->LoadStaticData();
+  Feed({Item("SHHQ", 6, SecurityRecords({{1, "SHHQ", "000001", Gb("上证指数")}}), 48),
+        Item("BARD", 6, SecurityRecords({{95, "BARD", "Z_SADAPAN2", Gb("大盘")}}), 48)});
+  StockPtr index(receiver->GetStockByMarketCode("SHHQ000001"));
+  ASSERT_TRUE(index);
+  CKData& bars = static_cast<CStockObject*>(index.get())->Stock().GetKDataDay();
+  const float lows[] = {3000, 3100}, highs[] = {3050, 3100};
+  for (int i = 0; i < 2; ++i) {
+    kdata_t bar{};
+    SetStockKey(bar.m_szCode, "SHHQ000001");
+    bar.m_date = 20240102 + DWORD(i);
+    bar.m_fOpen = bar.m_fClose = bar.m_fLow = lows[i];
+    bar.m_fHigh = highs[i];
+    bar.m_fVolume = 1e8f;
+    bars.InsertKDataSort(bar);
+  }
+  auto distribution = [&](int bar) {
+    IKDataObject* day = index->GetKData(6);
+    CostDistribution d{};
+    if (const CostDistribution* got = day->GetCostDistribution(bar)) d = *got;
+    day->Release();
+    return d;
+  };
+  // Without the market's series the index turns nothing over.
+  EXPECT_EQ(distribution(1).high, 0.0f);
+
+  // The series: 50 (percent) on the first day and 100 on the second; an
+  // index turns over 0.6 of it, 30 and 60 percent.
+  StockPtr market(receiver->GetStockByCode("Z_SADAPAN2"));
+  ASSERT_TRUE(market);
+  CStockRecords& series = static_cast<CStockObject*>(market.get())->Stock().GetExtRecords(DATAKIND_SIMUKLINE);
+  for (auto [date, value] : {std::pair{20240103u, 100.0f}, std::pair{20240102u, 50.0f}}) {
+    uint8_t record[38] = {};
+    const uint32_t id = 95;
+    std::memcpy(record, &id, 4);
+    std::memcpy(record + 4, &date, 4);
+    std::memcpy(record + 34, &value, 4);
+    ASSERT_GE(series.InsertSort(record, sizeof record), 0);
+  }
+  const CostDistribution d = distribution(1);
+  EXPECT_FLOAT_EQ(d.high, 3100);
+  EXPECT_FLOAT_EQ(d.low, 3000);
+  // Bar 1 holds 0.6, bar 0 0.4 of the rest's 0.3: 0.12 of 0.72 covered.
+  EXPECT_NEAR(d.bands[99], 0.6f / 0.72f, 1e-4f);
+  EXPECT_NEAR(std::accumulate(d.bands, d.bands + 51, 0.0f), 0.12f / 0.72f, 1e-4f);
+
+  // Other stocks, and an index whose series is not there, load nothing.
+  IndexMarketSeries values;
+  LoadIndexMarketData(market.get(), values, receiver.get());
+  EXPECT_TRUE(values.empty());
+  LoadIndexMarketData(index.get(), values, receiver.get());
+  ASSERT_EQ(values.size(), 2u);
+  EXPECT_EQ(values[0].date, 20240102u) << "sorted by date";
+  struct Case {
+    uint32_t date;
+    double value;
+  };
+  for (const Case& c : {Case{20240101, 0}, Case{20240102, 50}, Case{20240105, 100}}) {
+    EXPECT_EQ(LookupIndexMarketValue(c.date, values), c.value) << c.date;
+  }
+  EXPECT_EQ(LookupIndexMarketValue(20240102, {}), 0.0);
+}
 
 // The quote list's indicator sort looks stock objects up from its own
 // thread while static data keep coming on the window thread.
