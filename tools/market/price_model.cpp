@@ -470,4 +470,39 @@ std::array<int32_t, 10> BehaviourOf(const FundFlow& f, double change) {
   return v;
 }
 
+Forecast ForecastOf(const FundFlow& f, int32_t last, int32_t refPrice) {
+  Forecast out;
+  const FlowGroup& main = f[4];
+  const FlowGroup& retail = f[5];
+  const FlowGroup& all = f[6];
+  const auto wan = [](int64_t yuan) { return int32_t(std::clamp<int64_t>(yuan / 10000, INT32_MIN, INT32_MAX)); };
+  const double traded = double(all.buy.amount + all.sell.amount);
+  const auto share = [&](const FlowGroup& g) {
+    return traded > 0 ? int32_t(std::lround(100.0 * double(g.buy.amount - g.sell.amount) / traded)) : 0;
+  };
+  out.values[0] = share(main);
+  out.values[1] = share(retail);
+  out.values[2] = wan(main.buy.amount);
+  out.values[3] = wan(main.sell.amount);
+  out.values[4] = wan(retail.buy.amount);
+  out.values[5] = wan(retail.sell.amount);
+  // A tenth of the main share as the move, inside the 10% limits.
+  const int64_t moved = int64_t(std::llround(double(last) * (1.0 + out.values[0] / 1000.0)));
+  const int64_t limit = int64_t(refPrice) / 10;
+  out.price = refPrice > 0 ? int32_t(std::clamp<int64_t>(moved, refPrice - limit, refPrice + limit)) : last;
+  return out;
+}
+
+std::array<int32_t, 10> LtOf(const FundFlow& f) {
+  std::array<int32_t, 10> v{};
+  const auto lots = [](int64_t shares) { return int32_t(std::clamp<int64_t>(shares / 100, INT32_MIN, INT32_MAX)); };
+  for (size_t g = 0; g < 4; ++g) {
+    v[2 * g] = lots(f[g].buy.volume);
+    v[2 * g + 1] = lots(f[g].sell.volume);
+  }
+  v[8] = lots(f[4].buy.volume - f[4].sell.volume);
+  v[9] = lots(f[5].buy.volume - f[5].sell.volume);
+  return v;
+}
+
 }  // namespace quill::market

@@ -155,4 +155,19 @@ void AddFlow(FundFlow& into, const FundFlow& add);
 // lots; supply and demand, main and retail money in units of 10,000 yuan.
 std::array<int32_t, 10> BehaviourOf(const FundFlow& flow, double change);
 
+// Fund forecast (资金预测) from a flow: the price the main money points to
+// from the last price (within the day's limits around the reference
+// price), then the main and the retail share of the traded amount that
+// was bought rather than sold, in percent (-100 to 100), and the main and
+// retail buying and selling in units of 10,000 yuan.
+struct Forecast {
+  int32_t price = 0;
+  std::array<int32_t, 6> values{};
+};
+Forecast ForecastOf(const FundFlow& flow, int32_t last, int32_t refPrice);
+
+// The Lt series of a flow: bought and sold lots of the super-large, large,
+// medium and small orders, then the main and the retail net lots.
+std::array<int32_t, 10> LtOf(const FundFlow& flow);
+
 }  // namespace quill::market

@@ -26,8 +26,8 @@ namespace {
 constexpr int kMaxIntradayDays = 30;
 constexpr uint32_t kEndOfDay = 235959;
 
-const std::vector<uint8_t> kExchangeSets = {11, 12, 13, 18, 19, 20, 21, 22, 23, 24, 25, 27,
-                                            35, 36, 37, 38, 82, 83, 94, 103, 104, 128, 129};
+const std::vector<uint8_t> kExchangeSets = {11, 12, 13, 18, 19, 20, 21, 22, 23, 24, 25, 27, 35, 36, 37,
+                                            38, 74, 82, 83, 94, 103, 104, 128, 129, 130, 131, 132, 134};
 const std::vector<uint8_t> kBoardSets = {11, 12, 13, 18, 19, 27, 82, 83, 94, 103, 104};
 
 uint16_t PriceWord(const Security& s) { return s.decimals >= 3 ? 5 : 4; }
@@ -127,32 +127,102 @@ QuillCjRecord BehaviourRecord(const Security& s, uint32_t date, uint32_t time, c
   return r;
 }
 
+QuillLtRecord LtRecord(const Security& s, uint32_t date, uint32_t time, const market::FundFlow& f) {
+  auto r = Zeroed<QuillLtRecord>();
+  r.m_header = HeaderOf(s, date, time);
+  const auto v = market::LtOf(f);
+  std::copy(v.begin(), v.end(), r.m_nValues);
+  return r;
+}
+
+QuillForecastRecord ForecastRecord(const Security& s, uint32_t date, uint32_t time, const market::FundFlow& f,
+                                   int32_t last, int32_t refPrice) {
+  auto r = Zeroed<QuillForecastRecord>();
+  r.m_header = HeaderOf(s, date, time);
+  const market::Forecast forecast = market::ForecastOf(f, last, refPrice);
+  r.m_nPrice = Raw(s, forecast.price);
+  std::copy(forecast.values.begin(), forecast.values.end(), r.m_nValues);
+  return r;
+}
+
+// The record of a minute's flow (the day's so far) of the sets made from
+// it; false for other ids.
+bool PutFlowRecord(uint32_t dyn, const Security& s, uint32_t date, uint32_t time, const market::FundFlow& f,
+                   double change, int32_t last, int32_t refPrice, std::vector<uint8_t>& out) {
+  switch (dyn) {
+    case 103: case 104: Put(out, FlowRecord(s, date, time, f)); return true;
+    case 128: case 129: Put(out, BehaviourRecord(s, date, time, f, change)); return true;
+    case 130: case 134: Put(out, ForecastRecord(s, date, time, f, last, refPrice)); return true;
+    case 131: case 132: Put(out, LtRecord(s, date, time, f)); return true;
+    default: return false;
+  }
+}
+
 market::FundFlow DayFlow(const Security& s, const DailyBar& b) {
   const double change = b.refPrice ? double(b.close) / b.refPrice - 1.0 : 0.0;
   return market::FlowOf(b.volume, b.amount, change, market::Hash(s.key, uint64_t(b.date)));
 }
 
-// The flow of the day's minutes up to the second (the minute under way
-// counts with what it traded so far), minute by minute.
+// The day's minutes up to the second (the minute under way with what it
+// traded so far), from the first trade on: the minute, its first and end
+// tick, its last trade and the trade before the minute (null for none).
 template <class Each>
-void EachMinuteFlow(const Security& s, const DayPath& path, int second, Each&& each) {
-  market::FundFlow total{};
+void EachMinute(const DayPath& path, int second, Each&& each) {
   const int traded = path.TicksBy(second);
   const int minutes = second < 0 ? 0 : DayPath::MinuteOf(second);
   for (int m = 1; m <= minutes; ++m) {
     const int begin = m == 1 ? 0 : path.minuteEnd[size_t(m - 1)];
     const int end = std::min(path.minuteEnd[size_t(m)], traded);
     if (end <= 0) break;
-    const Tick& last = path.ticks[size_t(end - 1)];
-    const Tick* before = begin > 0 ? &path.ticks[size_t(begin - 1)] : nullptr;
+    each(m, begin, end, path.ticks[size_t(end - 1)], begin > 0 ? &path.ticks[size_t(begin - 1)] : nullptr);
+  }
+}
+
+// The flow of the day's minutes up to the second, minute by minute.
+template <class Each>
+void EachMinuteFlow(const Security& s, const DayPath& path, int second, Each&& each) {
+  market::FundFlow total{};
+  EachMinute(path, second, [&](int m, int, int, const Tick& last, const Tick* before) {
     const int64_t volume = last.cumVolume - (before ? before->cumVolume : 0);
     const int64_t amount = last.cumAmount - (before ? before->cumAmount : 0);
     const int32_t from = before ? before->price : path.bar.open;
     const double change = from ? double(last.price) / from - 1.0 : 0.0;
     market::AddFlow(total, market::FlowOf(volume, amount, change, market::Hash(s.key, uint64_t(path.bar.date), uint64_t(m))));
     const double dayChange = path.bar.refPrice ? double(last.price) / path.bar.refPrice - 1.0 : 0.0;
-    each(m, total, dayChange);
-  }
+    each(m, total, dayChange, last.price);
+  });
+}
+
+// The trades of each minute of the day's path up to the second, as
+// Wav_Trans records numbered by minute: the minute's first and last clock,
+// its close, its trade count (in 6 bits, at most 63) and direction (1 up,
+// 2 down), trades, lots and net bought lots, then its volume and amount
+// and the day's volume, amount and bought volume so far.
+template <class Each>
+void EachMinuteTrans(const Security& s, const DayPath& path, int second, Each&& each) {
+  EachMinute(path, second, [&](int m, int begin, int end, const Tick& last, const Tick* before) {
+    const int trades = std::max(0, end - begin);
+    const int64_t volume = last.cumVolume - (before ? before->cumVolume : 0);
+    const int64_t amount = last.cumAmount - (before ? before->cumAmount : 0);
+    const int64_t bought = last.cumBuyVolume - (before ? before->cumBuyVolume : 0);
+    const int32_t from = before ? before->price : path.bar.refPrice;
+    auto r = Zeroed<WavTransRecord>();
+    r.m_header = HeaderOf(s, uint32_t(path.bar.date), uint32_t(m));
+    r.m_dwTime1 = trades ? ClockOf(path.ticks[size_t(begin)].second) : ClockOf((m - 1) * 60);
+    r.m_dwTime2 = ClockOf(m * 60);
+    r.m_nRawPrice = Raw(s, last.price);
+    const uint8_t direction = last.price > from ? 1 : last.price < from ? 2 : 0;
+    r.m_bits = uint8_t(std::min(trades, 63) | direction << 6);
+    r.m_dwValue1 = uint32_t(trades);
+    r.m_dwValue2 = uint32_t(volume / 100);
+    r.m_nValue3 = int32_t((bought - (volume - bought)) / 100);
+    r.m_nValues[0] = volume;
+    r.m_nValues[1] = amount;
+    r.m_nValues[2] = last.cumVolume;
+    r.m_nValues[3] = last.cumAmount;
+    r.m_nValues[4] = last.cumBuyVolume;
+    each(m, r);
+  });
 }
 
 // Bars of `minutes` minutes of a day's path, up to the second.
@@ -195,7 +265,7 @@ bool CDataSets::HasList(uint8_t dynId) {
 bool CDataSets::HasPush(uint8_t dynId) {
   switch (dynId) {
     case 13: case 18: case 19: case 20: case 21: case 22: case 24: case 25: case 27:
-    case 35: case 36: case 37: case 38: case 82: case 83: case 103: case 128:
+    case 35: case 36: case 37: case 38: case 74: case 82: case 83: case 103: case 128: case 130: case 131:
       return true;
     default:
       return false;
@@ -216,7 +286,7 @@ bool CDataSets::List(const SeriesQuery& q, int second, SeriesRecords& out) const
   const uint32_t dyn = q.dynId;
 
   // Sets of one record per day.
-  if (dyn == 12 || dyn == 104 || dyn == 129) {
+  if (dyn == 12 || dyn == 104 || dyn == 129 || dyn == 132 || dyn == 134) {
     const int last = int(std::min<int64_t>(-int64_t(q.count), INT32_MAX));
     std::vector<DailyBar> bars =
         q.count < 0 ? market_.LastDays(*s, span.toDate, last) : market_.Days(*s, span.fromDate, span.toDate);
@@ -226,11 +296,9 @@ bool CDataSets::List(const SeriesQuery& q, int second, SeriesRecords& out) const
     for (const DailyBar& b : bars) {
       if (dyn == 12)
         Put(out.bytes, KLineOf(*s, uint32_t(b.date), 0, b.open, b.high, b.low, b.close, b.volume, b.amount));
-      else if (dyn == 104)
-        Put(out.bytes, FlowRecord(*s, uint32_t(b.date), 0, DayFlow(*s, b)));
       else
-        Put(out.bytes, BehaviourRecord(*s, uint32_t(b.date), 0, DayFlow(*s, b),
-                                       b.refPrice ? double(b.close) / b.refPrice - 1.0 : 0.0));
+        PutFlowRecord(dyn, *s, uint32_t(b.date), 0, DayFlow(*s, b),
+                      b.refPrice ? double(b.close) / b.refPrice - 1.0 : 0.0, b.close, b.refPrice, out.bytes);
     }
     return true;
   }
@@ -322,10 +390,16 @@ bool CDataSets::List(const SeriesQuery& q, int second, SeriesRecords& out) const
       }
       case 103:
       case 128:
-        EachMinuteFlow(*s, *path, hi, [&](int m, const market::FundFlow& f, double change) {
+      case 130:
+      case 131:
+        EachMinuteFlow(*s, *path, hi, [&](int m, const market::FundFlow& f, double change, int32_t price) {
           if (m * 60 < lo) return;
-          if (dyn == 103) Put(bytes, FlowRecord(*s, d, ClockOf(m * 60), f));
-          else Put(bytes, BehaviourRecord(*s, d, ClockOf(m * 60), f, change));
+          PutFlowRecord(dyn, *s, d, ClockOf(m * 60), f, change, price, path->bar.refPrice, bytes);
+        });
+        break;
+      case 74:
+        EachMinuteTrans(*s, *path, hi, [&](int m, const WavTransRecord& r) {
+          if (m * 60 >= lo) Put(bytes, r);
         });
         break;
       default:
@@ -510,15 +584,21 @@ bool CDataSets::PushAt(uint8_t dynId, const Security& s, int date, int second, i
       return true;
     }
     case 103:
-    case 128: {
+    case 128:
+    case 130:
+    case 131: {
       bool any = false;
-      EachMinuteFlow(s, *path, second, [&](int m, const market::FundFlow& f, double change) {
+      EachMinuteFlow(s, *path, second, [&](int m, const market::FundFlow& f, double change, int32_t price) {
         if (m != DayPath::MinuteOf(second)) return;
-        any = true;
-        if (dynId == 103) Put(record, FlowRecord(s, d, ClockOf(m * 60), f));
-        else Put(record, BehaviourRecord(s, d, ClockOf(m * 60), f, change));
+        any = PutFlowRecord(dynId, s, d, ClockOf(m * 60), f, change, price, path->bar.refPrice, record);
       });
       return any;
+    }
+    case 74: {
+      EachMinuteTrans(s, *path, second, [&](int m, const WavTransRecord& r) {
+        if (m == DayPath::MinuteOf(second)) Put(record, r);
+      });
+      return !record.empty();
     }
     default:
       return false;

@@ -3,12 +3,16 @@
 // server, and the static data build the security list, the code list and
 // the boards; a restart comes up from the cache before the network
 // answers. Replies and pushes merge into the store and into a window's
-// stock; the collector sends only a changed set.
+// stock, the fund forecast, the Lt series and the trade waves among them;
+// the collector sends only a changed set.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <functional>
 #include <map>
+#include <memory>
 
 #include "host_object.h"
 #include "loopback_peers.h"
@@ -51,6 +55,8 @@ class StockWindow : public CMessageWindow {
   std::map<int, int> packets, merged;
 };
 
+const int kAllKinds[] = {0};
+
 class Road : public WorkFolderTest {
  protected:
   void SetUp() override {
@@ -69,6 +75,26 @@ class Road : public WorkFolderTest {
     ASSERT_TRUE(host.GetNetAsyncRequest(&request));
     std::string log;
     ASSERT_EQ(peers.SignOn(request, &log), 1) << log;
+  }
+  // Starts the host, signs on and opens a window on the first Shanghai A
+  // share of the list that hears every packet.
+  void OpenStockWindow(CHostServices& host, INetAsyncRequest*& request, CStockObject*& stock,
+                       std::unique_ptr<StockWindow>& window) {
+    ASSERT_TRUE(host.InitializeAt(QUILL_BIN_DIR));
+    SignOn(host);
+    ASSERT_TRUE(host.GetNetAsyncRequest(&request));
+    for (int i = 0; i < AfxGetStockContainer().GetSize() && !stock; ++i) {
+      const CStockInfo& info = AfxGetStockContainer().ElementAt(i);
+      if (info.GetType() == CStockInfo::typeshA) stock = host.Receiver().FindObject(info.GetStkID());
+    }
+    ASSERT_NE(stock, nullptr);
+    window = std::make_unique<StockWindow>(stock->Info());
+    request->RegisterReceiver(window->GetSafeHwnd(), kAllKinds, 1);
+  }
+  static std::string KindsSeen(const StockWindow& window) {
+    std::string s;
+    for (auto [k, n] : window.packets) s += std::to_string(k) + ":" + std::to_string(n) + " ";
+    return s;
   }
 
   LoopbackPeers peers;
@@ -111,21 +137,11 @@ TEST_F(Road, SignOnBuildsTheStoreAndARestartComesUpFromTheCache) {
 
 TEST_F(Road, RepliesAndPushesMergeIntoTheStoreAndTheWindowsStock) {
   CHostServices host;
-  ASSERT_TRUE(host.InitializeAt(QUILL_BIN_DIR));
-  SignOn(host);
   INetAsyncRequest* request = nullptr;
-  ASSERT_TRUE(host.GetNetAsyncRequest(&request));
-
-  // The first Shanghai A share of the list.
   CStockObject* stock = nullptr;
-  for (int i = 0; i < AfxGetStockContainer().GetSize() && !stock; ++i) {
-    const CStockInfo& info = AfxGetStockContainer().ElementAt(i);
-    if (info.GetType() == CStockInfo::typeshA) stock = host.Receiver().FindObject(info.GetStkID());
-  }
-  ASSERT_NE(stock, nullptr);
-  StockWindow window(stock->Info());
-  const int all[] = {0};
-  request->RegisterReceiver(window.GetSafeHwnd(), all, 1);
+  std::unique_ptr<StockWindow> opened;
+  ASSERT_NO_FATAL_FAILURE(OpenStockWindow(host, request, stock, opened));
+  StockWindow& window = *opened;
 
   const char* code = stock->GetStockMarketCode();
   EXPECT_GE(request->RequestHistory(DATAKIND_KDATA, code, 0, 120, 0, 120), 0);
@@ -161,11 +177,7 @@ TEST_F(Road, RepliesAndPushesMergeIntoTheStoreAndTheWindowsStock) {
            window.merged[DATAKIND_REPORT] >= 2 && window.merged[DATAKIND_TRADE] && window.merged[DATAKIND_TICKS] &&
            window.merged[DATAKIND_ORDERQUEUE] && window.merged[DATAKIND_FUNDFLOW_MIN] &&
            window.merged[DATAKIND_FUNDACTION];
-  }, 20000)) << "kinds seen: " << [&] {
-    std::string s;
-    for (auto [k, n] : window.packets) s += std::to_string(k) + ":" + std::to_string(n) + " ";
-    return s;
-  }();
+  }, 20000)) << "kinds seen: " << KindsSeen(window);
   EXPECT_GT(window.stock.GetStockInfo().GetKData().GetSize(), 0);
   EXPECT_GT(window.stock.GetMinute().GetSize(), 0);
   EXPECT_GT(window.stock.GetReport().GetSize(), 0);
@@ -186,8 +198,103 @@ TEST_F(Road, RepliesAndPushesMergeIntoTheStoreAndTheWindowsStock) {
   ASSERT_TRUE(AfxGetStockContainer().GetStockInfoByMarketStkCode(code, &info));
   EXPECT_GT(info.m_fClose, 0);
 
-  request->UnregisterReceiver(window.GetSafeHwnd(), all, 1);
+  request->UnregisterReceiver(window.GetSafeHwnd(), kAllKinds, 1);
   collector->Release();
+  host.Shutdown();
+}
+
+TEST_F(Road, ForecastLtAndTradeWaveRepliesMergeIntoTheWindowsStock) {
+  CHostServices host;
+  INetAsyncRequest* request = nullptr;
+  CStockObject* stock = nullptr;
+  std::unique_ptr<StockWindow> opened;
+  ASSERT_NO_FATAL_FAILURE(OpenStockWindow(host, request, stock, opened));
+  StockWindow& window = *opened;
+
+  const char* code = stock->GetStockMarketCode();
+  for (uint32_t kind : {DATAKIND_FUNDFORECAST, DATAKIND_QUILLLT, DATAKIND_QUILLTRANS, DATAKIND_FUNDFORECAST_B,
+                        DATAKIND_QUILLLT_B})
+    EXPECT_GE(request->RequestHistory(int(kind), code, 0, 240, 0, 240), 0) << kind;
+  ASSERT_TRUE(RunUntil([&] {
+    return window.merged[DATAKIND_FUNDFORECAST] && window.merged[DATAKIND_QUILLLT] &&
+           window.merged[DATAKIND_QUILLTRANS] && window.packets[DATAKIND_FUNDFORECAST_B] &&
+           window.packets[DATAKIND_QUILLLT_B];
+  })) << "kinds seen: " << KindsSeen(window);
+
+  // The second data sets of the two have no series of the window's stock.
+  EXPECT_EQ(window.merged[DATAKIND_FUNDFORECAST_B], 0);
+  EXPECT_EQ(window.merged[DATAKIND_QUILLLT_B], 0);
+  EXPECT_EQ(window.stock.GetQuillForestDataB().GetSize(), 0);
+  EXPECT_EQ(window.stock.GetQuillLtDataB().GetSize(), 0);
+
+  // The day so far, minute by minute (the loopback market trades from
+  // 09:30): one record of each set per minute, all of the stock and the day.
+  const uint32_t stkId = stock->GetStkID();
+  const uint32_t today = host.Receiver().GetTradeDate();
+  const CQuillForestData& forecast = window.stock.GetQuillForestData();
+  const CQuillLtData& lt = window.stock.GetQuillLtData();
+  const CQuillTransData& trans = window.stock.GetQuillTransData();
+  ASSERT_GT(trans.GetSize(), 0);
+  EXPECT_LE(std::abs(forecast.GetSize() - trans.GetSize()), 1);
+  EXPECT_LE(std::abs(lt.GetSize() - trans.GetSize()), 1);
+  // The trade waves by the clock of their minute's end, in order.
+  std::map<uint32_t, const SDds_I_Dyn_Wav_Trans*> waves;
+  int64_t volumeBefore = 0;
+  for (int i = 0; i < trans.GetSize(); ++i) {
+    const SDds_I_Dyn_Wav_Trans& t = trans.ElementAt(i);
+    SCOPED_TRACE(i);
+    EXPECT_EQ(t.m_header.m_dwStockId, stkId);
+    EXPECT_EQ(t.m_header.m_dwDate, today);
+    EXPECT_EQ(t.m_header.m_dwTime, uint32_t(i + 1)) << "numbered by minute";
+    EXPECT_LE(t.m_dwTime1, t.m_dwTime2);
+    EXPECT_EQ(t.m_bits & 0x3F, std::min<uint32_t>(t.m_dwValue1, 63));
+    EXPECT_LE(t.m_bits >> 6, 2);
+    EXPECT_GT(t.m_nRawPrice, 0);
+    EXPECT_EQ(t.m_nValues[2], volumeBefore + t.m_nValues[0]) << "the day's volume adds the minute's";
+    volumeBefore = t.m_nValues[2];
+    waves[t.m_dwTime2] = &t;
+  }
+  EXPECT_GT(volumeBefore, 0);
+  int matched = 0;
+  for (int i = 0; i < forecast.GetSize(); ++i) {
+    const SQuillForecastData& f = forecast.ElementAt(i);
+    SCOPED_TRACE(i);
+    EXPECT_EQ(f.m_dwStockId, stkId);
+    EXPECT_EQ(f.m_dwDate, today);
+    EXPECT_GE(f.m_nValues[0], -100);
+    EXPECT_LE(f.m_nValues[0], 100);
+    for (int k = 2; k < 6; ++k) EXPECT_GE(f.m_nValues[k], 0) << k;
+    auto w = waves.find(f.m_dwTime);
+    if (w == waves.end()) continue;
+    ++matched;
+    // Prices in yuan here, in cents in the wave of an A share: the
+    // forecast stays within the day's limits, so near the last price.
+    const double last = w->second->m_nRawPrice / 100.0;
+    EXPECT_GT(f.m_fPrice, last * 0.8);
+    EXPECT_LT(f.m_fPrice, last * 1.25);
+  }
+  EXPECT_GT(matched, 0);
+  matched = 0;
+  for (int i = 0; i < lt.GetSize(); ++i) {
+    const SQuillLtData& l = lt.ElementAt(i);
+    SCOPED_TRACE(i);
+    EXPECT_EQ(l.m_dwStockId, stkId);
+    EXPECT_EQ(l.m_dwDate, today);
+    int64_t lots = 0;
+    for (int k = 0; k < 8; ++k) {
+      EXPECT_GE(l.m_nValues[k], 0) << k;
+      lots += l.m_nValues[k];
+    }
+    auto w = waves.find(l.m_dwTime);
+    if (w == waves.end()) continue;
+    ++matched;
+    // Bought and sold lots of the four order sizes are the day's volume.
+    EXPECT_LE(lots, w->second->m_nValues[2] / 100);
+    EXPECT_GE(lots, w->second->m_nValues[2] / 100 - 8);
+  }
+  EXPECT_GT(matched, 0);
+
+  request->UnregisterReceiver(window.GetSafeHwnd(), kAllKinds, 1);
   host.Shutdown();
 }
 

@@ -338,3 +338,38 @@ TEST(FundFlow, GroupsSplitTheVolumeAndLeanWithThePrice) {
   EXPECT_GT(rising[7], 0);
   EXPECT_LT(falling[7], 0);
 }
+
+TEST(FundFlow, ForecastLeansWithTheMainMoneyInsideTheLimits) {
+  const FundFlow up = FlowOf(10'000'000, 100'000'000, 0.05, 1);
+  const FundFlow down = FlowOf(10'000'000, 100'000'000, -0.05, 1);
+  struct Case {
+    const FundFlow* flow;
+    int32_t last, ref;
+    int32_t lowest, highest;
+  } cases[] = {
+      {&up, 10'000, 10'000, 10'001, 11'000},   // buying points up
+      {&down, 10'000, 10'000, 9'000, 9'999},   // selling points down
+      {&up, 11'000, 10'000, 11'000, 11'000},   // at the upper limit it stays there
+      {&down, 9'000, 10'000, 9'000, 9'000},    // and at the lower one
+      {&up, 10'000, 0, 10'000, 10'000},        // without a reference: the last price
+  };
+  for (const Case& c : cases) {
+    const Forecast f = ForecastOf(*c.flow, c.last, c.ref);
+    EXPECT_GE(f.price, c.lowest) << c.last << " " << c.ref;
+    EXPECT_LE(f.price, c.highest) << c.last << " " << c.ref;
+    EXPECT_GE(f.values[0], -100);
+    EXPECT_LE(f.values[0], 100);
+  }
+  EXPECT_GT(ForecastOf(up, 10'000, 10'000).values[0], 0);
+  EXPECT_LT(ForecastOf(down, 10'000, 10'000).values[0], 0);
+  const Forecast none = ForecastOf(FundFlow{}, 10'000, 10'000);
+  EXPECT_EQ(none.price, 10'000);
+  for (int32_t v : none.values) EXPECT_EQ(v, 0);
+  // The Lt series: lots of the four sizes add up to the volume traded.
+  const auto lt = LtOf(up);
+  int64_t lots = 0;
+  for (int k = 0; k < 8; ++k) lots += lt[size_t(k)];
+  EXPECT_LE(lots, 100'000);
+  EXPECT_GE(lots, 100'000 - 8);
+  EXPECT_GT(lt[8], 0) << "main orders bought on balance";
+}

@@ -789,7 +789,8 @@ TEST_F(SessionTest, OddRangesAndCountsStillGiveRepliesThatDecode) {
     state = state * 6364136223846793005ull + 1442695040888963407ull;
     return uint32_t(state >> 33);
   };
-  const uint8_t sets[] = {12, 11, 94, 13, 27, 20, 24, 23, 18, 19, 82, 83, 21, 22, 37, 38, 103, 104, 128, 129};
+  const uint8_t sets[] = {12, 11, 94, 13, 27, 20, 24, 23, 18, 19, 82, 83, 21, 22, 37,
+                          38, 103, 104, 128, 129, 130, 131, 132, 134, 74};
   const uint32_t dates[] = {0, codec::kNoEnd, 19900101, 20240230, 20240518, 20240520, 20240521, 20990101, 19902024};
   const uint32_t times[] = {0, codec::kNoEnd, 93000, 113000, 130000, 150000, 250000, 996161};
   const int32_t counts[] = {INT32_MIN, -100000, -1, 0, 1, 7, INT32_MAX};
@@ -826,4 +827,146 @@ TEST_F(SessionTest, OddRangesAndCountsStillGiveRepliesThatDecode) {
     const DecodedRecords decoded = DecodeParts(parts, &why);
     EXPECT_EQ(size_t(decoded.count), stated) << "round " << round << " set " << int(dyn) << ": " << why;
   }
+}
+
+TEST_F(SessionTest, ForecastLtAndTradeWavesOfTodayAgreeWithTheFlowAndTheQuote) {
+  LogIn();
+  const market::Security& s = Stock(4);
+  const market::Snapshot now = server_.market().Now(s, kSecond);
+  const int32_t ref = server_.market().Path(s, kOpen)->bar.refPrice;
+  auto ask = [&](uint8_t dyn, uint32_t id) {
+    std::string why;
+    const DecodedRecords r = DecodeParts(Ask(proto::BuildDataRequest(id, 0, dyn, s.stkId, kOpen, kOpen, -1000)), &why);
+    EXPECT_EQ(r.count, 30) << int(dyn) << " " << why << ": a record for each minute traded";
+    return r;
+  };
+  const DecodedRecords flow = ask(103, 1), forecast = ask(130, 2), lt = ask(131, 3), trans = ask(74, 4);
+  ASSERT_EQ(flow.count, 30);
+  ASSERT_EQ(forecast.count, 30);
+  ASSERT_EQ(lt.count, 30);
+  ASSERT_EQ(trans.count, 30);
+  int64_t traded = 0;
+  int32_t previousPrice = ref;
+  for (int i = 0; i < 30; ++i) {
+    SCOPED_TRACE(i);
+    const auto f = RecordAt<codec::Wav2CjRecord>(flow, i);
+    const auto p = RecordAt<codec::QuillForecastRecord>(forecast, i);
+    const auto l = RecordAt<codec::QuillLtRecord>(lt, i);
+    const auto t = RecordAt<codec::WavTransRecord>(trans, i);
+    for (const RecordHeader& h : {p.m_header, l.m_header, t.m_header}) {
+      EXPECT_EQ(h.m_dwStockId, s.stkId);
+      EXPECT_EQ(int(h.m_dwDate), kOpen);
+    }
+    EXPECT_EQ(p.m_header.m_dwTime, f.m_header.m_dwTime);
+    EXPECT_EQ(l.m_header.m_dwTime, f.m_header.m_dwTime);
+    // The forecast: shares in percent, money in 10,000 yuan of the main
+    // (super-large and large) and retail orders, a price inside the limits.
+    const auto& main = f.m_groups[4];
+    const auto& retail = f.m_groups[5];
+    EXPECT_GE(p.m_nValues[0], -100);
+    EXPECT_LE(p.m_nValues[0], 100);
+    EXPECT_GE(p.m_nValues[1], -100);
+    EXPECT_LE(p.m_nValues[1], 100);
+    EXPECT_TRUE(p.m_nValues[0] == 0 || (p.m_nValues[0] > 0) == (main.m_nAmount1 > main.m_nAmount2));
+    EXPECT_EQ(int64_t(p.m_nValues[2]), main.m_nAmount1 / 10000);
+    EXPECT_EQ(int64_t(p.m_nValues[3]), main.m_nAmount2 / 10000);
+    EXPECT_EQ(int64_t(p.m_nValues[4]), retail.m_nAmount1 / 10000);
+    EXPECT_EQ(int64_t(p.m_nValues[5]), retail.m_nAmount2 / 10000);
+    EXPECT_GE(p.m_nPrice * 10, ref - ref / 10 - 10);
+    EXPECT_LE(p.m_nPrice * 10, ref + ref / 10 + 10);
+    // The Lt series: lots of the four order sizes add up to the volume.
+    int64_t lots = 0;
+    for (int g = 0; g < 4; ++g) {
+      EXPECT_EQ(int64_t(l.m_nValues[2 * g]), f.m_groups[g].m_nVolume1 / 100);
+      EXPECT_EQ(int64_t(l.m_nValues[2 * g + 1]), f.m_groups[g].m_nVolume2 / 100);
+      lots += l.m_nValues[2 * g] + l.m_nValues[2 * g + 1];
+    }
+    const int64_t volume = f.m_groups[6].m_nVolume1 + f.m_groups[6].m_nVolume2;
+    EXPECT_LE(lots, volume / 100);
+    EXPECT_GE(lots, volume / 100 - 8);
+    EXPECT_EQ(int64_t(l.m_nValues[8]), (main.m_nVolume1 - main.m_nVolume2) / 100);
+    // The trade waves: numbered minutes whose volumes add up to the day's.
+    EXPECT_EQ(t.m_header.m_dwTime, uint32_t(i + 1));
+    EXPECT_EQ(t.m_dwTime2, f.m_header.m_dwTime);
+    EXPECT_LE(t.m_dwTime1, t.m_dwTime2);
+    EXPECT_GE(t.m_dwTime1, 93000u);
+    EXPECT_EQ(t.m_bits & 0x3F, std::min<uint32_t>(t.m_dwValue1, 63));
+    const int direction = t.m_bits >> 6;
+    const int32_t price = t.m_nRawPrice * 10;
+    EXPECT_EQ(direction, price > previousPrice ? 1 : price < previousPrice ? 2 : 0);
+    previousPrice = price;
+    traded += t.m_nValues[0];
+    EXPECT_EQ(t.m_nValues[2], traded);
+    EXPECT_EQ(int64_t(t.m_dwValue2), t.m_nValues[0] / 100);
+    EXPECT_LE(t.m_nValues[4], t.m_nValues[2]);
+  }
+  const auto last = RecordAt<codec::WavTransRecord>(trans, 29);
+  EXPECT_EQ(last.m_nValues[2], now.volume);
+  EXPECT_EQ(last.m_nValues[3], now.amount);
+  EXPECT_EQ(last.m_nRawPrice * 10, now.last);
+  EXPECT_EQ(last.m_nValues[4], now.buyVolume);
+}
+
+TEST_F(SessionTest, DailyForecastAndLtFollowTheDays) {
+  LogIn();
+  const market::Security& s = Stock(7);
+  std::vector<market::DailyBar> days = server_.market().LastDays(s, kOpen, 4);
+  days.push_back(*server_.market().Today(s, kSecond));
+  for (uint8_t dyn : {uint8_t(132), uint8_t(134)}) {
+    SCOPED_TRACE(int(dyn));
+    std::string why;
+    const DecodedRecords r =
+        DecodeParts(Ask(proto::BuildDataRequest(dyn, 0, dyn, s.stkId, kOpen, kOpen, -5)), &why);
+    ASSERT_EQ(r.count, 5) << why;
+    for (int i = 0; i < 5; ++i) {
+      const market::DailyBar& b = days[size_t(i)];
+      if (dyn == 132) {
+        const auto l = RecordAt<codec::QuillLtRecord>(r, i);
+        EXPECT_EQ(int(l.m_header.m_dwDate), b.date);
+        int64_t lots = 0;
+        for (int k = 0; k < 8; ++k) lots += l.m_nValues[k];
+        EXPECT_LE(lots, b.volume / 100);
+        EXPECT_GE(lots, b.volume / 100 - 8);
+      } else {
+        const auto p = RecordAt<codec::QuillForecastRecord>(r, i);
+        EXPECT_EQ(int(p.m_header.m_dwDate), b.date);
+        EXPECT_GE(p.m_nPrice * 10, b.refPrice - b.refPrice / 10 - 10);
+        EXPECT_LE(p.m_nPrice * 10, b.refPrice + b.refPrice / 10 + 10);
+        EXPECT_LE(int64_t(p.m_nValues[2] + p.m_nValues[3] + p.m_nValues[4] + p.m_nValues[5]), b.amount / 10000);
+        EXPECT_GT(p.m_nValues[2] + p.m_nValues[3] + p.m_nValues[4] + p.m_nValues[5], 0);
+      }
+    }
+  }
+}
+
+TEST_F(SessionTest, ForecastLtAndTradeWavesArePushedForTheMinuteUnderWay) {
+  LogIn();
+  const market::Security& s = Stock(2);
+  const std::vector<Bytes> pushes = Subscribe({{s.stkId, 130, 1}, {s.stkId, 131, 1}, {s.stkId, 74, 1}});
+  ASSERT_EQ(pushes.size(), 3u);
+  codec::CRecordDecoder decoder;
+  const int second = server_.SessionSecond();
+  const market::Snapshot now = server_.market().Now(s, second);
+  std::set<int> seen;
+  for (const Bytes& p : pushes) {
+    proto::PushView v;
+    ASSERT_TRUE(proto::ParsePush(p.data(), p.size(), v));
+    EXPECT_TRUE(v.id == PKT_PUSH || v.id == PKT_SMALL_PUSH) << "a full push first";
+    const int size = decoder.DecodePushRecord(v.dynId, v.coded, v.codedLength, {});
+    ASSERT_GT(size, 0) << int(v.dynId);
+    seen.insert(v.dynId);
+    const DecodedRecords r{v.dynId, uint32_t(size), 1, decoder.DecodeBuffer()};
+    const RecordHeader h = RecordAt<RecordHeader>(r, 0);
+    EXPECT_EQ(h.m_dwStockId, s.stkId);
+    EXPECT_EQ(int(h.m_dwDate), kOpen);
+    if (v.dynId == 74) {
+      const auto t = RecordAt<codec::WavTransRecord>(r, 0);
+      EXPECT_EQ(t.m_header.m_dwTime, uint32_t(market::DayPath::MinuteOf(second)));
+      EXPECT_EQ(t.m_nValues[2], now.volume);
+      EXPECT_EQ(t.m_nRawPrice * 10, now.last);
+    } else {
+      EXPECT_EQ(h.m_dwTime, uint32_t(market::ClockOfSessionSecond(market::DayPath::MinuteOf(second) * 60)));
+    }
+  }
+  EXPECT_EQ(seen, (std::set<int>{74, 130, 131}));
 }
