@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "index_market_data.h"
 #include "stock_object.h"
 
 namespace {
@@ -129,6 +128,7 @@ CostDistribution* CKDataObject::CacheSlot(int index) {
   if (cache_.size() != size_t(s_->GetSize())) {
     cache_.assign(size_t(s_->GetSize()), CostDistribution{});
     std::memset(cache_.data(), 0xFF, cache_.size() * sizeof(CostDistribution));
+    marketLoaded_ = false;
   }
   return &cache_[size_t(index)];
 }
@@ -165,8 +165,11 @@ const CostDistribution* CKDataObject::DayDistribution(int index) {
   const double threshold = withIssue && index < kLongHistoryBars ? 1.0 : kDayThreshold;
   // An index turns over what its market turns over, when that series is
   // there: 0.6 of the market's daily value.
-  IndexMarketSeries market;
-  if (IsMarketIndex(stock_->GetStockMarketCode())) LoadIndexMarketData(stock_, market, MarketWideStore());
+  if (!marketLoaded_ && IsMarketIndex(stock_->GetStockMarketCode())) {
+    LoadIndexMarketData(stock_, market_, MarketWideStore());
+    marketLoaded_ = !market_.empty();  // a series that comes later is still found
+  }
+  const IndexMarketSeries& market = market_;
   auto barAt = [&](int pos) {
     WalkBar b;
     if (pos < 0) {

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "index_market_data.h"
 #include "kdata.h"
 #include "series.h"
 #include "stock_objects.h"
@@ -79,6 +80,9 @@ class CKDataObject final : public IKDataObject {
   CKData* s_;
   CStockObject* stock_;  // no reference held: the receiver keeps it
   std::vector<CostDistribution> cache_;
+  // An index's market-wide series, loaded once for each new cache.
+  IndexMarketSeries market_;
+  bool marketLoaded_ = false;
   IKDataObject* day_ = nullptr;
 };
 

@@ -236,26 +236,17 @@ const QFontMetrics& Metrics(DcImpl& d) {
 
 // Widths of text runs by font. Lists and grids draw the same numbers and
 // names again and again, and each measure shapes the text anew. A font's
-// table lives as long as the thread, so a context may keep a pointer to
-// it; the tables are emptied, never freed, when they grow past their caps.
+// table lives as long as the thread and keeps its font, so a context may
+// keep a pointer to it; a table is emptied, never freed, when it grows
+// past its cap.
 struct TextWidths {
   static constexpr int kMaxRuns = 4096;
-  static constexpr size_t kMaxFonts = 256;
 
   static TextWidths* For(const QFont& font) {
-    thread_local std::vector<std::unique_ptr<TextWidths>> tables;
-    for (auto& t : tables)
-      if (t->font == font) return t.get();
-    if (tables.size() >= kMaxFonts) {
-      // Too many fonts: the oldest table starts over for this one.
-      std::rotate(tables.begin(), tables.begin() + 1, tables.end());
-      tables.back()->font = font;
-      tables.back()->widths.clear();
-      return tables.back().get();
-    }
-    tables.push_back(std::make_unique<TextWidths>());
-    tables.back()->font = font;
-    return tables.back().get();
+    thread_local QHash<QFont, std::shared_ptr<TextWidths>> tables;
+    std::shared_ptr<TextWidths>& table = tables[font];
+    if (!table) table = std::make_shared<TextWidths>();
+    return table.get();
   }
 
   int Of(const QString& s, const QFontMetrics& fm) {
@@ -267,7 +258,6 @@ struct TextWidths {
     return w;
   }
 
-  QFont font;
   QHash<QString, int> widths;
 };
 
