@@ -134,8 +134,6 @@ struct ListWindow {
 std::vector<std::vector<uint8_t>> ReplyPackets(int n) {
   std::vector<std::vector<uint8_t>> packets;
   for (int round = 0; round < n; ++round) packets.push_back(RecordPacket<report_t>(DATAKIND_REPORT, Market::Reports(round)));
-  // The records point into each packet's own bytes.
-  for (auto& p : packets) AsPacket(p)->m_pRecords = p.data() + kPacketHeaderSize;
   return packets;
 }
 
@@ -189,7 +187,6 @@ void SingleRecordPushesMerged(benchmark::State& state) {
   ListWindow w;
   std::vector<std::vector<uint8_t>> pushes;
   for (const report_t& r : Market::Reports(3)) pushes.push_back(RecordPacket<report_t>(DATAKIND_REPORT, {r}));
-  for (auto& p : pushes) AsPacket(p)->m_pRecords = p.data() + kPacketHeaderSize;
   for (auto _ : state) {
     for (const auto& p : pushes) w.Merge(p);
     state.PauseTiming();

@@ -13,10 +13,6 @@
 #include "html_view.h"
 #include "stock_info.h"
 
-// The frame's private view messages: the title (wParam the buffer's size,
-// lParam the buffer; returns the length written) and the command that opens
-// the view (lParam an int*).
-
 class CInfoView : public CHtmlView {
   DECLARE_DYNCREATE(CInfoView)
 

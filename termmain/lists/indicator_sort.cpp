@@ -85,7 +85,7 @@ void CopyNDayReferences(const CStockInfo& from, CStockInfo& to) {
 void CIndicatorSortJob::Run() {
   computed = 0;
   const DWORD tradeDate = tradeDateSource ? tradeDateSource->GetTradeDate() : 0;
-  if (list && !list->IsEmpty()) {
+  if (list) {
     CStockContainer copy;
     list->Lock();
     copy.CopyData(*list);

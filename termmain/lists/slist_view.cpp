@@ -452,7 +452,6 @@ WORD CSListView::SortByColumn(DWORD variant) {
   for (int i = 0; i < columns.GetSize(); ++i) {
     if (columns[i] != variant) continue;
     sortColumn_ = i + 1;
-    sortOrder_ = 0;
     sortVariant_ = variant;
     serverSortField_ = ServerSortFieldOf(variant);
     return serverSortField_;

@@ -54,7 +54,6 @@ class CMainFrame : public CGuiMDIFrame, public IFrameWindow, private INetNotifyS
   BOOL CollectSubscriptions(ISubscriptionCollector* collector, int param);
   void SubscriptionPass();
   BOOL GoBackView();
-  ReconnectMachine& Reconnect() { return reconnect_; }
 
   // ---- menus (the dynamic entries of groups, boards, indicators and
   // plug-in commands) ----
@@ -78,7 +77,6 @@ class CMainFrame : public CGuiMDIFrame, public IFrameWindow, private INetNotifyS
   // The mouse at a screen position.
   void OnMouseMoveTraditional(CPoint point);
   BOOL IsFullScreen() const { return fullScreen_; }
-  BOOL IsTraditionalStyle() const { return traditional_; }
   void SetTraditionalStyle(BOOL on) { traditional_ = on ? 1 : 0; }
   // The monitor nearest to the frame's centre, or its work area.
   CRect GetFrameMonitorRect(BOOL workArea);
@@ -94,8 +92,6 @@ class CMainFrame : public CGuiMDIFrame, public IFrameWindow, private INetNotifyS
   CExtStatusBar& StatusBar() { return status_; }
   CTextToolBar& MainToolBar() { return mainBar_; }
   CTextToolBar& StockToolBar() { return stockBar_; }
-  CToolBar& ViewToolBar() { return viewBar_; }
-  CToolBar& PeriodToolBar() { return periodBar_; }
   CQuickSearchDlg* QuickSearch() const { return quickSearch_; }
   HWND ConnectDialog() const { return connectDialog_; }
   CPopMsgManager* Notices() const { return notices_.get(); }
@@ -104,7 +100,6 @@ class CMainFrame : public CGuiMDIFrame, public IFrameWindow, private INetNotifyS
   int CurrentBoardIndex() const { return currentBoard_; }
   void SetCurrentBoardIndex(int index) { currentBoard_ = index; }
   HWND DownloadDialog() const { return downloadDialog_; }
-  bool ToastShown() const { return toastShown_; }
 
   // ---- IFrameWindow ----
   HRESULT QueryInterface(REFIID iid, void** out) override;
@@ -145,7 +140,6 @@ class CMainFrame : public CGuiMDIFrame, public IFrameWindow, private INetNotifyS
   void OnSetFocus(CWnd* old) override;
   void OnInitMenuPopup(CMenu* popup, UINT index, BOOL sysMenu) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   void OnGetMinMaxInfo(MINMAXINFO* info) override;
   void OnMouseMove(UINT flags, CPoint point) override;
 

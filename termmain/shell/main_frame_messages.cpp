@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "board_services.h"
 #include "command_registry.h"
 #include "domain.h"
 #include "main_frame.h"
@@ -35,7 +36,6 @@
 namespace {
 
 constexpr size_t kStateBufferSize = 1 << 20;
-constexpr const char kFavourites[] = "自选股";
 
 CTerminalApp* App() { return GetTerminalApp(); }
 
@@ -99,8 +99,8 @@ void CMainFrame::MapCommands() {
   MapCommand(ID_SAVE_VIEW_STATE, [this] { SaveViewState(); });
   MapCommand(ID_LOAD_VIEW_STATE, [this] { LoadViewState(); });
   MapCommand(ID_AUTO_UPDATE, [this] {
-    const char* text = "自动升级将关闭所有工作窗口，如果您确定要升级，请点击确定，否则点取消!";
-    if (::MessageBox(m_hWnd, text, AfxGetAppName(), MB_OKCANCEL | MB_ICONINFORMATION) != IDCANCEL) {
+    const std::string text = LoadStringText(IDS_CONFIRM_UPDATE);
+    if (::MessageBox(m_hWnd, text.c_str(), AfxGetAppName(), MB_OKCANCEL | MB_ICONINFORMATION) != IDCANCEL) {
       StartUpdater(TRUE, FALSE);
     }
   });
@@ -123,7 +123,6 @@ void CMainFrame::MapCommands() {
   MapCommandFamilies();
 }
 
-BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam) { return CGuiMDIFrame::OnCommand(wParam, lParam); }
 
 void CMainFrame::OnChangePassword() {
   if (AfxGetProfile().GetOffline()) return;
@@ -360,10 +359,9 @@ LRESULT CMainFrame::OnAddMyStock(WPARAM code) {
 LRESULT CMainFrame::OnRemoveMyStock(WPARAM code) {
   auto* marketCode = reinterpret_cast<const CString*>(code);
   CDomainContainer& groups = AfxGetGroupContainer();
-  const std::string name = wp::ToCodePage(kFavourites);
-  if (marketCode) groups.RemoveDomainStock(name.c_str(), marketCode->GetString());
+  if (marketCode) groups.RemoveDomainStock(CStockGroups::FavouritesName().c_str(), marketCode->GetString());
   groups.Store(AfxGetProfile().GetGroupFile());
-  BroadcastBoardStockChanged(m_hWnd, kFavourites);
+  BroadcastBoardStockChanged(m_hWnd, LoadStringText(IDS_FAVOURITES));
   return 0;
 }
 

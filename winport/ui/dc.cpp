@@ -1491,7 +1491,7 @@ int CDC::DrawText(const char* text, int count, RECT* rect, UINT format) {
   if (format & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS | DT_PATH_ELLIPSIS)) {
     Qt::TextElideMode mode = (format & DT_PATH_ELLIPSIS) ? Qt::ElideMiddle : Qt::ElideRight;
     for (QString& line : lines)
-      if (fm.horizontalAdvance(line) > r.Width()) line = fm.elidedText(line, mode, std::max(0, r.Width()));
+      if (Advance(d, line) > r.Width()) line = fm.elidedText(line, mode, std::max(0, r.Width()));
   }
   int widest = 0;
   std::vector<int> widths;

@@ -1,11 +1,11 @@
 #include "font_dialog.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include <QFontDialog>
 
 #include "gdi_private.h"
+#include "text_codec.h"
 #include "ui_qt.h"
 #include "wnd.h"
 
@@ -16,7 +16,7 @@ wp::ui::FontDialogHook g_hook = nullptr;
 // The chosen font as a LOGFONT; what a Qt font does not say (character set,
 // quality) stays as it was.
 LOGFONT LogFontOf(const QFont& font, LOGFONT lf) {
-  std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", font.family().toUtf8().constData());
+  wp::CopyToField(lf.lfFaceName, sizeof lf.lfFaceName, font.family().toUtf8().constData(), CP_UTF8);
   int pixels = font.pixelSize();
   // Point sizes count at the 96 dots per inch the drawing code assumes.
   if (pixels <= 0) pixels = int(std::lround(font.pointSizeF() * 96.0 / 72.0));

@@ -1301,7 +1301,7 @@ BOOL CWnd::GetWindowPlacement(WINDOWPLACEMENT* placement) const {
              : w->widget->isMaximized() || w->widget->isMinimized() ? w->widget->normalGeometry()
                                                                      : w->WindowRectInParent();
   if (r.isNull()) r = w->WindowRectInParent();
-  placement->rcNormalPosition = RECT{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
+  placement->rcNormalPosition = FromQRect(r);
   return TRUE;
 }
 
@@ -1634,8 +1634,8 @@ BOOL GetMonitorInfo(HMONITOR monitor, MONITORINFO* info) {
   QScreen* s = ScreenOf(monitor);
   if (!s || !info) return FALSE;
   const QRect g = s->geometry(), work = s->availableGeometry();
-  info->rcMonitor = RECT{g.left(), g.top(), g.right() + 1, g.bottom() + 1};
-  info->rcWork = RECT{work.left(), work.top(), work.right() + 1, work.bottom() + 1};
+  info->rcMonitor = FromQRect(g);
+  info->rcWork = FromQRect(work);
   info->dwFlags = s == QGuiApplication::primaryScreen() ? MONITORINFOF_PRIMARY : 0;
   return TRUE;
 }

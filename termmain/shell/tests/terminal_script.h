@@ -46,19 +46,19 @@ class Script {
   QTimer timer_;
 };
 
-QWidget* Control(CWnd* dialog, UINT id) {
+inline QWidget* Control(CWnd* dialog, UINT id) {
   CWnd* c = dialog ? dialog->GetDlgItem(int(id)) : nullptr;
   return c ? wp::ui::WidgetOf(c->m_hWnd) : nullptr;
 }
 
 // The text field inside an edit control.
-QLineEdit* Field(CWnd* dialog, UINT id) {
+inline QLineEdit* Field(CWnd* dialog, UINT id) {
   QWidget* w = Control(dialog, id);
   return w ? w->findChild<QLineEdit*>() : nullptr;
 }
 
 // Keys typed into a field that has the focus, as a user would.
-void TypeInto(CWnd* dialog, UINT id, const char* text) {
+inline void TypeInto(CWnd* dialog, UINT id, const char* text) {
   dialog->GetDlgItem(int(id))->SetFocus();
   QTest::keyClicks(Field(dialog, id), text);
   wp::PumpMessages();
