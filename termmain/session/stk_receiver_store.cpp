@@ -66,6 +66,10 @@ HRESULT CStkReceiver::QueryInterface(REFIID iid, void** out) {
 
 CStockObject* CStkReceiver::FindObject(uint32_t stkId) const {
   std::lock_guard lock(stocksMu_);
+  return FindObjectLocked(stkId);
+}
+
+CStockObject* CStkReceiver::FindObjectLocked(uint32_t stkId) const {
   auto it = stocks_.find(stkId);
   return it == stocks_.end() ? nullptr : it->second;
 }
@@ -86,7 +90,7 @@ uint32_t CStkReceiver::OpenDate(uint32_t market) const {
 CStockObject* CStkReceiver::ObjectFor(const CStockInfo& info) {
   if (info.GetStkID() == 0) return new CStockObject(info);
   std::lock_guard lock(stocksMu_);
-  if (CStockObject* o = FindObject(info.GetStkID())) {
+  if (CStockObject* o = FindObjectLocked(info.GetStkID())) {
     o->AddRef();
     return o;
   }
@@ -468,7 +472,7 @@ void CStkReceiver::ApplySecurities(const uint8_t* records, size_t count) {
     CStockObject* o = nullptr;
     {
       std::lock_guard lock(stocksMu_);
-      o = FindObject(id);
+      o = FindObjectLocked(id);
       if (!o) {
         CStockInfo info;
         info.SetStkID(id);

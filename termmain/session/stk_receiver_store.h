@@ -70,6 +70,7 @@ class CStkReceiver final : public IStkReceiver {
   const CStaticDataStore& Store() const { return store_; }
   CStkNameParser& NameParser() { return parser_; }
   CStockObject* FindObject(uint32_t stkId) const;
+  CStockObject* FindObjectLocked(uint32_t stkId) const;  // with stocksMu_ held
   const std::vector<uint32_t>* BoardMembers(uint32_t boardId) const;
   uint32_t OpenDate(uint32_t market) const;
 
@@ -122,7 +123,7 @@ class CStkReceiver final : public IStkReceiver {
 
   // The objects by StkID. Workers (the quote list's indicator sort) look
   // objects up while the window thread makes new ones.
-  mutable std::recursive_mutex stocksMu_;
+  mutable std::mutex stocksMu_;
   std::unordered_map<uint32_t, CStockObject*> stocks_;
   MarketIndex byMarketCode_;
   std::unordered_map<uint32_t, uint32_t> openDates_;

@@ -272,8 +272,7 @@ BOOL CMDIChildFrame::PreTranslateMessage(MSG* msg) {
 LRESULT CMDIChildFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == SetChildFrameTitleMessage()) {
     // The text is the plug-in's, in the code page of narrow strings.
-    title_ = wp::FromCodePage(lParam ? reinterpret_cast<const char*>(lParam) : "");
-    m_strTitle = title_;
+    m_strTitle = wp::FromCodePage(lParam ? reinterpret_cast<const char*>(lParam) : "").c_str();
     OnUpdateFrameTitle(TRUE);
     if (CMDIFrameWnd* main = MainMdiFrame()) ::SendMessage(main->m_hWndMDIClient, WM_MDIREFRESHMENU, 0, 0);
     return 0;

@@ -70,8 +70,6 @@ class CMDIChildFrame : public CMDIChildWnd, public IFrameWindow {
 
   BOOL PreCreateWindow(CREATESTRUCT& cs) override;
   BOOL PreTranslateMessage(MSG* msg) override;
-  LONG References() const { return refs_; }
-  CString DefaultTitle() const { return title_; }
 
  protected:
   int OnCreate(LPCREATESTRUCT cs) override;
@@ -85,5 +83,4 @@ class CMDIChildFrame : public CMDIChildWnd, public IFrameWindow {
 
   volatile LONG refs_ = 0;
   IPluginWindow* window_ = nullptr;
-  CString title_;
 };

@@ -550,8 +550,7 @@ void CMainFrame::ChooseQuickSearchLine(bool selected, DWORD tag, bool control) {
   }
   if (tag & 0x80000000u) {
     // An indicator: the K-line chart shows it (its view's own issue).
-    doc->UpdateAllViews(nullptr, HINT_CURRENT_STOCK);
-    ShowViewAndFocus(RUNTIME_CLASS(CGraphView));
+    ShowCurrentStock();
     return;
   }
   if (tag & 0x40000000u) {
@@ -590,8 +589,7 @@ void CMainFrame::ChooseQuickSearchLine(bool selected, DWORD tag, bool control) {
     ShowViewAndFocus(RUNTIME_CLASS(CRealTimeView));
     return;
   }
-  doc->UpdateAllViews(nullptr, HINT_CURRENT_STOCK);
-  ShowViewAndFocus(RUNTIME_CLASS(CGraphView));
+  ShowCurrentStock();
 }
 
 // ---- IFrameWindow and the host's frame --------------------------------------

@@ -375,10 +375,9 @@ void CMainFrame::MapCommandFamilies() {
 
   // Index shortcuts.
   for (const StockCommand& c : kKLineIndices) {
-    MapCommand(c.id, [code = c.code] {
+    MapCommand(c.id, [this, code = c.code] {
       Profile().SetCurrentStock(code, FALSE);
-      UpdateViews(HINT_CURRENT_STOCK);
-      ShowViewAndFocus(kGraph);
+      ShowCurrentStock();
     });
   }
   auto intradayIndex = [](const char* code) {

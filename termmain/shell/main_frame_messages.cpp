@@ -154,7 +154,7 @@ void CMainFrame::OpenWebAction(const char* action, bool inBrowser) {
 
 void CMainFrame::OnWebCommand(UINT id) {
   const std::string base = WebServiceBase();
-  const unsigned productId = App() ? App()->m_nProductId : 0;
+  const unsigned productId = ProductId();  // Plugins/ProductId.ini, section OEM, key ProductId
   auto dialog = [this](const std::string& address, int w, int h, BOOL options) {
     if (CWebPageDlg* dlg = CWebPageDlg::CreatePopup(this, w, h, nullptr)) dlg->Navigate(address, options);
   };
@@ -317,8 +317,7 @@ LRESULT CMainFrame::OnShowStock(WPARAM code, LPARAM mode) {
     }
     ShowViewAndFocus(RUNTIME_CLASS(CRealTimeView));
   } else {
-    doc->UpdateAllViews(nullptr, HINT_CURRENT_STOCK);
-    ShowViewAndFocus(RUNTIME_CLASS(CGraphView));
+    ShowCurrentStock();
   }
   return 0;
 }

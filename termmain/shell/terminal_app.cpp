@@ -16,7 +16,6 @@
 #include "paths.h"
 #include "process.h"
 #include "profile.h"
-#include "profile_ini.h"
 #include "quick_search_dlg.h"
 #include "shell_views.h"
 #include "sign_on_dlg.h"
@@ -25,7 +24,6 @@
 #include "terminal_globals.h"
 #include "terminal_ids.h"
 #include "terminal_resources.h"
-#include "text_codec.h"
 #include "updater_launch.h"
 #include "user_account.h"
 #include "web_query.h"
@@ -64,8 +62,7 @@ CTerminalApp* GetTerminalApp() { return dynamic_cast<CTerminalApp*>(AfxGetApp())
 
 CTerminalApp::CTerminalApp() {
   m_strProgramFolder = wp::ProgramFolder();
-  m_nProductId = ReadProductId(m_strProgramFolder);
-  SetProductId(m_nProductId);
+  SetProductId(ReadProductId(m_strProgramFolder));
   MapCommand(ID_APP_ABOUT, [this] { OnAppAbout(); });
 }
 
@@ -216,8 +213,7 @@ BOOL CTerminalApp::InitInstance() {
     frame->ActivateFrame(SW_SHOWMAXIMIZED);
   }
   frame->SetTraditionalStyle(FALSE);
-  m_pDocument->ShowView(RUNTIME_CLASS(CInfoView), FALSE);
-  if (CView* view = m_pDocument->FindView(RUNTIME_CLASS(CInfoView))) view->SetFocus();
+  ShowViewAndFocus(RUNTIME_CLASS(CInfoView));
   frame->StartWebServices();
   return TRUE;
 }

@@ -37,8 +37,6 @@ class CTerminalApp : public CWinApp {
   CStaticDoc* m_pDocument = nullptr;
   BOOL m_bAskBeforeExit = FALSE;
   int m_nExitMode = EXITMODE_NORMAL;
-  // Plugins/ProductId.ini, section OEM, key ProductId.
-  unsigned m_nProductId = 0;
   // The folder of the program, ending in "/".
   std::string m_strProgramFolder;
 
