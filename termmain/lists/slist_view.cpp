@@ -466,22 +466,23 @@ void CSListView::SortByGridColumn(int col, BOOL toggle) {
   sortVariant_ = variant;
   if (toggle) sortOrder_ = col == sortColumn_ && sortOrder_ == 0 ? 1 : 0;
   serverSortField_ = ServerSortFieldOf(variant);
-  {
-    ListLock lock;
-    List().Sort(variant, sortOrder_);
-  }
+  SortList();
   sortColumn_ = col;
   RepaintNow();
+}
+
+// The list in the view's sort variant and order, under the list's lock
+// (the indicator sort's worker sorts through it too).
+void CSListView::SortList() {
+  ListLock lock;
+  List().Sort(sortVariant_, sortOrder_);
 }
 
 void CSListView::ResortIfDirty() {
   const DWORD variant = sortVariant_;
   if (variant == 0 || !rowUpdated_) return;
   if (variant != 1 && variant != 2) {
-    {
-      ListLock lock;
-      List().Sort(variant, sortOrder_);
-    }
+    SortList();
     RepaintNow();
   }
   rowUpdated_ = FALSE;
@@ -670,10 +671,7 @@ void CSListView::ApplySortPacket(const RcvDataPacket* packet) {
     volumeStamp_ = wp::MarketHms();
   }
   if (!sortField) return;
-  {
-    ListLock lock;
-    List().Sort(sortVariant_, sortOrder_);
-  }
+  SortList();
   RepaintNow();
   grid_.SetTopRow(top);
   grid_.SetLeftCol(left);
@@ -1006,10 +1004,7 @@ void CSListView::StartIndicatorSort() {
     ::PostMessage(view, progress, WPARAM(index), LPARAM(stock));
   };
   sortJob_.finished = [dialog] { ::SendMessage(dialog, WM_COMMAND, IDCANCEL, 0); };
-  sortJob_.sort = [this] {
-    ListLock lock;
-    List().Sort(sortVariant_, sortOrder_);
-  };
+  sortJob_.sort = [this] { SortList(); };
   sortDlg_.m_running = 1;
   // The view keeps the thread object and joins the thread, so the worker
   // never outlives the job and the list it reads.

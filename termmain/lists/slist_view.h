@@ -149,6 +149,7 @@ class CSListView : public CView,
   void ResizeGrid();
   void AutoSizeColumns();
   void RepaintNow();
+  void SortList();
   void LayoutChildren();
   void CreateTabs();
   void OnTabChosen();

@@ -478,21 +478,26 @@ void CMainFrame::FillDynamicMenu(CMenu* menu) {
   CStaticDoc* doc = GetStaticDoc();
   CView* active = doc ? doc->GetActiveView() : nullptr;
   const bool kline = active && active->IsKindOf(RUNTIME_CLASS(CGraphView));
+  struct Domains {
+    UINT placeholder;
+    CDomainContainer* container;
+    UINT firstId, overflowId;
+    const char *overflow, *empty;
+    bool keep;
+  };
+  const char* moreGroups = LoadStringText(45730);
+  const char* noGroups = LoadStringText(45711);
+  const Domains lists[] = {
+      {ID_MENU_GROUPS, &AfxGetPlateStockContainer(), ID_GROUP_FIRST, ID_GROUP_MORE, moreGroups, noGroups, true},
+      {ID_MENU_BOARDS, &AfxGetTradeDomainContainer(), ID_BOARD_FIRST, ID_BOARD_MORE, LoadStringText(45728),
+       LoadStringText(45695), false},
+      {ID_MENU_ADD_TO_GROUP, &AfxGetPlateStockContainer(), ID_ADD_TO_GROUP_FIRST, ID_ADD_TO_GROUP_MORE, moreGroups,
+       noGroups, true},
+      {ID_MENU_VIEW_GROUPS, &AfxGetPlateStockContainer(), ID_VIEW_GROUP_FIRST, ID_VIEW_GROUP_MORE, moreGroups,
+       noGroups, true},
+  };
   for (int pos = 0; pos < int(menu->GetMenuItemCount()); ++pos) {
     const UINT id = menu->GetMenuItemID(pos);
-    struct Domains {
-      UINT placeholder;
-      CDomainContainer* container;
-      UINT firstId, overflowId;
-      const char *overflow, *empty;
-      bool keep;
-    };
-    const Domains lists[] = {
-        {33260, &AfxGetPlateStockContainer(), 33047, 33146, "更多分组(&M)...", "没有分组", true},
-        {33261, &AfxGetTradeDomainContainer(), 32947, 33046, "更多板块(&M)...", "没有板块", false},
-        {33259, &AfxGetPlateStockContainer(), 33147, 33246, "更多分组(&M)...", "没有分组", true},
-        {34775, &AfxGetPlateStockContainer(), 34776, 34877, "更多分组(&M)...", "没有分组", true},
-    };
     for (const Domains& d : lists) {
       if (id != d.placeholder) continue;
       int at = pos;
@@ -504,7 +509,7 @@ void CMainFrame::FillDynamicMenu(CMenu* menu) {
         menu->DeleteMenu(UINT(pos), MF_BYPOSITION);
       }
       UINT flags = MF_BYPOSITION | MF_STRING;
-      if (id == 33259 && !(active && (active->IsKindOf(RUNTIME_CLASS(CSListView)) || kline ||
+      if (id == ID_MENU_ADD_TO_GROUP && !(active && (active->IsKindOf(RUNTIME_CLASS(CSListView)) || kline ||
                                       active->IsKindOf(RUNTIME_CLASS(CBaseView))))) {
         flags |= MF_GRAYED;
       }
