@@ -33,9 +33,10 @@ int64_t NowMs() {
 
 // Child side of a start: output to `out`, then the program, which ends
 // with the test process even when that one is killed.
-[[noreturn]] void Exec(const std::vector<std::string>& argv, int out, pid_t parent) {
+[[noreturn]] void Exec(const std::vector<std::string>& argv, int out, pid_t parent, const std::vector<int>& keep = {}) {
   prctl(PR_SET_PDEATHSIG, SIGTERM);
   if (getppid() != parent) _exit(127);
+  for (int fd : keep) fcntl(fd, F_SETFD, 0);
   if (out >= 0) {
     dup2(out, 1);
     dup2(out, 2);
@@ -87,7 +88,8 @@ bool WaitForPort(const std::string& address, uint16_t port, int timeoutMs) {
   }
 }
 
-bool CPeerProcess::Start(const std::vector<std::string>& argv, const std::string& logPath) {
+bool CPeerProcess::Start(const std::vector<std::string>& argv, const std::string& logPath,
+                         const std::vector<int>& keepFds) {
   Stop();
   int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   pid_t self = getpid();
@@ -96,9 +98,18 @@ bool CPeerProcess::Start(const std::vector<std::string>& argv, const std::string
     if (log >= 0) close(log);
     return false;
   }
-  if (pid == 0) Exec(argv, log, self);
+  if (pid == 0) Exec(argv, log, self, keepFds);
   if (log >= 0) close(log);
   pid_ = pid;
+  return true;
+}
+
+bool CPeerProcess::Exited(int* status) {
+  if (pid_ <= 0) return true;
+  int st = 0;
+  if (waitpid(pid_, &st, WNOHANG) != pid_) return false;
+  pid_ = -1;
+  if (status) *status = st;
   return true;
 }
 

@@ -26,8 +26,9 @@ class CPeerProcess {
   CPeerProcess& operator=(const CPeerProcess&) = delete;
   ~CPeerProcess() { Stop(); }
 
-  // Runs argv[0] with its output in logPath.
-  bool Start(const std::vector<std::string>& argv, const std::string& logPath);
+  // Runs argv[0] with its output in logPath; the descriptors of keepFds
+  // stay open in it (the rest close on exec).
+  bool Start(const std::vector<std::string>& argv, const std::string& logPath, const std::vector<int>& keepFds = {});
   // Runs one of our loopback servers and waits for its "listening on" line;
   // false when it ended first (its address was taken) or stayed silent.
   // The port it names is returned through *port.
@@ -35,6 +36,10 @@ class CPeerProcess {
                    uint16_t* port = nullptr, int timeoutMs = 10000);
   // SIGTERM, then SIGKILL when it does not end.
   void Stop();
+  // Whether it ended (then with its wait status in *status); a process
+  // that ended is no longer stopped.
+  bool Exited(int* status = nullptr);
+  bool Running() { return pid_ > 0 && !Exited(); }
   int pid() const { return pid_; }
 
  private:
