@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "clock.h"
 #include "thread_state.h"
@@ -40,6 +41,7 @@ std::unordered_map<DWORD, std::shared_ptr<ThreadState>>& Threads() {
 const QEvent::Type kWakeEvent = QEvent::Type(QEvent::User + 0x5750);
 
 std::atomic<PreTranslateHook> g_preTranslate{nullptr};
+std::atomic<TranslateHook> g_translate{nullptr};
 
 void RunPass(ThreadState& ts);
 
@@ -261,7 +263,10 @@ bool DispatchPosted(ThreadState& ts, bool leaveCallerMessages) {
       ts.threadMessageHandler(msg);
     } else {
       PreTranslateHook hook = g_preTranslate.load();
-      if (!hook || !hook(&msg)) DispatchMessage(&msg);
+      if (!hook || !hook(&msg)) {
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+      }
     }
   }
   if (!kept.empty()) {
@@ -708,7 +713,33 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
   }
 }
 
-BOOL TranslateMessage(const MSG*) { return FALSE; }
+BOOL TranslateMessage(const MSG* msg) {
+  // The keyboard messages' numbers; their names live with the window library.
+  constexpr UINT kKeyDown = 0x0100, kChar = 0x0102, kSysKeyDown = 0x0104, kSysChar = 0x0106;
+  if (!msg || !msg->hwnd || (msg->message != kKeyDown && msg->message != kSysKeyDown)) return FALSE;
+  wp::TranslateHook hook = wp::detail::g_translate.load();
+  if (!hook) return FALSE;
+  char16_t chars[16];
+  size_t n = std::min(hook(msg, chars, std::size(chars)), std::size(chars));
+  if (n == 0) return FALSE;
+  const UINT charMessage = msg->message == kSysKeyDown ? kSysChar : kChar;
+  auto ts = Current();
+  std::lock_guard lock(Lock());
+  // The characters are read next, ahead of keys typed after this one.
+  std::vector<MSG> made;
+  for (size_t i = 0; i < n; ++i) {
+    MSG m;
+    m.hwnd = msg->hwnd;
+    m.message = charMessage;
+    m.wParam = WPARAM(chars[i]);
+    m.lParam = msg->lParam;
+    m.time = msg->time;
+    made.push_back(m);
+  }
+  ts->posted.insert(ts->posted.begin(), made.begin(), made.end());
+  WakeLocked(*ts);
+  return TRUE;
+}
 
 LRESULT DispatchMessage(const MSG* msg) {
   if (!msg) return 0;
@@ -820,3 +851,4 @@ void wp::SetThreadMessageHandler(std::function<void(const MSG&)> handler) {
 }
 
 void wp::SetPreTranslateHook(PreTranslateHook hook) { g_preTranslate.store(hook); }
+void wp::SetTranslateHook(TranslateHook hook) { g_translate.store(hook); }

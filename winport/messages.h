@@ -139,4 +139,12 @@ WINPORT_API void SetThreadMessageHandler(std::function<void(const MSG&)> handler
 using PreTranslateHook = BOOL (*)(MSG* msg);
 WINPORT_API void SetPreTranslateHook(PreTranslateHook hook);
 
+// TranslateMessage asks this for the characters a key-down made (the
+// window library keeps the text of each key it posted), at most capacity
+// UTF-16 units into chars; they come as WM_CHAR (WM_SYSCHAR for a system
+// key) before any other message still queued. A key-down that a
+// pre-translation consumed is never translated, so it makes no character.
+using TranslateHook = size_t (*)(const MSG* msg, char16_t* chars, size_t capacity);
+WINPORT_API void SetTranslateHook(TranslateHook hook);
+
 }  // namespace wp

@@ -257,6 +257,9 @@ class WINPORT_UI_API CToolBar : public CControlBar {
   // The size of one button; subclasses with text labels grow it.
   virtual CSize ButtonExtent(int index) const;
   virtual void DrawButton(CDC* dc, int index, const CRect& rect, bool hot, bool pressed);
+  // The colour of a button's text and drop-down arrow: the system's
+  // button text, grey when disabled; a bar of another look gives its own.
+  virtual COLORREF ButtonTextColor(bool enabled) const;
   // Draws image `index` of the strip at (x, y); greyed for disabled buttons.
   void DrawImage(CDC* dc, int image, int x, int y, bool disabled, CSize size = CSize(0, 0)) const;
   bool HasImages() const;

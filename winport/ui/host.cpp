@@ -5,6 +5,7 @@
 // them) and are handed back to the Qt control by the class's default.
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <algorithm>
 #include <deque>
 
 #include "control_util.h"
@@ -51,16 +52,6 @@ class HostFilter : public QObject {
         auto* ke = static_cast<QKeyEvent*>(e);
         bool down = e->type() == QEvent::KeyPress;
         if (!down && ke->isAutoRepeat()) return true;
-        int vk = VirtualKeyOf(ke);
-        HostState& host = Hosts()[hwnd_];
-        UINT msg = down ? ((ke->modifiers() & Qt::AltModifier) ? WM_SYSKEYDOWN : WM_KEYDOWN)
-                        : ((ke->modifiers() & Qt::AltModifier) ? WM_SYSKEYUP : WM_KEYUP);
-        if (vk) host.keys.push_back({msg, WPARAM(vk), ke->key(), ke->modifiers(), QString(), ke->isAutoRepeat(),
-                                     ke->nativeScanCode()});
-        if (down)
-          for (QChar c : ke->text())
-            host.keys.push_back({WM_CHAR, WPARAM(c.unicode()), 0, ke->modifiers(), QString(c), false, 0});
-        while (host.keys.size() > 64) host.keys.pop_front();
         PostKey(*w, ke, down);
         return true;
       }
@@ -116,6 +107,31 @@ void InstallFilter(HWND hwnd, QWidget* widget) {
 }  // namespace
 
 bool ReplayingKeys() { return g_replaying; }
+
+void NoteHostedKey(HWND hwnd, const QKeyEvent& e, bool down) {
+  auto it = Hosts().find(hwnd);
+  if (it == Hosts().end() || !it->second.widget) return;
+  HostState& host = it->second;
+  int vk = VirtualKeyOf(&e);
+  UINT msg = down ? ((e.modifiers() & Qt::AltModifier) ? WM_SYSKEYDOWN : WM_KEYDOWN)
+                  : ((e.modifiers() & Qt::AltModifier) ? WM_SYSKEYUP : WM_KEYUP);
+  if (vk) host.keys.push_back({msg, WPARAM(vk), e.key(), e.modifiers(), QString(), e.isAutoRepeat(), e.nativeScanCode()});
+  if (down)
+    for (QChar c : e.text()) host.keys.push_back({WM_CHAR, WPARAM(c.unicode()), 0, e.modifiers(), QString(c), false, 0});
+  while (host.keys.size() > 64) host.keys.pop_front();
+}
+
+void DropHostedKey(HWND hwnd, UINT message, WPARAM wParam) {
+  auto it = Hosts().find(hwnd);
+  if (it == Hosts().end()) return;
+  auto& keys = it->second.keys;
+  auto k = std::find_if(keys.begin(), keys.end(),
+                        [&](const PendingKey& p) { return p.message == message && p.wParam == wParam; });
+  if (k == keys.end()) return;
+  auto end = std::next(k);
+  while (end != keys.end() && end->message == WM_CHAR) ++end;
+  keys.erase(k, end);
+}
 
 void HostWidget(HWND hwnd, QWidget* widget) {
   WindowImpl* w = WindowImpl::From(hwnd);

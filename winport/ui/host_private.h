@@ -3,6 +3,7 @@
 
 #include "ui_types.h"
 
+class QKeyEvent;
 class QMouseEvent;
 class QWidget;
 
@@ -14,6 +15,11 @@ class WindowImpl;
 // WM_KEYDOWN, WM_KEYUP and WM_CHAR); false when the window hosts none.
 bool ReplayKey(HWND hwnd, UINT message, WPARAM wParam);
 bool ReplayingKeys();
+// Keeps a key posted to a window that hosts a control, for the replay;
+// nothing when it hosts none.
+void NoteHostedKey(HWND hwnd, const QKeyEvent& e, bool down);
+// Forgets a key-down that a pre-translation consumed, with its characters.
+void DropHostedKey(HWND hwnd, UINT message, WPARAM wParam);
 
 // The class default shared by windows that host one Qt view filling them
 // (lists, trees, edits): the font goes to the view, keys are handed back to

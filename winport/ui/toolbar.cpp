@@ -334,6 +334,8 @@ void CToolBar::DrawImage(CDC* dc, int image, int x, int y, bool disabled, CSize 
   if (wp::ui::DcImpl* impl = dc->Impl()) wp::ui::DrawImageAt(*impl, x, y, part);
 }
 
+COLORREF CToolBar::ButtonTextColor(bool enabled) const { return GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT); }
+
 void CToolBar::DrawButton(CDC* dc, int index, const CRect& rect, bool hot, bool pressed) {
   const Button& b = buttons_[size_t(index)];
   COLORREF light = GetSysColor(COLOR_BTNHIGHLIGHT), shadow = GetSysColor(COLOR_BTNSHADOW);
@@ -372,13 +374,13 @@ void CToolBar::DrawButton(CDC* dc, int index, const CRect& rect, bool hot, bool 
     if (right) t.left = ix + shown.cx + 2;
     else t.top = iy + shown.cy + 1;
     t.OffsetRect(shift, shift);
-    dc->SetTextColor(GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+    dc->SetTextColor(ButtonTextColor(enabled));
     dc->DrawText(b.text.c_str(), -1, &t, DT_SINGLELINE | DT_CENTER | (right ? DT_VCENTER : DT_TOP) | DT_NOPREFIX);
   }
   if (b.style & TBSTYLE_DROPDOWN) {
     int ax = arrow ? face.right + (ArrowWidth() - 5) / 2 : rect.right - 7;
     int ay = rect.top + rect.Height() / 2 - 1;
-    COLORREF c = GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT);
+    COLORREF c = ButtonTextColor(enabled);
     for (int i = 0; i < 3; ++i) dc->FillSolidRect(ax + i, ay + i, 5 - 2 * i, 1, c);
   }
 }

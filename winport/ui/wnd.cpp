@@ -380,6 +380,9 @@ HWND CreateWindowFor(CWnd* object, DWORD exStyle, const char* className, const c
     if (WindowImpl* o = WindowImpl::From(w->owner)) parentWidget = o->widget;
   }
   w->widget = new WindowWidget(w, parentWidget, flags);
+  // A child created without WS_VISIBLE stays hidden when its parent is
+  // shown later; Qt would show every child not hidden explicitly.
+  if (child) w->widget->hide();
   if (!child) {
     w->widget->setWindowTitle(QString::fromUtf8(cs.lpszName && !IS_INTRESOURCE(cs.lpszName) ? cs.lpszName : ""));
     w->widget->setAttribute(Qt::WA_DeleteOnClose, false);

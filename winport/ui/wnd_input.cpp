@@ -3,6 +3,7 @@
 // first), focus and activation are sent. Also mouse tracking, key state and
 // the pre-translation of posted input.
 #include <QApplication>
+#include <algorithm>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -270,17 +271,59 @@ int VirtualKeyOf(const QKeyEvent* e) {
   }
 }
 
+namespace {
+
+// Keys go to the focus window, as the original's keyboard does, when it is
+// in the active window or in the window the event came to: the window
+// manager may still be bringing a window we just activated to the front,
+// and the keys typed meanwhile belong to it.
+HWND KeyTarget(WindowImpl& origin) {
+  InputState& in = Input();
+  WindowImpl* f = WindowImpl::From(in.focus);
+  if (!f || !f->widget || !::IsWindowVisible(in.focus)) return origin.Handle();
+  const QWidget* top = f->widget->window();
+  if (origin.widget && top == origin.widget->window()) return in.focus;
+  WindowImpl* active = WindowImpl::From(in.active);
+  if (active && active->widget == top && ::IsWindowEnabled(in.active)) return in.focus;
+  return origin.Handle();
+}
+
+bool SameKey(const InputState::KeyText& k, const MSG& m) {
+  return k.hwnd == m.hwnd && k.message == m.message && k.wParam == m.wParam && k.lParam == m.lParam;
+}
+
+// The characters of a posted key-down, for TranslateMessage. Older keys
+// still waiting were consumed or read without translation: they are gone.
+size_t TranslateKey(const MSG* msg, char16_t* chars, size_t capacity) {
+  auto& texts = Input().keyTexts;
+  auto it = std::find_if(texts.begin(), texts.end(), [&](const InputState::KeyText& k) { return SameKey(k, *msg); });
+  if (it == texts.end()) return 0;
+  const QString text = it->text;
+  texts.erase(texts.begin(), std::next(it));
+  size_t n = 0;
+  for (QChar c : text) {
+    if (c.unicode() == 0x7F || n >= capacity) continue;
+    chars[n++] = char16_t(c.unicode());
+  }
+  return n;
+}
+
+void ForgetConsumedKey(const MSG& msg) {
+  auto& texts = Input().keyTexts;
+  auto it = std::find_if(texts.begin(), texts.end(), [&](const InputState::KeyText& k) { return SameKey(k, msg); });
+  if (it != texts.end()) texts.erase(it);
+  DropHostedKey(msg.hwnd, msg.message, msg.wParam);
+}
+
+}  // namespace
+
 bool PostKey(WindowImpl& origin, QKeyEvent* e, bool down) {
   InputState& in = Input();
   NoteModifiers(e->modifiers(), QApplication::mouseButtons());
   int vk = VirtualKeyOf(e);
   QString text = e->text();
   if (!vk && text.isEmpty()) return false;
-  HWND h = origin.Handle();
-  if (WindowImpl* f = WindowImpl::From(in.focus)) {
-    // Keys go to the focus window of the same top-level window.
-    if (f->widget && origin.widget && f->widget->window() == origin.widget->window()) h = f->Handle();
-  }
+  HWND h = KeyTarget(origin);
   BYTE& state = in.keys[vk & 0xFF];
   bool wasDown = state & 0x80;
   if (vk) {
@@ -295,13 +338,22 @@ bool PostKey(WindowImpl& origin, QKeyEvent* e, bool down) {
   LPARAM lp = LPARAM(1 | (DWORD(e->nativeScanCode() & 0xFF) << 16) | (alt ? (1u << 29) : 0) |
                      ((wasDown || !down) ? (1u << 30) : 0) | (!down ? (1u << 31) : 0));
   in.lastMessageTime = LONG(GetTickCount());
-  if (vk) Post(h, down ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP), WPARAM(vk), lp);
-  if (down && !text.isEmpty()) {
-    for (QChar c : text) {
-      if (c.unicode() == 0x7F) continue;
-      Post(h, alt ? WM_SYSCHAR : WM_CHAR, WPARAM(c.unicode()), lp);
+  NoteHostedKey(h, *e, down);
+  if (vk) {
+    const UINT message = down ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP);
+    // The characters come when the key-down is translated, unless a
+    // pre-translation takes the key first.
+    if (down && !text.isEmpty()) {
+      in.keyTexts.push_back({h, message, WPARAM(vk), lp, text});
+      while (in.keyTexts.size() > 64) in.keyTexts.pop_front();
     }
+    Post(h, message, WPARAM(vk), lp);
+    return true;
   }
+  // A character without a key of its own (a composed or foreign one).
+  if (down)
+    for (QChar c : text)
+      if (c.unicode() != 0x7F) Post(h, alt ? WM_SYSCHAR : WM_CHAR, WPARAM(c.unicode()), lp);
   return true;
 }
 
@@ -347,8 +399,12 @@ BOOL PreTranslateInput(MSG* msg) {
                (m >= WM_NCMOUSEMOVE && m <= WM_NCRBUTTONUP);
   if (!input) return FALSE;
   if (m >= WM_MOUSEFIRST && m <= WM_MOUSELAST) RelayToToolTips(*msg);
-  if (CWinThread* t = AfxGetThread(); t && t->IsKindOf(RUNTIME_CLASS(CWinApp))) return t->PreTranslateMessage(msg);
-  return WalkPreTranslateTree(msg);
+  const MSG original = *msg;
+  BOOL consumed;
+  if (CWinThread* t = AfxGetThread(); t && t->IsKindOf(RUNTIME_CLASS(CWinApp))) consumed = t->PreTranslateMessage(msg);
+  else consumed = WalkPreTranslateTree(msg);
+  if (consumed && (m == WM_KEYDOWN || m == WM_SYSKEYDOWN)) ForgetConsumedKey(original);
+  return consumed;
 }
 
 // ---- the widget ----
@@ -359,6 +415,7 @@ WindowWidget::WindowWidget(WindowImpl* i, QWidget* parent, Qt::WindowFlags flags
   if (!hookInstalled) {
     hookInstalled = true;
     wp::SetPreTranslateHook(&PreTranslateInput);
+    wp::SetTranslateHook(&TranslateKey);
   }
   setMouseTracking(true);
   setFocusPolicy(Qt::NoFocus);
@@ -390,9 +447,13 @@ void WindowWidget::resizeEvent(QResizeEvent* e) {
   impl->ncDirty = true;
   impl->Invalidate(QRegion(QRect(QPoint(0, 0), impl->ClientSize())), true);
   (void)oldClient;
-  if (isMaximized()) impl->showState = SW_SHOWMAXIMIZED;
-  else if (isMinimized()) impl->showState = SW_SHOWMINIMIZED;
-  else impl->showState = impl->ownMaximised ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
+  // The window manager's word on a top-level window's state; a child's
+  // state is ours alone (an MDI child is maximised by its client).
+  if (!impl->IsChildWindow()) {
+    if (isMaximized()) impl->showState = SW_SHOWMAXIMIZED;
+    else if (isMinimized()) impl->showState = SW_SHOWMINIMIZED;
+    else impl->showState = impl->ownMaximised ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
+  }
   QRect g = impl->WindowRectInParent();
   WINDOWPOS pos{h, 0, g.x(), g.y(), g.width(), g.height(), SWP_NOMOVE | SWP_NOZORDER};
   ::SendMessage(h, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));

@@ -2,6 +2,8 @@
 // shared state of input (capture, focus, tracking, key state).
 #pragma once
 
+#include <deque>
+
 #include <QCursor>
 #include <QImage>
 #include <QPointer>
@@ -190,6 +192,16 @@ struct InputState {
   LONG lastMessageTime = 0;
   BYTE keys[256] = {};
   CWnd* mainWnd = nullptr;
+  // The text of each key-down posted and not yet translated or consumed,
+  // oldest first: what TranslateMessage turns into characters.
+  struct KeyText {
+    HWND hwnd;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    QString text;
+  };
+  std::deque<KeyText> keyTexts;
 };
 InputState& Input();
 

@@ -1490,3 +1490,53 @@ TEST_F(FrameCommands, TheStyleItemsAreTickedByFullScreenAndTheTraditionalStyle) 
 
 
 }  // namespace
+
+namespace {
+
+CMDIChildWnd* FrameOfView(CStaticDoc* doc, CRuntimeClass* cls) {
+  CView* view = doc ? doc->FindView(cls) : nullptr;
+  return view ? dynamic_cast<CMDIChildWnd*>(view->GetParentFrame()) : nullptr;
+}
+
+}  // namespace
+
+TEST_F(FrameCommands, WhileTheActiveFrameIsMaximisedTheFrameOpenedOrBroughtForwardTakesItsPlace) {
+  // The first view of the run comes maximised.
+  ShowViewAndFocus(RUNTIME_CLASS(CInfoView));
+  Pump();
+  CMDIChildWnd* info = FrameOfView(doc_, RUNTIME_CLASS(CInfoView));
+  ASSERT_NE(info, nullptr);
+  ASSERT_TRUE(info->IsZoomed());
+
+  Command(ID_SHOW_LIST);
+  CMDIChildWnd* list = FrameOfView(doc_, RUNTIME_CLASS(CSListView));
+  ASSERT_NE(list, nullptr);
+  BOOL maximised = FALSE;
+  EXPECT_EQ(frame_->MDIGetActive(&maximised), list);
+  EXPECT_TRUE(maximised);
+  EXPECT_TRUE(list->IsZoomed()) << "a new frame";
+  EXPECT_FALSE(info->IsZoomed()) << "the one it replaced is restored behind it";
+  CRect client, shown;
+  ::GetClientRect(frame_->m_hWndMDIClient, &client);
+  list->GetWindowRect(&shown);
+  EXPECT_GE(shown.Width(), client.Width());
+  EXPECT_GE(shown.Height(), client.Height());
+
+  Command(ID_F10_INFO);
+  EXPECT_EQ(frame_->MDIGetActive(&maximised), info);
+  EXPECT_TRUE(info->IsZoomed()) << "a frame brought forward";
+  EXPECT_FALSE(list->IsZoomed());
+
+  // Restored, the active frame lets the next one come as it was.
+  info->MDIRestore();
+  Pump();
+  ASSERT_FALSE(info->IsZoomed());
+  Command(ID_SHOW_LIST);
+  EXPECT_EQ(frame_->MDIGetActive(&maximised), list);
+  EXPECT_FALSE(maximised);
+  EXPECT_FALSE(list->IsZoomed());
+  Command(ID_SHOW_KLINE);
+  CMDIChildWnd* kline = FrameOfView(doc_, RUNTIME_CLASS(CGraphView));
+  ASSERT_NE(kline, nullptr);
+  EXPECT_FALSE(kline->IsZoomed()) << "a new frame beside restored ones";
+}

@@ -226,6 +226,38 @@ TEST(Controls, EditsKeepTextAndTellTheParentAndASubclassCanFilterKeys) {
   EXPECT_EQ(digits.GetWindowTextString(), CString("812"));
 }
 
+TEST(Controls, AnEditGetsNoCharacterOfAKeyItsWindowTakesBeforeIt) {
+  // The window takes each digit and writes it into the edit itself, as a
+  // search pop-up does; the edit must not insert it a second time.
+  class Taker : public Host {
+   public:
+    CEdit edit;
+    BOOL PreTranslateMessage(MSG* msg) override {
+      if (msg->message != WM_KEYDOWN || msg->wParam < '0' || msg->wParam > '9') return FALSE;
+      CString text = edit.GetWindowTextString();
+      text += char(msg->wParam);
+      edit.SetWindowText(text);
+      edit.SetSel(text.GetLength(), text.GetLength());
+      return TRUE;
+    }
+  };
+  Taker host;
+  ASSERT_TRUE(host.Make());
+  ASSERT_TRUE(host.edit.Create(WS_VISIBLE | WS_BORDER, CRect(10, 10, 210, 34), &host, 1370));
+  host.edit.SetFocus();
+  auto* field = WidgetOf(host.edit)->findChild<QLineEdit*>();
+  ASSERT_NE(field, nullptr);
+  QTest::keyClicks(field, "600000");
+  Pump();
+  EXPECT_EQ(host.edit.GetWindowTextString(), CString("600000"));
+  // Keys it leaves alone still edit.
+  QTest::keyClicks(field, "x");
+  QTest::keyClick(field, Qt::Key_Backspace);
+  QTest::keyClick(field, Qt::Key_Backspace);
+  Pump();
+  EXPECT_EQ(host.edit.GetWindowTextString(), CString("60000"));
+}
+
 TEST(Controls, TheParentsColoursPaintTheEdit) {
   Host host;
   ASSERT_TRUE(host.Make());

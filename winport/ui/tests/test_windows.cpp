@@ -652,3 +652,87 @@ TEST(Windows, ScrollBarControlsSendScrollMessagesToTheirParent) {
   ASSERT_FALSE(codes.empty());
   EXPECT_EQ(codes.front(), UINT(SB_LINEDOWN));
 }
+
+namespace {
+
+// A top-level window whose pre-translation takes the digits it is given,
+// as a search pop-up takes the keys it types itself.
+class DigitTaker : public Recorder {
+ public:
+  std::string taken;
+  BOOL PreTranslateMessage(MSG* msg) override {
+    if (msg->message == WM_KEYDOWN && msg->wParam >= '0' && msg->wParam <= '9') {
+      taken += char(msg->wParam);
+      return TRUE;
+    }
+    return FALSE;
+  }
+};
+
+std::string CharsOf(const Recorder& r) {
+  std::string s;
+  for (const MSG& m : r.mouse)
+    if (m.message == WM_CHAR) s += char(m.wParam);
+  return s;
+}
+
+}  // namespace
+
+TEST(Windows, AKeyDownThatAPreTranslationTakesMakesNoCharacterAndTheOthersKeepTheirOrder) {
+  DigitTaker top;
+  ASSERT_TRUE(top.Make(nullptr, CRect(0, 0, 200, 100), 0, WS_POPUP | WS_VISIBLE));
+  top.SetFocus();
+  QWidget* w = wp::ui::WidgetOf(top.m_hWnd);
+  // Typed faster than the queue is read: every key is in before the first
+  // is handled.
+  QTest::keyClicks(w, "a1b22c");
+  Pump();
+  EXPECT_EQ(top.taken, "122");
+  EXPECT_EQ(CharsOf(top), "abc") << "the characters of the keys not taken, none of the digits";
+  std::vector<UINT> order;
+  for (const MSG& m : top.mouse) order.push_back(m.message);
+  EXPECT_EQ(order, (std::vector<UINT>{WM_KEYDOWN, WM_CHAR, WM_KEYDOWN, WM_CHAR, WM_KEYDOWN, WM_CHAR}))
+      << "each character right after its key";
+}
+
+TEST(Windows, KeysComeToTheFocusWindowOfTheActiveWindowWhereverTheDesktopDeliversThem) {
+  Recorder first;
+  ASSERT_TRUE(first.Make(nullptr, CRect(0, 0, 200, 100), 0, WS_POPUP | WS_VISIBLE));
+  first.SetFocus();
+  // A second window shown and activated, its child focused: the window
+  // manager may still hand the next key to the first window.
+  Recorder second, field;
+  ASSERT_TRUE(second.Make(nullptr, CRect(300, 0, 500, 100), 0, WS_POPUP));
+  ASSERT_TRUE(field.Make(&second, CRect(0, 0, 100, 30), 1));
+  second.ShowWindow(SW_SHOW);
+  field.SetFocus();
+  ASSERT_EQ(CWnd::GetActiveWindow(), &second);
+  first.mouse.clear();
+  QTest::keyClick(wp::ui::WidgetOf(first.m_hWnd), Qt::Key_7);
+  Pump();
+  EXPECT_EQ(CharsOf(field), "7");
+  EXPECT_TRUE(first.mouse.empty());
+  // Hidden again, the second window no longer draws the keys.
+  second.ShowWindow(SW_HIDE);
+  first.SetActiveWindow();
+  first.SetFocus();
+  QTest::keyClick(wp::ui::WidgetOf(first.m_hWnd), Qt::Key_8);
+  Pump();
+  EXPECT_EQ(CharsOf(first), "8");
+  EXPECT_EQ(CharsOf(field), "7");
+}
+
+TEST(Windows, AChildCreatedHiddenStaysHiddenWhenItsParentIsShown) {
+  Recorder top;
+  ASSERT_TRUE(top.Make(nullptr, CRect(0, 0, 200, 100), 0, WS_POPUP));
+  Recorder hidden, shown;
+  ASSERT_TRUE(hidden.Make(&top, CRect(0, 0, 50, 50), 1, WS_CHILD));
+  ASSERT_TRUE(shown.Make(&top, CRect(60, 0, 110, 50), 2, WS_CHILD | WS_VISIBLE));
+  top.ShowWindow(SW_SHOW);
+  Pump();
+  EXPECT_FALSE(hidden.IsWindowVisible());
+  EXPECT_FALSE(wp::ui::WidgetOf(hidden.m_hWnd)->isVisible()) << "not drawn either";
+  EXPECT_TRUE(wp::ui::WidgetOf(shown.m_hWnd)->isVisible());
+  hidden.ShowWindow(SW_SHOW);
+  EXPECT_TRUE(wp::ui::WidgetOf(hidden.m_hWnd)->isVisible());
+}
