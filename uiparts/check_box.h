@@ -10,6 +10,8 @@ class UIPARTS_API CCheckBox : public CButton {
  public:
   CCheckBox();
   void SetTextColor(COLORREF colour);
+  // CLR_INVALID until one is set: the text then takes a colour that reads
+  // on what the parent shows behind it.
   COLORREF GetTextColor() const { return text_; }
 
   HBRUSH CtlColor(CDC* dc, UINT ctlColor) override;

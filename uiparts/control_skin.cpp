@@ -1,6 +1,7 @@
 #include "control_skin.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace uiskin {
 
@@ -83,6 +84,47 @@ HBRUSH TransparentText(CDC* dc, COLORREF text) {
     dc->SetBkMode(TRANSPARENT);
   }
   return reinterpret_cast<HBRUSH>(::GetStockObject(NULL_BRUSH));
+}
+
+namespace {
+
+// Relative luminance, 0 black to 1 white.
+double Luminance(COLORREF c) {
+  auto channel = [](int v) {
+    const double s = v / 255.0;
+    return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(GetRValue(c)) + 0.7152 * channel(GetGValue(c)) + 0.0722 * channel(GetBValue(c));
+}
+
+double Contrast(double a, double b) { return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05); }
+
+}  // namespace
+
+COLORREF TextColourOverParent(CWnd* control) {
+  CWnd* parent = control && control->m_hWnd ? control->GetParent() : nullptr;
+  if (!parent) return kText;
+  CRect area;
+  control->GetWindowRect(&area);
+  parent->ScreenToClient(&area);
+  // A grid of samples of what the parent painted there.
+  CClientDC dc(parent);
+  double sum = 0;
+  int n = 0;
+  constexpr int kColumns = 8, kRows = 3;
+  for (int row = 0; row < kRows; ++row)
+    for (int column = 0; column < kColumns; ++column) {
+      const int x = area.left + (2 * column + 1) * area.Width() / (2 * kColumns);
+      const int y = area.top + (2 * row + 1) * area.Height() / (2 * kRows);
+      const COLORREF c = dc.GetPixel(x, y);
+      if (c == CLR_INVALID) continue;
+      sum += Luminance(c);
+      ++n;
+    }
+  if (n == 0) return kText;
+  // The ink that stands out more from the average of what is behind.
+  const double back = sum / n;
+  return Contrast(back, Luminance(kInkOnLight)) > Contrast(back, Luminance(kText)) ? kInkOnLight : kText;
 }
 
 bool HandCursor(UINT hitTest) {

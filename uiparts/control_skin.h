@@ -83,6 +83,10 @@ class HoverLit : public Base {
 // The colour answer of a control drawn without a background of its own:
 // the text colour set, a hollow brush so the parent's picture shows.
 UIPARTS_API HBRUSH TransparentText(CDC* dc, COLORREF text);
+// Ink for text drawn over whatever the parent shows behind the control:
+// dark on a light picture, the palette's light text on a dark one.
+inline constexpr COLORREF kInkOnLight = RGB(0, 0, 0);
+UIPARTS_API COLORREF TextColourOverParent(CWnd* control);
 // The hand cursor over the client area; false elsewhere (the caller's
 // default applies).
 UIPARTS_API bool HandCursor(UINT hitTest);

@@ -1,6 +1,7 @@
 #include "gui_toolbar_wnd.h"
 
 #include "commctrl.h"
+#include "control_skin.h"
 #include "dc.h"
 #include "frame.h"
 #include "resources.h"
@@ -78,6 +79,11 @@ void CGuiToolBarWnd::DrawButton(CDC* dc, int index, const CRect& rect, bool hot,
   // The base draws image, text and arrow; our edge goes over its own.
   CToolBar::DrawButton(dc, index, rect, false, pressed);
   if ((hot && enabled) || checked) dc->Draw3dRect(&rect, kHotEdge, kHotEdge);
+}
+
+// Light on the dark bar, as the menu bar's texts are.
+COLORREF CGuiToolBarWnd::ButtonTextColor(bool enabled) const {
+  return enabled ? uiskin::kText : uiskin::kTextDisabled;
 }
 
 // ---- CCoolMenuManager ----

@@ -29,6 +29,7 @@ class UIPARTS_API CGuiToolBarWnd : public CToolBar {
  protected:
   void DrawBackground(CDC* dc, const CRect& rect) override;
   void DrawButton(CDC* dc, int index, const CRect& rect, bool hot, bool pressed) override;
+  COLORREF ButtonTextColor(bool enabled) const override;
 
   std::map<UINT, UINT> dropMenus_;
   HBITMAP background_ = nullptr;

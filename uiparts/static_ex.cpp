@@ -2,7 +2,7 @@
 
 #include "control_skin.h"
 
-CStaticEx::CStaticEx() : text_(uiskin::kText) {}
+CStaticEx::CStaticEx() : text_(CLR_INVALID) {}
 
 void CStaticEx::SetText(const char* text) {
   if (m_hWnd) SetWindowText(text ? text : "");
@@ -13,4 +13,6 @@ void CStaticEx::SetTextColor(COLORREF colour) {
   if (m_hWnd) Invalidate(FALSE);
 }
 
-HBRUSH CStaticEx::CtlColor(CDC* dc, UINT) { return uiskin::TransparentText(dc, text_); }
+HBRUSH CStaticEx::CtlColor(CDC* dc, UINT) {
+  return uiskin::TransparentText(dc, text_ == CLR_INVALID ? uiskin::TextColourOverParent(this) : text_);
+}

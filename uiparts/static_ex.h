@@ -11,6 +11,8 @@ class UIPARTS_API CStaticEx : public CStatic {
   CStaticEx();
   void SetText(const char* text);
   void SetTextColor(COLORREF colour);
+  // CLR_INVALID until one is set: the text then takes a colour that reads
+  // on what the parent shows behind it.
   COLORREF GetTextColor() const { return text_; }
 
   HBRUSH CtlColor(CDC* dc, UINT ctlColor) override;

@@ -10,6 +10,7 @@
 #include "ext_status_bar.h"
 #include "gui_mdi_frame.h"
 #include "gui_toolbar_wnd.h"
+#include "skin_test_util.h"
 #include "ui_test_util.h"
 
 using uitest::Pump;
@@ -253,6 +254,22 @@ TEST_F(FrameParts, DropDownButtonsOpenTheirMenuOrAskTheFrame) {
   pressArrow(ID_SETTINGS);
   Pump();
   EXPECT_EQ(frame->dropDowns, std::vector<UINT>{ID_SETTINGS});
+}
+
+TEST_F(FrameParts, TheBarsButtonTextsReadOnItsDarkFace) {
+  CGuiToolBarWnd& bar = frame->tools;
+  bar.SetLabelMode(2);
+  const int index = bar.CommandToIndex(ID_SETTINGS);
+  ASSERT_TRUE(bar.SetButtonText(index, "常用设置"));
+  ASSERT_TRUE(bar.SetButtonDropDown(ID_SETTINGS, IDR_RANKING));
+  frame->RecalcLayout();
+  Pump();
+  CRect r;
+  bar.GetItemRect(index, &r);
+  // The text right of the picture, the picture left out.
+  const QImage shot = uitest::Grab(bar);
+  const QRect text(r.left + 20, r.top, r.Width() - 20, r.Height());
+  EXPECT_GE(skintest::TextContrast(shot, text), 4.5);
 }
 
 TEST_F(FrameParts, MenusTakeTheImagesOfToolBarButtons) {

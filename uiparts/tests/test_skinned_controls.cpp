@@ -166,6 +166,30 @@ TEST(SkinnedControls, CheckBoxAndStaticExDrawTheirTextInTheirColourOverTheParent
   EXPECT_EQ(CountNear(cleared, kParentRed, 0), cleared.width() * cleared.height());
 }
 
+TEST(SkinnedControls, CheckBoxAndStaticExWithoutAColourOfTheirOwnReadOnTheirParent) {
+  // A light picture like the sign-on dialog's, a white and a dark one.
+  for (COLORREF back : {RGB(240, 222, 180), RGB(250, 250, 250), RGB(20, 22, 26), RGB(30, 33, 39)}) {
+    uitest::Host host;
+    host.background = back;
+    ASSERT_TRUE(host.Make());
+    host.ctlBrush = HBRUSH(GetStockObject(NULL_BRUSH));
+    CCheckBox save;
+    CStaticEx label;
+    ASSERT_TRUE(save.Create("保存密码", BS_AUTOCHECKBOX | WS_VISIBLE, CRect(10, 10, 200, 30), &host, 1522));
+    ASSERT_TRUE(label.Create("用户名或ID：", SS_LEFT | WS_VISIBLE, CRect(10, 40, 200, 60), &host, 1521));
+    EXPECT_EQ(label.GetTextColor(), CLR_INVALID);
+    Pump();
+    for (CWnd* w : {static_cast<CWnd*>(&save), static_cast<CWnd*>(&label)}) {
+      QImage shot = Grab(*w);
+      EXPECT_GE(skintest::TextContrast(shot, shot.rect()), 4.5)
+          << "over RGB(" << int(GetRValue(back)) << "," << int(GetGValue(back)) << "," << int(GetBValue(back)) << ")";
+    }
+    // A colour set is kept, whatever is behind.
+    label.SetTextColor(RGB(0, 0, 235));
+    EXPECT_GT(CountNear(Grab(label), RGB(0, 0, 235), 60), 0);
+  }
+}
+
 TEST(SkinnedControls, GuiLinkButtonShowsItsColoursByTheMouseAndClicksAsAButton) {
   uitest::Host host;
   host.background = RGB(12, 12, 12);

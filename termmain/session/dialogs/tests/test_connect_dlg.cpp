@@ -11,6 +11,7 @@
 #include "net_notify_sink.h"
 #include "profile.h"
 #include "server_config.h"
+#include "skin_test_util.h"
 #include "temp_folder.h"
 #include "terminal_globals.h"
 #include "ui_qt.h"
@@ -159,3 +160,33 @@ TEST_F(ConnectDialog, ClosingUnregistersAndDeletesTheDialog) {
 }
 
 }  // namespace
+
+TEST_F(ConnectDialog, ThePanelsShowNoHiddenControlAndTheirTextsRead) {
+  net_.infos[5] = Info("上海电信一");
+  net_.connected[5] = 1;
+  net_.infos[6] = Info("深圳联通二");
+  net_.connected[6] = 0;
+  Open();
+  dlg_->ShowWindow(SW_SHOW);
+  for (int i = 0; i < 3; ++i) wp::PumpMessages();
+  for (size_t i = 0; i < 2; ++i) {
+    CConnectPanel& panel = Panel(i);
+    const QImage shot = wp::ui::GrabWindow(panel.m_hWnd);
+    int texts = 0;
+    for (CWnd* c = panel.GetWindow(GW_CHILD); c; c = c->GetWindow(GW_HWNDNEXT)) {
+      char cls[32] = {};
+      ::GetClassName(c->m_hWnd, cls, sizeof cls);
+      if (std::strcmp(cls, "Static") != 0 || !c->IsWindowVisible() || c->GetWindowTextString().IsEmpty()) continue;
+      ++texts;
+      // A lost link shows its state in plain red, which stands out less.
+      const double least = c->GetDlgCtrlID() == int(CConnectPanel::IDC_STATE) ? 2.5 : 4.5;
+      EXPECT_GE(skintest::TextContrast(shot, skintest::RectInDialog(panel, *c)), least)
+          << "panel " << i << " text " << c->GetWindowTextString().GetString();
+    }
+    EXPECT_EQ(texts, 4) << "two labels, the server and its state";
+    for (UINT id : {CConnectPanel::IDC_CHOOSE, CConnectPanel::IDC_AUTO}) {
+      EXPECT_FALSE(panel.GetDlgItem(int(id))->IsWindowVisible()) << id;
+      EXPECT_TRUE(skintest::LeavesNoMark(panel, id)) << id;
+    }
+  }
+}

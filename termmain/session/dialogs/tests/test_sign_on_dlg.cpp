@@ -1,3 +1,5 @@
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "fake_net_request.h"
@@ -5,8 +7,10 @@
 #include "profile.h"
 #include "qt_wait.h"
 #include "server_config.h"
+#include "skin_test_util.h"
 #include "sign_on_dlg.h"
 #include "temp_folder.h"
+#include "ui_qt.h"
 #include "terminal_globals.h"
 #include "user_account.h"
 #include "user_folders.h"
@@ -186,3 +190,39 @@ TEST_F(SignOnDialog, ProgressMovesOnlyInsideTheBarsRange) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pictures the terminal ships, where the dialog looks for them.
+void CopySkin(const std::string& program) {
+  std::filesystem::create_directories(program + "/ViewSet");
+  for (const char* name : {"MRDL_Login.jpg", "MRDL_okcancelclose.bmp"})
+    std::filesystem::copy_file(std::string(QUILL_BIN_DIR) + "/ViewSet/" + name, program + "/ViewSet/" + name,
+                               std::filesystem::copy_options::overwrite_existing);
+}
+
+}  // namespace
+
+TEST_F(SignOnDialog, WhatTheTemplateHidesLeavesNoMarkAndTheLabelsReadOnThePicture) {
+  CopySkin(program_.path());
+  GetUserAccountStore().GetAccount().Set(CUserAccount::kUserName, "trader", "stored", 6, 1);
+  CSignOnDlg dlg;
+  Open(dlg);
+  dlg.ShowWindow(SW_SHOW);
+  wp::PumpMessages();
+  const QImage shot = wp::ui::GrabWindow(dlg.m_hWnd);
+  // The labels and the save-password box against the picture behind them.
+  for (UINT id : {CSignOnDlg::IDC_USER_LABEL, CSignOnDlg::IDC_PASSWORD_LABEL, CSignOnDlg::IDC_ISP_LABEL,
+                  CSignOnDlg::IDC_HOTLINE, CSignOnDlg::IDC_SAVE_PASSWORD, CSignOnDlg::IDC_COMM_TEXT,
+                  CSignOnDlg::IDC_UPDATE_TEXT}) {
+    const QRect area = skintest::RectInDialog(dlg, *dlg.GetDlgItem(int(id)));
+    EXPECT_GE(skintest::TextContrast(shot, area), 4.5) << "control " << id;
+  }
+  for (UINT id : {CSignOnDlg::IDC_OFFLINE, CSignOnDlg::IDC_COMM_BUTTON, CSignOnDlg::IDC_UPDATE_BUTTON,
+                  CSignOnDlg::IDC_FORGOT_LINK, CSignOnDlg::IDC_AUTO_LOGIN, CSignOnDlg::IDC_STATUS,
+                  CSignOnDlg::IDC_PROGRESS, CSignOnDlg::IDC_UNUSED}) {
+    EXPECT_FALSE(dlg.GetDlgItem(int(id))->IsWindowVisible()) << "control " << id;
+    EXPECT_TRUE(skintest::LeavesNoMark(dlg, id)) << "control " << id;
+  }
+  dlg.DestroyWindow();
+}
