@@ -1,0 +1,192 @@
+// The terminal on a real X server, typed at as a user types: keys and
+// clicks go through the display server (xdotool), so the window manager's
+// activation, the keyboard focus and the characters of each key are the
+// ones a user meets, which the offscreen platform cannot show.
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QWidget>
+#include <QWindow>
+
+#include "main_frame.h"
+#include "message_box_log.h"
+#include "messages.h"
+#include "peer_process.h"
+#include "profile.h"
+#include "quick_search_dlg.h"
+#include "shell_views.h"
+#include "sign_on_dlg.h"
+#include "static_doc.h"
+#include "temp_folder.h"
+#include "terminal_app.h"
+#include "terminal_script.h"
+#include "ui_qt.h"
+#include "x11_display.h"
+
+quill::tools::CX11Display* TheX11Display();
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void Pump() {
+  QApplication::processEvents();
+  wp::PumpMessages();
+}
+
+// xdotool with the running terminal's event loop turning meanwhile.
+bool Xdotool(const std::vector<std::string>& args) {
+  return quill::tools::RunXdotool(TheX11Display()->Name(), args, Pump);
+}
+
+std::string XWindowOf(CWnd* w) {
+  QWidget* widget = w ? wp::ui::WidgetOf(w->m_hWnd) : nullptr;
+  return widget ? std::to_string(widget->winId()) : std::string();
+}
+
+// Shown by the X server, not only by us.
+bool Exposed(CWnd* w) {
+  QWidget* widget = w ? wp::ui::WidgetOf(w->m_hWnd) : nullptr;
+  return widget && widget->isVisible() && widget->windowHandle() && widget->windowHandle()->isExposed();
+}
+
+// A step that waits for its condition, for at most ms: the script goes on
+// either way, and the checks after the run tell what was seen.
+std::function<bool()> WaitAtMost(int ms, std::function<bool()> condition) {
+  auto deadline = std::make_shared<Clock::time_point>();
+  return [=] {
+    if (*deadline == Clock::time_point()) *deadline = Clock::now() + std::chrono::milliseconds(ms);
+    return condition() || Clock::now() >= *deadline;
+  };
+}
+
+std::string FirstLine(CQuickSearchDlg* search) {
+  if (!search || search->List().GetCount() <= 0) return {};
+  CString line;
+  search->List().GetText(0, line);
+  return line.GetString();
+}
+
+class TerminalOnX11 : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(PrepareTerminalWork(work_.path()));
+    // The whole synthetic market, as the README's run command serves it,
+    // so that 600000 is listed.
+    ASSERT_TRUE(quote_.StartServer({QUILL_BIN_DIR "/quoteserver", "--address", "127.0.0.1", "--port", "0",
+                                    "--push-rate", "20"},
+                                   work_.path() + "/quoteserver.log", &quotePort_));
+    const std::string sign = quill::tools::StartSignCentre(
+        signCentre_, QUILL_BIN_DIR "/signcentre",
+        {"--user", "trader:secret", "--server", "127.0.0.1:" + std::to_string(quotePort_) + ":loopback"},
+        work_.path());
+    ASSERT_FALSE(sign.empty());
+    PointServersAt(work_.path(), sign);
+  }
+  void TearDown() override {
+    signCentre_.Stop();
+    quote_.Stop();
+    ForgetTerminalWork();
+  }
+  int RunTerminal() {
+    script_.Start();
+    char program[] = "termmain";
+    char* argv[] = {program, nullptr};
+    return AfxWinMain(1, argv);
+  }
+
+  TempFolder work_;
+  quill::tools::CPeerProcess quote_, signCentre_;
+  uint16_t quotePort_ = 0;
+  Script script_;
+  MessageBoxLog boxes_;
+};
+
+TEST_F(TerminalOnX11, SignsOnByTypedKeysAndACodeTypedOverTheMainFrameIsFoundAndOpened) {
+  CTerminalApp app;
+  bool typedSignOn = false;
+  script_.Then([&] {
+    CSignOnDlg* dlg = CSignOnDlg::Showing();
+    if (!dlg || !Exposed(dlg)) return false;
+    CRect user;
+    dlg->GetDlgItem(CSignOnDlg::IDC_USER)->GetWindowRect(&user);
+    const CPoint at = user.CenterPoint();
+    typedSignOn = Xdotool({"windowactivate", "--sync", XWindowOf(dlg)}) &&
+                  Xdotool({"mousemove", "--sync", std::to_string(at.x), std::to_string(at.y), "click", "1"}) &&
+                  Xdotool({"key", "ctrl+a"}) && Xdotool({"type", "--delay", "50", "trader"}) &&
+                  Xdotool({"key", "Tab"}) && Xdotool({"type", "--delay", "50", "secret"}) &&
+                  Xdotool({"key", "Return"});
+    return true;
+  });
+  bool signedOn = false;
+  script_.Then(WaitAtMost(30000, [&] {
+    CMainFrame* frame = GetMainFrame();
+    CStaticDoc* doc = GetStaticDoc();
+    signedOn = frame && Exposed(frame) && AfxGetProfile().GetSignedOn() == 1 && doc && doc->GetActiveView();
+    return signedOn;
+  }));
+  // Typed at an ordinary pace over the first view: the first key opens the
+  // pop-up, the others follow it there.
+  std::string typed, afterBack, firstLine;
+  auto searchText = [] {
+    CQuickSearchDlg* search = GetMainFrame() ? GetMainFrame()->QuickSearch() : nullptr;
+    return search && search->IsWindowVisible() ? std::string(search->Text().GetString()) : std::string();
+  };
+  script_.Then([&] {
+    if (!signedOn) return true;
+    Xdotool({"windowactivate", "--sync", XWindowOf(GetMainFrame())});
+    Xdotool({"type", "--delay", "50", "600000"});
+    return true;
+  });
+  script_.Then(WaitAtMost(5000, [&] {
+    typed = searchText();
+    firstLine = FirstLine(GetMainFrame()->QuickSearch());
+    return typed == "600000";
+  }));
+  script_.Then([&] {
+    Xdotool({"key", "--delay", "50", "BackSpace", "BackSpace"});
+    return true;
+  });
+  script_.Then(WaitAtMost(5000, [&] {
+    afterBack = searchText();
+    return afterBack == "6000";
+  }));
+  // Back to the whole code, and Enter opens it in the K-line view (the
+  // first view is no chart).
+  std::string current, shown;
+  script_.Then([&] {
+    Xdotool({"type", "--delay", "50", "00"});
+    Xdotool({"key", "Return"});
+    return true;
+  });
+  script_.Then(WaitAtMost(5000, [&] {
+    CStockInfo info;
+    current = AfxGetProfile().GetCurrentStock(&info) ? info.GetStockMarketCode() : "";
+    CView* active = GetStaticDoc()->GetActiveView();
+    shown = active ? active->GetRuntimeClass()->m_lpszClassName : "";
+    return current == "SHHQ600000" && shown == "CGraphView";
+  }));
+  bool searchHidden = false;
+  script_.Then([&] {
+    searchHidden = !GetMainFrame()->QuickSearch()->IsWindowVisible();
+    GetTerminalApp()->m_bAskBeforeExit = FALSE;
+    GetMainFrame()->PostMessage(WM_CLOSE);
+    return true;
+  });
+  RunTerminal();
+  ASSERT_TRUE(script_.Done()) << "stopped at step " << script_.Reached();
+  EXPECT_TRUE(typedSignOn);
+  ASSERT_TRUE(signedOn) << boxes_.Last();
+  EXPECT_EQ(typed, "600000") << "each key once, the first one kept";
+  EXPECT_EQ(firstLine.substr(0, 6), "600000") << firstLine;
+  EXPECT_EQ(afterBack, "6000");
+  EXPECT_EQ(current, "SHHQ600000");
+  EXPECT_EQ(shown, "CGraphView");
+  EXPECT_TRUE(searchHidden);
+}
+
+}  // namespace
