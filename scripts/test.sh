@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test (unit, peer, gui,
-# x11 on a virtual X server of their own, and the fuzz targets' short runs). CTest's summary is the last thing printed.
+# x11 on a virtual X server of their own, and the fuzz targets' short
+# runs). CTest's summary is the last thing printed.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build_dir=${BUILD_DIR:-$top/build}

@@ -46,6 +46,15 @@ class Script {
   QTimer timer_;
 };
 
+// Runs the terminal's application object (made by the caller) in this
+// process, with the script's steps turning in its event loop.
+inline int RunTerminalScript(Script& script) {
+  script.Start();
+  char program[] = "termmain";
+  char* argv[] = {program, nullptr};
+  return AfxWinMain(1, argv);
+}
+
 inline QWidget* Control(CWnd* dialog, UINT id) {
   CWnd* c = dialog ? dialog->GetDlgItem(int(id)) : nullptr;
   return c ? wp::ui::WidgetOf(c->m_hWnd) : nullptr;

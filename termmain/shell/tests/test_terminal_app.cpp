@@ -110,12 +110,7 @@ class TerminalApp : public ::testing::Test {
       return true;
     });
   }
-  int RunTerminal() {
-    script_.Start();
-    char program[] = "termmain";
-    char* argv[] = {program, nullptr};
-    return AfxWinMain(1, argv);
-  }
+  int RunTerminal() { return RunTerminalScript(script_); }
 
   TempFolder work_;
   CPeerProcess quote_, signCentre_;

@@ -92,12 +92,7 @@ class TerminalOnX11 : public ::testing::Test {
     quote_.Stop();
     ForgetTerminalWork();
   }
-  int RunTerminal() {
-    script_.Start();
-    char program[] = "termmain";
-    char* argv[] = {program, nullptr};
-    return AfxWinMain(1, argv);
-  }
+  int RunTerminal() { return RunTerminalScript(script_); }
 
   TempFolder work_;
   quill::tools::CPeerProcess quote_, signCentre_;
