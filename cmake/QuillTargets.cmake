@@ -2,6 +2,15 @@
 
 include(GoogleTest)
 
+# quill_test_build(<target>): tests are built for building fast: their big
+# case functions spend most of the compile in the optimiser, which buys a
+# test run nothing, and full debug information (line tables are kept).
+function(quill_test_build target)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" OR CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-O1 -g1>)
+  endif()
+endfunction()
+
 # quill_test(<name> SOURCES ... LIBS ... [LABELS unit|peer|gui ...] [TIMEOUT s]
 #            [PEER_FILTER gtest-pattern])
 # One GoogleTest binary per module, placed in build/tests/, its cases
@@ -10,6 +19,7 @@ include(GoogleTest)
 function(quill_test name)
   cmake_parse_arguments(T "" "TIMEOUT;PEER_FILTER" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES})
+  quill_test_build(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${QUILL_TEST_DIR})
   target_compile_definitions(${name} PRIVATE
