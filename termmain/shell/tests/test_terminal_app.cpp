@@ -2,8 +2,6 @@
 // runs its start-up against a loopback sign centre and quote server, the
 // test types into the real sign-on dialog and clicks its buttons, looks at
 // the main frame, and closes it.
-#include <unistd.h>
-
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -534,7 +532,11 @@ TEST_F(TerminalApp, TheQuoteListOfTheMenuMovesWithPushesAndKeepsItsSortOrder) {
 TEST(SingleInstance, OnlyAWindowOfThisProgramIsTheRunningTerminal) {
   TempFolder folder;
   const std::string other = folder.path() + "/other-program";
-  ASSERT_EQ(::link(wp::ProcessImageName(GetCurrentProcessId()).c_str(), other.c_str()), 0) << "a second name for this program's image";
+  // A copy, not a link: the temporary folder may be on another file
+  // system than the build, and /proc names a symbolic link's target.
+  std::error_code copied;
+  ASSERT_TRUE(fs::copy_file(wp::ProcessImageName(GetCurrentProcessId()), other, copied))
+      << "a second image of this program: " << copied.message();
   const std::string handleFile = folder.path() + "/handle";
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("QUILL_CHILD_ROLE", "foreign-window");
