@@ -21,6 +21,7 @@
 
 #include "clock.h"
 #include "connect_dlg.h"
+#include "domain.h"
 #include "main_frame.h"
 #include "messages.h"
 #include "net_async_request.h"
@@ -41,8 +42,10 @@
 #include "stock_container.h"
 #include "terminal_globals.h"
 #include "temp_folder.h"
+#include "terminal_ids.h"
 #include "terminal_script.h"
 #include "terminal_app.h"
+#include "text_codec.h"
 #include "ui_qt.h"
 #include "user_account.h"
 #include "user_folders.h"
@@ -525,6 +528,74 @@ TEST_F(TerminalApp, TheQuoteListOfTheMenuMovesWithPushesAndKeepsItsSortOrder) {
   ASSERT_TRUE(script_.Done()) << "stopped at step " << script_.Reached();
   EXPECT_TRUE(pushedAfterSort) << "pushes kept coming after the sort";
   EXPECT_TRUE(heldOrder) << "the list is sorted by its change column after a re-sort";
+}
+
+// Whether a domain of a container (its name in UTF-8) holds a stock.
+bool DomainHolds(CDomainContainer& container, const char* name, const std::string& marketCode) {
+  const int at = container.IndexOf(wp::ToCodePage(name).c_str());
+  return at >= 0 && container.ElementAt(at).HasStock(marketCode.c_str());
+}
+
+// The quote list's commands for the favourites and the user groups, picked
+// over the list as from its menu, reach the terminal's own frame, which
+// changes the domains it is asked to.
+TEST_F(TerminalApp, TheQuoteListsFavouritesAndGroupCommandsChangeTheDomainsThroughTheFrame) {
+  CTerminalApp app;
+  SignOnSteps("trader", "secret");
+  SignedOnStep();
+  CSListView* list = nullptr;
+  int group = -1;
+  std::string code;
+  auto pickRow = [&](int listType) {
+    if (GetStaticDoc()->GetActiveView() != list || list->GetLoadedListType() != listType) return false;
+    if (AfxGetSListStockContainer().GetSize() < 1) return false;
+    list->Grid().ClearSelection(FALSE);
+    list->Grid().SelectRow(list->Grid().GetFixedRowCount());
+    return true;
+  };
+  auto command = [](UINT id) {
+    GetMainFrame()->SendMessage(WM_COMMAND, id);
+    wp::PumpMessages();
+  };
+  bool inFavourites = false, inGroup = false, outOfGroup = false, outOfFavourites = false;
+  script_.Then([&] {
+    CDomainContainer& plates = AfxGetPlateStockContainer();
+    const std::string name = wp::ToCodePage("我的分组");
+    group = plates.IndexOf(name.c_str()) >= 0 ? plates.IndexOf(name.c_str()) : plates.AddDomain(name.c_str());
+    GetMainFrame()->SendMessage(WM_COMMAND, 32937);  // 上证A股
+    list = FindViewOf<CSListView>(RUNTIME_CLASS(CSListView));
+    return list != nullptr;
+  });
+  script_.Then([&] {
+    if (!pickRow(9)) return false;
+    code = list->CollectSelectedCodes().front();
+    command(CSListView::ID_ADD_MY_STOCK);
+    inFavourites = DomainHolds(AfxGetGroupContainer(), "自选股", code);
+    command(CSListView::ID_ADD_TO_GROUP_FIRST + UINT(group));
+    inGroup = DomainHolds(AfxGetPlateStockContainer(), "我的分组", code);
+    command(ID_GROUP_FIRST + UINT(group));  // the group's list
+    return true;
+  });
+  script_.Then([&] {
+    if (!pickRow(38)) return false;
+    command(CSListView::ID_REMOVE_FROM_LIST);
+    outOfGroup = !DomainHolds(AfxGetPlateStockContainer(), "我的分组", code);
+    list->ShowList(3, "自选股", -1, TRUE);
+    return true;
+  });
+  script_.Then([&] {
+    if (!pickRow(3)) return false;
+    command(CSListView::ID_REMOVE_FROM_LIST);
+    outOfFavourites = !DomainHolds(AfxGetGroupContainer(), "自选股", code);
+    return true;
+  });
+  CloseStep();
+  RunTerminal();
+  ASSERT_TRUE(script_.Done()) << "stopped at step " << script_.Reached();
+  EXPECT_TRUE(inFavourites) << code;
+  EXPECT_TRUE(inGroup) << code;
+  EXPECT_TRUE(outOfGroup) << code;
+  EXPECT_TRUE(outOfFavourites) << code;
 }
 
 // A window of another program that took the stored handle's place, and a
