@@ -123,6 +123,12 @@ void BarScrolled(LONG_PTR data, CSkinScrollBar* bar, UINT code, int pos) {
   grid.SendMessage(bar->IsVertical() ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(WORD(code), WORD(pos)), 0);
 }
 
+// The frame reads the stock of a group request as a CString.
+LRESULT SendStockRequest(CWnd* frame, UINT message, const std::string& marketCode, LPARAM lParam) {
+  const CString code(marketCode);
+  return frame->SendMessage(message, WPARAM(&code), lParam);
+}
+
 }  // namespace
 
 UINT IndicatorSortProgressMessage() {
@@ -814,7 +820,7 @@ std::vector<std::string> CSListView::CollectSelectedCodes() {
 void CSListView::OnAddMyStock() {
   CWnd* frame = GetTopLevelFrame();
   if (!frame) return;
-  for (const std::string& code : CollectSelectedCodes()) frame->SendMessage(WM_ADD_MY_STOCK, WPARAM(code.c_str()), 0);
+  for (const std::string& code : CollectSelectedCodes()) SendStockRequest(frame, WM_ADD_MY_STOCK, code, 0);
 }
 
 void CSListView::OnRemoveFromList() {
@@ -823,10 +829,10 @@ void CSListView::OnRemoveFromList() {
   const std::vector<std::string> codes = CollectSelectedCodes();
   for (const std::string& code : codes) {
     if (loadedType_ == 3) {
-      frame->SendMessage(WM_REMOVE_MY_STOCK, WPARAM(code.c_str()), 0);
+      SendStockRequest(frame, WM_REMOVE_MY_STOCK, code, 0);
       ShowList(3, StringOf(kFavouritesString), -1, TRUE);
     } else {
-      frame->SendMessage(WM_REMOVE_PLATE_STOCK, WPARAM(code.c_str()), 0);
+      SendStockRequest(frame, WM_REMOVE_PLATE_STOCK, code, 0);
       ShowList(38, QuoteListShell().GetCurrentGroupName(), -1, TRUE);
     }
   }
@@ -836,7 +842,7 @@ void CSListView::OnAddToGroup(UINT id) {
   CWnd* frame = GetTopLevelFrame();
   if (!frame) return;
   for (const std::string& code : CollectSelectedCodes())
-    frame->SendMessage(WM_ADD_PLATE_STOCK, WPARAM(code.c_str()), LPARAM(id - ID_ADD_TO_GROUP_FIRST));
+    SendStockRequest(frame, WM_ADD_PLATE_STOCK, code, LPARAM(id - ID_ADD_TO_GROUP_FIRST));
 }
 
 void CSListView::OnDeleteGroup() {

@@ -405,6 +405,11 @@ BOOL CMainFrame::CollectSubscriptions(ISubscriptionCollector* collector, int par
     request->RegisterReceiver(m_hWnd, keys, 1);
     receiverRegistered_ = true;
   }
+  // Before the sign-on the service knows none of its data sets and drops
+  // the ticker's stocks, and the collector hands an unchanged set over only
+  // once more: a start from the static-data cache, which has these stocks
+  // before the log-in, would never subscribe them.
+  if (!AfxGetProfile().GetSignedOn()) return FALSE;
   auto* receiver = QueryFromHost<IStkReceiver>(SID_StkReceiver, IID_IStkReceiver);
   if (!receiver) return FALSE;
   std::vector<IStockObject*> stocks;

@@ -105,7 +105,9 @@ BOOL CListChildFrame::PreTranslateMessage(MSG* msg) {
 CListMainFrame::CListMainFrame() {
   for (UINT m : {WM_ADD_MY_STOCK, WM_REMOVE_MY_STOCK, WM_REMOVE_PLATE_STOCK, WM_ADD_PLATE_STOCK})
     MapMessage(m, [this, m](WPARAM w, LPARAM l) -> LRESULT {
-      requests.push_back({m, w ? reinterpret_cast<const char*>(w) : "", l});
+      // As the terminal's frame reads it.
+      const auto* code = reinterpret_cast<const CString*>(w);
+      requests.push_back({m, code ? code->GetString() : "", l});
       return 0;
     });
   MapCommand(ID_INDICATOR_SORT, [this] {

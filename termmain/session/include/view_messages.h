@@ -1,7 +1,7 @@
 // The messages between the frames and the views of the terminal: the
 // frame's private questions to a view, and the stock-group requests that
-// views send the main frame (wParam a market-code string such as
-// "SHHQ600000", lParam 0 or the group number).
+// views send the main frame (wParam a CString* holding a market code such
+// as "SHHQ600000", lParam 0 or the group number).
 #pragma once
 
 #include "ui_types.h"

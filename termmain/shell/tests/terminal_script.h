@@ -26,15 +26,21 @@
 // each is tried every 50 ms until it answers true.
 class Script {
  public:
-  void Then(std::function<bool()> step) { steps_.push_back(std::move(step)); }
-  void Start() {
+  Script() {
     QObject::connect(&timer_, &QTimer::timeout, [this] {
       if (busy_ || next_ >= steps_.size()) return;
       busy_ = true;  // a step may run a nested loop; the timer fires inside it
       if (steps_[next_]()) ++next_;
       busy_ = false;
     });
-    timer_.start(50);
+  }
+  void Then(std::function<bool()> step) { steps_.push_back(std::move(step)); }
+  void Start() { timer_.start(50); }
+  // For another start of the program: the steps so far go.
+  void Clear() {
+    timer_.stop();
+    steps_.clear();
+    next_ = 0;
   }
   bool Done() const { return next_ >= steps_.size(); }
   size_t Reached() const { return next_; }

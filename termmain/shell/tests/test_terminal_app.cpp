@@ -2,8 +2,6 @@
 // runs its start-up against a loopback sign centre and quote server, the
 // test types into the real sign-on dialog and clicks its buttons, looks at
 // the main frame, and closes it.
-#include <unistd.h>
-
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +9,7 @@
 #include <optional>
 #include <sstream>
 #include <regex>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +22,7 @@
 
 #include "clock.h"
 #include "connect_dlg.h"
+#include "domain.h"
 #include "main_frame.h"
 #include "messages.h"
 #include "net_async_request.h"
@@ -37,14 +37,18 @@
 #include "server_config.h"
 #include "shell_views.h"
 #include "sign_on_dlg.h"
+#include "host_object.h"
+#include "index_ticker.h"
 #include "list_checks.h"
 #include "slist_view.h"
 #include "static_doc.h"
 #include "stock_container.h"
 #include "terminal_globals.h"
 #include "temp_folder.h"
+#include "terminal_ids.h"
 #include "terminal_script.h"
 #include "terminal_app.h"
+#include "text_codec.h"
 #include "ui_qt.h"
 #include "user_account.h"
 #include "user_folders.h"
@@ -80,10 +84,17 @@ class TerminalApp : public ::testing::Test {
     PointServersAt(work_.path(), sign_);
     return true;
   }
-  bool StartQuoteServer(uint16_t port) {
-    return quote_.StartServer({QUILL_BIN_DIR "/quoteserver", "--address", "127.0.0.1", "--port",
-                               std::to_string(port), "--stocks", "60", "--push-rate", "20"},
-                              work_.path() + "/quoteserver.log", &quotePort_);
+  // The market's clock stands after the close: the quotes are the day's
+  // last and stay so, whatever the time of the machine.
+  bool HoldTheMarketAfterTheClose() {
+    quote_.Stop();
+    return StartQuoteServer(quotePort_, {"--clock", "150500", "--speed", "0"});
+  }
+  bool StartQuoteServer(uint16_t port, const std::vector<std::string>& more = {}) {
+    std::vector<std::string> args = {QUILL_BIN_DIR "/quoteserver", "--address", "127.0.0.1", "--port",
+                                     std::to_string(port), "--stocks", "60", "--push-rate", "20"};
+    args.insert(args.end(), more.begin(), more.end());
+    return quote_.StartServer(args, work_.path() + "/quoteserver.log", &quotePort_);
   }
   // Waits for the signed-on main frame.
   void SignedOnStep() {
@@ -99,11 +110,14 @@ class TerminalApp : public ::testing::Test {
       return true;
     });
   }
-  // Types into the sign-on dialog and presses its OK button.
+  // Types into the sign-on dialog and presses its OK button; what an
+  // earlier start left in the fields goes first.
   void SignOnSteps(const char* user, const char* password) {
     script_.Then([=] {
       CSignOnDlg* dlg = CSignOnDlg::Showing();
       if (!dlg || !dlg->IsWindowVisible()) return false;
+      Field(dlg, CSignOnDlg::IDC_USER)->clear();
+      Field(dlg, CSignOnDlg::IDC_PASSWORD)->clear();
       TypeInto(dlg, CSignOnDlg::IDC_USER, user);
       TypeInto(dlg, CSignOnDlg::IDC_PASSWORD, password);
       QTest::mouseClick(Control(dlg, IDOK), Qt::LeftButton);
@@ -111,6 +125,26 @@ class TerminalApp : public ::testing::Test {
     });
   }
   int RunTerminal() { return RunTerminalScript(script_); }
+  // One start from sign-on to exit. The sign-on dialog waits a second, as
+  // a user takes to type, while the frame's passes run; atSignOn looks
+  // before the sign-on, signedOn adds the steps run after it.
+  void StartTerminal(const std::function<void()>& atSignOn, const std::function<void()>& signedOn) {
+    script_.Clear();
+    CTerminalApp app;
+    uint64_t shownAt = 0;
+    script_.Then([&] {
+      if (!CSignOnDlg::Showing()) return false;
+      if (!shownAt) shownAt = GetTickCount64();
+      if (GetTickCount64() - shownAt < 1000) return false;
+      atSignOn();
+      return true;
+    });
+    SignOnSteps("trader", "secret");
+    SignedOnStep();
+    signedOn();
+    CloseStep();
+    RunTerminal();
+  }
 
   TempFolder work_;
   CPeerProcess quote_, signCentre_;
@@ -524,12 +558,174 @@ TEST_F(TerminalApp, TheQuoteListOfTheMenuMovesWithPushesAndKeepsItsSortOrder) {
   EXPECT_TRUE(heldOrder) << "the list is sorted by its change column after a re-sort";
 }
 
+// Whether a domain of a container (its name in UTF-8) holds a stock.
+bool DomainHolds(CDomainContainer& container, const char* name, const std::string& marketCode) {
+  const int at = container.IndexOf(wp::ToCodePage(name).c_str());
+  return at >= 0 && container.ElementAt(at).HasStock(marketCode.c_str());
+}
+
+// The quote list's commands for the favourites and the user groups, picked
+// over the list as from its menu, reach the terminal's own frame, which
+// changes the domains it is asked to.
+TEST_F(TerminalApp, TheQuoteListsFavouritesAndGroupCommandsChangeTheDomainsThroughTheFrame) {
+  CTerminalApp app;
+  SignOnSteps("trader", "secret");
+  SignedOnStep();
+  CSListView* list = nullptr;
+  int group = -1;
+  std::string code;
+  auto pickRow = [&](int listType) {
+    if (GetStaticDoc()->GetActiveView() != list || list->GetLoadedListType() != listType) return false;
+    if (AfxGetSListStockContainer().GetSize() < 1) return false;
+    list->Grid().ClearSelection(FALSE);
+    list->Grid().SelectRow(list->Grid().GetFixedRowCount());
+    return true;
+  };
+  auto command = [](UINT id) {
+    GetMainFrame()->SendMessage(WM_COMMAND, id);
+    wp::PumpMessages();
+  };
+  bool inFavourites = false, inGroup = false, outOfGroup = false, outOfFavourites = false;
+  script_.Then([&] {
+    CDomainContainer& plates = AfxGetPlateStockContainer();
+    const std::string name = wp::ToCodePage("我的分组");
+    group = plates.IndexOf(name.c_str()) >= 0 ? plates.IndexOf(name.c_str()) : plates.AddDomain(name.c_str());
+    GetMainFrame()->SendMessage(WM_COMMAND, 32937);  // 上证A股
+    list = FindViewOf<CSListView>(RUNTIME_CLASS(CSListView));
+    return list != nullptr;
+  });
+  script_.Then([&] {
+    if (!pickRow(9)) return false;
+    code = list->CollectSelectedCodes().front();
+    command(CSListView::ID_ADD_MY_STOCK);
+    inFavourites = DomainHolds(AfxGetGroupContainer(), "自选股", code);
+    command(CSListView::ID_ADD_TO_GROUP_FIRST + UINT(group));
+    inGroup = DomainHolds(AfxGetPlateStockContainer(), "我的分组", code);
+    command(ID_GROUP_FIRST + UINT(group));  // the group's list
+    return true;
+  });
+  script_.Then([&] {
+    if (!pickRow(38)) return false;
+    command(CSListView::ID_REMOVE_FROM_LIST);
+    outOfGroup = !DomainHolds(AfxGetPlateStockContainer(), "我的分组", code);
+    list->ShowList(3, "自选股", -1, TRUE);
+    return true;
+  });
+  script_.Then([&] {
+    if (!pickRow(3)) return false;
+    command(CSListView::ID_REMOVE_FROM_LIST);
+    outOfFavourites = !DomainHolds(AfxGetGroupContainer(), "自选股", code);
+    return true;
+  });
+  CloseStep();
+  RunTerminal();
+  ASSERT_TRUE(script_.Done()) << "stopped at step " << script_.Reached();
+  EXPECT_TRUE(inFavourites) << code;
+  EXPECT_TRUE(inGroup) << code;
+  EXPECT_TRUE(outOfGroup) << code;
+  EXPECT_TRUE(outOfFavourites) << code;
+}
+
+// The ticker's Shanghai price and change and the market total, as shown.
+struct TickerTexts {
+  std::string price, change, total;
+  bool operator==(const TickerTexts&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const TickerTexts& t) {
+  return out << "上证 " << t.price << " " << t.change << " 总成交 " << t.total;
+}
+TickerTexts ShownTicker() {
+  CExtStatusBar& bar = GetMainFrame()->StatusBar();
+  return {bar.GetPaneItemText(0, 1).GetString(), bar.GetPaneItemText(0, 2).GetString(),
+          bar.GetPaneItemText(3, 1).GetString()};
+}
+
+// A start from the static-data cache has the ticker's stocks before it
+// signs on, and the frame's passes run while the sign-on dialog waits for
+// the user. After the close the quotes no longer move, so only what the
+// terminal asks for at start can bring the day's values: the second start
+// must show what the first, which fetched the static data, showed.
+TEST_F(TerminalApp, ASecondStartFromTheStaticDataCacheShowsTheClosingValuesInTheTicker) {
+  ASSERT_TRUE(HoldTheMarketAfterTheClose());
+  TickerTexts shown[2];
+  bool fromCache[2] = {};
+  for (int start = 0; start < 2; ++start) {
+    SCOPED_TRACE(start == 0 ? "first start" : "second start");
+    uint64_t signedOnAt = 0;
+    StartTerminal([&] { fromCache[start] = GetHost()->Receiver().GetStockObjectCount() > 0; },
+                  [&] {
+                    // The first pushes come at once; ten seconds is ample.
+                    script_.Then([&] {
+                      if (!signedOnAt) signedOnAt = GetTickCount64();
+                      shown[start] = ShownTicker();
+                      return (shown[start].change != "-" && shown[start].total != "-") ||
+                             GetTickCount64() - signedOnAt > 10000;
+                    });
+                  });
+    ASSERT_TRUE(script_.Done()) << "stopped at step " << script_.Reached();
+  }
+  EXPECT_FALSE(fromCache[0]) << "the first start has no cache";
+  EXPECT_TRUE(fromCache[1]) << "the second start has its securities from the cache";
+  EXPECT_NE(shown[0].change, "-") << shown[0];
+  EXPECT_NE(shown[0].total, "-") << shown[0];
+  EXPECT_EQ(shown[1], shown[0]) << "the same closing values on the second start";
+}
+
+// The frame's own part of it: while the sign-on dialog waits, the nine
+// ticker stocks are there from the cache, yet the frame hands the quote
+// service nothing it could not place; once signed on, its set is the nine.
+TEST_F(TerminalApp, TheFrameSubscribesTheTickerOnceSignedOnAndNotBefore) {
+  StartTerminal([] {}, [] {});  // leaves the cache
+  ASSERT_TRUE(script_.Done()) << "stopped at step " << script_.Reached();
+  size_t tickerStocks = 0;
+  int sentBeforeSignOn = -1;
+  std::set<uint32_t> tickerIds;
+  std::vector<SubscriptionItem> subscribed;
+  StartTerminal(
+      [&] {
+        sentBeforeSignOn = GetHost()->SubscriptionsSent();
+        for (const char* code : kTickerCodes) {
+          IStockObject* stock = GetHost()->Receiver().GetStockByMarketCode(code);
+          if (!stock) continue;
+          ++tickerStocks;
+          tickerIds.insert(stock->GetStkID());
+          stock->Release();
+        }
+      },
+      [&] {
+        script_.Then([&] {
+          if (GetHost()->SubscriptionsSent() == 0) return false;
+          ISubscriptionCollector* collector = nullptr;
+          if (GetHost()->GetServiceObject(CLSID_SubscriptionCollector, IID_ISubscriptionCollector,
+                                          reinterpret_cast<void**>(&collector)) != S_OK)
+            return false;
+          subscribed = static_cast<CSubscriptionCollector*>(collector)->Current();
+          collector->Release();
+          return true;
+        });
+      });
+  ASSERT_TRUE(script_.Done()) << "stopped at step " << script_.Reached();
+  EXPECT_EQ(tickerStocks, 9u) << "the ticker's stocks before the sign-on";
+  EXPECT_EQ(sentBeforeSignOn, 0) << "nothing handed over while the sign-on dialog waited";
+  std::set<uint32_t> ids;
+  for (const SubscriptionItem& item : subscribed) {
+    EXPECT_EQ(item.kind, uint32_t(DATAKIND_REPORT));
+    ids.insert(item.stkId);
+  }
+  EXPECT_EQ(subscribed.size(), 9u);
+  EXPECT_EQ(ids, tickerIds);
+}
+
 // A window of another program that took the stored handle's place, and a
 // handle whose window is gone, are not the running terminal.
 TEST(SingleInstance, OnlyAWindowOfThisProgramIsTheRunningTerminal) {
   TempFolder folder;
   const std::string other = folder.path() + "/other-program";
-  ASSERT_EQ(::link(wp::ProcessImageName(GetCurrentProcessId()).c_str(), other.c_str()), 0) << "a second name for this program's image";
+  // A copy, not a link: the temporary folder may be on another file
+  // system than the build, and /proc names a symbolic link's target.
+  std::error_code copied;
+  ASSERT_TRUE(fs::copy_file(wp::ProcessImageName(GetCurrentProcessId()), other, copied))
+      << "a second image of this program: " << copied.message();
   const std::string handleFile = folder.path() + "/handle";
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("QUILL_CHILD_ROLE", "foreign-window");
