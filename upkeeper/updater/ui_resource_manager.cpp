@@ -29,9 +29,10 @@ std::string ConvertUtf8(std::string_view text, UINT fromPage, UINT toPage,
   std::string out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size();) {
-    size_t n = wp::CharBoundary(text.substr(i), 1, CP_UTF8);
-    if (n == 0) n = std::min(wp::CharBoundary(text.substr(i), 4, CP_UTF8), text.size() - i);
-    if (n == 0) n = 1;
+    // One character: its length by its lead byte.
+    const auto lead = uint8_t(text[i]);
+    size_t n = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    n = std::min(n, text.size() - i);
     std::string_view ch = text.substr(i, n);
     i += n;
     if (uint8_t(ch[0]) < 0x80) {

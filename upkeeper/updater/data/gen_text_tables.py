@@ -15,11 +15,14 @@ initials.bin  initials (resource 4116): 4-byte records (lead, trail, 16-bit
               the high byte the first other letter its readings begin with
               (0 when none).
 
-A character converts to the first of its kTraditionalVariant (or
-kSimplifiedVariant) entries that differs from it and exists in the target
-code page, else to itself when the target has it; a character the target
-cannot hold becomes the full-width question mark, so a conversion never
-writes a NUL into a text. Code page 936 is Python's gbk, 950 its cp950.
+A Simplified character becomes the most frequent in Traditional text
+(kFrequency) of its kTraditionalVariant entries, itself among them, that
+Big5 holds (系 stays 系, 体 becomes 體, 后 becomes 後); a Traditional one
+the first of its kSimplifiedVariant entries that differs from it and GB
+holds. Without such a variant a character stays itself where the target
+holds it; a character the target cannot hold becomes the full-width
+question mark, so a conversion never writes a NUL into a text. Code page
+936 is Python's gbk, 950 its cp950.
 Run with /usr/bin/python3:
 
     gen_text_tables.py [UNIHAN_FOLDER] [OUTPUT_FOLDER]
@@ -77,17 +80,32 @@ def variants(folder, field):
     return out
 
 
-def convert_table(pairs, count, source, target, table, fallback):
+def frequencies(folder):
+    out = {}
+    for code, name, value in unihan_lines(folder, "Unihan_DictionaryLikeData.txt"):
+        if name == "kFrequency":
+            out[code] = int(value)
+    return out
+
+
+def convert_table(pairs, count, source, target, table, fallback, frequency=None):
     entries = [0] * count
     for lead, trail, index in pairs:
         ch = decode(bytes([lead, trail]), source)
         if ch is None:
             continue
         choice = None
-        for v in table.get(ord(ch), []):
-            if v != ord(ch) and encode(chr(v), target):
-                choice = encode(chr(v), target)
-                break
+        listed = [v for v in table.get(ord(ch), []) if encode(chr(v), target)]
+        if frequency is not None:
+            # The most frequent form, the first listed of equals; 6 for none known.
+            if listed:
+                best = min(listed, key=lambda v: frequency.get(v, 6))
+                choice = encode(chr(best), target)
+        else:
+            for v in listed:
+                if v != ord(ch):
+                    choice = encode(chr(v), target)
+                    break
         if choice is None:
             choice = encode(ch, target) or fallback
         entries[index] = choice[0] | choice[1] << 8
@@ -125,7 +143,8 @@ def main():
     out = sys.argv[2] if len(sys.argv) > 2 else os.path.dirname(os.path.abspath(__file__))
     tables = {
         "gb_big5.bin": convert_table(gb_pairs(), 126 * 190, "gbk", "cp950",
-                                     variants(folder, "kTraditionalVariant"), "？".encode("cp950")),
+                                     variants(folder, "kTraditionalVariant"), "？".encode("cp950"),
+                                     frequencies(folder)),
         "big5_gb.bin": convert_table(big5_pairs(), 94 * 157, "cp950", "gbk",
                                      variants(folder, "kSimplifiedVariant"), "？".encode("gbk")),
         "initials.bin": initials_table(folder),

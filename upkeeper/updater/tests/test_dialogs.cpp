@@ -187,7 +187,7 @@ TEST_F(ProxyDialog, AProxyWithoutATypeIsRefused) {
   Open(r);
   Click(*dlg_, D::IDC_USE_PROXY);
   dlg_->SendMessage(WM_COMMAND, IDOK);
-  EXPECT_EQ(boxes_.Last(), "请选择代理类型");
+  EXPECT_EQ(boxes_.Last(), service_->IsTraditional() ? "請選擇代理類型" : "请选择代理类型");
   EXPECT_NE(dlg_->m_nModalResult, IDOK);
   EXPECT_EQ(r.type, PROXYTYPE_NONE);
 }

@@ -41,11 +41,15 @@ TEST(TextTables, SimplifiedBecomesTraditionalAndBack) {
       {"升级工具", "升級工具"},
       {"服务器（%u个）", "服務器（%u個）"},
       {"请选择您所处的区域", "請選擇您所處的區域"},
+      // Of several Traditional forms the most frequent one.
+      {"系统", "系統"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ProgramTables().GbToBig5(Gb(c.simplified)), Big5(c.traditional)) << c.simplified;
     EXPECT_EQ(ProgramTables().Big5ToGb(Big5(c.traditional)), Gb(c.simplified)) << c.traditional;
   }
+  EXPECT_EQ(ProgramTables().GbToBig5(Gb("后来")), Big5("後來"));
+  EXPECT_EQ(ProgramTables().Big5ToGb(Big5("關係")), Gb("关系"));
 }
 
 TEST(TextTables, PlainTextAndBytesOutsideTheTablesAreCopied) {

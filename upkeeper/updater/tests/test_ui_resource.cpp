@@ -282,6 +282,8 @@ TEST(TraditionalUser, GetsSimplifiedStringsAndMenusConvertedAndNeutralOnesAsThey
   EXPECT_EQ(s, "簡體中文");
   service->ConvertText(1, "简体中文", s);
   EXPECT_EQ(s, "简体中文") << "Traditional text is left to a Traditional user";
+  service->ConvertText(0, "个A体,中文", s);
+  EXPECT_EQ(s, "個A體,中文") << "characters next to plain letters too";
   s = "升级工具";
   service->ConvertText(0, s, s);
   EXPECT_EQ(s, "升級工具") << "in place";
