@@ -57,10 +57,10 @@ std::string FormatNumbers(std::string_view format, std::initializer_list<long lo
     std::string spec(format.substr(start, i - start));
     spec += "ll";
     spec += format[i];
-    char piece[64];
-    int n = std::snprintf(piece, sizeof piece, spec.c_str(), *value++);
+    char converted[64];
+    int n = std::snprintf(converted, sizeof converted, spec.c_str(), *value++);
     if (n < 0) return std::string();
-    out.append(piece, std::min(size_t(n), sizeof piece - 1));
+    out.append(converted, std::min(size_t(n), sizeof converted - 1));
   }
   return out;
 }
