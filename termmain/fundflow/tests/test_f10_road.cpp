@@ -1,7 +1,8 @@
 // The F10 view on the road through the loopback sign centre and quote
 // server, with and without the F10 service: the host loads the real
 // libraries and signs on, the view asks the service, shows the sections of
-// each provider and keeps them in its cache files.
+// each provider and keeps them in its cache files; the quarterly reports
+// of the financial page reach the store the same way.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -13,7 +14,9 @@
 
 #include "byte_io.h"
 #include "database.h"
+#include "draw_context.h"
 #include "f10_view_fixture.h"
+#include "fin_cor_page_wnd.h"
 #include "loopback_peers.h"
 #include "market.h"
 #include "market_time.h"
@@ -242,6 +245,52 @@ TEST_F(F10Road, WithTheCacheTheShortAnswerShowsItAndANewTextRewritesIt) {
   EXPECT_TRUE(spy->SawF10(3, false, "SHHQ600000"));
   EXPECT_EQ(FileText(txt), view->Content().Text());
   EXPECT_TRUE(RunUntil([&] { return TabTexts()[0] == "公司概况"; }, 5000));
+}
+
+TEST_F(F10Road, QuarterlyReportsReachTheStoreAndTheFinancialPage) {
+  const int id = request->RequestItem("SHHQ600000", DATAKIND_KEYFINANCE, 0, -1, 1, 0x7FFFFFFF);
+  ASSERT_GT(id, 0);
+  ASSERT_TRUE(RunUntil(
+      [&] {
+        for (const auto& [kind, rid] : spy->replies)
+          if (kind == DATAKIND_KEYFINANCE && rid == uint32_t(id)) return true;
+        return false;
+      },
+      15000));
+  IStockObject* object = GetStkReceiver()->GetStockByMarketCode("SHHQ600000");
+  ASSERT_NE(object, nullptr);
+  int count = 0;
+  const auto* records =
+      static_cast<const KeyFinanceRecord*>(object->LoadData(DATAKIND_KEYFINANCE, sizeof(KeyFinanceRecord), &count));
+  ASSERT_GT(count, 4);
+  std::vector<KeyFinanceRecord> stored(records, records + count);
+  object->Release();
+  for (const KeyFinanceRecord& r : stored) {
+    EXPECT_TRUE(IsQuarterEndReport(r)) << r.m_header.m_dwDate;
+    EXPECT_GT(r.m_dwOrderDate, r.m_header.m_dwDate);
+  }
+
+  // The page over that stock shows the report published last.
+  struct : IStockHolder {
+    CStock* GetStock() override { return &stock; }
+    const char* GetChartName() override { return "MainKline"; }
+    BOOL IsHistoryMode() override { return FALSE; }
+    CStock stock;
+  } holder;
+  CStockInfo info;
+  ASSERT_TRUE(AfxGetStockContainer().GetStockInfoByMarketStkCode("SHHQ600000", &info));
+  holder.stock.SetStockInfo(&info);
+  DrawContext link;
+  CFinCorPageWnd page(&holder, &link);
+  ASSERT_TRUE(page.CreateChild(RECT{0, 0, 300, 400}, frame, 0x4712, TRUE));
+  page.OnStockChanged(FALSE);
+  SortReportsForSearch(stored);
+  EXPECT_EQ(std::memcmp(&page.SelectedReport(), &stored.back(), sizeof(KeyFinanceRecord)), 0);
+  CString label, value;
+  COLORREF lc = 0, vc = 0;
+  page.FormatItem(2, label, value, lc, vc);
+  EXPECT_NE(std::string(value.GetString()), "--");
+  page.DestroyWindow();
 }
 
 class F10RoadWithoutService : public F10Road {
