@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "decoded_records.h"
+#include "company_reports.h"
 #include "dynamic_ids.h"
 #include "item_coding.h"
 #include "market_time.h"
@@ -27,7 +28,7 @@ constexpr int kMaxIntradayDays = 30;
 constexpr uint32_t kEndOfDay = 235959;
 
 const std::vector<uint8_t> kExchangeSets = {11, 12, 13, 18, 19, 20, 21, 22, 23, 24, 25, 27, 35, 36, 37,
-                                            38, 74, 82, 83, 94, 103, 104, 128, 129, 130, 131, 132, 134};
+                                            38, 74, 82, 83, 94, 103, 104, 125, 128, 129, 130, 131, 132, 134};
 const std::vector<uint8_t> kBoardSets = {11, 12, 13, 18, 19, 27, 82, 83, 94, 103, 104};
 
 uint16_t PriceWord(const Security& s) { return s.decimals >= 3 ? 5 : 4; }
@@ -300,6 +301,16 @@ bool CDataSets::List(const SeriesQuery& q, int second, SeriesRecords& out) const
         PutFlowRecord(dyn, *s, uint32_t(b.date), 0, DayFlow(*s, b),
                       b.refPrice ? double(b.close) / b.refPrice - 1.0 : 0.0, b.close, b.refPrice, out.bytes);
     }
+    return true;
+  }
+
+  if (dyn == 125) {
+    std::vector<KeyFinanceRecord> reports = CompanyReports(*s, open);
+    std::erase_if(reports, [&](const KeyFinanceRecord& r) {
+      return int(r.m_header.m_dwDate) < span.fromDate || int(r.m_header.m_dwDate) > span.toDate;
+    });
+    KeepCount(reports, q.count);
+    for (const KeyFinanceRecord& r : reports) Put(out.bytes, r);
     return true;
   }
 

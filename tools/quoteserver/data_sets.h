@@ -2,9 +2,10 @@
 // synthetic market as the records of each set's codec (their decoded
 // layouts, which the encoders code): K-lines of days, of 1 and of 5
 // minutes, minute lines, trade ticks and tick-by-tick trades, index, L1 and
-// L2 quotes, order queues (whole and as operations), ex-rights, fund flow,
-// fund behaviour, fund forecast and the Lt series by minute and by day, the
-// trades of each minute (Wav_Trans) and the multi-sort snapshot.
+// L2 quotes, order queues (whole and as operations), ex-rights, quarterly
+// key financial data, fund flow, fund behaviour, fund forecast and the Lt
+// series by minute and by day, the trades of each minute (Wav_Trans) and
+// the multi-sort snapshot.
 //
 // Prices in the records are in cents (price code 4) for two decimals and
 // in mills (price code 5) for three; volumes in shares (unit 1); amounts

@@ -49,13 +49,11 @@ class ListRoad : public ListWindowTest {
     ListWindowTest::SetUp();
     wp::SetUserConfigFolder(work / "config");
     ASSERT_TRUE(peers.Start(work.path(), 60, 60));
-    char error[256] = {};
-    ASSERT_TRUE(AfxInitializeDBAt((work.path() + "/data/road.db").c_str(), error, sizeof error)) << error;
-    ASSERT_TRUE(host->InitializeAt(QUILL_BIN_DIR));
-    ASSERT_TRUE(host->GetNetAsyncRequest(&request));
-    SetNetRequest(request);
     std::string log;
-    ASSERT_EQ(peers.SignOn(request, &log), 1) << log;
+    request = peers.SignOnHost(*host, work.path(), &log);
+    ASSERT_NE(request, nullptr) << log;
+    // The windows reach the service as the terminal's do.
+    SetNetRequest(request);
     ASSERT_GT(AfxGetStockContainer().GetSize(), 60);
     void* c = nullptr;
     ASSERT_EQ(host->GetServiceObject(CLSID_SubscriptionCollector, IID_ISubscriptionCollector, &c), S_OK);

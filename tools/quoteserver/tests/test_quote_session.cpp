@@ -24,18 +24,6 @@ constexpr int kOpen = 20240520;
 // 10:00:00 on the virtual clock: half an hour of trading.
 constexpr int kSecond = 1800;
 
-ServerConfig TestConfig() {
-  ServerConfig c;
-  c.seed = 11;
-  c.shareCount = 300;
-  c.openDate = kOpen;
-  c.clockStart = 100000;
-  c.speed = 0;
-  c.pushRate = 10;
-  c.partRecords = 100;
-  return c;
-}
-
 class SessionTest : public ::testing::Test {
  protected:
   explicit SessionTest(ServerConfig config = TestConfig())
@@ -790,7 +778,7 @@ TEST_F(SessionTest, OddRangesAndCountsStillGiveRepliesThatDecode) {
     return uint32_t(state >> 33);
   };
   const uint8_t sets[] = {12, 11, 94, 13, 27, 20, 24, 23, 18, 19, 82, 83, 21, 22, 37,
-                          38, 103, 104, 128, 129, 130, 131, 132, 134, 74};
+                          38, 103, 104, 125, 128, 129, 130, 131, 132, 134, 74};
   const uint32_t dates[] = {0, codec::kNoEnd, 19900101, 20240230, 20240518, 20240520, 20240521, 20990101, 19902024};
   const uint32_t times[] = {0, codec::kNoEnd, 93000, 113000, 130000, 150000, 250000, 996161};
   const int32_t counts[] = {INT32_MIN, -100000, -1, 0, 1, 7, INT32_MAX};
