@@ -108,16 +108,13 @@ void InstallFilter(HWND hwnd, QWidget* widget) {
 
 bool ReplayingKeys() { return g_replaying; }
 
-void NoteHostedKey(HWND hwnd, const QKeyEvent& e, bool down) {
+void NoteHostedKey(HWND hwnd, UINT message, WPARAM vk, int qtKey, Qt::KeyboardModifiers mods, const QString& text,
+                   bool autoRepeat, quint32 scanCode) {
   auto it = Hosts().find(hwnd);
   if (it == Hosts().end() || !it->second.widget) return;
   HostState& host = it->second;
-  int vk = VirtualKeyOf(&e);
-  UINT msg = down ? ((e.modifiers() & Qt::AltModifier) ? WM_SYSKEYDOWN : WM_KEYDOWN)
-                  : ((e.modifiers() & Qt::AltModifier) ? WM_SYSKEYUP : WM_KEYUP);
-  if (vk) host.keys.push_back({msg, WPARAM(vk), e.key(), e.modifiers(), QString(), e.isAutoRepeat(), e.nativeScanCode()});
-  if (down)
-    for (QChar c : e.text()) host.keys.push_back({WM_CHAR, WPARAM(c.unicode()), 0, e.modifiers(), QString(c), false, 0});
+  host.keys.push_back({message, vk, qtKey, mods, QString(), autoRepeat, scanCode});
+  for (QChar c : text) host.keys.push_back({WM_CHAR, WPARAM(c.unicode()), 0, mods, QString(c), false, 0});
   while (host.keys.size() > 64) host.keys.pop_front();
 }
 

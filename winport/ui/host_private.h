@@ -1,6 +1,9 @@
 // Internal: replaying a window's key messages into its hosted Qt control.
 #pragma once
 
+#include <QString>
+#include <Qt>
+
 #include "ui_types.h"
 
 class QKeyEvent;
@@ -15,9 +18,10 @@ class WindowImpl;
 // WM_KEYDOWN, WM_KEYUP and WM_CHAR); false when the window hosts none.
 bool ReplayKey(HWND hwnd, UINT message, WPARAM wParam);
 bool ReplayingKeys();
-// Keeps a key posted to a window that hosts a control, for the replay;
+// Keeps a key read for a window that hosts a control, for the replay;
 // nothing when it hosts none.
-void NoteHostedKey(HWND hwnd, const QKeyEvent& e, bool down);
+void NoteHostedKey(HWND hwnd, UINT message, WPARAM vk, int qtKey, Qt::KeyboardModifiers mods, const QString& text,
+                   bool autoRepeat, quint32 scanCode);
 // Forgets a key-down that a pre-translation consumed, with its characters.
 void DropHostedKey(HWND hwnd, UINT message, WPARAM wParam);
 

@@ -274,33 +274,61 @@ int VirtualKeyOf(const QKeyEvent* e) {
 
 namespace {
 
-// Keys go to the focus window, as the original's keyboard does, when it is
-// in the active window or in the window the event came to: the window
-// manager may still be bringing a window we just activated to the front,
-// and the keys typed meanwhile belong to it.
-HWND KeyTarget(WindowImpl& origin) {
+// Keys go to the focus window of the moment they are read, as the
+// original's keyboard queue gives them out: a key that came in while an
+// earlier one was still queued follows the focus that earlier key moved
+// (the quick search's pop-up, shown by the first digit, takes the rest).
+// The focus counts when it is in the active window or in the window the
+// key came to: the window manager may still be bringing a window we just
+// activated to the front, and the keys typed meanwhile belong to it.
+HWND KeyTarget(HWND origin) {
   InputState& in = Input();
   WindowImpl* f = WindowImpl::From(in.focus);
-  if (!f || !f->widget || !::IsWindowVisible(in.focus)) return origin.Handle();
+  if (!f || !f->widget || !::IsWindowVisible(in.focus)) return origin;
   const QWidget* top = f->widget->window();
-  if (origin.widget && top == origin.widget->window()) return in.focus;
+  WindowImpl* o = WindowImpl::From(origin);
+  if (!o || (o->widget && top == o->widget->window())) return in.focus;
   WindowImpl* active = WindowImpl::From(in.active);
   if (active && active->widget == top && ::IsWindowEnabled(in.active)) return in.focus;
-  return origin.Handle();
+  return origin;
 }
 
-bool SameKey(const InputState::KeyText& k, const MSG& m) {
-  return k.hwnd == m.hwnd && k.message == m.message && k.wParam == m.wParam && k.lParam == m.lParam;
+using PendingKey = InputState::PendingKey;
+
+bool IsKeyMessage(UINT m) { return m == WM_KEYDOWN || m == WM_KEYUP || m == WM_SYSKEYDOWN || m == WM_SYSKEYUP; }
+
+bool SameKey(const PendingKey& k, const MSG& m) {
+  return (k.target ? k.target : k.origin) == m.hwnd && k.message == m.message && k.wParam == m.wParam &&
+         k.lParam == m.lParam;
 }
 
-// The characters of a posted key-down, for TranslateMessage. Older keys
-// still waiting were consumed or read without translation: they are gone.
+std::deque<PendingKey>::iterator FindKey(const MSG& m) {
+  auto& keys = Input().pendingKeys;
+  return std::find_if(keys.begin(), keys.end(), [&](const PendingKey& k) { return SameKey(k, m); });
+}
+
+// A key read from the queue goes to its window now; the hosted control
+// there keeps it for the replay. Only a key-down with characters stays
+// pending, for TranslateMessage.
+void RouteKey(MSG& msg) {
+  auto it = FindKey(msg);
+  if (it == Input().pendingKeys.end() || it->target) return;
+  const HWND target = KeyTarget(it->origin);
+  it->target = target;
+  msg.hwnd = target;
+  NoteHostedKey(target, it->message, it->wParam, it->qtKey, it->mods, it->text, it->autoRepeat, it->scanCode);
+  const bool down = it->message == WM_KEYDOWN || it->message == WM_SYSKEYDOWN;
+  if (!down || it->text.isEmpty()) Input().pendingKeys.erase(it);
+}
+
+// The characters of a key-down, for TranslateMessage. Older key-downs
+// already read were consumed or read without translation: they are gone.
 size_t TranslateKey(const MSG* msg, char16_t* chars, size_t capacity) {
-  auto& texts = Input().keyTexts;
-  auto it = std::find_if(texts.begin(), texts.end(), [&](const InputState::KeyText& k) { return SameKey(k, *msg); });
-  if (it == texts.end()) return 0;
+  auto& keys = Input().pendingKeys;
+  auto it = FindKey(*msg);
+  if (it == keys.end()) return 0;
   const QString text = it->text;
-  texts.erase(texts.begin(), std::next(it));
+  keys.erase(std::remove_if(keys.begin(), it, [](const PendingKey& k) { return k.target != 0; }), std::next(it));
   size_t n = 0;
   for (QChar c : text) {
     if (c.unicode() == 0x7F || n >= capacity) continue;
@@ -310,9 +338,8 @@ size_t TranslateKey(const MSG* msg, char16_t* chars, size_t capacity) {
 }
 
 void ForgetConsumedKey(const MSG& msg) {
-  auto& texts = Input().keyTexts;
-  auto it = std::find_if(texts.begin(), texts.end(), [&](const InputState::KeyText& k) { return SameKey(k, msg); });
-  if (it != texts.end()) texts.erase(it);
+  auto it = FindKey(msg);
+  if (it != Input().pendingKeys.end()) Input().pendingKeys.erase(it);
   DropHostedKey(msg.hwnd, msg.message, msg.wParam);
 }
 
@@ -324,7 +351,6 @@ bool PostKey(WindowImpl& origin, QKeyEvent* e, bool down) {
   int vk = VirtualKeyOf(e);
   QString text = e->text();
   if (!vk && text.isEmpty()) return false;
-  HWND h = KeyTarget(origin);
   BYTE& state = in.keys[vk & 0xFF];
   bool wasDown = state & 0x80;
   if (vk) {
@@ -339,19 +365,18 @@ bool PostKey(WindowImpl& origin, QKeyEvent* e, bool down) {
   LPARAM lp = LPARAM(1 | (DWORD(e->nativeScanCode() & 0xFF) << 16) | (alt ? (1u << 29) : 0) |
                      ((wasDown || !down) ? (1u << 30) : 0) | (!down ? (1u << 31) : 0));
   in.lastMessageTime = LONG(GetTickCount());
-  NoteHostedKey(h, *e, down);
   if (vk) {
+    // Where it goes is settled when it is read; its characters come when
+    // the key-down is translated, unless a pre-translation takes it first.
     const UINT message = down ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP);
-    // The characters come when the key-down is translated, unless a
-    // pre-translation takes the key first.
-    if (down && !text.isEmpty()) {
-      in.keyTexts.push_back({h, message, WPARAM(vk), lp, text});
-      while (in.keyTexts.size() > 64) in.keyTexts.pop_front();
-    }
-    Post(h, message, WPARAM(vk), lp);
+    in.pendingKeys.push_back({origin.Handle(), 0, message, WPARAM(vk), lp, e->key(), e->modifiers(),
+                              down ? text : QString(), e->isAutoRepeat(), quint32(e->nativeScanCode())});
+    while (in.pendingKeys.size() > 128) in.pendingKeys.pop_front();
+    Post(origin.Handle(), message, WPARAM(vk), lp);
     return true;
   }
   // A character without a key of its own (a composed or foreign one).
+  const HWND h = KeyTarget(origin.Handle());
   if (down)
     for (QChar c : text)
       if (c.unicode() != 0x7F) Post(h, alt ? WM_SYSCHAR : WM_CHAR, WPARAM(c.unicode()), lp);
@@ -400,6 +425,7 @@ BOOL PreTranslateInput(MSG* msg) {
                (m >= WM_NCMOUSEMOVE && m <= WM_NCRBUTTONUP);
   if (!input) return FALSE;
   if (m >= WM_MOUSEFIRST && m <= WM_MOUSELAST) RelayToToolTips(*msg);
+  if (IsKeyMessage(m)) RouteKey(*msg);
   const MSG original = *msg;
   BOOL consumed;
   if (CWinThread* t = AfxGetThread(); t && t->IsKindOf(RUNTIME_CLASS(CWinApp))) consumed = t->PreTranslateMessage(msg);

@@ -192,16 +192,23 @@ struct InputState {
   LONG lastMessageTime = 0;
   BYTE keys[256] = {};
   CWnd* mainWnd = nullptr;
-  // The text of each key-down posted and not yet translated or consumed,
-  // oldest first: what TranslateMessage turns into characters.
-  struct KeyText {
-    HWND hwnd;
+  // Each key message posted and not yet read, oldest first, with what Qt
+  // said of the key: when read it goes to the focus window of that moment,
+  // and a key-down with characters stays until TranslateMessage takes them
+  // or a pre-translation consumes it.
+  struct PendingKey {
+    HWND origin;      // the window the key came to
+    HWND target;      // where it went when read (0: not read yet)
     UINT message;
     WPARAM wParam;
     LPARAM lParam;
+    int qtKey;
+    Qt::KeyboardModifiers mods;
     QString text;
+    bool autoRepeat;
+    quint32 scanCode;
   };
-  std::deque<KeyText> keyTexts;
+  std::deque<PendingKey> pendingKeys;
 };
 InputState& Input();
 

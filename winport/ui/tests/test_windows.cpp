@@ -774,3 +774,32 @@ TEST(Windows, AWindowThatNeverActivatesStaysInactiveShownAndClicked) {
   popup.DestroyWindow();
   owner.DestroyWindow();
 }
+
+TEST(Windows, AKeyQueuedBehindOneThatMovesTheFocusFollowsTheFocus) {
+  // The first key opens a second window and focuses its field, as the
+  // quick search's pop-up opens on the first digit; the next key was
+  // already queued for the first window when that happened.
+  class Opener : public Recorder {
+   public:
+    Recorder* popup = nullptr;
+    Recorder* field = nullptr;
+    BOOL PreTranslateMessage(MSG* msg) override {
+      if (msg->message != WM_KEYDOWN || msg->hwnd != m_hWnd || popup->IsWindowVisible()) return FALSE;
+      popup->ShowWindow(SW_SHOW);
+      field->SetFocus();
+      return TRUE;
+    }
+  };
+  Opener first;
+  Recorder popup, field;
+  first.popup = &popup;
+  first.field = &field;
+  ASSERT_TRUE(first.Make(nullptr, CRect(0, 0, 200, 100), 0, WS_POPUP | WS_VISIBLE));
+  ASSERT_TRUE(popup.Make(&first, CRect(300, 0, 500, 100), 0, WS_POPUP));
+  ASSERT_TRUE(field.Make(&popup, CRect(0, 0, 100, 30), 1));
+  first.SetFocus();
+  QTest::keyClicks(wp::ui::WidgetOf(first.m_hWnd), "12");
+  Pump();
+  EXPECT_EQ(CharsOf(field), "2");
+  EXPECT_EQ(CharsOf(first), "") << "the first key was taken, the second went on";
+}
