@@ -40,6 +40,7 @@ std::unordered_map<DWORD, std::shared_ptr<ThreadState>>& Threads() {
 const QEvent::Type kWakeEvent = QEvent::Type(QEvent::User + 0x5750);
 
 std::atomic<PreTranslateHook> g_preTranslate{nullptr};
+std::atomic<QueueEmptyHook> g_queueEmpty{nullptr};
 
 void RunPass(ThreadState& ts);
 
@@ -772,6 +773,7 @@ DWORD wp::GetWindowStyle(HWND hwnd) {
 bool wp::PumpMessages() {
   auto ts = Current();
   FullPass(*ts);
+  if (QueueEmptyHook hook = g_queueEmpty.load(); hook && !HasQueued(*ts)) hook();
   return !QuitPending(*ts);
 }
 
@@ -820,3 +822,5 @@ void wp::SetThreadMessageHandler(std::function<void(const MSG&)> handler) {
 }
 
 void wp::SetPreTranslateHook(PreTranslateHook hook) { g_preTranslate.store(hook); }
+
+void wp::SetQueueEmptyHook(QueueEmptyHook hook) { g_queueEmpty.store(hook); }

@@ -139,4 +139,10 @@ WINPORT_API void SetThreadMessageHandler(std::function<void(const MSG&)> handler
 using PreTranslateHook = BOOL (*)(MSG* msg);
 WINPORT_API void SetPreTranslateHook(PreTranslateHook hook);
 
+// Called by PumpMessages when its pass leaves nothing queued: the window
+// library sends WM_PAINT for what is invalid, as a PeekMessage that finds
+// the queue empty would. Null removes it.
+using QueueEmptyHook = void (*)();
+WINPORT_API void SetQueueEmptyHook(QueueEmptyHook hook);
+
 }  // namespace wp
