@@ -1,3 +1,4 @@
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -753,7 +754,21 @@ DWORD GetCurrentThreadId() {
   return id;
 }
 
-DWORD GetCurrentProcessId() { return DWORD(getpid()); }
+namespace {
+// getpid is a system call each time, and every look-up of a window asks for
+// it: the number is read once, and again in a child after fork.
+pid_t g_processId = 0;
+void ReadProcessId() { g_processId = getpid(); }
+}  // namespace
+
+DWORD GetCurrentProcessId() {
+  static const bool once = [] {
+    ReadProcessId();
+    return pthread_atfork(nullptr, nullptr, &ReadProcessId) == 0;
+  }();
+  (void)once;
+  return DWORD(g_processId);
+}
 
 DWORD GetLastError() { return t_lastError; }
 
