@@ -33,6 +33,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QTimer>
 
 #include "headless_web.h"
 #include "main_frame.h"
@@ -248,9 +249,17 @@ void TerminalOnDisplay(benchmark::State& state) {
     return true;
   });
 
+  // A terminal that stops at a step ends the run, not the test's time.
+  const auto deadline = std::chrono::seconds(90) + std::size(kRates) * (kSettle + std::chrono::seconds(g_seconds + 5));
+  QTimer watchdog;
+  watchdog.setSingleShot(true);
+  QObject::connect(&watchdog, &QTimer::timeout, [&] {
+    if (!script.Done()) ::PostQuitMessage(1);
+  });
   for (auto _ : state) {
     CTerminalApp app;
     script.Start();
+    watchdog.start(std::chrono::duration_cast<std::chrono::milliseconds>(deadline));
     char program[] = "termmain";
     char* argv[] = {program, nullptr};
     AfxWinMain(1, argv);
