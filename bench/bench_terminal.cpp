@@ -40,23 +40,12 @@ constexpr int kIdleSeconds = 10;
 
 void TerminalStartAndIdle(benchmark::State& state) {
   TempFolder work;
-  quill::tools::CPeerProcess quote, sign;
-  uint16_t quotePort = 0;
+  CTerminalPeers peers;
   if (!PrepareTerminalWork(work.path()) ||
-      !quote.StartServer({QUILL_BIN_DIR "/quoteserver", "--address", "127.0.0.1", "--port", "0", "--stocks",
-                          std::to_string(kStocks), "--push-rate", "10"},
-                         work.path() + "/quoteserver.log", &quotePort)) {
-    state.SkipWithError("the quote server did not start");
+      !peers.Start(work.path(), {"--stocks", std::to_string(kStocks), "--push-rate", "10"}, "demo:demo")) {
+    state.SkipWithError(peers.Error().empty() ? "the work folder could not be made" : peers.Error().c_str());
     return;
   }
-  const std::string signAddress = quill::tools::StartSignCentre(
-      sign, QUILL_BIN_DIR "/signcentre",
-      {"--user", "demo:demo", "--server", "127.0.0.1:" + std::to_string(quotePort) + ":loopback"}, work.path());
-  if (signAddress.empty()) {
-    state.SkipWithError("the sign centre did not start");
-    return;
-  }
-  PointServersAt(work.path(), signAddress);
 
   Clock::time_point started, dialogShown, clicked, frameShown;
   double cpuFirstView = 0, cpuList = 0;

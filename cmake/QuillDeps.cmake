@@ -6,7 +6,8 @@ find_package(Qt6 6.4 REQUIRED COMPONENTS Core Network)
 # Windows and painting (winport_ui, uiparts, uihelp) and the web view
 # (winport_web); the network libraries link only Core and Network.
 find_package(Qt6 6.4 REQUIRED COMPONENTS Gui Widgets Test)
-find_package(Qt6 6.4 REQUIRED COMPONENTS WebEngineWidgets)
+# Qt Quick draws the web views (their scene graph is chosen in winport_web).
+find_package(Qt6 6.4 REQUIRED COMPONENTS Quick WebEngineWidgets)
 find_package(GTest REQUIRED)
 find_package(benchmark QUIET)
 

@@ -11,13 +11,15 @@ function(quill_test_build target)
   endif()
 endfunction()
 
-# quill_test(<name> SOURCES ... LIBS ... [LABELS unit|peer|gui ...] [TIMEOUT s]
-#            [PEER_FILTER gtest-pattern])
+# quill_test(<name> SOURCES ... LIBS ... [LABELS unit|peer|gui|x11 ...] [TIMEOUT s]
+#            [PEER_FILTER gtest-pattern] [PREFIX text])
 # One GoogleTest binary per module, placed in build/tests/, its cases
 # registered one by one with CTest. With PEER_FILTER the cases it matches
 # (real sockets, other processes) are labelled peer, the others LABELS.
+# PREFIX goes before the names of the cases, for a binary that runs cases
+# of another one again (on another platform).
 function(quill_test name)
-  cmake_parse_arguments(T "" "TIMEOUT;PEER_FILTER" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT;PEER_FILTER;PREFIX" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   quill_test_build(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
@@ -33,18 +35,22 @@ function(quill_test name)
     set(T_TIMEOUT 120)
   endif()
   set(env "QT_QPA_PLATFORM=offscreen" ${T_ENV})
+  set(prefix "")
+  if(T_PREFIX)
+    set(prefix TEST_PREFIX ${T_PREFIX})
+  endif()
   if(T_PEER_FILTER)
     gtest_discover_tests(${name}
-        DISCOVERY_TIMEOUT 60
+        DISCOVERY_TIMEOUT 60 ${prefix}
         TEST_FILTER "-${T_PEER_FILTER}"
         PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
     gtest_discover_tests(${name}
-        DISCOVERY_TIMEOUT 60
+        DISCOVERY_TIMEOUT 60 ${prefix}
         TEST_FILTER "${T_PEER_FILTER}"
         PROPERTIES LABELS peer TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
   else()
     gtest_discover_tests(${name}
-        DISCOVERY_TIMEOUT 60
+        DISCOVERY_TIMEOUT 60 ${prefix}
         PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
   endif()
 endfunction()

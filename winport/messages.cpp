@@ -1,3 +1,4 @@
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -42,6 +43,7 @@ const QEvent::Type kWakeEvent = QEvent::Type(QEvent::User + 0x5750);
 
 std::atomic<PreTranslateHook> g_preTranslate{nullptr};
 std::atomic<TranslateHook> g_translate{nullptr};
+std::atomic<QueueEmptyHook> g_queueEmpty{nullptr};
 
 void RunPass(ThreadState& ts);
 
@@ -783,7 +785,21 @@ DWORD GetCurrentThreadId() {
   return id;
 }
 
-DWORD GetCurrentProcessId() { return DWORD(getpid()); }
+namespace {
+// getpid is a system call each time, and every look-up of a window asks for
+// it: the number is read once, and again in a child after fork.
+pid_t g_processId = 0;
+void ReadProcessId() { g_processId = getpid(); }
+}  // namespace
+
+DWORD GetCurrentProcessId() {
+  static const bool once = [] {
+    ReadProcessId();
+    return pthread_atfork(nullptr, nullptr, &ReadProcessId) == 0;
+  }();
+  (void)once;
+  return DWORD(g_processId);
+}
 
 DWORD GetLastError() { return t_lastError; }
 
@@ -803,6 +819,7 @@ DWORD wp::GetWindowStyle(HWND hwnd) {
 bool wp::PumpMessages() {
   auto ts = Current();
   FullPass(*ts);
+  if (QueueEmptyHook hook = g_queueEmpty.load(); hook && !HasQueued(*ts)) hook();
   return !QuitPending(*ts);
 }
 
@@ -852,3 +869,5 @@ void wp::SetThreadMessageHandler(std::function<void(const MSG&)> handler) {
 
 void wp::SetPreTranslateHook(PreTranslateHook hook) { g_preTranslate.store(hook); }
 void wp::SetTranslateHook(TranslateHook hook) { g_translate.store(hook); }
+
+void wp::SetQueueEmptyHook(QueueEmptyHook hook) { g_queueEmpty.store(hook); }

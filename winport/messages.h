@@ -147,4 +147,10 @@ WINPORT_API void SetPreTranslateHook(PreTranslateHook hook);
 using TranslateHook = size_t (*)(const MSG* msg, char16_t* chars, size_t capacity);
 WINPORT_API void SetTranslateHook(TranslateHook hook);
 
+// Called by PumpMessages when its pass leaves nothing queued: the window
+// library sends WM_PAINT for what is invalid, as a PeekMessage that finds
+// the queue empty would. Null removes it.
+using QueueEmptyHook = void (*)();
+WINPORT_API void SetQueueEmptyHook(QueueEmptyHook hook);
+
 }  // namespace wp

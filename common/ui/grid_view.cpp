@@ -277,7 +277,8 @@ RECT CGridView::CellRectForPaint(int row, int column) const {
 
 void CGridView::PaintCells(CDC* dc, const RECT& clip) {
   // The page's rows and columns with their client positions, computed once:
-  // only the cells that meet the clip box are painted.
+  // only the cells that meet the clip box, in rows that meet the clip
+  // region, are painted.
   struct Span {
     int index, start, end;
   };
@@ -304,9 +305,16 @@ void CGridView::PaintCells(CDC* dc, const RECT& clip) {
     cols.push_back({c, x, x + w});
     x += w;
   }
+  // The rows of several pushes painted in one go span a box that holds
+  // unchanged rows between them.
+  const auto rowShown = [&](const Span& row) {
+    if (row.end <= clip.top || row.start >= clip.bottom) return false;
+    const RECT band{clip.left, row.start, clip.right, row.end};
+    return dc->RectVisible(&band) != FALSE;
+  };
   const auto drawPass = [&](size_t r0, size_t r1, size_t c0, size_t c1, auto stateOf) {
     for (size_t ri = r0; ri < r1; ++ri) {
-      if (!m_callbacks.cellRect && (rows[ri].end <= clip.top || rows[ri].start >= clip.bottom)) continue;
+      if (!m_callbacks.cellRect && !rowShown(rows[ri])) continue;
       for (size_t ci = c0; ci < c1; ++ci) {
         RECT cell = m_callbacks.cellRect ? CellRectForPaint(rows[ri].index, cols[ci].index)
                                          : RECT{cols[ci].start, rows[ri].start, cols[ci].end, rows[ri].end};

@@ -148,10 +148,18 @@ LRESULT CSkinScrollBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case SBM_SETSCROLLINFO: {
       auto* info = reinterpret_cast<SCROLLINFO*>(lParam);
+      const ScrollRange before = ReadRange();
+      const int trackBefore = trackPos_;
       if (info && (info->fMask & SIF_TRACKPOS)) trackPos_ = info->nTrackPos;
       const LRESULT r = CScrollBar::WindowProc(message, 0, lParam);
-      Invalidate(FALSE);
-      UpdateWindow();
+      // Its owner sets the same range at every paint of its own: the bar
+      // paints again only when what it shows changed.
+      const ScrollRange after = ReadRange();
+      if (trackPos_ != trackBefore || after.nMin != before.nMin || after.nMax != before.nMax ||
+          after.nPage != before.nPage || after.nPos != before.nPos) {
+        Invalidate(FALSE);
+        UpdateWindow();
+      }
       return r;
     }
     case SBM_GETSCROLLINFO: {

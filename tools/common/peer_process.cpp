@@ -3,7 +3,6 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -115,47 +114,32 @@ bool CPeerProcess::Exited(int* status) {
 
 bool CPeerProcess::StartServer(const std::vector<std::string>& argv, const std::string& logPath, uint16_t* port,
                                int timeoutMs) {
-  Stop();
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) return false;
-  pid_t self = getpid();
-  pid_t pid = fork();
-  if (pid < 0) {
-    close(fds[0]);
-    close(fds[1]);
-    return false;
-  }
-  if (pid == 0) Exec(argv, fds[1], self);
-  close(fds[1]);
-  pid_ = pid;
-  // Its output up to the ready line (or its end) goes to the log; the server
-  // writes nothing after it and ignores the closed pipe.
+  // All its output goes to the log, what it says after the ready line too
+  // (the quote server's counts of pushes); the ready line is read from there.
+  if (!Start(argv, logPath)) return false;
+  int log = open(logPath.c_str(), O_RDONLY | O_CLOEXEC);
   std::string seen;
   int64_t end = NowMs() + timeoutMs;
   bool ready = false;
-  while (!ready) {
-    int64_t left = end - NowMs();
-    pollfd p{fds[0], POLLIN, 0};
-    if (left <= 0 || poll(&p, 1, int(left)) <= 0) break;
+  while (!ready && log >= 0) {
     char buf[512];
-    ssize_t n = read(fds[0], buf, sizeof buf);
-    if (n <= 0) break;
-    seen.append(buf, size_t(n));
-    size_t at = seen.find("listening on ");
-    if (at != std::string::npos && seen.find('\n', at) != std::string::npos) {
-      std::string line = seen.substr(at, seen.find('\n', at) - at);
-      size_t colon = line.rfind(':');
-      if (port) *port = colon == std::string::npos ? 0 : uint16_t(std::strtoul(line.c_str() + colon + 1, nullptr, 10));
-      ready = true;
+    ssize_t n = read(log, buf, sizeof buf);
+    if (n > 0) {
+      seen.append(buf, size_t(n));
+      size_t at = seen.find("listening on ");
+      if (at != std::string::npos && seen.find('\n', at) != std::string::npos) {
+        std::string line = seen.substr(at, seen.find('\n', at) - at);
+        size_t colon = line.rfind(':');
+        if (port) *port = colon == std::string::npos ? 0 : uint16_t(std::strtoul(line.c_str() + colon + 1, nullptr, 10));
+        ready = true;
+      }
+      continue;
     }
+    // Nothing more written yet: it may still be starting, or have ended.
+    if (NowMs() >= end || Exited()) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  close(fds[0]);
-  int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (log >= 0) {
-    ssize_t ignored = write(log, seen.data(), seen.size());
-    (void)ignored;
-    close(log);
-  }
+  if (log >= 0) close(log);
   if (!ready) Stop();
   return ready;
 }

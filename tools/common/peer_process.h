@@ -29,8 +29,9 @@ class CPeerProcess {
   // Runs argv[0] with its output in logPath; the descriptors of keepFds
   // stay open in it (the rest close on exec).
   bool Start(const std::vector<std::string>& argv, const std::string& logPath, const std::vector<int>& keepFds = {});
-  // Runs one of our loopback servers and waits for its "listening on" line;
-  // false when it ended first (its address was taken) or stayed silent.
+  // Runs one of our loopback servers with its output in logPath and waits
+  // for its "listening on" line; false when it ended first (its address was
+  // taken) or stayed silent.
   // The port it names is returned through *port.
   bool StartServer(const std::vector<std::string>& argv, const std::string& logPath,
                    uint16_t* port = nullptr, int timeoutMs = 10000);

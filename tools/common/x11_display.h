@@ -28,6 +28,8 @@ class CX11Display {
   // ":N" of the running server, "" before Start.
   const std::string& Name() const { return name_; }
   const std::string& Error() const { return error_; }
+  // The X server's process (its processor time is the drawing's share).
+  int ServerPid() const { return server_.pid(); }
 
  private:
   CPeerProcess server_, manager_;

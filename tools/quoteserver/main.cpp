@@ -27,7 +27,11 @@
 //
 // Signals: SIGUSR1 moves the market to the next trading day (every session
 // announces it with PKT_MARKETINFO and the clock starts the day again);
-// SIGUSR2 ends every connection with an error packet (--close-text).
+// SIGUSR2 ends every connection with an error packet (--close-text);
+// SIGRTMIN queued with a value (sigqueue) sets the push rate to that many a
+// second. Each rate change logs the pushes made and dropped so far:
+//   "push rate 100 a second; so far 5230 pushes made, 0 dropped"
+// and pushes dropped because a client fell behind are logged as they go.
 #include <signal.h>
 
 #include <cstdio>
@@ -47,8 +51,12 @@ namespace {
 
 volatile sig_atomic_t g_nextDay = 0;
 volatile sig_atomic_t g_closeAll = 0;
+volatile sig_atomic_t g_newRate = -1;
 void OnNextDay(int) { g_nextDay = 1; }
 void OnCloseAll(int) { g_closeAll = 1; }
+void OnRate(int, siginfo_t* info, void*) {
+  if (info && info->si_value.sival_int >= 0) g_newRate = info->si_value.sival_int;
+}
 
 bool Flag(int argc, char** argv, const char* name) {
   for (int i = 1; i < argc; ++i)
@@ -113,6 +121,12 @@ int main(int argc, char** argv) {
   server.staticData();
   signal(SIGUSR1, OnNextDay);
   signal(SIGUSR2, OnCloseAll);
+  struct sigaction rate {};
+  rate.sa_sigaction = OnRate;
+  rate.sa_flags = SA_SIGINFO | SA_RESTART;
+  sigemptyset(&rate.sa_mask);
+  sigaction(SIGRTMIN, &rate, nullptr);
+  int64_t droppedLogged = 0;
 
   tools::LoopOptions options;
   options.writeChunk = std::strtoul(tools::Option(argc, argv, "--write-chunk", "0").c_str(), nullptr, 10);
@@ -125,6 +139,19 @@ int main(int argc, char** argv) {
     if (g_closeAll) {
       g_closeAll = 0;
       server.CloseAll();
+    }
+    if (const int newRate = g_newRate; newRate >= 0) {
+      g_newRate = -1;
+      server.SetPushRate(newRate);
+      std::fprintf(stderr, "push rate %d a second; so far %lld pushes made, %lld dropped\n", newRate,
+                   (long long)server.PushesMade(), (long long)server.PushesDropped());
+      std::fflush(stderr);
+    }
+    if (server.PushesDropped() != droppedLogged) {
+      std::fprintf(stderr, "dropped %lld pushes of a client that fell behind (%lld in all)\n",
+                   (long long)(server.PushesDropped() - droppedLogged), (long long)server.PushesDropped());
+      droppedLogged = server.PushesDropped();
+      std::fflush(stderr);
     }
   };
   const std::string address = tools::Option(argc, argv, "--address", "127.0.0.1");

@@ -22,7 +22,8 @@ CQuoteServer::CQuoteServer(const ServerConfig& config, std::function<int64_t()> 
       nowMs_(std::move(nowMs)),
       market_({config.seed, config.shareCount, config.openDate}),
       dataSets_(market_),
-      clock_(config.clockStart, config.speed, nowMs_()) {}
+      clock_(config.clockStart, config.speed, nowMs_()),
+      pushRate_(config.pushRate) {}
 
 const CStaticData& CQuoteServer::staticData() {
   if (!static_ || staticGeneration_ != market_.Generation()) {
@@ -35,6 +36,11 @@ const CStaticData& CQuoteServer::staticData() {
 void CQuoteServer::NextDay() {
   market_.NextDay();
   clock_.Restart(NowMs());
+}
+
+void CQuoteServer::SetPushRate(double rate) {
+  pushRate_ = rate > 0 ? rate : 0;
+  ++rateGeneration_;
 }
 
 bool CQuoteServer::Carries(uint32_t market, uint8_t dynId) const {

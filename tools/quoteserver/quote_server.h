@@ -31,7 +31,7 @@ struct ServerConfig {
   int openDate = 20240102;
   int clockStart = 93000;  // HHMMSS of the market when the server (or a day) starts
   double speed = 0;        // market seconds per second
-  double pushRate = 10;    // pushes per second and connection; 0: only the first of each item
+  double pushRate = 10;    // pushes per second and connection at the start; 0: only the first of each item
   int partRecords = 400;   // records per reply part
   uint8_t compression = 3; // of the compressible replies: 0 none, 2 gzip member, 3 zlib
   LoginOutcome login = LoginOutcome::kAccept;
@@ -66,6 +66,20 @@ class CQuoteServer {
   void CloseAll() { ++closeGeneration_; }
   uint32_t CloseGeneration() const { return closeGeneration_; }
 
+  // Pushes a second and connection, changed while the server runs: every
+  // session goes on at the new rate from the moment of the change.
+  double PushRate() const { return pushRate_; }
+  void SetPushRate(double rate);
+  uint32_t RateGeneration() const { return rateGeneration_; }
+  // The timed pushes of all sessions: made, and skipped because a client
+  // did not read them in time.
+  void NotePushes(int64_t made, int64_t dropped) {
+    pushesMade_ += made;
+    pushesDropped_ += dropped;
+  }
+  int64_t PushesMade() const { return pushesMade_; }
+  int64_t PushesDropped() const { return pushesDropped_; }
+
   bool Carries(uint32_t market, uint8_t dynId) const;
   std::vector<proto::DynDataNode> Nodes() const;
   std::vector<proto::KindMapEntry> Kinds() const;
@@ -86,6 +100,10 @@ class CQuoteServer {
   std::unique_ptr<CStaticData> static_;
   uint32_t staticGeneration_ = 0;
   uint32_t closeGeneration_ = 0;
+  double pushRate_;
+  uint32_t rateGeneration_ = 0;
+  int64_t pushesMade_ = 0;
+  int64_t pushesDropped_ = 0;
 };
 
 }  // namespace quill::quoteserver

@@ -21,7 +21,10 @@ constexpr uint32_t kMaxItems = 10000;
 }  // namespace
 
 CQuoteSession::CQuoteSession(CQuoteServer& server)
-    : server_(server), dayGeneration_(server.DayGeneration()), closeGeneration_(server.CloseGeneration()) {}
+    : server_(server),
+      dayGeneration_(server.DayGeneration()),
+      closeGeneration_(server.CloseGeneration()),
+      rateGeneration_(server.RateGeneration()) {}
 
 std::vector<uint8_t> CQuoteSession::OnBytes(const uint8_t* data, size_t n) {
   Bytes out;
@@ -249,9 +252,10 @@ bool CQuoteSession::PushOf(Subscription& sub, Bytes& out) {
 
 int64_t CQuoteSession::NextTimerMs() const {
   if (state_ != State::kServing) return -1;
-  if (server_.DayGeneration() != dayGeneration_ || server_.CloseGeneration() != closeGeneration_)
+  if (server_.DayGeneration() != dayGeneration_ || server_.CloseGeneration() != closeGeneration_ ||
+      server_.RateGeneration() != rateGeneration_)
     return 0;
-  const double rate = server_.config().pushRate;
+  const double rate = server_.PushRate();
   if (subs_.empty() || rate <= 0) return idleCheckMs_;
   return pushBaseMs_ + int64_t(double(pushesSinceBase_ + 1) * 1000.0 / rate);
 }
@@ -276,7 +280,13 @@ std::vector<uint8_t> CQuoteSession::OnTimer(int64_t nowMs, size_t pending) {
     return out;
   }
   if (server_.DayGeneration() != dayGeneration_) Announce(out);
-  const double rate = server_.config().pushRate;
+  if (server_.RateGeneration() != rateGeneration_) {
+    // The new rate counts from now, without a burst to make up for the old.
+    rateGeneration_ = server_.RateGeneration();
+    pushBaseMs_ = nowMs;
+    pushesSinceBase_ = 0;
+  }
+  const double rate = server_.PushRate();
   if (subs_.empty() || rate <= 0) {
     // Looks for a day change or a close again in a second.
     idleCheckMs_ = nowMs + 1000;
@@ -285,17 +295,23 @@ std::vector<uint8_t> CQuoteSession::OnTimer(int64_t nowMs, size_t pending) {
   int64_t due = int64_t(double(nowMs - pushBaseMs_) * rate / 1000.0) - pushesSinceBase_;
   if (pending > kPushBacklog || due > kMaxPushBurst) {
     // A client that does not keep up loses pushes, not the connection.
+    server_.NotePushes(0, std::max<int64_t>(due, 0));
     pushBaseMs_ = nowMs;
     pushesSinceBase_ = 0;
     return out;
   }
+  int64_t made = 0;
   for (; due > 0; --due) {
     ++pushesSinceBase_;
     for (size_t tries = 0; tries < subs_.size(); ++tries) {
       Subscription& sub = subs_[nextSub_++ % subs_.size()];
-      if (PushOf(sub, out)) break;
+      if (PushOf(sub, out)) {
+        ++made;
+        break;
+      }
     }
   }
+  server_.NotePushes(made, 0);
   return out;
 }
 

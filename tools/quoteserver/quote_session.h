@@ -37,7 +37,7 @@ class CQuoteSession : public tools::ILoopbackSession {
   size_t subscriptionCount() const { return subs_.size(); }
 
   // A backlog above this makes the session skip pushes rather than queue
-  // them.
+  // them (the server counts them as dropped).
   static constexpr size_t kPushBacklog = 256 * 1024;
 
  private:
@@ -96,6 +96,7 @@ class CQuoteSession : public tools::ILoopbackSession {
   int64_t idleCheckMs_ = 0;
   uint32_t dayGeneration_;
   uint32_t closeGeneration_;
+  uint32_t rateGeneration_;
 };
 
 }  // namespace quill::quoteserver

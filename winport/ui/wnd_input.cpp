@@ -455,12 +455,14 @@ WindowWidget::WindowWidget(WindowImpl* i, QWidget* parent, Qt::WindowFlags flags
 void WindowWidget::paintEvent(QPaintEvent* e) {
   if (!impl) return;
   HWND h = impl->Handle();
-  impl->DeliverPaint();
+  const QRegion painted = impl->DeliverPaint();
   WindowImpl* w = WindowImpl::From(h);
   if (!w || w != impl || !w->surface) return;
   QPainter p(this);
   EndPainterFor(w->surface.get());
   for (const QRect& r : e->region()) p.drawImage(r, *w->surface, r);
+  // What the paint changed beyond this event's area waits for the frame.
+  w->ShowAtNextFrame(painted.subtracted(e->region()));
 }
 
 void WindowWidget::resizeEvent(QResizeEvent* e) {

@@ -1,11 +1,14 @@
 // Painting of windows: each window draws on a surface image the size of the
 // window; invalid areas are painted with WM_ERASEBKGND and WM_PAINT when Qt
 // paints the widget (or at once by UpdateWindow), and the surface is copied
-// to the screen. Also the window contexts, the frames and the windows' own
-// scroll bars.
+// to the screen once a frame. Also the window contexts, the frames and the
+// windows' own scroll bars.
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QScreen>
+#include <QThread>
+#include <QTimer>
 
 #include "scroll_bar.h"
 #include "ui_log.h"
@@ -52,6 +55,65 @@ class OverlayWidget : public QWidget {
   }
 };
 
+// Invalid areas, and what contexts drew outside WM_PAINT, reach the screen
+// once a frame. The frame asks Qt to paint them with a low-priority request,
+// so WM_PAINT comes once the messages and input before it are handled, and
+// a burst of invalidations (the pushes of a busy market) costs one paint of
+// what changed and one flush, not one for each. The first frame after a
+// quiet spell comes at once.
+class FramePacer {
+ public:
+  static FramePacer& Get() {
+    static auto* pacer = new FramePacer;
+    return *pacer;
+  }
+  void Queue(WindowImpl& w) {
+    if (!w.frameQueued) {
+      w.frameQueued = true;
+      queued_.push_back(w.Handle());
+    }
+    if (!timer_.isActive()) timer_.start(int(std::max<qint64>(0, kFrameMs - sinceFrame_.elapsed())));
+  }
+
+ private:
+  static constexpr qint64 kFrameMs = 16;  // 60 frames a second
+
+  FramePacer() {
+    timer_.setSingleShot(true);
+    timer_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { Frame(); });
+    sinceFrame_.start();
+    wp::SetQueueEmptyHook([] { Get().PaintQueued(); });
+  }
+  // WM_PAINT now for the queued windows of this thread; the screen still
+  // gets them with the frame.
+  void PaintQueued() {
+    if (QThread::currentThread() != timer_.thread()) return;
+    const std::vector<HWND> queued = queued_;
+    for (HWND h : queued)
+      if (WindowImpl* w = WindowImpl::From(h); w && w->widget && !w->redrawOff && IsWindowVisible(h))
+        w->unshown |= w->DeliverPaint();
+  }
+  void Frame() {
+    sinceFrame_.restart();
+    std::vector<HWND> due;
+    due.swap(queued_);
+    for (HWND h : due) {
+      WindowImpl* w = WindowImpl::From(h);
+      if (!w) continue;
+      w->frameQueued = false;
+      if (!w->widget || w->redrawOff) continue;
+      QRegion show = w->unshown | w->invalid.translated(w->ClientOrigin());
+      w->unshown = QRegion();
+      if (!show.isEmpty()) w->widget->update(show);
+    }
+  }
+
+  std::vector<HWND> queued_;
+  QTimer timer_;
+  QElapsedTimer sinceFrame_;
+};
+
 void RefreshOverlays() {
   for (QWidget* top : QApplication::topLevelWidgets()) {
     if (!dynamic_cast<WindowWidget*>(top) || !top->isVisible()) continue;
@@ -91,19 +153,28 @@ void WindowImpl::Invalidate(const QRegion& clientRegion, bool eraseToo) {
   if (r.isEmpty()) return;
   invalid |= r;
   if (eraseToo) erase = true;
-  if (widget && !redrawOff) widget->update(r.translated(ClientOrigin()).boundingRect());
+  if (widget && !redrawOff) FramePacer::Get().Queue(*this);
 }
 
-void WindowImpl::DeliverPaint() {
-  if (painting || destroyed) return;
+void WindowImpl::ShowAtNextFrame(const QRegion& widgetRegion) {
+  if (!widget || widgetRegion.isEmpty()) return;
+  unshown |= widgetRegion;
+  if (!redrawOff) FramePacer::Get().Queue(*this);
+}
+
+QRegion WindowImpl::DeliverPaint() {
+  QRegion painted;
+  if (painting || destroyed) return painted;
   HWND h = Handle();
   painting = true;
   if (ncDirty) {
     ncDirty = false;
+    if (widget) painted = QRegion(widget->rect()).subtracted(ClientInWidget());
     ::SendMessage(h, WM_NCPAINT, 1, 0);
   }
   WindowImpl* self = From(h);
   if (self == this && !invalid.isEmpty()) {
+    painted |= invalid.translated(ClientOrigin());
     ::SendMessage(h, WM_PAINT, 0, 0);
     // A handler that painted nothing must not be asked again and again.
     if (From(h) == this) {
@@ -112,6 +183,7 @@ void WindowImpl::DeliverPaint() {
     }
   }
   if (From(h) == this) painting = false;
+  return painted;
 }
 
 void WindowImpl::UpdateNcFrame() {
@@ -225,7 +297,7 @@ void SurfaceDrawn(HWND hwnd, const QRect& imageRect) {
     return;
   }
   WindowImpl* w = WindowImpl::From(hwnd);
-  if (w && w->widget && !w->painting && !w->redrawOff) w->widget->update(imageRect);
+  if (w && !w->painting) w->ShowAtNextFrame(imageRect);
 }
 
 void BindWindowDc(CDC& dc, HWND hwnd, bool wholeWindow) {
@@ -398,7 +470,7 @@ void CWnd::ScrollWindow(int dx, int dy, const RECT* rect, const RECT* clip) {
   }
   QRegion exposed = QRegion(area).subtracted(area.translated(dx, dy));
   w->Invalidate(exposed, true);
-  w->widget->update(area.translated(origin));
+  w->ShowAtNextFrame(area.translated(origin));
   if (!rect)
     for (HWND c : w->children)
       if (WindowImpl* cw = WindowImpl::From(c)) {
@@ -429,8 +501,8 @@ BOOL UpdateWindow(HWND hwnd) {
   if (!w) return FALSE;
   if (!IsWindowVisible(hwnd)) return TRUE;
   if (w->invalid.isEmpty() && !w->ncDirty) return TRUE;
-  w->DeliverPaint();
-  if (WindowImpl* again = WindowImpl::From(hwnd); again && again->widget) again->widget->update();
+  const QRegion painted = w->DeliverPaint();
+  if (WindowImpl* again = WindowImpl::From(hwnd)) again->ShowAtNextFrame(painted);
   return TRUE;
 }
 

@@ -87,6 +87,10 @@ class WindowImpl final : public CMessageWindow {
   WindowWidget* widget = nullptr;
   std::shared_ptr<QImage> surface;
   QRegion invalid;  // client coordinates
+  // Painted on the surface and not yet on the screen (widget coordinates);
+  // the next frame shows it with what is invalid then.
+  QRegion unshown;
+  bool frameQueued = false;
   bool erase = false;
   bool ncDirty = true;
   bool painting = false;
@@ -138,8 +142,11 @@ class WindowImpl final : public CMessageWindow {
 
   void Invalidate(const QRegion& clientRegion, bool erase);
   // Sends WM_NCPAINT and WM_PAINT for what is invalid (inside paintEvent,
-  // UpdateWindow and RedrawWindow).
-  void DeliverPaint();
+  // UpdateWindow and RedrawWindow); what they painted, in widget
+  // coordinates.
+  QRegion DeliverPaint();
+  // The surface's area reaches the screen with the next frame.
+  void ShowAtNextFrame(const QRegion& widgetRegion);
   void ResizeSurface();
   void LayoutScrollBars();
   void UpdateNcFrame();

@@ -4,6 +4,7 @@
 
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QQuickWindow>
 #include <QTimer>
 #include <QUrl>
 #include <QWebEnginePage>
@@ -162,10 +163,27 @@ void Connect(Browser& b) {
   });
 }
 
+// The engine draws its pages in software here; Qt Quick's software scene
+// graph then paints each finished frame as an image within the window's
+// own raster painting. Its default, OpenGL, would have Qt compose the whole
+// top-level window through OpenGL on every flush from the first view on,
+// for good: without a graphics card that costs most of a processor while a
+// quote list beside the page repaints a few cells. Before the first view,
+// and only where the user chose no scene graph of his own.
+void UseSoftwareSceneGraph() {
+  static const bool done = [] {
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") && qEnvironmentVariableIsEmpty("QSG_RHI_BACKEND"))
+      QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    return true;
+  }();
+  (void)done;
+}
+
 LRESULT BrowserProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
   Browser* b = BrowserOf(h);
   switch (message) {
     case WM_CREATE: {
+      UseSoftwareSceneGraph();
       auto* created = new Browser;
       created->hwnd = h;
       created->view = new QWebEngineView;

@@ -30,6 +30,24 @@ TEST(GridView, PaintsOnlyTheCellsOfThePage) {
   EXPECT_EQ(int(si.nPage), g.GetDataHeight());
 }
 
+// Rows invalidated apart, as the pushes of one frame leave them, are
+// painted alone: the rows between them and the header keep their pixels.
+TEST(GridView, RowsInvalidatedApartArePaintedWithoutTheRowsBetween) {
+  GridWindow w(800, 600);
+  CGridView& g = w.grid;
+  ASSERT_GT(g.GetPageRows(), 10);
+  w.Paint();
+  const int top = g.GetTopRow();
+  for (int row : {top + 1, top + 7}) {
+    const RECT band = g.GetRowsRect(row, 1);
+    g.InvalidateRect(&band, FALSE);
+  }
+  w.rec.painted.clear();
+  g.UpdateWindow();
+  EXPECT_EQ(w.rec.PaintedRows(), (std::set<int>{top + 1, top + 7}));
+  EXPECT_GE(int(w.rec.painted.size()), 2 * g.GetPageCols()) << "the cells across both rows";
+}
+
 TEST(GridView, NothingIsPaintedWithoutUserData) {
   // Two columns leave a strip of background on the right.
   GridWindow w(300, 200, 5, 2);

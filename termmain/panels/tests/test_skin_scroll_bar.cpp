@@ -163,6 +163,49 @@ TEST(SkinScrollBar, PaintsInTheSkinsColours) {
   EXPECT_EQ(image.pixelColor(3, 3), QColor(0, 90, 0));     // the up arrow's fill
 }
 
+// The owner of a bar sets its range at every paint of its own: the bar
+// paints again, at once, only for a range, page, position or tracked
+// position that differs from what it shows.
+TEST(SkinScrollBar, PaintsAgainAtOnceOnlyWhenWhatItShowsChanged) {
+  struct CountingBar : CSkinScrollBar {
+    int paints = 0;
+    void OnPaint() override {
+      ++paints;
+      CSkinScrollBar::OnPaint();
+    }
+  };
+  struct Case {
+    const char* name;
+    SCROLLINFO info;
+    int paints;
+  } cases[] = {
+      {"everything the same", {sizeof(SCROLLINFO), SIF_ALL, 0, 99, 10, 0, 0}, 0},
+      {"the same range and page", {sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE, 0, 99, 10, 0, 0}, 0},
+      {"a new position", {sizeof(SCROLLINFO), SIF_POS, 0, 0, 0, 40, 0}, 1},
+      {"a new range", {sizeof(SCROLLINFO), SIF_RANGE, 0, 199, 0, 0, 0}, 1},
+      {"a new page", {sizeof(SCROLLINFO), SIF_PAGE, 0, 0, 30, 0, 0}, 1},
+      {"a tracked position", {sizeof(SCROLLINFO), SIF_TRACKPOS, 0, 0, 0, 0, 25}, 1},
+  };
+  for (const Case& c : cases) {
+    Frame frame;
+    CountingBar bar;
+    bar.m_autoDelete = 0;
+    ASSERT_TRUE(bar.Create(WS_CHILD | WS_VISIBLE | SBS_VERT, RECT{0, 0, 17, 100}, &frame.wnd, 300));
+    Skin skin;
+    bar.SetSkin(&skin);
+    SCROLLINFO first{sizeof first, SIF_ALL, 0, 99, 10, 0, 0};
+    bar.SetScrollInfo(&first, TRUE);
+    Pump();
+    const int before = bar.paints;
+    SCROLLINFO next = c.info;
+    bar.SetScrollInfo(&next, TRUE);
+    EXPECT_EQ(bar.paints - before, c.paints) << c.name;
+    const RECT thumb = bar.GetLayout().thumb;
+    const QImage image = wp::ui::GrabWindow(bar.m_hWnd);
+    EXPECT_EQ(image.pixelColor(8, (thumb.top + thumb.bottom) / 2 + 1), QColor(0, 0, 200)) << c.name;
+  }
+}
+
 TEST(SkinScrollBar, EmptyThumbWhenThePageCoversTheRange) {
   Bar b;
   b.RecordScrolls();

@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include "messages.h"
+#include "peer_process.h"
 #include "profile.h"
 #include "server_config.h"
 #include "terminal_app.h"
@@ -117,6 +118,42 @@ inline void PointServersAt(const std::string& work, const std::string& signCentr
   servers.Save();
   WriteInstanceWindow(0);
 }
+
+// The loopback quote server (its arguments after the address and port)
+// and the sign centre that accepts `account` (user:password) and names the
+// quote server, for a run of the whole terminal in the work folder: the
+// server list points at them and the quote server logs into
+// QuoteLog(). False, with the reason in Error(), when one did not start.
+class CTerminalPeers {
+ public:
+  bool Start(const std::string& work, const std::vector<std::string>& quoteArgs, const std::string& account) {
+    std::vector<std::string> argv = {QUILL_BIN_DIR "/quoteserver", "--address", "127.0.0.1", "--port", "0"};
+    argv.insert(argv.end(), quoteArgs.begin(), quoteArgs.end());
+    quoteLog_ = work + "/quoteserver.log";
+    if (!quote_.StartServer(argv, quoteLog_, &quotePort_)) {
+      error_ = "the quote server did not start";
+      return false;
+    }
+    const std::string signAddress = quill::tools::StartSignCentre(
+        sign_, QUILL_BIN_DIR "/signcentre",
+        {"--user", account, "--server", "127.0.0.1:" + std::to_string(quotePort_) + ":loopback"}, work);
+    if (signAddress.empty()) {
+      error_ = "the sign centre did not start";
+      return false;
+    }
+    PointServersAt(work, signAddress);
+    return true;
+  }
+  const std::string& Error() const { return error_; }
+  int QuotePid() const { return quote_.pid(); }
+  uint16_t QuotePort() const { return quotePort_; }
+  const std::string& QuoteLog() const { return quoteLog_; }
+
+ private:
+  quill::tools::CPeerProcess quote_, sign_;
+  uint16_t quotePort_ = 0;
+  std::string quoteLog_, error_;
+};
 
 inline void ForgetTerminalWork() {
   quill::settings::GetServerConfig().SetAppFolder("");

@@ -481,6 +481,68 @@ TEST_F(SessionTest, SubscriptionPushesAtOnceThenAtTheRate) {
   EXPECT_TRUE(session_.OnTimer(now_, 0).empty());
 }
 
+// A client that reads its pushes gets them all; one whose connection
+// holds a backlog, or that stalled the server past the largest burst it
+// makes up for, loses the pushes due, which the server counts; either way
+// the pushes go on at the rate afterwards.
+TEST(PushTally, PushesMadeAndDroppedByWhatTheClientRead) {
+  struct Case {
+    const char* name;
+    double rate;
+    int64_t afterMs;
+    size_t pending;
+    int64_t made, dropped;
+  } cases[] = {
+      {"read in time", 10, 1000, 0, 10, 0},
+      {"a backlog on the connection", 10, 1000, CQuoteSession::kPushBacklog + 1, 0, 10},
+      {"a stall longer than a burst", 1000, 3000, 0, 0, 3000},
+  };
+  for (const Case& c : cases) {
+    ServerConfig config = TestConfig();
+    config.pushRate = c.rate;
+    int64_t now = 1'000'000;
+    CQuoteServer server(config, [&now] { return now; });
+    CQuoteSession session(server);
+    const Bytes login = LoginPacket();
+    ASSERT_FALSE(session.OnBytes(login.data(), login.size()).empty()) << c.name;
+    const market::Security* share = nullptr;
+    for (const market::Security* s : server.market().Listed())
+      if (s->kind == market::SecurityKind::kAShare && s->listDate < 20150101) share = s;
+    ASSERT_NE(share, nullptr);
+    const std::vector<codec::SubscribeItem> items = {{share->stkId, 83, 1}};
+    const Bytes subscribe = proto::BuildSubscription(items.data(), 1);
+    ASSERT_EQ(Packets(session.OnBytes(subscribe.data(), subscribe.size())).size(), 1u) << c.name;
+    now += c.afterMs;
+    EXPECT_EQ(int64_t(Packets(session.OnTimer(now, c.pending)).size()), c.made) << c.name;
+    EXPECT_EQ(server.PushesMade(), c.made) << c.name;
+    EXPECT_EQ(server.PushesDropped(), c.dropped) << c.name;
+    now += 500;
+    EXPECT_EQ(Packets(session.OnTimer(now, 0)).size(), size_t(c.rate / 2)) << c.name;
+    EXPECT_EQ(server.PushesDropped(), c.dropped) << c.name;
+  }
+}
+
+// A new rate holds from the moment it is set: no burst makes up for the
+// time at the old one, and the session's timer comes at once to take it.
+TEST_F(SessionTest, ARateSetWhileServingHoldsFromThatMoment) {
+  LogIn();
+  Subscribe({{Stock(2).stkId, 83, 1}});
+  now_ += 1000;
+  EXPECT_EQ(Packets(session_.OnTimer(now_, 0)).size(), 10u);
+  now_ += 900;
+  server_.SetPushRate(200);
+  EXPECT_EQ(session_.NextTimerMs(), 0);
+  EXPECT_TRUE(session_.OnTimer(now_, 0).empty()) << "nothing owed from before the change";
+  EXPECT_EQ(session_.NextTimerMs(), now_ + 5);
+  now_ += 500;
+  EXPECT_EQ(Packets(session_.OnTimer(now_, 0)).size(), 100u);
+  server_.SetPushRate(0);
+  now_ += 1000;
+  EXPECT_TRUE(session_.OnTimer(now_, 0).empty());
+  EXPECT_EQ(server_.PushesMade(), 110);
+  EXPECT_EQ(server_.PushesDropped(), 0);
+}
+
 TEST_F(SessionTest, PushesDecodeAgainstThePreviousRecordOfTheStock) {
   ServerConfig c = TestConfig();
   c.speed = 30;

@@ -1,7 +1,8 @@
 // The loopback quote server as a program on a loopback port chosen at run
 // time, spoken to over real sockets: its start, the static data, a reply in
-// parts split across reads, pushes at the rate of its command line, the
-// signals that move the day and close every connection, refusals, and a
+// parts split across reads, pushes at the rate of its command line and at
+// a rate set by a signal, the signals that move the day and close every
+// connection, refusals, and a
 // log-in with the signature of the loopback sign centre.
 #include <gtest/gtest.h>
 
@@ -119,8 +120,8 @@ class QuoteServerProgram : public ::testing::Test {
     argv.insert(argv.end(), args.begin(), args.end());
     const auto started = Clock::now();
     uint16_t port = 0;
-    const std::string log = ::testing::TempDir() + "quoteserver_" + std::to_string(getpid()) + ".log";
-    if (!server_.StartServer(argv, log, &port)) return false;
+    log_ = ::testing::TempDir() + "quoteserver_" + std::to_string(getpid()) + ".log";
+    if (!server_.StartServer(argv, log_, &port)) return false;
     startMs_ = MsSince(started);
     port_ = port;
     return port_ != 0;
@@ -135,8 +136,22 @@ class QuoteServerProgram : public ::testing::Test {
     return reply;
   }
   void Signal(int sig) { kill(server_.pid(), sig); }
+  // The pushes that come in the next second.
+  std::vector<Bytes> PushesOfASecond(Client& c) {
+    return c.ReadUntil([](const std::vector<Bytes>&) { return false; }, 1000);
+  }
+  std::string Log() const {
+    std::string text;
+    if (FILE* f = std::fopen(log_.c_str(), "r")) {
+      char buf[4096];
+      for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+      std::fclose(f);
+    }
+    return text;
+  }
 
   tools::CPeerProcess server_;
+  std::string log_;
   int port_ = 0;
   double startMs_ = 0;
 };
@@ -230,13 +245,41 @@ TEST_F(QuoteServerProgram, PushesAtTheRateOfItsCommandLine) {
   const std::vector<Bytes> first = c.Count(2);
   ASSERT_EQ(first.size(), 2u);
   const auto t0 = Clock::now();
-  const std::vector<Bytes> pushes = c.ReadUntil([](const std::vector<Bytes>&) { return false; }, 1000);
+  const std::vector<Bytes> pushes = PushesOfASecond(c);
   const double seconds = MsSince(t0) / 1000.0;
   for (const Bytes& p : pushes) EXPECT_TRUE(IsPush(p));
   const double rate = double(pushes.size()) / seconds;
   std::printf("quoteserver: %zu pushes in %.2f s\n", pushes.size(), seconds);
   EXPECT_GT(rate, 20.0);
   EXPECT_LT(rate, 60.0);
+}
+
+// The rate queued with SIGRTMIN holds from then on, and the change logs
+// the pushes made so far, none dropped for a client that reads them.
+TEST_F(QuoteServerProgram, ARateQueuedWithItsSignalChangesThePushesAndLogsTheirCount) {
+  ASSERT_TRUE(Start({"--stocks", "400", "--push-rate", "10", "--speed", "60"}));
+  Client c = Connect();
+  LogIn(c);
+  const std::vector<codec::SubscribeItem> items = {{OldShare(400, 1).stkId, 83, 1}};
+  c.Send(proto::BuildSubscription(items.data(), 1));
+  ASSERT_EQ(c.Count(1).size(), 1u);
+  const size_t before = PushesOfASecond(c).size();
+  EXPECT_GE(before, 5u);
+  EXPECT_LE(before, 15u);
+  ASSERT_EQ(sigqueue(server_.pid(), SIGRTMIN, sigval{.sival_int = 100}), 0);
+  PushesOfASecond(c);  // the change reaches the server's loop within this one
+  const size_t after = PushesOfASecond(c).size();
+  EXPECT_GE(after, 60u);
+  EXPECT_LE(after, 140u);
+  const std::string log = Log();
+  const size_t at = log.find("push rate 100 a second; so far ");
+  ASSERT_NE(at, std::string::npos) << log;
+  long long made = -1, dropped = -1;
+  ASSERT_EQ(std::sscanf(log.c_str() + at, "push rate 100 a second; so far %lld pushes made, %lld dropped", &made,
+                        &dropped), 2);
+  EXPECT_GE(made, (long long)before);
+  EXPECT_EQ(dropped, 0);
+  EXPECT_EQ(log.find("fell behind"), std::string::npos);
 }
 
 TEST_F(QuoteServerProgram, SignalsMoveTheDayAndCloseEveryConnection) {

@@ -1,9 +1,11 @@
 // Windows behind handles: classes, creation and destruction order, painting
-// through surfaces, geometry, mouse and key messages, capture loops, mouse
-// tracking, cursors, reflection and pre-translation.
+// through surfaces once a frame, geometry, mouse and key messages, capture
+// loops, mouse tracking, cursors, reflection and pre-translation.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QImage>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -212,6 +214,63 @@ TEST(Windows, PaintingGoesThroughTheSurfaceAndShowsInTheGrab) {
   top.seen.clear();
   top.UpdateWindow();
   EXPECT_EQ(Count(top.seen, WM_PAINT), 0u);
+}
+
+// Invalid areas are painted when the queue holds nothing else, and at most
+// once a frame: a stream of invalidations a millisecond apart (pushes of a
+// busy market) costs a paint a frame of all that changed, every part of
+// which reaches the screen; messages posted before an invalidation are
+// handled before its paint; a pass that empties the queue paints at once.
+TEST(Windows, InvalidAreasArePaintedOnceAFrameAfterTheMessagesBeforeThem) {
+  Recorder top;
+  ASSERT_TRUE(top.Make(nullptr, CRect(0, 0, 200, 100), 0, WS_POPUP | WS_VISIBLE));
+  Pump();
+  top.colour = RGB(200, 0, 0);
+  top.seen.clear();
+  QElapsedTimer elapsed;
+  elapsed.start();
+  int ticks = 0;
+  QTimer stream;
+  stream.setTimerType(Qt::PreciseTimer);
+  QEventLoop loop;
+  QObject::connect(&stream, &QTimer::timeout, [&] {
+    const CRect spot((ticks % 50) * 4, (ticks / 50) * 4, (ticks % 50) * 4 + 2, (ticks / 50) * 4 + 2);
+    top.InvalidateRect(&spot, FALSE);
+    if (++ticks < 250) return;
+    stream.stop();
+    loop.quit();
+  });
+  stream.start(1);
+  loop.exec();
+  // The last frame, however late a loaded machine brings it.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !top.GetUpdateRect(nullptr); }, 5000)) << "nothing is left unpainted";
+  const qint64 ms = elapsed.elapsed();
+  ASSERT_EQ(ticks, 250);
+  const size_t paints = Count(top.seen, WM_PAINT);
+  EXPECT_GE(paints, 1u);
+  EXPECT_LE(paints, size_t(ms / 16 + 3)) << ticks << " invalidations in " << ms << " ms";
+  // What the screen holds, not a fresh rendering of the window.
+  QWidget* widget = wp::ui::WidgetOf(top.m_hWnd);
+  const QImage shown = widget->screen()->grabWindow(widget->winId()).toImage();
+  ASSERT_FALSE(shown.isNull());
+  for (int i = 0; i < 250; ++i)
+    ASSERT_EQ(shown.pixelColor((i % 50) * 4, (i / 50) * 4), QColor(200, 0, 0)) << "spot " << i;
+  EXPECT_EQ(shown.pixelColor(3, 3), QColor(0, 128, 0)) << "between the spots nothing was painted";
+
+  top.seen.clear();
+  for (int i = 0; i < 3; ++i) top.PostMessage(WM_USER + 5);
+  top.Invalidate(FALSE);
+  QTest::qWaitFor([&] { return Count(top.seen, WM_PAINT) > 0; }, 2000);
+  const auto paint = std::find(top.seen.begin(), top.seen.end(), UINT(WM_PAINT));
+  ASSERT_NE(paint, top.seen.end());
+  EXPECT_EQ(size_t(std::count(top.seen.begin(), paint, UINT(WM_USER + 5))), 3u);
+
+  // Right after that frame: a pass that leaves the queue empty paints.
+  top.seen.clear();
+  top.Invalidate(FALSE);
+  wp::PumpMessages();
+  EXPECT_EQ(Count(top.seen, WM_PAINT), 1u);
+  EXPECT_FALSE(top.GetUpdateRect(nullptr));
 }
 
 TEST(Windows, GeometryMovesResizesAndMapsPoints) {

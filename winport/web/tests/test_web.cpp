@@ -1,12 +1,14 @@
 // The web browser control against pages served on 127.0.0.1: the page
 // loads and runs its script, the events reach the parent, a navigation can
 // be stopped and replaced, a new window goes to the browser the parent
-// names, and refreshing fetches the page again.
+// names, refreshing fetches the page again, and the window around a page
+// keeps painting in raster.
 #include <gtest/gtest.h>
 
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QWindow>
 #include <map>
 #include <string>
 #include <vector>
@@ -151,6 +153,33 @@ TEST_F(WebBrowser, ANewWindowOpensInTheBrowserTheParentNamesOrNowhere) {
   ASSERT_TRUE(WaitFor([&] { return parent.Saw(2, WBN_TITLECHANGE, "popup"); }));
   EXPECT_EQ(server.Requests("/popup"), 1);
   EXPECT_TRUE(WaitFor([&] { return parent.Saw(2, WBN_WINDOWCLOSING, ""); }));
+}
+
+// A page beside the window's own painting leaves the window a raster one:
+// its flushes stay copies of what changed rather than compositions of the
+// whole window through OpenGL, before, while and after the page shows.
+// Only a real display tells (the x11 run of these tests): the offscreen
+// platform keeps every window raster.
+TEST_F(WebBrowser, AWindowShowingAPageStaysARasterWindow) {
+  QWidget* top = wp::ui::WidgetOf(parent.m_hWnd);
+  ASSERT_NE(top, nullptr);
+  ASSERT_NE(top->windowHandle(), nullptr);
+  EXPECT_EQ(top->windowHandle()->surfaceType(), QSurface::RasterSurface);
+  PageServer server({{"/", QByteArray("<html><body style='background:#0000ff'></body></html>")}});
+  ASSERT_TRUE(server.Listening());
+  ASSERT_TRUE(MakeBrowser(browser, 5));
+  browser.MoveWindow(0, 0, 200, 300);
+  std::string url = server.Url("/");
+  browser.Navigate(url.c_str(), nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return parent.Saw(5, WBN_DOCUMENTCOMPLETE, url); }));
+  EXPECT_TRUE(WaitFor([&] {
+    QImage shot = wp::ui::GrabWindow(parent.m_hWnd);
+    return !shot.isNull() && shot.pixel(100, 150) == qRgb(0, 0, 255);
+  }, 5000)) << "the page shows in the window";
+  EXPECT_EQ(top->windowHandle()->surfaceType(), QSurface::RasterSurface);
+  browser.DestroyWindow();
+  WaitFor([] { return false; }, 50);
+  EXPECT_EQ(top->windowHandle()->surfaceType(), QSurface::RasterSurface);
 }
 
 TEST_F(WebBrowser, AnApplicationObjectOutlivesItsWindowHarmlessly) {
