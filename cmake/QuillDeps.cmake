@@ -4,8 +4,9 @@ find_package(Threads REQUIRED)
 find_package(ZLIB REQUIRED)
 find_package(Qt6 6.4 REQUIRED COMPONENTS Core Network)
 # Windows and painting (winport_ui, uiparts, uihelp) and the web view
-# (winport_web); the network libraries link only Core and Network.
-find_package(Qt6 6.4 REQUIRED COMPONENTS Gui Widgets Test)
+# (winport_web); the network libraries link only Core and Network. The
+# window library asks the desktop's file manager over D-Bus.
+find_package(Qt6 6.4 REQUIRED COMPONENTS Gui Widgets Test DBus)
 # Qt Quick draws the web views (their scene graph is chosen in winport_web).
 find_package(Qt6 6.4 REQUIRED COMPONENTS Quick WebEngineWidgets)
 find_package(GTest REQUIRED)

@@ -24,6 +24,7 @@ pids=()
 stop_peers() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
+  rm -f "$bin/Plugins/chatmain.handle"
 }
 trap stop_peers EXIT
 
@@ -34,6 +35,12 @@ pids+=($!)
     --server "127.0.0.1:$data_port:loopback" >"$logs/signcentre.log" 2>&1 &
 pids+=($!)
 "$bin/webservice" --address 127.0.0.1 --port "$web_port" >"$logs/webservice.log" 2>&1 &
+pids+=($!)
+# The chat program's stand-in leaves its window's handle in the plug-in
+# folder, where the terminal's link finds it.
+mkdir -p "$bin/Plugins"
+"$bin/chatpeer" --handle-file "$bin/Plugins/chatmain.handle" --log "$logs/chatpeer.log" --stay \
+    </dev/null >/dev/null 2>&1 &
 pids+=($!)
 
 # The terminal finds the sign-centre through Servers.ini beside the program
@@ -71,7 +78,7 @@ for port in "4010@$sign_address" "$data_port@127.0.0.1" "$web_port@127.0.0.1"; d
   done
 done
 echo "run: loopback peers started (logs in $logs): sign-centre $sign_address:4010," \
-     "quote server 127.0.0.1:$data_port, web service $web"
+     "quote server 127.0.0.1:$data_port, web service $web, chat peer"
 echo "run: sign on as \"$demo_user\" with the password \"$demo_password\""
 
 cd "$bin"

@@ -254,6 +254,7 @@ void Serve(int fd) {
   item->message = message;
   item->wParam = WPARAM(req.wParam);
   item->lParam = LPARAM(req.lParam);
+  item->fromOtherProcess = true;
   if (req.kind == Kind::CopyData) {
     payload->bytes = std::move(req.data);
     payload->cds.dwData = UINT_PTR(req.copyDataTag);

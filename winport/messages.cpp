@@ -199,6 +199,22 @@ void Complete(SentItem& item, LRESULT result, bool delivered) {
   if (onDone) onDone(result, delivered);
 }
 
+}  // namespace
+
+SentItem* PostedMarker() {
+  static SentItem marker;
+  return &marker;
+}
+
+namespace {
+
+// The send that a handler may reply to: none for a send from the same
+// thread or a posted message.
+SentItem* RepliableSend(const ThreadState& ts) {
+  if (ts.inSend.empty() || ts.inSend.back() == PostedMarker()) return nullptr;
+  return ts.inSend.back();
+}
+
 // The object of a live handle owned by ts, with Lock() held.
 CMessageWindow* OwnedObjectLocked(HWND hwnd, const ThreadState& ts) {
   auto& windows = Windows();
@@ -675,15 +691,21 @@ void PostQuitMessage(int exitCode) {
   WakeLocked(*ts);
 }
 
-BOOL InSendMessage() {
+BOOL InSendMessage() { return RepliableSend(*Current()) != nullptr; }
+
+wp::MessageSource wp::CurrentMessageSource() {
   auto ts = Current();
-  return !ts->inSend.empty() && ts->inSend.back() != nullptr;
+  if (ts->inSend.empty()) return MessageSource::None;
+  const SentItem* item = ts->inSend.back();
+  if (!item) return MessageSource::ThisThread;
+  if (item == PostedMarker()) return MessageSource::Posted;
+  return item->fromOtherProcess ? MessageSource::OtherProcess : MessageSource::OtherThread;
 }
 
 BOOL ReplyMessage(LRESULT result) {
   auto ts = Current();
-  if (ts->inSend.empty() || !ts->inSend.back()) return FALSE;
-  SentItem* item = ts->inSend.back();
+  SentItem* item = RepliableSend(*ts);
+  if (!item) return FALSE;
   {
     std::lock_guard lock(Lock());
     if (item->done) return FALSE;
@@ -757,7 +779,7 @@ LRESULT DispatchMessage(const MSG* msg) {
     object = OwnedObjectLocked(msg->hwnd, *ts);
   }
   if (!object) return 0;
-  return CallWindow(*ts, object, nullptr, msg->message, msg->wParam, msg->lParam);
+  return CallWindow(*ts, object, PostedMarker(), msg->message, msg->wParam, msg->lParam);
 }
 
 BOOL IsWindow(HWND hwnd) {

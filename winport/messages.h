@@ -108,6 +108,19 @@ struct WindowInfo {
 WINPORT_API bool QueryWindow(HWND hwnd, WindowInfo& info);
 WINPORT_API DWORD GetWindowStyle(HWND hwnd);
 
+// Inside a handler: where its message came from. InSendMessage is true for
+// a send from another thread and from another process alike; a handler
+// that takes a pointer or a function from its message tells them apart
+// here, since another process's addresses mean nothing in this one.
+enum class MessageSource {
+  None,          // not inside a message handler
+  Posted,        // taken from the queue (posted here or by another process)
+  ThisThread,    // sent by the thread that handles it
+  OtherThread,   // sent by another thread of this process
+  OtherProcess,  // sent by another process over the local socket
+};
+WINPORT_API MessageSource CurrentMessageSource();
+
 // The name a registered message number stands for ("" when none).
 WINPORT_API std::string RegisteredMessageName(UINT message);
 

@@ -28,6 +28,7 @@ struct SentItem {
   std::function<LRESULT()> call;  // runs instead of a window message when set
   std::shared_ptr<ThreadState> sender;
   std::function<void(LRESULT result, bool delivered)> onDone;  // another process waits
+  bool fromOtherProcess = false;  // came over the process's local socket
   bool done = false;
   bool delivered = false;
   LRESULT result = 0;
@@ -46,7 +47,10 @@ struct ThreadState {
   bool rearmTimers = false;
 
   // Touched only by the thread itself.
-  std::vector<SentItem*> inSend;  // null for a send from the same thread
+  // The messages being handled, innermost last: the item of a send from
+  // elsewhere, null for a send from the same thread, PostedMarker() for a
+  // message taken from the queue.
+  std::vector<SentItem*> inSend;
   std::function<void(const MSG&)> threadMessageHandler;
   std::vector<QEventLoop*> loops;
   QTimer* timer = nullptr;
@@ -55,6 +59,9 @@ struct ThreadState {
   // to the caller.
   int peekDepth = 0;
 };
+
+// Stands in inSend for a posted message being dispatched.
+SentItem* PostedMarker();
 
 // Input (mouse and keyboard) and timer messages: a PeekMessage pass leaves
 // them queued for its caller, whose own loop reads them.

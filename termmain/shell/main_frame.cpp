@@ -6,6 +6,7 @@
 #include "child_frames.h"
 #include "clock.h"
 #include "command_registry.h"
+#include "command_toolbar.h"
 #include "connect_dlg.h"
 #include "domain.h"
 #include "exit_dialogs.h"
@@ -79,6 +80,8 @@ CMainFrame::~CMainFrame() {
   if (GetHost()) GetHost()->SetFrame(nullptr);
   if (windowMenu_) ::DestroyMenu(windowMenu_);
   if (groups_) groups_->Release();
+  for (CCommandToolBar* bar : pluginBars_) delete bar;
+  pluginBars_.clear();
   if (g_mainFrame == this) g_mainFrame = nullptr;
   SetMainFrameWindow(0);
 }
@@ -269,6 +272,14 @@ void CMainFrame::OnClose() {
 }
 
 BOOL CMainFrame::DestroyWindow() {
+  for (CCommandToolBar* bar : pluginBars_) {
+    // A floating bar lives in a tool window of its own, which goes with it.
+    if (CWnd* floating = bar->m_pFloatFrame) {
+      bar->m_pFloatFrame = nullptr;
+      floating->DestroyWindow();
+    }
+    if (bar->m_hWnd) bar->DestroyWindow();
+  }
   if (ReadInstanceWindow() == m_hWnd) WriteInstanceWindow(0);
   if (quickSearch_) {
     quickSearch_->DestroyWindow();
@@ -613,8 +624,6 @@ HRESULT CMainFrame::QueryInterface(REFIID iid, void** out) {
 ULONG CMainFrame::AddRef() { return ULONG(InterlockedIncrement(&refs_)); }
 ULONG CMainFrame::Release() { return ULONG(InterlockedDecrement(&refs_)); }
 void CMainFrame::Close() { SendMessage(WM_CLOSE); }
-
-ICommandItem* CMainFrame::AddToolBar(HINSTANCE, UINT, ICommandHandler*, int) { return nullptr; }
 
 int CMainFrame::AddIcon(void* icon) { return GetCommandRegistry()->AddIcon(HICON(icon)); }
 int CMainFrame::AddBitmap(void* bitmap, COLORREF mask) { return GetCommandRegistry()->AddBitmap(HBITMAP(bitmap), mask); }

@@ -7,7 +7,9 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "chat_data_provider.h"
 #include "clock_timer.h"
 #include "ext_status_bar.h"
 #include "frame_window.h"
@@ -22,11 +24,17 @@ class CQuickSearchDlg;
 class CPopMsgManager;
 class CStaticDoc;
 class CChildFrame;
+class CCommandToolBar;
+struct ViewRecord;
 
 // The frame's timers.
 enum : UINT_PTR { IDT_CLOCK = 1, IDT_UPDATER_START = 5, IDT_SUBSCRIBE = 6 };
 
-class CMainFrame : public CGuiMDIFrame, public IFrameWindow, private INetNotifySink, public IHostFrame {
+class CMainFrame : public CGuiMDIFrame,
+                   public IFrameWindow,
+                   private INetNotifySink,
+                   public IChatDataProvider,
+                   public IHostFrame {
   DECLARE_DYNCREATE(CMainFrame)
 
  public:
@@ -88,6 +96,23 @@ class CMainFrame : public CGuiMDIFrame, public IFrameWindow, private INetNotifyS
   BOOL LoadSkinImages();
   void OpenWebAction(const char* action, bool inBrowser);
 
+  // ---- services: plug-in tool bars, view records, plug-in tools, replay,
+  // outside programs ----
+  // The bar's item, or null; on the user-interface thread only (plug-ins
+  // call AddToolBar, which brings the call there).
+  ICommandItem* AddPluginToolBar(HINSTANCE module, UINT resourceId, ICommandHandler* handler, int dockSide);
+  const std::vector<CCommandToolBar*>& PluginToolBars() const { return pluginBars_; }
+  // The current view as a view record, and view records opened.
+  int GetCurrentStockBuffer(BYTE* out, int size) override;
+  void ExecuteCommandBuffer(const BYTE* data, int size) override;
+  // A decision tool of the plug-in by its number.
+  void OpenPluginTool(int tool);
+  void ToggleReplayMode();
+  void LaunchChatmain();
+  void ShowInExplorer();
+  // The hidden window of the link to the chat program.
+  void OpenChatmainLink();
+
   // ---- parts the tests and the application look at ----
   CExtStatusBar& StatusBar() { return status_; }
   CTextToolBar& MainToolBar() { return mainBar_; }
@@ -129,7 +154,7 @@ class CMainFrame : public CGuiMDIFrame, public IFrameWindow, private INetNotifyS
   HWND GetMainWindow() override { return m_hWnd; }
   void ShowCurrentStock() override;
   IStockChart* CreateKLineWindow(const char*, HWND) override { return nullptr; }
-  BOOL IsChatLinked() override { return FALSE; }
+  BOOL IsChatLinked() override;
 
  protected:
   int OnCreate(LPCREATESTRUCT cs) override;
@@ -175,6 +200,14 @@ class CMainFrame : public CGuiMDIFrame, public IFrameWindow, private INetNotifyS
   void OnChangePassword();
   IStockGroups* GetStockGroups();
   bool InTraditionalFullScreen() const { return traditional_ && fullScreen_; }
+  void MapServiceCommands();
+  // True to go on with the next record.
+  bool ApplyViewRecord(const ViewRecord& record);
+  // The state tags of the program's own views: 253 intraday, 254 K-line,
+  // 255 quote list, and 252 multi-sort, which only the view records carry
+  // (the saved view state keeps to the other three); 0 for other views.
+  static int StateTagOf(CView* view, bool viewRecord);
+  static CRuntimeClass* ClassOfStateTag(int tag, bool viewRecord);
 
   volatile LONG refs_ = 0;
   CExtStatusBar status_;
@@ -194,6 +227,11 @@ class CMainFrame : public CGuiMDIFrame, public IFrameWindow, private INetNotifyS
   HMENU windowMenu_ = nullptr;
   std::vector<uint8_t> stateBuffer_;
   std::unique_ptr<CPopMsgManager> notices_;
+  std::vector<CCommandToolBar*> pluginBars_;
+  // Asked of the host until it answers, then kept for the run.
+  IToolLauncher* toolLauncher_ = nullptr;
+  // What the replay service's connection said last.
+  std::string replayText_;
   IStockGroups* groups_ = nullptr;
   CBitmap skinTitle_, skinButtons_, skinCloseChild_, skinToolBack_;
   // Full screen: the frame's maximised state before it, and which bars it

@@ -2,6 +2,7 @@
 // saved view state, connection) and the dynamic entries of its menus.
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "board_services.h"
 #include "command_registry.h"
@@ -63,26 +64,42 @@ std::string PluginFolder() {
   return folder;
 }
 
-// The saved-state tag of a view's class: 253 intraday, 255 quote list, 254
-// K-line; 0 for the others.
-int StateTagOf(CView* view) {
-  if (!view) return 0;
-  if (view->IsKindOf(RUNTIME_CLASS(CRealTimeView))) return 253;
-  if (view->IsKindOf(RUNTIME_CLASS(CSListView))) return 255;
-  if (view->IsKindOf(RUNTIME_CLASS(CGraphView))) return 254;
-  return 0;
-}
+struct ViewStateTag {
+  int tag;
+  CRuntimeClass* cls;
+  bool savedState;  // also a tag of the saved view state
+};
 
-CRuntimeClass* ClassOfStateTag(int tag) {
-  switch (tag) {
-    case 253: return RUNTIME_CLASS(CRealTimeView);
-    case 254: return RUNTIME_CLASS(CGraphView);
-    case 255: return RUNTIME_CLASS(CSListView);
-    default: return nullptr;
-  }
+const ViewStateTag* ViewStateTags(size_t& count) {
+  static const ViewStateTag tags[] = {
+      {253, RUNTIME_CLASS(CRealTimeView), true},
+      {255, RUNTIME_CLASS(CSListView), true},
+      {254, RUNTIME_CLASS(CGraphView), true},
+      {252, RUNTIME_CLASS(CMultiSortView), false},
+  };
+  count = std::size(tags);
+  return tags;
 }
 
 }  // namespace
+
+int CMainFrame::StateTagOf(CView* view, bool viewRecord) {
+  size_t n = 0;
+  const ViewStateTag* tags = ViewStateTags(n);
+  for (size_t i = 0; view && i < n; ++i) {
+    if ((viewRecord || tags[i].savedState) && view->IsKindOf(tags[i].cls)) return tags[i].tag;
+  }
+  return 0;
+}
+
+CRuntimeClass* CMainFrame::ClassOfStateTag(int tag, bool viewRecord) {
+  size_t n = 0;
+  const ViewStateTag* tags = ViewStateTags(n);
+  for (size_t i = 0; i < n; ++i) {
+    if (tags[i].tag == tag && (viewRecord || tags[i].savedState)) return tags[i].cls;
+  }
+  return nullptr;
+}
 
 // ---- commands ----------------------------------------------------------------
 
@@ -121,6 +138,7 @@ void CMainFrame::MapCommands() {
     MapUpdateCommandUI(id, [this](CCmdUI* ui) { OnUpdateControlBarMenu(ui); });
   }
   MapCommandFamilies();
+  MapServiceCommands();
 }
 
 
@@ -235,9 +253,9 @@ BOOL CMainFrame::LoadSkinImages() {
 void CMainFrame::SaveViewState() {
   CStaticDoc* doc = GetStaticDoc();
   CView* active = doc ? doc->GetActiveView() : nullptr;
-  const int tag = StateTagOf(active);
+  const int tag = StateTagOf(active, false);
   if (!tag) return;
-  IPersistState* state = ViewFace<IPersistState>(doc->FindView(ClassOfStateTag(tag)), IID_IPersistState);
+  IPersistState* state = ViewFace<IPersistState>(doc->FindView(ClassOfStateTag(tag, false)), IID_IPersistState);
   if (!state) return;
   stateBuffer_.assign(kStateBufferSize, 0);
   const int n = state->SaveState(stateBuffer_.data() + 3, int(kStateBufferSize - 3));
@@ -260,13 +278,13 @@ void CMainFrame::LoadViewState() {
   if (!doc || bytes.size() <= 2) return;
   const int tag = static_cast<unsigned char>(bytes[0]);
   const int length = static_cast<unsigned char>(bytes[1]) | static_cast<unsigned char>(bytes[2]) << 8;
-  if (CRuntimeClass* cls = ClassOfStateTag(tag)) {
+  if (CRuntimeClass* cls = ClassOfStateTag(tag, false)) {
     doc->ShowView(cls, FALSE);
     if (CView* v = doc->FindView(cls)) v->SetFocus();
   }
-  const int activeTag = StateTagOf(doc->GetActiveView());
+  const int activeTag = StateTagOf(doc->GetActiveView(), false);
   if (!activeTag || length == 0 || size_t(length) + 3 > bytes.size()) return;
-  if (IPersistState* state = ViewFace<IPersistState>(doc->FindView(ClassOfStateTag(activeTag)), IID_IPersistState)) {
+  if (IPersistState* state = ViewFace<IPersistState>(doc->FindView(ClassOfStateTag(activeTag, false)), IID_IPersistState)) {
     // Checked first, then taken over: a check alone would leave the view
     // as it was and the command would do nothing.
     const BYTE* record = reinterpret_cast<const BYTE*>(bytes.data()) + 3;
@@ -397,6 +415,10 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     return 0;
   }
   if (message == r.syncExec) {
+    // The call is an address of this process: one that another process
+    // sent means nothing here, and a posted one has no caller waiting.
+    const wp::MessageSource from = wp::CurrentMessageSource();
+    if (from != wp::MessageSource::ThisThread && from != wp::MessageSource::OtherThread) return -1;
     using Call = LRESULT (*)(LPARAM);
     auto call = reinterpret_cast<Call>(wParam);
     return call ? call(lParam) : -1;

@@ -97,9 +97,16 @@ class CRealTimeView : public CPlaceholderView {
   // The market code of the first chart's stock.
   void GetStockCode(CString& code) const { code = stockCode_.c_str(); }
   void SetStockCode(const char* code) { stockCode_ = code ? code : ""; }
+  // The market-replay dialog: shown or hidden in turn, or only hidden.
+  void ToggleReplay(BOOL hideOnly) {
+    Note(hideOnly ? "ToggleReplay(TRUE)" : "ToggleReplay(FALSE)");
+    replayShown_ = hideOnly ? FALSE : !replayShown_;
+  }
+  BOOL IsReplayShown() const { return replayShown_; }
 
  private:
   int charts_ = 1, mode_ = 1, subPane_ = 0, techSelectors_ = 0;
+  BOOL replayShown_ = FALSE;
   std::string stockCode_;
 };
 

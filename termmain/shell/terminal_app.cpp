@@ -213,6 +213,7 @@ BOOL CTerminalApp::InitInstance() {
     frame->ActivateFrame(SW_SHOWMAXIMIZED);
   }
   frame->SetTraditionalStyle(FALSE);
+  frame->OpenChatmainLink();
   ShowViewAndFocus(RUNTIME_CLASS(CInfoView));
   frame->StartWebServices();
   return TRUE;

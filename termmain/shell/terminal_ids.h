@@ -390,7 +390,8 @@ enum : UINT {
   ID_ADD_TO_FAVOURITES = 34762,
   ID_GROUP_SETTINGS = 32871,
 
-  // Items of later frame services whose update the frame answers now.
+  // The frame's services: the plug-in's decision tools, replay, and the
+  // outside programs.
   ID_TOOL_LIMIT_VANE = 34896,
   ID_TOOL_DRAGON_POOL = 34897,
   ID_TOOL_PANORAMA = 34901,
@@ -401,6 +402,8 @@ enum : UINT {
   ID_TOOL_INFO_DECISION = 34932,
   ID_CHAT_SERVICE = 34908,
   ID_SHOW_IN_EXPLORER = 34910,
+  ID_REPLAY_DIALOG = 34892,
+  ID_REPLAY_MODE = 34893,
   ID_TB_34884 = 34884,
 };
 

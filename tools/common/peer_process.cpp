@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -30,9 +31,11 @@ int64_t NowMs() {
       .count();
 }
 
-// Child side of a start: output to `out`, then the program, which ends
-// with the test process even when that one is killed.
-[[noreturn]] void Exec(const std::vector<std::string>& argv, int out, pid_t parent, const std::vector<int>& keep = {}) {
+// Child side of a start: output to `out`, input from `in` (else nothing),
+// then the program, which ends with the test process even when that one is
+// killed.
+[[noreturn]] void Exec(const std::vector<std::string>& argv, int out, pid_t parent, const std::vector<int>& keep = {},
+                       int in = -1) {
   prctl(PR_SET_PDEATHSIG, SIGTERM);
   if (getppid() != parent) _exit(127);
   for (int fd : keep) fcntl(fd, F_SETFD, 0);
@@ -40,8 +43,12 @@ int64_t NowMs() {
     dup2(out, 1);
     dup2(out, 2);
   }
-  int devnull = open("/dev/null", O_RDONLY);
-  if (devnull >= 0) dup2(devnull, 0);
+  if (in >= 0) {
+    dup2(in, 0);
+  } else {
+    int devnull = open("/dev/null", O_RDONLY);
+    if (devnull >= 0) dup2(devnull, 0);
+  }
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -88,18 +95,40 @@ bool WaitForPort(const std::string& address, uint16_t port, int timeoutMs) {
 }
 
 bool CPeerProcess::Start(const std::vector<std::string>& argv, const std::string& logPath,
-                         const std::vector<int>& keepFds) {
+                         const std::vector<int>& keepFds, bool withInput) {
   Stop();
+  int input[2] = {-1, -1};
+  if (withInput && pipe2(input, O_CLOEXEC) != 0) return false;
   int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   pid_t self = getpid();
   pid_t pid = fork();
   if (pid < 0) {
     if (log >= 0) close(log);
+    for (int fd : input)
+      if (fd >= 0) close(fd);
     return false;
   }
-  if (pid == 0) Exec(argv, log, self, keepFds);
+  if (pid == 0) Exec(argv, log, self, keepFds, input[0]);
   if (log >= 0) close(log);
+  if (input[0] >= 0) close(input[0]);
+  input_ = input[1];
   pid_ = pid;
+  return true;
+}
+
+bool CPeerProcess::Send(const std::string& line) {
+  if (input_ < 0) return false;
+  // A peer that ended makes the write fail, not the test process end.
+  static const bool ignorePipe = (signal(SIGPIPE, SIG_IGN), true);
+  (void)ignorePipe;
+  const std::string bytes = line + "\n";
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(input_, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += size_t(n);
+  }
   return true;
 }
 
@@ -145,6 +174,8 @@ bool CPeerProcess::StartServer(const std::vector<std::string>& argv, const std::
 }
 
 void CPeerProcess::Stop() {
+  if (input_ >= 0) close(input_);
+  input_ = -1;
   if (pid_ <= 0) return;
   kill(pid_, SIGTERM);
   int64_t end = NowMs() + 2000;

@@ -27,15 +27,19 @@ class CPeerProcess {
   ~CPeerProcess() { Stop(); }
 
   // Runs argv[0] with its output in logPath; the descriptors of keepFds
-  // stay open in it (the rest close on exec).
-  bool Start(const std::vector<std::string>& argv, const std::string& logPath, const std::vector<int>& keepFds = {});
+  // stay open in it (the rest close on exec). withInput gives it a pipe as
+  // its standard input, which Send writes to.
+  bool Start(const std::vector<std::string>& argv, const std::string& logPath, const std::vector<int>& keepFds = {},
+             bool withInput = false);
+  // One line (a line feed is added) to its standard input.
+  bool Send(const std::string& line);
   // Runs one of our loopback servers with its output in logPath and waits
   // for its "listening on" line; false when it ended first (its address was
   // taken) or stayed silent.
   // The port it names is returned through *port.
   bool StartServer(const std::vector<std::string>& argv, const std::string& logPath,
                    uint16_t* port = nullptr, int timeoutMs = 10000);
-  // SIGTERM, then SIGKILL when it does not end.
+  // Its input closed, SIGTERM, then SIGKILL when it does not end.
   void Stop();
   // Whether it ended (then with its wait status in *status); a process
   // that ended is no longer stopped.
@@ -45,6 +49,7 @@ class CPeerProcess {
 
  private:
   int pid_ = -1;
+  int input_ = -1;
 };
 
 // The loopback sign centre (the signcentre program at `program`) on port

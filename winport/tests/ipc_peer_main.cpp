@@ -23,7 +23,9 @@ namespace {
 // of its bytes plus dwData, a posted "WINPORT_TEST_POST" by sending
 // "WINPORT_TEST_ACK" (wParam + 1) back to the window in lParam, and
 // "WINPORT_TEST_CALLBACK" with 100 more than what the window in lParam
-// answers to "WINPORT_TEST_ACK" (wParam). WM_CLOSE ends.
+// answers to "WINPORT_TEST_ACK" (wParam), and "WINPORT_TEST_POSTBACK" by
+// posting "WINPORT_TEST_ACK" (wParam) to the window in lParam. WM_CLOSE
+// ends.
 class PeerWindow : public CMessageWindow {
  public:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
@@ -31,9 +33,11 @@ class PeerWindow : public CMessageWindow {
     static const UINT post = RegisterWindowMessage("WINPORT_TEST_POST");
     static const UINT ack = RegisterWindowMessage("WINPORT_TEST_ACK");
     static const UINT callback = RegisterWindowMessage("WINPORT_TEST_CALLBACK");
+    static const UINT postBack = RegisterWindowMessage("WINPORT_TEST_POSTBACK");
     if (message == ping) return LRESULT(wParam) + lParam;
     // Sends back to the sender while the sender waits for this answer.
     if (message == callback) return ::SendMessage(HWND(lParam), ack, wParam, 0) + 100;
+    if (message == postBack) return ::PostMessage(HWND(lParam), ack, wParam, 0);
     if (message == WM_COPYDATA) {
       auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
       LRESULT sum = LRESULT(cds->dwData);

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <iterator>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -86,6 +89,66 @@ TEST(Ipc, RegisteredMessagesAndCopyDataReachAnotherProcess) {
                      return true;
                    });
   EXPECT_EQ(mine.acks, (std::vector<WPARAM>{4, 6}));
+}
+
+// Each WINPORT_TEST_ACK with where it came from and whether it reads as sent.
+class SourceWindow : public CMessageWindow {
+ public:
+  struct Seen {
+    WPARAM tag;
+    wp::MessageSource source;
+    BOOL inSend;
+  };
+  std::vector<Seen> seen;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM) override {
+    if (message == RegisterWindowMessage("WINPORT_TEST_ACK"))
+      seen.push_back({wParam, wp::CurrentMessageSource(), InSendMessage()});
+    return 0;
+  }
+};
+
+TEST(Ipc, AHandlerTellsAMessageOfAnotherProcessFromOneOfAnotherThread) {
+  Peer peer;
+  ASSERT_NE(peer.handle(), 0u);
+  SourceWindow mine;
+  ASSERT_TRUE(mine.CreateMessageWindow());
+  const HWND me = mine.GetSafeHwnd();
+  const UINT ack = RegisterWindowMessage("WINPORT_TEST_ACK");
+  EXPECT_EQ(wp::CurrentMessageSource(), wp::MessageSource::None);
+
+  SendMessage(me, ack, 1, 0);
+  std::thread worker([me, ack] { SendMessage(me, ack, 2, 0); });
+  DWORD start = GetTickCount();
+  wp::RunModalLoop([&] { return mine.seen.size() < 2 && GetTickCount() - start < 5000; });
+  worker.join();
+  PostMessage(me, ack, 3, 0);
+  SendMessage(peer.handle(), RegisterWindowMessage("WINPORT_TEST_CALLBACK"), 4, LPARAM(me));
+  PostMessage(peer.handle(), RegisterWindowMessage("WINPORT_TEST_POSTBACK"), 5, LPARAM(me));
+  start = GetTickCount();
+  wp::RunModalLoop([&] { return mine.seen.size() < 5 && GetTickCount() - start < 5000; },
+                   [](LONG) {
+                     Sleep(1);
+                     return true;
+                   });
+
+  using S = wp::MessageSource;
+  struct Expected {
+    WPARAM tag;
+    S source;
+    BOOL inSend;
+    const char* name;
+  } expected[] = {{1, S::ThisThread, FALSE, "a send of the same thread"},
+                  {2, S::OtherThread, TRUE, "a send of another thread"},
+                  {3, S::Posted, FALSE, "a posted message"},
+                  {4, S::OtherProcess, TRUE, "a send of another process"},
+                  {5, S::Posted, FALSE, "a message another process posted"}};
+  ASSERT_EQ(mine.seen.size(), std::size(expected));
+  for (const Expected& e : expected) {
+    auto it = std::find_if(mine.seen.begin(), mine.seen.end(), [&](const auto& s) { return s.tag == e.tag; });
+    ASSERT_NE(it, mine.seen.end()) << e.name;
+    EXPECT_EQ(it->source, e.source) << e.name;
+    EXPECT_EQ(it->inSend, e.inSend) << e.name;
+  }
 }
 
 TEST(Ipc, AStaleHandleFailsCleanly) {

@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "cmd_target.h"
@@ -445,10 +446,22 @@ WINPORT_UI_API BOOL GetMonitorInfo(HMONITOR monitor, MONITORINFO* info);
 WINPORT_UI_API BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD exStyle);
 
 // ---- the shell ----
-// Opens a document or address with the desktop's handler; verb null or
-// "open". Returns a value above 32 on success, as the original does.
+// Verb null, "open" or "explore". A program file starts with parameters as
+// its command line, in folder when given (never through a shell);
+// "Explorer.exe" shows the folder of "/select,PATH" with that file selected
+// (wp::ShowInFileManager), or the folder its parameters name; anything else
+// (a document, a folder, an address) opens with the desktop's handler.
+// Returns a value above 32 on success, as the original does.
 WINPORT_UI_API HINSTANCE ShellExecute(HWND hwnd, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR folder,
                                       int show);
+
+namespace wp {
+// The file manager on the file's folder with the file selected, where the
+// desktop offers that (the freedesktop FileManager1 service on the session
+// bus); else the folder opened with the desktop's handler. The answer comes
+// later: false only when nothing could be asked.
+WINPORT_UI_API bool ShowInFileManager(const std::string& path);
+}  // namespace wp
 
 // The main window of the program (the frame), as AfxGetMainWnd gives it.
 WINPORT_UI_API CWnd* AfxGetMainWnd();

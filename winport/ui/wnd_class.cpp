@@ -314,13 +314,3 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-HINSTANCE ShellExecute(HWND, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR folder, int) {
-  if (!file || !*file) return reinterpret_cast<HINSTANCE>(intptr_t(2));
-  if (verb && *verb && std::strcmp(verb, "open") != 0 && std::strcmp(verb, "explore") != 0)
-    return reinterpret_cast<HINSTANCE>(intptr_t(SE_ERR_NOASSOC));
-  (void)parameters;
-  (void)folder;
-  // The desktop's handler opens documents, folders and addresses alike.
-  bool ok = wp::OpenWithDesktop(file);
-  return reinterpret_cast<HINSTANCE>(intptr_t(ok ? 42 : SE_ERR_NOASSOC));
-}

@@ -42,12 +42,16 @@ struct IPluginWindow : IUnknown {
   virtual void Destroy() = 0;
   virtual BOOL PreTranslateMessage(MSG* msg) = 0;
   virtual HWND GetHwnd() = 0;
+  // Nothing in the host calls it; it keeps the slot.
+  virtual void OnHostNotify(int a, int b) = 0;
 
  protected:
   ~IPluginWindow() = default;
 };
 
-struct ITaggedState : IUnknown {
+// A tool window's saved state with the tag its records carry: the two
+// IPersistState operations, then the tag (its low byte is the record's).
+struct ITaggedState : IPersistState {
   virtual int GetStateTag() = 0;
 
  protected:

@@ -14,6 +14,10 @@ constexpr IID IID_IPlugin = wp::MakeGuid("{29FB7A52-2C67-4D31-8B1C-53EC726101B0}
 constexpr IID IID_IDataSubscription = wp::MakeGuid("{2F600A7E-1F10-4FB7-ABF9-379033410BED}");
 constexpr IID IID_IPersistState = wp::MakeGuid("{ADE565F9-0476-4D35-8889-54DD870A184D}");
 constexpr IID IID_IToolStateRestorer = wp::MakeGuid("{0A321FB1-C652-4AAA-855E-88237802E912}");
+constexpr IID IID_IToolLauncher = wp::MakeGuid("{83677A21-D783-4B43-8522-BF2B674BB2F4}");
+// The class id under which the host is asked for the tool launcher; the
+// host offers the request to the plug-ins.
+constexpr CLSID CLSID_ToolLauncher = wp::MakeGuid("{F9C368B6-CC92-46CD-B655-90B4E63DE9A7}");
 constexpr IID IID_IPluginManager = wp::MakeGuid("{D0B0F6F7-8FF9-4BE8-944F-B974B768EC48}");
 constexpr IID IID_IHostSink = wp::MakeGuid("{64BF03FA-E53E-4A77-AC2C-1FA117011BF3}");
 
@@ -63,6 +67,18 @@ struct IToolStateRestorer : IUnknown {
 
  protected:
   ~IToolStateRestorer() = default;
+};
+
+// The decision tools of a plug-in, by number (0 to 7).
+struct IToolLauncher : IUnknown {
+  virtual void OpenTool(int index) = 0;
+  virtual void RefreshColors() = 0;
+  // The open rotation table's data block into *out; *out untouched when
+  // that tool is closed.
+  virtual void GetPlateDutyData(void** out) = 0;
+
+ protected:
+  ~IToolLauncher() = default;
 };
 
 struct IPluginManager : IUnknown {

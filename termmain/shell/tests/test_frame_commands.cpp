@@ -25,6 +25,7 @@
 #include "exit_dialogs.h"
 #include "font_dialog.h"
 #include "frame_command_dialogs.h"
+#include "frame_test_setting.h"
 #include "host_object.h"
 #include "info_pages.h"
 #include "terminal_globals.h"
@@ -107,28 +108,9 @@ std::string Describe(CView* view) {
 class FrameCommands : public ::testing::Test {
  protected:
   void SetUp() override {
-    RegisterTerminalResources(QUILL_BIN_DIR "/");
-    CStProfile& profile = AfxGetProfile();
-    oldWork_ = profile.GetWorkDirectory().c_str();
-    profile.SetWorkDirectory((folder_.path() + "/").c_str());
-    profile.SetDefaults();
-    profile.SetOffline(0);
-    profile.SetSignedOn(1);
-    // The information view's pages lead nowhere here.
-    SetWebServiceBase("http://127.0.0.1:9");
-    for (int i = 0; i < int(InfoSite::Count); ++i) SetInfoSiteRoot(InfoSite(i), "http://127.0.0.1:9/");
-    CInfoView::SetWebQuerySource([] { return std::string(); });
-    CStockContainer& all = AfxGetStockContainer();
-    all.RemoveAll();
-    DWORD id = 1;
-    for (const char* code : {"SHHQ000001", "SHHQ000010", "SZHQ399001", "SHHQ600000", "SZHQ000002"}) {
-      all.SetStock(stktest::Info(code, id++, code));
-    }
-    profile.SetCurrentStockByMarketStkCode("SZHQ000002");
+    AfxGetProfile().SetCurrentStockByMarketStkCode("SZHQ000002");
     FillDomains(AfxGetTradeDomainContainer(), "板块", 2);
     FillDomains(AfxGetPlateStockContainer(), "分组", 2);
-    ResetCommandDialogs();
-    InstallQuoteListShell(true);
 
     app_ = MakeApp();
     doc_ = OpenStaticDocument(nullptr);
@@ -138,12 +120,8 @@ class FrameCommands : public ::testing::Test {
   }
   virtual std::unique_ptr<CWinApp> MakeApp() { return std::make_unique<CWinApp>("命令测试"); }
   void MakeFrame() {
-    frame_ = CreateMainFrame();
+    frame_ = ShowTestFrame(*app_);
     ASSERT_NE(frame_, nullptr);
-    app_->m_pMainWnd = frame_;
-    frame_->MoveWindow(0, 0, 1000, 700);
-    frame_->ShowWindow(SW_SHOW);
-    Pump();
   }
   // The main window's end asks the program to quit; the next loops must
   // not see that.
@@ -161,32 +139,15 @@ class FrameCommands : public ::testing::Test {
 
   void TearDown() override {
     DestroyFrame();
-    AfxGetProfile().SetWorkDirectory(oldWork_.c_str());
     SetStaticDoc(nullptr);
     delete doc_;
     app_.reset();
-    ResetCommandDialogs();
-    InstallQuoteListShell(false);
-    CInfoView::SetWebQuerySource(nullptr);
-    for (int i = 0; i < int(InfoSite::Count); ++i) SetInfoSiteRoot(InfoSite(i), "");
-    SetWebServiceBase("");
     AfxGetTradeDomainContainer().RemoveAll();
     AfxGetPlateStockContainer().RemoveAll();
-    AfxGetStockContainer().RemoveAll();
   }
 
-  // A menu pick: the state is asked first, then the command runs; what it
-  // posts is handled too.
-  void Command(UINT id) {
-    frame_->SendMessage(WM_COMMAND, id, 0);
-    Pump();
-  }
-  CCmdUI State(UINT id) {
-    CCmdUI ui;
-    ui.m_nID = id;
-    ui.DoUpdate(frame_, TRUE);
-    return ui;
-  }
+  void Command(UINT id) { RunFrameCommand(frame_, id); }
+  CCmdUI State(UINT id) { return FrameItemState(frame_, id); }
   bool Checked(UINT id) { return State(id).checked == 1; }
   bool Enabled(UINT id) { return State(id).enabled; }
 
@@ -260,7 +221,7 @@ class FrameCommands : public ::testing::Test {
   }
 
   TempFolder folder_;
-  std::string oldWork_;
+  FrameTestSetting setting_{folder_.path(), {"SHHQ000001", "SHHQ000010", "SZHQ399001", "SHHQ600000", "SZHQ000002"}};
   MessageBoxLog boxes_;
   std::unique_ptr<CWinApp> app_;
   CStaticDoc* doc_ = nullptr;

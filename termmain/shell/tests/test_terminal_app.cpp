@@ -23,6 +23,7 @@
 #include "clock.h"
 #include "connect_dlg.h"
 #include "domain.h"
+#include "frame_command_dialogs.h"
 #include "main_frame.h"
 #include "messages.h"
 #include "net_async_request.h"
@@ -52,6 +53,12 @@
 #include "ui_qt.h"
 #include "user_account.h"
 #include "user_folders.h"
+
+// The frame's own record of what the replay service said.
+class CMainFrameTest {
+ public:
+  static std::string ReplayText(CMainFrame* frame) { return frame->replayText_; }
+};
 
 namespace {
 
@@ -714,6 +721,118 @@ TEST_F(TerminalApp, TheFrameSubscribesTheTickerOnceSignedOnAndNotBefore) {
   }
   EXPECT_EQ(subscribed.size(), 9u);
   EXPECT_EQ(ids, tickerIds);
+}
+
+// The replay switch against the loopback sign centre and quote server: the
+// replay database comes in, the replay service connects, the intraday view
+// hides its replay dialog; the switch again goes back to live quotes.
+TEST_F(TerminalApp, TheReplaySwitchConnectsTheReplayServiceAndGoesBackToLive) {
+  CTerminalApp app;
+  SignOnSteps("trader", "secret");
+  SignedOnStep();
+  int replaying = -1, live = -1;
+  bool tickedReplaying = false, tickedLive = true;
+  std::string said;
+  std::vector<std::string> events;
+  auto ticked = [] {
+    CCmdUI ui;
+    ui.m_nID = ID_REPLAY_MODE;
+    ui.DoUpdate(GetMainFrame(), TRUE);
+    return ui.checked == 1;
+  };
+  script_.Then([&] {
+    CMainFrame* frame = GetMainFrame();
+    frame->SendMessage(WM_COMMAND, ID_RT_CHARTS_1);
+    frame->SendMessage(WM_COMMAND, ID_REPLAY_DIALOG);
+    frame->SendMessage(WM_COMMAND, ID_REPLAY_MODE);
+    replaying = AfxGetProfile().GetReplayState();
+    tickedReplaying = ticked();
+    said = CMainFrameTest::ReplayText(frame);
+    if (auto* intraday = FindViewOf<CRealTimeView>(RUNTIME_CLASS(CRealTimeView))) events = intraday->Events();
+    frame->SendMessage(WM_COMMAND, ID_REPLAY_MODE);
+    live = AfxGetProfile().GetReplayState();
+    tickedLive = ticked();
+    return true;
+  });
+  CloseStep();
+  RunTerminal();
+  ASSERT_TRUE(script_.Done()) << "stopped at step " << script_.Reached();
+  EXPECT_EQ(replaying, 1);
+  EXPECT_TRUE(tickedReplaying);
+  EXPECT_EQ(said, "连接服务器成功.");
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back(), "ToggleReplay(TRUE)") << "the shown replay dialog is hidden";
+  EXPECT_EQ(live, 0);
+  EXPECT_FALSE(tickedLive);
+}
+
+// The chat program is the program folder's chatmain (here the loopback chat
+// program, which writes down its arguments and ends): the person id goes
+// with it only when the account keeps its password, and nothing starts
+// while the link is up.
+TEST_F(TerminalApp, TheChatProgramStartsWithThePersonIdOnlyForAKeptPasswordAndNotWhileLinked) {
+  const std::string chatmain = QUILL_BIN_DIR "/chatmain";
+  const std::string handleFile = QUILL_BIN_DIR "/Plugins/chatmain.handle";
+  const std::string log = work_.path() + "/chatmain.log";
+  fs::remove(chatmain);
+  fs::remove(handleFile);
+  fs::create_symlink(QUILL_BIN_DIR "/chatpeer", chatmain);
+  setenv("CHATPEER_LOG", log.c_str(), 1);
+  setenv("CHATPEER_ONCE", "1", 1);
+  CPeerProcess linked;
+
+  CTerminalApp app;
+  SignOnSteps("trader", "secret");
+  SignedOnStep();
+  std::vector<std::string> started;
+  auto lines = [&] {
+    std::vector<std::string> out;
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+  };
+  script_.Then([&] {
+    const std::string password = "secret";
+    GetUserAccountStore().GetAccount().Set(1, "trader", password.data(), int(password.size()), 1);
+    GetMainFrame()->SendMessage(WM_COMMAND, ID_CHAT_SERVICE);
+    return true;
+  });
+  script_.Then([&] { return lines().size() == 1; });
+  script_.Then([&] {
+    GetUserAccountStore().GetAccount() = CUserAccount();
+    GetUserAccountStore().GetAccount().Set(1, "trader", nullptr, 0, 0);
+    GetMainFrame()->SendMessage(WM_COMMAND, ID_CHAT_SERVICE);
+    return true;
+  });
+  script_.Then([&] { return lines().size() == 2; });
+  // A chat program that links: while it is linked the command starts none.
+  int calls = 0;
+  script_.Then([&] {
+    CommandDialogs().shellExecute = [&](HWND, const char*, const char*, const char*, const char*, int) {
+      ++calls;
+      return reinterpret_cast<HINSTANCE>(intptr_t(42));
+    };
+    unsetenv("CHATPEER_ONCE");
+    return linked.Start({QUILL_BIN_DIR "/chatpeer", "--handle-file", handleFile, "--log",
+                         work_.path() + "/linked.log", "--stay"},
+                        work_.path() + "/linked.out");
+  });
+  script_.Then([&] { return GetHost()->IsChatLinked() != 0; });
+  script_.Then([&] {
+    GetMainFrame()->SendMessage(WM_COMMAND, ID_CHAT_SERVICE);
+    return true;
+  });
+  CloseStep();
+  RunTerminal();
+  started = lines();
+  linked.Stop();
+  ResetCommandDialogs();
+  unsetenv("CHATPEER_LOG");
+  fs::remove(chatmain);
+  fs::remove(handleFile);
+  ASSERT_TRUE(script_.Done()) << "stopped at step " << script_.Reached();
+  EXPECT_EQ(started, (std::vector<std::string>{"arguments: /personid='10001'", "no arguments"}));
+  EXPECT_EQ(calls, 0) << "nothing starts while the chat program is linked";
 }
 
 // A window of another program that took the stored handle's place, and a
