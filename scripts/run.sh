@@ -35,6 +35,11 @@ pids+=($!)
 "$bin/webservice" --address 127.0.0.1 --port "$web_port" >"$logs/webservice.log" 2>&1 &
 pids+=($!)
 
+# The information mines of the quote server's market (the same seed, shares
+# and day), where the terminal looks for them: data/shase/mine/ and
+# data/sznse/mine/ of its work folder.
+"$bin/minewriter" --out "$bin" >"$logs/minewriter.log" 2>&1
+
 # The terminal finds the sign-centre through Servers.ini beside the program
 # (service type 5 is the quote service) and the web service through the Web
 # section of termmain.ini; the outside sites of the information pages are
