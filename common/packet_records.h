@@ -263,10 +263,13 @@ struct SortRecord {
 };
 static_assert(sizeof(SortRecord) == 78);
 
-// Kind 57: key financial data.
+// Kind 57: key financial data, one quarterly report. The header's date is
+// the report date (the quarter's end, YYYYMMDD); the order date, by which
+// reports are ordered before their report dates, is the codec's date coded
+// against it.
 struct KeyFinanceRecord {
-  RecordHeader m_header;
-  uint32_t m_dwReportDate;
+  RecordHeader m_header;  // m_dwDate: the report date
+  uint32_t m_dwOrderDate;
   int64_t m_nValues1[3];
   int32_t m_nValues2[3];
   int64_t m_nValues3[8];

@@ -9,7 +9,8 @@ export BUILD_DIR=$build_dir
 bin=$build_dir/bin
 
 # The sign-centre listens on its fixed port 4010 and names the quote server
-# in its server list and accepts the demo account. The quote server's synthetic market opens on
+# in its server list (for the quote and the F10 service) and accepts the
+# demo account. The quote server's synthetic market opens on
 # today's trading day; PUSH_RATE sets its pushes a second per connection.
 # The web service serves the notices and the information pages.
 sign_address=${SIGN_ADDRESS:-127.0.0.2}
@@ -41,14 +42,16 @@ pids+=($!)
 "$bin/minewriter" --out "$bin" >"$logs/minewriter.log" 2>&1
 
 # The terminal finds the sign-centre through Servers.ini beside the program
-# (service type 5 is the quote service) and the web service through the Web
-# section of termmain.ini; the outside sites of the information pages are
-# the web service's stand-ins.
+# (service type 5 is the quote service, 201 the F10 service, both served by
+# the loopback quote server) and the web service through the Web section of
+# termmain.ini; the outside sites of the information pages are the web
+# service's stand-ins.
 cat >"$bin/Servers.ini" <<INI
 [SignServer]
 ServerAlias=$sign_address
-ServerNumber=1
+ServerNumber=2
 ServerType0=5
+ServerType1=201
 INI
 web="http://127.0.0.1:$web_port"
 ini=$bin/termmain.ini

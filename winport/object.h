@@ -30,6 +30,19 @@ struct WINPORT_API CRuntimeClass {
   // A new object of the class, or null when the class is not creatable.
   CObject* CreateObject() const;
   BOOL IsDerivedFrom(const CRuntimeClass* base) const;
+
+  // The class record of that name among the classes of every loaded
+  // module, or null; code that must not link a class creates it this way.
+  static const CRuntimeClass* FromName(const char* className);
+};
+
+// Makes a class record known to FromName while its module is loaded.
+struct WINPORT_API CRuntimeClassRegistration {
+  explicit CRuntimeClassRegistration(const CRuntimeClass* cls);
+  ~CRuntimeClassRegistration();
+  CRuntimeClassRegistration(const CRuntimeClassRegistration&) = delete;
+  CRuntimeClassRegistration& operator=(const CRuntimeClassRegistration&) = delete;
+  const CRuntimeClass* cls_;
 };
 
 class WINPORT_API CObject {
@@ -57,6 +70,7 @@ class WINPORT_API CObject {
 
 #define IMPLEMENT_RUNTIMECLASS_(cls, base, create)                                        \
   CRuntimeClass cls::class##cls = {#cls, int(sizeof(cls)), 0xFFFF, create, RUNTIME_CLASS(base)}; \
+  static const CRuntimeClassRegistration cls##RuntimeRegistration_(RUNTIME_CLASS(cls));  \
   CRuntimeClass* cls::GetRuntimeClass() const { return RUNTIME_CLASS(cls); }
 
 #define IMPLEMENT_DYNAMIC(cls, base) IMPLEMENT_RUNTIMECLASS_(cls, base, nullptr)

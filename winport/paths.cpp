@@ -28,6 +28,12 @@ std::optional<std::string> SafeJoin(std::string_view folder, std::string_view na
   return out;
 }
 
+HMODULE ProgramModuleHandle() {
+  // Any unique address will do.
+  static char tag;
+  return &tag;
+}
+
 std::string ProgramFolder() {
   char path[PATH_MAX];
   DWORD n = GetModuleFileName(nullptr, path, sizeof path);
@@ -51,7 +57,7 @@ bool SetWorkFolder(const std::string& folder) { return chdir(folder.c_str()) == 
 DWORD GetModuleFileName(HMODULE module, char* buffer, DWORD size) {
   if (!buffer || size == 0) return 0;
   std::string path;
-  if (!module) {
+  if (!module || module == wp::ProgramModuleHandle()) {
     char exe[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
     if (n <= 0) return 0;

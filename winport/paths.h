@@ -16,6 +16,10 @@ namespace wp {
 // come from outside (a server, a file, a peer) go through this.
 WINPORT_API std::optional<std::string> SafeJoin(std::string_view folder, std::string_view name);
 
+// The module handle of the running program itself, as the resource tables
+// and GetModuleFileName know it.
+WINPORT_API HMODULE ProgramModuleHandle();
+
 // The folder of the running program, ending in "/".
 WINPORT_API std::string ProgramFolder();
 // The current (work) folder, ending in "/".

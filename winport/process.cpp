@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <link.h>
 #include <limits.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -21,6 +22,7 @@
 #include <iterator>
 
 #include "messages.h"
+#include "paths.h"
 #include "winport_log.h"
 
 HMODULE LoadLibrary(const char* path) {
@@ -280,6 +282,24 @@ std::string QuoteArgument(const std::string& argument) {
 int64_t StartProgramWithCommandLine(const std::string& program, const std::string& commandLine,
                                     const std::string& workFolder) {
   return StartProgram(program, SplitCommandLine(commandLine), workFolder);
+}
+
+HMODULE ModuleOfAddress(const void* address) {
+  Dl_info info{};
+  link_map* owner = nullptr;
+  if (!address || !dladdr1(address, &info, reinterpret_cast<void**>(&owner), RTLD_DL_LINKMAP) || !owner)
+    return nullptr;
+  link_map* program = nullptr;
+  if (void* self = dlopen(nullptr, RTLD_NOW | RTLD_NOLOAD)) {
+    dlinfo(self, RTLD_DI_LINKMAP, &program);
+    dlclose(self);
+  }
+  if (owner == program) return ProgramModuleHandle();
+  // A library answers by the handle its loader gives out; the look-up took
+  // a reference of its own.
+  void* handle = owner->l_name && *owner->l_name ? dlopen(owner->l_name, RTLD_NOW | RTLD_NOLOAD) : nullptr;
+  if (handle) dlclose(handle);
+  return handle;
 }
 
 bool IsReadableMemory(const void* address, size_t length) {

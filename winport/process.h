@@ -19,6 +19,12 @@ WINPORT_API const char* GetCommandLine();
 
 namespace wp {
 
+// The module that holds an address: the handle LoadLibrary gives for the
+// library it lies in (a library may register its resources under it while
+// it loads), or the program's module for an address of the program; null
+// for an address of no module.
+WINPORT_API HMODULE ModuleOfAddress(const void* address);
+
 // "linklayer" -> "liblinklayer.so": the file name of a library of the tree.
 WINPORT_API std::string LibraryFileName(const std::string& name);
 

@@ -3,8 +3,10 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace wp {
@@ -296,4 +298,38 @@ int WideCharToMultiByte(UINT codePage, DWORD, const char16_t* text, int length, 
     *usedDefault = questionsOut > questionsIn;
   }
   return Deliver(converted, terminated, out, outSize);
+}
+
+namespace wp {
+
+WORD LanguageIdOfLocale(std::string_view locale) {
+  constexpr WORD kEnglishUs = 0x0409;
+  size_t end = locale.find_first_of(".@");
+  std::string_view name = locale.substr(0, end);
+  std::string_view language = name.substr(0, name.find('_'));
+  std::string_view country = name.find('_') == std::string_view::npos ? std::string_view() : name.substr(name.find('_') + 1);
+  if (language == "zh") {
+    if (country == "TW" || country == "HK" || country == "MO") return 0x0404;
+    return 0x0804;
+  }
+  if (language == "en") return country == "GB" ? 0x0809 : kEnglishUs;
+  // Primary language ids, with the default sub-language.
+  static constexpr std::pair<std::string_view, WORD> kPrimary[] = {
+      {"de", 0x07}, {"es", 0x0A}, {"fr", 0x0C}, {"it", 0x10}, {"ja", 0x11},
+      {"ko", 0x12}, {"nl", 0x13}, {"pt", 0x16}, {"ru", 0x19}, {"sv", 0x1D},
+  };
+  for (const auto& [code, primary] : kPrimary)
+    if (language == code) return WORD(0x0400 | primary);
+  return kEnglishUs;
+}
+
+}  // namespace wp
+
+WORD GetUserDefaultLangID() {
+  // The language of messages, as the C library chooses it.
+  for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value && *value) return wp::LanguageIdOfLocale(value);
+  }
+  return wp::LanguageIdOfLocale("C");
 }

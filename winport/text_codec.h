@@ -20,12 +20,18 @@ enum : UINT {
   CP_UTF8 = 65001,
 };
 
-// The system's narrow code page, and the user's language (Chinese, PRC), as
-// the text lookups of the programs ask for them.
+// The system's narrow code page, as the text lookups of the programs ask
+// for it.
 inline UINT GetACP() { return CP_GBK; }
-inline WORD GetUserDefaultLangID() { return 0x0804; }
+// The user's language as a language id, from the locale of the process
+// (LC_ALL, LC_MESSAGES, LANG): zh_CN 2052, zh_TW and zh_HK 1028, en_US 1033.
+WINPORT_API WORD GetUserDefaultLangID();
 
 namespace wp {
+
+// The language id of a locale name such as "zh_TW.UTF-8" or "de_DE@euro";
+// "C", "POSIX", an empty name and languages without an id here are en_US.
+WINPORT_API WORD LanguageIdOfLocale(std::string_view locale);
 
 // Characters the target cannot hold become '?' (or U+FFFD towards UTF-8 and
 // UTF-16); undecodable bytes are replaced one at a time, never dropped

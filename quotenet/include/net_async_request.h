@@ -51,6 +51,10 @@ struct MktDataKey {
 };
 static_assert(sizeof(MktDataKey) == 8);
 
+// The F10 information service: company texts by provider, asked for with
+// RequestF10 and delivered to the receivers as kind-5 packets.
+constexpr int SERVICEID_F10 = 201;
+
 // Results: 1 or 0, request ids or -1 (0 for RequestBatch, SubscribeStock
 // and SubscribeStocks), as each operation says.
 struct INetAsyncRequest {
@@ -113,4 +117,10 @@ struct INetAsyncRequest {
   virtual ~INetAsyncRequest() = default;
   virtual int SubscribeStock(unsigned stkId, int kind, int subKey) = 0;
   virtual int SubscribeStocks(const unsigned* stkIds, int count, int kind, int reserved) = 0;
+  // Asks the F10 service for one stock's information from a provider;
+  // record is the 51-byte request record (the key in 19 bytes, then the
+  // MD5 digests of the text and the index held). 1 when sent. The answer
+  // reaches every receiver of kind 5 or 0 as an F10 packet, and nothing
+  // else: neither the host's receiver nor the local database.
+  virtual int RequestF10(int provider, const BYTE* record, int length) = 0;
 };

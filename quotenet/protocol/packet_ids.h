@@ -15,6 +15,7 @@ enum : uint8_t {
   PKT_PUSH_DELTA = 'F',      // server: coded against the previous record
   PKT_IGNORED = 'G',         // server: ignored
   PKT_MARKETINFO = 'H',      // server: market-open dates
+  PKT_F10 = 'P',             // both: a stock's F10 information asked for; the F10 packet
   PKT_MKTDATA = 'I',         // both: ranking tables asked for; the tables
   PKT_STATICDATA = 'K',      // both: static data asked for; the items
   PKT_HEARTBEAT = 'M',       // both: client heartbeat; the server's is ignored

@@ -12,6 +12,7 @@
 #include "net_errors.h"
 #include "reply_dispatcher.h"
 #include "request_object.h"
+#include "string_printf.h"
 #include "text_codec.h"
 
 namespace quill::qn {
@@ -27,16 +28,7 @@ constexpr size_t kLastTextBytes = 259;
 std::string Format(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  va_list copy;
-  va_copy(copy, args);
-  int n = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  std::string out;
-  if (n > 0) {
-    out.resize(size_t(n) + 1);
-    std::vsnprintf(out.data(), out.size(), format, args);
-    out.resize(size_t(n));
-  }
+  std::string out = StringVPrintf(format, args);
   va_end(args);
   return out;
 }

@@ -166,6 +166,7 @@ void CReplyDispatcher::DispatchLarge(int serviceId, const uint8_t* packet, size_
     case PKT_FILLIN:
     case PKT_DATA:
     case PKT_LIST: OnReplyPart(serviceId, packet, length); break;
+    case PKT_F10: OnF10Reply(serviceId, packet, length); break;
     default:
       DropService(serviceId, Format("包ID无法识别！包ID：%u，包长：%u，上一个包（ID：%u，包长：%u），主动中断连接……",
                                     h.id, h.total, lastPacketId_, lastPacketLength_));
@@ -251,6 +252,10 @@ void CReplyDispatcher::OnLoginReply(int serviceId, const uint8_t* packet, size_t
   }
   if (reply.result != 0) {
     OnLoginFailure(serviceId, reply.result, reply.reason);
+    return;
+  }
+  if (serviceId == SERVICEID_F10) {
+    TakeF10Login(serviceId);
     return;
   }
   if (CNetAsyncRequest* r = core_.Request()) {

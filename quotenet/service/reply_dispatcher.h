@@ -65,6 +65,8 @@ class CReplyDispatcher {
   void OnPush(int serviceId, uint8_t id, uint8_t dynId, const uint8_t* coded, uint32_t codedLength,
               uint32_t statedLength, bool small);
   void OnReplyPart(int serviceId, const uint8_t* p, size_t n);
+  void OnF10Reply(int serviceId, const uint8_t* p, size_t n);
+  void TakeF10Login(int serviceId);
   void DeliverBatchPart(uint32_t requestId, const proto::ReplyPartHeader& h, const uint8_t* p, size_t n);
   void AssembleListReply(uint32_t requestId);
   void RaiseNewestOpenDate(const std::vector<proto::MarketOpenEntry>& opens);

@@ -63,6 +63,7 @@ class CNetAsyncRequest : public INetAsyncRequest {
   int ResendSubscriptions(int serviceId, int markAllNew) override;
   int SubscribeStock(unsigned stkId, int kind, int subKey) override;
   int SubscribeStocks(const unsigned* stkIds, int count, int kind, int reserved) override;
+  int RequestF10(int provider, const BYTE* record, int length) override;
 
   ILinklayer* Linklayer() const { return layer_; }
   ILinkConnection* Connection() const { return connection_; }

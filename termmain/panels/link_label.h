@@ -52,6 +52,7 @@ class CLinkLabel : public CStatic {
   void SetNotifyLink(int itemIndex, COLORREF textColour);
   void RedrawNow();
   int GetItemIndex() const { return itemIndex_; }
+  COLORREF GetTextColour() const { return textColour_; }
   int GetLinkKind() const { return linkKind_; }
   const LOGFONT& GetLogFontRecord() const { return fontRecord_; }
   BOOL IsFlashPhase() const { return flashPhase_; }

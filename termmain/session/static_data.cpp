@@ -1,12 +1,12 @@
 #include "static_data.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <set>
 
 #include "byte_io.h"
+#include "string_printf.h"
 
 namespace {
 
@@ -18,16 +18,6 @@ constexpr uint32_t MarketCode(const char (&text)[5]) {
 constexpr uint32_t kStockMarkets[] = {MarketCode("SHHQ"), MarketCode("SZHQ"), MarketCode("Z_SA"),
                                       MarketCode("SZSB"), MarketCode("BARD"), MarketCode("2HKH"),
                                       MarketCode("2HZH"), MarketCode("Z_SK"), MarketCode("OST_")};
-
-std::string Printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string Printf(const char* fmt, ...) {
-  char buf[512];
-  va_list args;
-  va_start(args, fmt);
-  std::vsnprintf(buf, sizeof buf, fmt, args);
-  va_end(args);
-  return buf;
-}
 
 StaticDataKey KeyAt(const uint8_t* p) { return {quill::LoadU32LE(p), p[4]}; }
 
@@ -166,7 +156,7 @@ unsigned CStaticDataStore::LoadSerialized(const uint8_t* data, size_t size, std:
   const bool headRead = quill::ReadU32LE(data, size, 2, length) && quill::ReadU32LE(data, size, 6, rawLength) &&
                         quill::ReadU32LE(data, size, 10, count);
   if (!headRead || data[1] != 0 || data[0] != kStaticPacketId || size != length || rawLength != length) {
-    line = Printf(
+    line = quill::StringPrintf(
         "本地静态数据文件内容不合理，无法导入，等待重新申请！文件读取长度：%d，包ID：%u，压缩算法：%u，"
         "包长度：压缩(%u) 未压缩：(%u)，数量：%u",
         int(size), size > 0 ? unsigned(data[0]) : 0u, size > 1 ? unsigned(data[1]) : 0u, length, rawLength, count);
@@ -184,7 +174,7 @@ unsigned CStaticDataStore::LoadSerialized(const uint8_t* data, size_t size, std:
     offset += item.size;
   }
   if (walked.size() != count || offset != size) {
-    line = Printf(
+    line = quill::StringPrintf(
         "本地静态数据文件包长度与静态数据项长度累加值不符，无法导入！包长度：%u，静态数据项数：%u，"
         "累加长度：%u，累加项数：%u",
         length, count, unsigned(offset), unsigned(walked.size()));
@@ -193,7 +183,7 @@ unsigned CStaticDataStore::LoadSerialized(const uint8_t* data, size_t size, std:
   }
   items_.clear();
   for (const StaticItemView& item : walked) Put(item);
-  if (status) *status = Printf("从本地文件中导入 %d 个静态数据信息。", int(items_.size()));
+  if (status) *status = quill::StringPrintf("从本地文件中导入 %d 个静态数据信息。", int(items_.size()));
   return 0;
 }
 

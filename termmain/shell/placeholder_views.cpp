@@ -11,7 +11,6 @@ IMPLEMENT_DYNAMIC(CPlaceholderView, CView)
 IMPLEMENT_DYNCREATE(CGraphView, CPlaceholderView)
 IMPLEMENT_DYNCREATE(CRealTimeView, CPlaceholderView)
 IMPLEMENT_DYNCREATE(CMultiSortView, CPlaceholderView)
-IMPLEMENT_DYNCREATE(CBaseView, CPlaceholderView)
 IMPLEMENT_DYNCREATE(CRankingView, CPlaceholderView)
 IMPLEMENT_DYNCREATE(CTradeAnalysisView, CPlaceholderView)
 IMPLEMENT_DYNCREATE(CQLStyleMenuView, CPlaceholderView)
@@ -80,8 +79,4 @@ CRealTimeView::CRealTimeView() { AcceptCommands(ID_RT_PREV_STOCK, ID_RT_END); }
 void CRealTimeView::SetChartCount(int n) {
   Note("SetChartCount");
   if (n == 1 || n == 2 || n == 4 || n == 6 || n == 9) charts_ = n;
-}
-
-void CBaseView::SetTextFont(const LOGFONT* font) {
-  if (font) font_ = *font;
 }

@@ -126,19 +126,6 @@ class CMultiSortView : public CPlaceholderView {
   CMultiSortBoard board_;
 };
 
-// F10 text view.
-class CBaseView : public CPlaceholderView {
-  DECLARE_DYNCREATE(CBaseView)
-
- public:
-  const char* PlaceholderTitle() const override { return "基本资料"; }
-  void SetTextFont(const LOGFONT* font);
-  const LOGFONT& TextFont() const { return font_; }
-
- private:
-  LOGFONT font_{};
-};
-
 // Quick-list menu view.
 class CQLStyleMenuView : public CPlaceholderView {
   DECLARE_DYNCREATE(CQLStyleMenuView)

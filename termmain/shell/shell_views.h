@@ -2,6 +2,7 @@
 // subsystem where it has landed, from the placeholders where not.
 #pragma once
 
+#include "base_view.h"
 #include "info_view.h"
 #include "slist_view.h"
 #include "placeholder_views.h"

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "decoded_records.h"
+#include "company_reports.h"
 #include "dynamic_ids.h"
 #include "item_coding.h"
-#include "key_finance_set.h"
 #include "market_series.h"
 #include "market_time.h"
 #include "noise.h"
@@ -291,15 +291,6 @@ bool CDataSets::List(const SeriesQuery& q, int second, SeriesRecords& out) const
   const Span span = Resolve(q, *s, open);
   const uint32_t dyn = q.dynId;
 
-  if (dyn == 125) {
-    std::vector<KeyFinanceRecord> reports = KeyFinanceReports(market_, *s);
-    std::erase_if(reports, [&](const KeyFinanceRecord& r) {
-      return int(r.m_header.m_dwDate) < span.fromDate || int(r.m_header.m_dwDate) > span.toDate;
-    });
-    KeepCount(reports, q.count);
-    for (const KeyFinanceRecord& r : reports) Put(out.bytes, r);
-    return true;
-  }
   if (dyn == 133) {
     std::vector<PaidDataRecord> months = PaidDataRecords(market_, *s, span.fromDate, span.toDate);
     KeepCount(months, q.count);
@@ -322,6 +313,16 @@ bool CDataSets::List(const SeriesQuery& q, int second, SeriesRecords& out) const
         PutFlowRecord(dyn, *s, uint32_t(b.date), 0, DayFlow(*s, b),
                       b.refPrice ? double(b.close) / b.refPrice - 1.0 : 0.0, b.close, b.refPrice, out.bytes);
     }
+    return true;
+  }
+
+  if (dyn == 125) {
+    std::vector<KeyFinanceRecord> reports = CompanyReports(*s, open);
+    std::erase_if(reports, [&](const KeyFinanceRecord& r) {
+      return int(r.m_header.m_dwDate) < span.fromDate || int(r.m_header.m_dwDate) > span.toDate;
+    });
+    KeepCount(reports, q.count);
+    for (const KeyFinanceRecord& r : reports) Put(out.bytes, r);
     return true;
   }
 

@@ -8,6 +8,7 @@
 //               [--login accept|refuse|code|fail-g|fail-i|fail-j|fail-k]
 //               [--login-result N] [--login-text TEXT]
 //               [--close-text TEXT] [--write-chunk BYTES]
+//               [--f10-edition N] [--f10-without KEY] [--f10-many-sections KEY]
 //
 // The market is synthetic and the same for the same seed: --stocks A
 // shares of both exchanges with their indices, B shares, funds and boards,
@@ -17,6 +18,12 @@
 // seconds per second (0 holds it). Each connection gets --push-rate pushes
 // a second of what it subscribed. With --port 0 the system picks the port,
 // which the "listening on ADDRESS:PORT" line on stderr names.
+//
+// The F10 service answers on any connection (the sign centre names this
+// server for service 201 too): a company text for every share but the one
+// --f10-without names (the last A share without it), in a new edition for
+// each --f10-edition, and 20 sections for the share --f10-many-sections
+// names.
 //
 // Signals: SIGUSR1 moves the market to the next trading day (every session
 // announces it with PKT_MARKETINFO and the clock starts the day again);
@@ -87,6 +94,7 @@ bool ParseConfig(int argc, char** argv, ServerConfig& c) {
   c.loginResult = uint16_t(std::atoi(tools::Option(argc, argv, "--login-result", "1").c_str()));
   c.loginText = tools::Option(argc, argv, "--login-text", c.loginText);
   c.closeText = tools::Option(argc, argv, "--close-text", c.closeText);
+  if (!ParseF10Options(argc, argv, c.f10)) return false;
   return c.shareCount >= 0 && c.partRecords > 0 && c.speed >= 0 && c.pushRate >= 0;
 }
 

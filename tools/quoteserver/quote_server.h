@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "data_sets.h"
+#include "f10_service.h"
 #include "market.h"
 #include "market_clock.h"
 #include "reply_packets.h"
@@ -40,6 +41,7 @@ struct ServerConfig {
   bool dynInfoAfterLogin = false;
   std::vector<uint8_t> dataSets;  // carried ids; empty: all
   std::string closeText = "服务器维护，连接关闭";  // UTF-8
+  F10Options f10;
 };
 
 class CQuoteServer {

@@ -65,6 +65,7 @@ void CQuoteSession::Handle(const uint8_t* p, size_t n, Bytes& out) {
     case PKT_DATA: return OnData(p, n, out);
     case PKT_LIST: return OnList(p, n, out);
     case PKT_CANCEL: return OnCancel(p, n);
+    case PKT_F10: return OnF10(p, n, out);
     case PKT_LOGIN: return Fail("重复登录", out);
     default: return Fail("无法识别的请求包：" + std::to_string(id), out);
   }

@@ -6,8 +6,9 @@
 //   kServing: static data, MktData tables, data and list requests (their
 //   replies cut into parts that go out one at a time, so that a cancel
 //   still stops the rest), subscriptions and their pushes at the server's
-//   rate; a day change sends PKT_MARKETINFO; a request the server cannot
-//   read ends the connection with PKT_ERROR.
+//   rate; F10 requests and their answers; a day change sends
+//   PKT_MARKETINFO; a request the server cannot read ends the connection
+//   with PKT_ERROR.
 #pragma once
 
 #include <cstdint>
@@ -50,6 +51,7 @@ class CQuoteSession : public tools::ILoopbackSession {
   void OnData(const uint8_t* p, size_t n, Bytes& out);
   void OnList(const uint8_t* p, size_t n, Bytes& out);
   void OnCancel(const uint8_t* p, size_t n);
+  void OnF10(const uint8_t* p, size_t n, Bytes& out);
   // An error packet that ends the connection, and one that does not.
   void Fail(const std::string& utf8, Bytes& out);
   void Error(const std::string& utf8, Bytes& out);

@@ -63,6 +63,22 @@ TEST(Libraries, LoadsALibraryAndFindsItsExport) {
   EXPECT_EQ(wp::LibraryFileName("linklayer"), "liblinklayer.so");
 }
 
+TEST(Libraries, AnAddressTellsItsModule) {
+  HMODULE module = LoadLibrary(QUILL_TEST_MODULE);
+  ASSERT_NE(module, nullptr);
+  void* fn = GetProcAddress(module, "QuillGetDllObject");
+  ASSERT_NE(fn, nullptr);
+  EXPECT_EQ(wp::ModuleOfAddress(fn), module);
+  static const int inTheProgram = 0;
+  EXPECT_EQ(wp::ModuleOfAddress(&inTheProgram), wp::ProgramModuleHandle());
+  EXPECT_EQ(wp::ModuleOfAddress(nullptr), nullptr);
+  char exe[512], program[512];
+  DWORD n = GetModuleFileName(nullptr, exe, sizeof exe);
+  EXPECT_EQ(GetModuleFileName(wp::ProgramModuleHandle(), program, sizeof program), n);
+  EXPECT_EQ(std::string(program, n), std::string(exe, n));
+  EXPECT_TRUE(FreeLibrary(module));
+}
+
 // The lines of a file that a started program writes, once it has written
 // count of them (or what is there after five seconds).
 std::vector<std::string> WaitForLines(const std::string& path, size_t count) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -105,6 +107,31 @@ TEST(TextCodec, OriginalShapeCallsReportSizesAndTerminators) {
   EXPECT_FALSE(usedDefault);
   EXPECT_EQ(WideCharToMultiByte(CP_GBK, 0, u"한", -1, out, sizeof out, nullptr, &usedDefault), 2);
   EXPECT_TRUE(usedDefault);
+}
+
+TEST(TextCodec, TheUsersLanguageComesFromTheLocale) {
+  struct Case {
+    const char* locale;
+    WORD id;
+  };
+  for (Case c : {Case{"zh_CN.UTF-8", 2052}, Case{"zh_SG", 2052}, Case{"zh", 2052}, Case{"zh_TW.UTF-8", 1028},
+                 Case{"zh_HK.Big5", 1028}, Case{"en_US.UTF-8", 1033}, Case{"en_GB", 2057}, Case{"de_DE@euro", 1031},
+                 Case{"ja_JP.eucJP", 1041}, Case{"C", 1033}, Case{"POSIX", 1033}, Case{"", 1033}, Case{"xx_YY", 1033}})
+    EXPECT_EQ(wp::LanguageIdOfLocale(c.locale), c.id) << c.locale;
+  // LC_ALL before LC_MESSAGES before LANG, as the C library reads them.
+  std::string saved[3];
+  const char* names[3] = {"LC_ALL", "LC_MESSAGES", "LANG"};
+  for (int i = 0; i < 3; ++i) saved[i] = getenv(names[i]) ? getenv(names[i]) : std::string("\x01");
+  setenv("LC_ALL", "", 1);
+  setenv("LC_MESSAGES", "zh_TW.UTF-8", 1);
+  setenv("LANG", "zh_CN.UTF-8", 1);
+  EXPECT_EQ(GetUserDefaultLangID(), 1028);
+  setenv("LC_ALL", "en_US.UTF-8", 1);
+  EXPECT_EQ(GetUserDefaultLangID(), 1033);
+  for (int i = 0; i < 3; ++i) {
+    if (saved[i] == "\x01") unsetenv(names[i]);
+    else setenv(names[i], saved[i].c_str(), 1);
+  }
 }
 
 }  // namespace

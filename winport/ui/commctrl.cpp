@@ -146,6 +146,20 @@ BOOL CImageList::Create(UINT bitmapId, int cx, int grow, COLORREF mask) {
   return Add(&bmp, mask) >= 0 ? TRUE : FALSE;
 }
 
+HIMAGELIST ImageList_LoadImage(HINSTANCE module, LPCSTR bitmap, int cx, int grow, COLORREF mask, UINT type, UINT) {
+  if (type != IMAGE_BITMAP || !bitmap || !IS_INTRESOURCE(bitmap)) return nullptr;
+  std::string path = wp::ui::FindImage(UINT(uintptr_t(bitmap)), module);
+  CBitmap bmp;
+  if (path.empty() || !bmp.LoadImageFile(path.c_str())) return nullptr;
+  CSize size = bmp.GetBitmapDimension();
+  HIMAGELIST list = ImageList_Create(cx > 0 ? cx : size.cy, size.cy, ILC_COLOR32 | ILC_MASK, 0, grow);
+  if (list && ImageList_AddMasked(list, bmp.m_hObject, mask) < 0) {
+    ImageList_Destroy(list);
+    return nullptr;
+  }
+  return list;
+}
+
 BOOL CImageList::DeleteImageList() {
   if (!m_hImageList) return FALSE;
   HIMAGELIST h = m_hImageList;

@@ -50,6 +50,11 @@ class WINPORT_UI_API CImageList {
 };
 
 WINPORT_UI_API HIMAGELIST ImageList_Create(int cx, int cy, UINT flags, int initial, int grow);
+// A list of images of width cx cut from a module's bitmap (type
+// IMAGE_BITMAP); pixels of the mask colour stay transparent. Null when the
+// module does not have the bitmap.
+WINPORT_UI_API HIMAGELIST ImageList_LoadImage(HINSTANCE module, LPCSTR bitmap, int cx, int grow, COLORREF mask,
+                                              UINT type, UINT flags);
 WINPORT_UI_API BOOL ImageList_Destroy(HIMAGELIST list);
 WINPORT_UI_API int ImageList_AddMasked(HIMAGELIST list, HBITMAP bitmap, COLORREF mask);
 WINPORT_UI_API int ImageList_ReplaceIcon(HIMAGELIST list, int index, HICON icon);

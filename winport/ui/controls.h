@@ -130,6 +130,7 @@ class WINPORT_UI_API CListBox : public CWnd {
 // Image kinds of BM_SETIMAGE and STM_SETIMAGE.
 inline constexpr int IMAGE_BITMAP = 0;
 inline constexpr int IMAGE_ICON = 1;
+inline constexpr int IMAGE_CURSOR = 2;
 inline constexpr UINT DLGC_DEFPUSHBUTTON = 0x10;
 inline constexpr UINT DLGC_UNDEFPUSHBUTTON = 0x20;
 inline constexpr UINT DLGC_RADIOBUTTON = 0x40;

@@ -17,5 +17,8 @@ struct CursorData {
 
 CursorData* LookupCursor(HCURSOR handle);
 HCURSOR NewCursor(CursorData data);
+// Drops the cursor pictures of a module and the icons and cursors loaded
+// from it.
+void ForgetModuleCursors(HINSTANCE module);
 
 }  // namespace wp::ui

@@ -112,6 +112,12 @@ void RegisterCursor(HINSTANCE module, UINT id, const std::string& path, int hotX
   ResourceCursors()[{module, id}] = ResourceCursor{path, hotX, hotY};
 }
 
+void ForgetModuleCursors(HINSTANCE module) {
+  std::erase_if(ResourceCursors(), [&](const auto& entry) { return entry.first.first == module; });
+  // The handles stay valid for whoever holds them; a later load makes new ones.
+  std::erase_if(LoadedShared(), [&](const auto& entry) { return entry.first.first == module; });
+}
+
 }  // namespace wp::ui
 
 using namespace wp::ui;
@@ -162,6 +168,21 @@ HICON LoadIcon(HINSTANCE module, LPCSTR name) {
   QImage img(QString::fromStdString(path));
   if (img.isNull()) return nullptr;
   return Shared(module, 0x10000 + id, CursorData{QCursor(QPixmap::fromImage(img)), img, true});
+}
+
+HANDLE LoadImage(HINSTANCE module, LPCSTR name, UINT type, int, int, UINT) {
+  switch (type) {
+    case 0: {  // IMAGE_BITMAP
+      if (!name || !IS_INTRESOURCE(name)) return nullptr;
+      std::string path = FindImage(UINT(uintptr_t(name)), module);
+      CBitmap bitmap;
+      if (path.empty() || !bitmap.LoadImageFile(path.c_str())) return nullptr;
+      return bitmap.Detach();
+    }
+    case 1: return LoadIcon(module, name);    // IMAGE_ICON
+    case 2: return LoadCursor(module, name);  // IMAGE_CURSOR
+    default: return nullptr;
+  }
 }
 
 HICON CopyIcon(HICON icon) {

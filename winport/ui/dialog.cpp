@@ -216,11 +216,20 @@ CDialog::~CDialog() {
 
 void CDialog::SetTemplate(DialogTemplate layout) { own_ = std::make_unique<DialogTemplate>(std::move(layout)); }
 
-BOOL CDialog::InitModalIndirect(const DialogTemplate* layout, CWnd* parent) {
+BOOL CDialog::InitModalIndirect(const DialogTemplate* layout, CWnd* parent, const DialogInitData* initData) {
   if (!layout) return FALSE;
   SetTemplate(*layout);
+  ownInit_ = initData ? std::make_unique<DialogInitData>(*initData) : nullptr;
   m_pParentWnd = parent;
   return TRUE;
+}
+
+void CDialog::ExecuteDlgInit(HWND dialog) const {
+  const DialogInitData* init = ownInit_ ? ownInit_.get() : own_ ? nullptr : FindDialogInit(m_lpszTemplateName);
+  if (!init) return;
+  for (const DialogInitEntry& e : *init)
+    if (HWND control = ::GetDlgItem(dialog, e.controlId))
+      ::SendMessage(control, e.message, 0, reinterpret_cast<LPARAM>(e.text.c_str()));
 }
 
 const DialogTemplate* CDialog::Layout() const {
@@ -289,6 +298,8 @@ HWND CDialog::CreateFromTemplate(const DialogTemplate& t, HWND parent, bool moda
   for (HWND g : groupBoxes)
     if (QWidget* gw = WidgetOf(g)) gw->lower();
   if (!::IsWindow(h)) return 0;
+  ExecuteDlgInit(h);
+  if (!::IsWindow(h)) return 0;
   HWND first = FirstTabStop(h);
   BOOL focusFirst = BOOL(::SendMessage(h, WM_INITDIALOG, WPARAM(first), 0));
   if (!::IsWindow(h)) return 0;
@@ -353,8 +364,9 @@ BOOL CDialog::Create(const char* templateName, CWnd* parent) {
   return IS_INTRESOURCE(templateName) ? Create(UINT(uintptr_t(templateName)), parent) : FALSE;
 }
 
-BOOL CDialog::CreateIndirect(const DialogTemplate& layout, CWnd* parent) {
+BOOL CDialog::CreateIndirect(const DialogTemplate& layout, CWnd* parent, const DialogInitData* initData) {
   SetTemplate(layout);
+  ownInit_ = initData ? std::make_unique<DialogInitData>(*initData) : nullptr;
   m_pParentWnd = parent;
   return CreateFromTemplate(layout, parent ? parent->m_hWnd : 0, false) ? TRUE : FALSE;
 }

@@ -22,14 +22,17 @@ class WINPORT_UI_API CDialog : public CWnd {
   explicit CDialog(const char* templateName, CWnd* parent = nullptr);
   ~CDialog() override;
 
-  // A layout of its own instead of the resource tables' one.
+  // A layout of its own instead of the resource tables' one, and the
+  // initialisation data that goes with it (without it, a dialog of the
+  // tables takes the data registered for its id).
   void SetTemplate(DialogTemplate layout);
-  BOOL InitModalIndirect(const DialogTemplate* layout, CWnd* parent = nullptr);
+  BOOL InitModalIndirect(const DialogTemplate* layout, CWnd* parent = nullptr,
+                         const DialogInitData* initData = nullptr);
 
   virtual INT_PTR DoModal();
   BOOL Create(UINT templateId, CWnd* parent = nullptr);
   BOOL Create(const char* templateName, CWnd* parent = nullptr);
-  BOOL CreateIndirect(const DialogTemplate& layout, CWnd* parent = nullptr);
+  BOOL CreateIndirect(const DialogTemplate& layout, CWnd* parent = nullptr, const DialogInitData* initData = nullptr);
   void EndDialog(int result);
 
   virtual BOOL OnInitDialog();
@@ -63,7 +66,9 @@ class WINPORT_UI_API CDialog : public CWnd {
   friend struct DialogAccess;
   HWND CreateFromTemplate(const DialogTemplate& t, HWND parent, bool modal);
   const DialogTemplate* Layout() const;
+  void ExecuteDlgInit(HWND dialog) const;
   std::unique_ptr<DialogTemplate> own_;
+  std::unique_ptr<DialogInitData> ownInit_;
   HGDIOBJ font_ = nullptr;
 };
 

@@ -20,6 +20,7 @@ struct EditData : ControlData {
   bool modified = false;
   bool settingText = false;
   UINT limit = 30000;
+  WORD leftMargin = 0, rightMargin = 0;
   COLORREF lastText = CLR_INVALID, lastBack = CLR_INVALID;
 };
 
@@ -55,7 +56,7 @@ class ColourFilter : public QObject {
     if (text != d.lastText || back != d.lastBack) {
       d.lastText = text;
       d.lastBack = back;
-      auto* widget = static_cast<QWidget*>(o);
+      QWidget* widget = Editor(d);
       QPalette pal = widget->palette();
       pal.setColor(QPalette::Text, ToQColor(text));
       pal.setColor(QPalette::Base, ToQColor(back));
@@ -133,6 +134,8 @@ void Create(WindowImpl& w) {
   }
   editor->setFont(QtFontOf(ControlFont(w)));
   editor->installEventFilter(new ColourFilter(h, editor));
+  // A text area paints in its viewport: the colours are asked there.
+  if (d.multi) d.multi->viewport()->installEventFilter(new ColourFilter(h, d.multi));
   HostWidget(h, editor);
   if (!w.text.empty()) {
     d.settingText = true;
@@ -231,6 +234,14 @@ LRESULT EditProc(WindowImpl& w, UINT message, WPARAM wParam, LPARAM lParam) {
       ApplyStyle(w);
       return 0;
     }
+    case EM_SETMARGINS:
+      if (wParam & EC_LEFTMARGIN) d.leftMargin = LOWORD(DWORD(lParam));
+      if (wParam & EC_RIGHTMARGIN) d.rightMargin = HIWORD(DWORD(lParam));
+      // A text document keeps one margin all round: the larger of the two.
+      if (d.line) d.line->setTextMargins(d.leftMargin, 0, d.rightMargin, 0);
+      else if (d.multi) d.multi->document()->setDocumentMargin(qreal(std::max(d.leftMargin, d.rightMargin)));
+      return 0;
+    case EM_GETMARGINS: return MAKELONG(d.leftMargin, d.rightMargin);
     case EM_GETLINECOUNT: return d.multi ? d.multi->document()->blockCount() : 1;
     case EM_CANUNDO: return d.line ? d.line->isUndoAvailable() : d.multi && d.multi->document()->isUndoAvailable();
     case EM_UNDO:

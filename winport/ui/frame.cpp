@@ -119,6 +119,14 @@ BOOL CFrameWnd::PreCreateWindow(CREATESTRUCT& cs) {
   return TRUE;
 }
 
+IMPLEMENT_DYNCREATE(CMiniFrameWnd, CFrameWnd)
+
+BOOL CMiniFrameWnd::PreCreateWindow(CREATESTRUCT& cs) {
+  if (!CFrameWnd::PreCreateWindow(cs)) return FALSE;
+  cs.dwExStyle = (cs.dwExStyle & ~DWORD(WS_EX_CLIENTEDGE)) | WS_EX_TOOLWINDOW;
+  return TRUE;
+}
+
 BOOL CFrameWnd::Create(LPCSTR className, LPCSTR title, DWORD style, const RECT& rect, CWnd* parent, LPCSTR menuName,
                        DWORD exStyle, CCreateContext* context) {
   m_strTitle = title ? title : "";

@@ -166,6 +166,16 @@ class WINPORT_UI_API CFrameWnd : public CWnd {
   bool inLayout_ = false;
 };
 
+// A frame for palettes and small popups: no client edge, and a tool window
+// that stays off the task bar.
+class WINPORT_UI_API CMiniFrameWnd : public CFrameWnd {
+  DECLARE_DYNCREATE(CMiniFrameWnd)
+
+ public:
+  CMiniFrameWnd() = default;
+  BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+};
+
 class WINPORT_UI_API CMDIFrameWnd : public CFrameWnd {
   DECLARE_DYNAMIC(CMDIFrameWnd)
 

@@ -37,7 +37,7 @@ const std::vector<FaceRule>& FaceRules() {
   static const std::vector<FaceRule> rules = {
       {"AR PL UMing CN",
        {"宋体", "新宋体", "SimSun", "NSimSun", "MS Song", "Song", "仿宋", "仿宋_GB2312", "FangSong", "楷体",
-        "楷体_GB2312", "KaiTi", "细明体", "MingLiU", "PMingLiU", "新细明体"}},
+        "楷体_GB2312", "KaiTi", "细明体", "MingLiU", "PMingLiU", "新细明体", "DFKai-SB", "标楷体"}},
       {"WenQuanYi Zen Hei", {"黑体", "SimHei", "微软雅黑", "Microsoft YaHei", "幼圆", "YouYuan", "隶书", "LiSu"}},
       {"DejaVu Sans Mono",
        {"Fixedsys", "Terminal", "Courier", "Courier New", "Lucida Console", "Consolas", "OCR A Extended"}},
@@ -195,6 +195,8 @@ const char* MappedFaceName(const char* requested) {
     converted = FromCodePage(name, CP_GBK);
     requested = converted.c_str();
   }
+  // "@face" is the face for vertical writing: the same face here.
+  if (requested[0] == '@' && requested[1]) ++requested;
   for (const auto& rule : FaceRules())
     for (const char* n : rule.names)
       if (EqualNoCaseAscii(n, requested)) return rule.family;
@@ -208,6 +210,16 @@ LOGFONT DefaultGuiLogFont() {
   lf.lfCharSet = GB2312_CHARSET;
   std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", "宋体");
   return lf;
+}
+
+BOOL FillNonClientMetrics(NONCLIENTMETRICS* metrics) {
+  if (!metrics || metrics->cbSize != sizeof(NONCLIENTMETRICS)) return FALSE;
+  LOGFONT normal = DefaultGuiLogFont();
+  LOGFONT caption = normal;
+  caption.lfWeight = FW_BOLD;
+  *metrics = NONCLIENTMETRICS{sizeof(NONCLIENTMETRICS), 1, 16, 16, 18, 18, caption, 12, 15, normal, 18, 18,
+                              normal, normal, normal};
+  return TRUE;
 }
 
 QFont FontFromLogFont(const LOGFONT& lf) {

@@ -49,6 +49,8 @@ QRect ToQRect(const RECT& r);
 RECT FromQRect(const QRect& r);
 QFont FontFromLogFont(const LOGFONT& lf);
 LOGFONT DefaultGuiLogFont();
+// SPI_GETNONCLIENTMETRICS: FALSE when the record's size is not its own.
+BOOL FillNonClientMetrics(NONCLIENTMETRICS* metrics);
 // A region with holes and its bounding box, for the clip of a context.
 QRegion EllipseRegion(const QRect& r);
 

@@ -331,8 +331,12 @@ HMENU LoadMenu(HINSTANCE module, LPCSTR name) {
     qCWarning(lcUiRes) << "no menu resource" << uintptr_t(name);
     return nullptr;
   }
+  return LoadMenuIndirect(*items);
+}
+
+HMENU LoadMenuIndirect(const std::vector<MenuItemTemplate>& items) {
   HMENU m = CreateMenu();
-  AppendTemplate(m, *items);
+  AppendTemplate(m, items);
   return m;
 }
 

@@ -65,6 +65,8 @@ class WINPORT_UI_API CMenu {
 WINPORT_UI_API HMENU CreateMenu();
 WINPORT_UI_API HMENU CreatePopupMenu();
 WINPORT_UI_API HMENU LoadMenu(HINSTANCE module, LPCSTR name);
+// A menu made from a template in memory.
+WINPORT_UI_API HMENU LoadMenuIndirect(const std::vector<MenuItemTemplate>& items);
 WINPORT_UI_API BOOL DestroyMenu(HMENU menu);
 WINPORT_UI_API BOOL AppendMenu(HMENU menu, UINT flags, UINT_PTR idOrPopup, const char* text);
 WINPORT_UI_API BOOL InsertMenu(HMENU menu, UINT position, UINT flags, UINT_PTR idOrPopup, const char* text);

@@ -4,22 +4,28 @@
 #include <map>
 #include <mutex>
 
+#include "cursor_private.h"
+#include "paths.h"
+#include "text_codec.h"
 #include "ui_log.h"
 
 namespace wp::ui {
 namespace {
 
-// The program's own module: any unique address will do.
-char g_programModuleTag;
+// Per module, per id, the entries by language.
+template <class Value>
+using Table = std::map<HINSTANCE, std::map<UINT, std::map<WORD, Value>>>;
 
 struct Tables {
   std::mutex mu;
-  std::map<HINSTANCE, std::map<UINT, std::string>> strings;
-  std::map<HINSTANCE, std::map<UINT, DialogTemplate>> dialogs;
-  std::map<HINSTANCE, std::map<UINT, std::vector<MenuItemTemplate>>> menus;
-  std::map<HINSTANCE, std::map<UINT, ToolBarTemplate>> toolBars;
-  std::map<HINSTANCE, std::map<UINT, std::vector<ACCEL>>> accelerators;
-  std::map<HINSTANCE, std::map<UINT, std::string>> images;
+  Table<std::string> strings;
+  Table<DialogTemplate> dialogs;
+  Table<DialogInitData> dialogInits;
+  Table<std::vector<MenuItemTemplate>> menus;
+  Table<ToolBarTemplate> toolBars;
+  Table<std::vector<ACCEL>> accelerators;
+  Table<std::string> images;
+  Table<std::string> binaries;
   HINSTANCE current = nullptr;
 };
 
@@ -28,23 +34,49 @@ Tables& T() {
   return *t;
 }
 
+WORD UserLanguage() {
+  static const WORD language = GetUserDefaultLangID();
+  return language;
+}
+
+// Any language of an id: the neutral entry, the user's, else the lowest.
 template <class Value>
-const Value* Find(std::map<HINSTANCE, std::map<UINT, Value>>& table, UINT id, HINSTANCE module) {
+const Value* AnyLanguage(const std::map<WORD, Value>& byLanguage) {
+  if (byLanguage.empty()) return nullptr;
+  if (auto it = byLanguage.find(0); it != byLanguage.end()) return &it->second;
+  if (auto it = byLanguage.find(UserLanguage()); it != byLanguage.end()) return &it->second;
+  return &byLanguage.begin()->second;
+}
+
+template <class Value>
+const Value* Find(Table<Value>& table, UINT id, HINSTANCE module) {
   // The lock is held by the caller: read the current module directly.
   HINSTANCE first = module ? module : (T().current ? T().current : ProgramModule());
   if (auto m = table.find(first); m != table.end())
-    if (auto it = m->second.find(id); it != m->second.end()) return &it->second;
+    if (auto it = m->second.find(id); it != m->second.end())
+      if (const Value* v = AnyLanguage(it->second)) return v;
   if (module) return nullptr;
   for (auto& [mod, entries] : table)
-    if (auto it = entries.find(id); it != entries.end()) return &it->second;
+    if (auto it = entries.find(id); it != entries.end())
+      if (const Value* v = AnyLanguage(it->second)) return v;
   return nullptr;
 }
 
 HINSTANCE Key(HINSTANCE module) { return module ? module : ProgramModule(); }
 
+template <class Value>
+const Value* FindIn(Table<Value>& table, HINSTANCE module, WORD language, UINT id) {
+  auto m = table.find(Key(module));
+  if (m == table.end()) return nullptr;
+  auto it = m->second.find(id);
+  if (it == m->second.end()) return nullptr;
+  auto entry = it->second.find(language);
+  return entry == it->second.end() ? nullptr : &entry->second;
+}
+
 }  // namespace
 
-HINSTANCE ProgramModule() { return reinterpret_cast<HINSTANCE>(&g_programModuleTag); }
+HINSTANCE ProgramModule() { return wp::ProgramModuleHandle(); }
 
 void SetResourceModule(HINSTANCE module) {
   std::lock_guard lock(T().mu);
@@ -57,14 +89,18 @@ HINSTANCE ResourceModule() {
 }
 
 void RegisterStrings(HINSTANCE module, std::initializer_list<std::pair<UINT, const char*>> table) {
-  std::lock_guard lock(T().mu);
-  auto& m = T().strings[Key(module)];
-  for (const auto& [id, text] : table) m[id] = text ? text : "";
+  RegisterStrings(module, 0, table);
 }
 
-void RegisterString(HINSTANCE module, UINT id, const std::string& text) {
+void RegisterStrings(HINSTANCE module, WORD language, std::initializer_list<std::pair<UINT, const char*>> table) {
   std::lock_guard lock(T().mu);
-  T().strings[Key(module)][id] = text;
+  auto& m = T().strings[Key(module)];
+  for (const auto& [id, text] : table) m[id][language] = text ? text : "";
+}
+
+void RegisterString(HINSTANCE module, UINT id, const std::string& text, WORD language) {
+  std::lock_guard lock(T().mu);
+  T().strings[Key(module)][id][language] = text;
 }
 
 const char* FindString(UINT id, HINSTANCE module) {
@@ -73,9 +109,15 @@ const char* FindString(UINT id, HINSTANCE module) {
   return s ? s->c_str() : nullptr;
 }
 
-void RegisterDialog(HINSTANCE module, UINT id, DialogTemplate layout) {
+const char* FindStringIn(HINSTANCE module, WORD language, UINT id) {
   std::lock_guard lock(T().mu);
-  T().dialogs[Key(module)][id] = std::move(layout);
+  const std::string* s = FindIn(T().strings, module, language, id);
+  return s ? s->c_str() : nullptr;
+}
+
+void RegisterDialog(HINSTANCE module, UINT id, DialogTemplate layout, WORD language) {
+  std::lock_guard lock(T().mu);
+  T().dialogs[Key(module)][id][language] = std::move(layout);
 }
 
 const DialogTemplate* FindDialog(UINT id, HINSTANCE module) {
@@ -83,9 +125,29 @@ const DialogTemplate* FindDialog(UINT id, HINSTANCE module) {
   return Find(T().dialogs, id, module);
 }
 
-void RegisterMenu(HINSTANCE module, UINT id, std::vector<MenuItemTemplate> items) {
+const DialogTemplate* FindDialogIn(HINSTANCE module, WORD language, UINT id) {
   std::lock_guard lock(T().mu);
-  T().menus[Key(module)][id] = std::move(items);
+  return FindIn(T().dialogs, module, language, id);
+}
+
+void RegisterDialogInit(HINSTANCE module, UINT id, DialogInitData entries, WORD language) {
+  std::lock_guard lock(T().mu);
+  T().dialogInits[Key(module)][id][language] = std::move(entries);
+}
+
+const DialogInitData* FindDialogInit(UINT id, HINSTANCE module) {
+  std::lock_guard lock(T().mu);
+  return Find(T().dialogInits, id, module);
+}
+
+const DialogInitData* FindDialogInitIn(HINSTANCE module, WORD language, UINT id) {
+  std::lock_guard lock(T().mu);
+  return FindIn(T().dialogInits, module, language, id);
+}
+
+void RegisterMenu(HINSTANCE module, UINT id, std::vector<MenuItemTemplate> items, WORD language) {
+  std::lock_guard lock(T().mu);
+  T().menus[Key(module)][id][language] = std::move(items);
 }
 
 const std::vector<MenuItemTemplate>* FindMenu(UINT id, HINSTANCE module) {
@@ -93,9 +155,24 @@ const std::vector<MenuItemTemplate>* FindMenu(UINT id, HINSTANCE module) {
   return Find(T().menus, id, module);
 }
 
+const std::vector<MenuItemTemplate>* FindMenuIn(HINSTANCE module, WORD language, UINT id) {
+  std::lock_guard lock(T().mu);
+  return FindIn(T().menus, module, language, id);
+}
+
+void RegisterBinary(HINSTANCE module, UINT id, std::string bytes) {
+  std::lock_guard lock(T().mu);
+  T().binaries[Key(module)][id][0] = std::move(bytes);
+}
+
+const std::string* FindBinary(UINT id, HINSTANCE module) {
+  std::lock_guard lock(T().mu);
+  return Find(T().binaries, id, module);
+}
+
 void RegisterToolBar(HINSTANCE module, UINT id, ToolBarTemplate layout) {
   std::lock_guard lock(T().mu);
-  T().toolBars[Key(module)][id] = std::move(layout);
+  T().toolBars[Key(module)][id][0] = std::move(layout);
 }
 
 const ToolBarTemplate* FindToolBar(UINT id, HINSTANCE module) {
@@ -105,7 +182,7 @@ const ToolBarTemplate* FindToolBar(UINT id, HINSTANCE module) {
 
 void RegisterAccelerators(HINSTANCE module, UINT id, std::vector<ACCEL> table) {
   std::lock_guard lock(T().mu);
-  T().accelerators[Key(module)][id] = std::move(table);
+  T().accelerators[Key(module)][id][0] = std::move(table);
 }
 
 const std::vector<ACCEL>* FindAccelerators(UINT id, HINSTANCE module) {
@@ -115,13 +192,31 @@ const std::vector<ACCEL>* FindAccelerators(UINT id, HINSTANCE module) {
 
 void RegisterImage(HINSTANCE module, UINT id, const std::string& path) {
   std::lock_guard lock(T().mu);
-  T().images[Key(module)][id] = path;
+  T().images[Key(module)][id][0] = path;
 }
 
 std::string FindImage(UINT id, HINSTANCE module) {
   std::lock_guard lock(T().mu);
   const std::string* s = Find(T().images, id, module);
   return s ? *s : std::string();
+}
+
+void ForgetModule(HINSTANCE module) {
+  if (!module) return;
+  {
+    std::lock_guard lock(T().mu);
+    Tables& t = T();
+    t.strings.erase(module);
+    t.dialogs.erase(module);
+    t.dialogInits.erase(module);
+    t.menus.erase(module);
+    t.toolBars.erase(module);
+    t.accelerators.erase(module);
+    t.images.erase(module);
+    t.binaries.erase(module);
+    if (t.current == module) t.current = nullptr;
+  }
+  ForgetModuleCursors(module);
 }
 
 }  // namespace wp::ui

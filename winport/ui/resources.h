@@ -6,6 +6,12 @@
 // Every table belongs to a module (the program, or a plug-in passing its
 // own handle); a look-up with module null searches the current resource
 // module first, then every other one.
+//
+// Strings, dialog layouts, dialog-init data and menus are registered in a
+// language (2052 Simplified Chinese, 1028 Traditional Chinese, 0 neutral,
+// the default). The plain look-ups find any language of an id, the neutral
+// one first, then the user's, then the lowest; the look-ups ...In find one
+// language of one module only (a null module there is the program's).
 #pragma once
 
 #include <initializer_list>
@@ -46,6 +52,16 @@ struct DialogTemplate {
   std::vector<DialogItem> items;
 };
 
+// One entry of a dialog's initialisation data: the message sent to the
+// control while the dialog is made, with the text as its lParam (the items
+// of a combo box or a list box: CB_ADDSTRING, LB_ADDSTRING).
+struct DialogInitEntry {
+  int controlId = 0;
+  UINT message = 0;
+  std::string text;
+};
+using DialogInitData = std::vector<DialogInitEntry>;
+
 struct MenuItemTemplate {
   std::string text;  // empty with id 0: a separator
   UINT id = 0;
@@ -78,6 +94,11 @@ struct ToolBarTemplate {
   std::vector<UINT> ids;  // 0 = separator
 };
 
+// Language ids of the resource tables.
+inline constexpr WORD LANG_ID_NEUTRAL = 0;
+inline constexpr WORD LANG_ID_TRADITIONAL_CHINESE = 1028;
+inline constexpr WORD LANG_ID_SIMPLIFIED_CHINESE = 2052;
+
 namespace wp::ui {
 
 // The module the running program's own resources belong to.
@@ -87,15 +108,29 @@ WINPORT_UI_API HINSTANCE ResourceModule();
 
 WINPORT_UI_API void RegisterStrings(HINSTANCE module,
                                     std::initializer_list<std::pair<UINT, const char*>> table);
-WINPORT_UI_API void RegisterString(HINSTANCE module, UINT id, const std::string& text);
+WINPORT_UI_API void RegisterStrings(HINSTANCE module, WORD language,
+                                    std::initializer_list<std::pair<UINT, const char*>> table);
+WINPORT_UI_API void RegisterString(HINSTANCE module, UINT id, const std::string& text, WORD language = 0);
 // Null when no module has the string. The text stays valid until exit.
 WINPORT_UI_API const char* FindString(UINT id, HINSTANCE module = nullptr);
+WINPORT_UI_API const char* FindStringIn(HINSTANCE module, WORD language, UINT id);
 
-WINPORT_UI_API void RegisterDialog(HINSTANCE module, UINT id, DialogTemplate layout);
+WINPORT_UI_API void RegisterDialog(HINSTANCE module, UINT id, DialogTemplate layout, WORD language = 0);
 WINPORT_UI_API const DialogTemplate* FindDialog(UINT id, HINSTANCE module = nullptr);
+WINPORT_UI_API const DialogTemplate* FindDialogIn(HINSTANCE module, WORD language, UINT id);
+// The initialisation data of the dialog layout of the same id and language.
+WINPORT_UI_API void RegisterDialogInit(HINSTANCE module, UINT id, DialogInitData entries, WORD language = 0);
+WINPORT_UI_API const DialogInitData* FindDialogInit(UINT id, HINSTANCE module = nullptr);
+WINPORT_UI_API const DialogInitData* FindDialogInitIn(HINSTANCE module, WORD language, UINT id);
 
-WINPORT_UI_API void RegisterMenu(HINSTANCE module, UINT id, std::vector<MenuItemTemplate> items);
+WINPORT_UI_API void RegisterMenu(HINSTANCE module, UINT id, std::vector<MenuItemTemplate> items, WORD language = 0);
 WINPORT_UI_API const std::vector<MenuItemTemplate>* FindMenu(UINT id, HINSTANCE module = nullptr);
+WINPORT_UI_API const std::vector<MenuItemTemplate>* FindMenuIn(HINSTANCE module, WORD language, UINT id);
+
+// Bytes of a module's "BINARY" resource by id; null when it has none. The
+// bytes stay valid until the module is forgotten.
+WINPORT_UI_API void RegisterBinary(HINSTANCE module, UINT id, std::string bytes);
+WINPORT_UI_API const std::string* FindBinary(UINT id, HINSTANCE module = nullptr);
 
 WINPORT_UI_API void RegisterToolBar(HINSTANCE module, UINT id, ToolBarTemplate layout);
 WINPORT_UI_API const ToolBarTemplate* FindToolBar(UINT id, HINSTANCE module = nullptr);
@@ -109,6 +144,10 @@ WINPORT_UI_API std::string FindImage(UINT id, HINSTANCE module = nullptr);
 
 // A cursor by id: an image path and its hot spot.
 WINPORT_UI_API void RegisterCursor(HINSTANCE module, UINT id, const std::string& path, int hotX, int hotY);
+
+// Drops every table of a module: a library calls it when it unloads, so
+// that a later library given the same handle starts without them.
+WINPORT_UI_API void ForgetModule(HINSTANCE module);
 
 }  // namespace wp::ui
 

@@ -218,6 +218,8 @@ inline constexpr DWORD WS_EX_CLIENTEDGE = 0x00000200;
 inline constexpr DWORD WS_EX_CONTROLPARENT = 0x00010000;
 inline constexpr DWORD WS_EX_STATICEDGE = 0x00020000;
 inline constexpr DWORD WS_EX_APPWINDOW = 0x00040000;
+// Never becomes the active window, neither when shown nor when clicked.
+inline constexpr DWORD WS_EX_NOACTIVATE = 0x08000000;
 inline constexpr DWORD WS_EX_LAYERED = 0x00080000;
 
 // Class styles.
@@ -385,6 +387,10 @@ inline constexpr UINT EM_LIMITTEXT = 0x00C5;
 inline constexpr UINT EM_SETREADONLY = 0x00CF;
 inline constexpr UINT EM_SETPASSWORDCHAR = 0x00CC;
 inline constexpr UINT EM_REPLACESEL = 0x00C2;
+inline constexpr UINT EM_SETMARGINS = 0x00D3;  // wParam EC_ bits, lParam MAKELONG(left, right)
+inline constexpr UINT EM_GETMARGINS = 0x00D4;
+inline constexpr WPARAM EC_LEFTMARGIN = 0x1;
+inline constexpr WPARAM EC_RIGHTMARGIN = 0x2;
 inline constexpr UINT EN_SETFOCUS = 0x0100;
 inline constexpr UINT EN_KILLFOCUS = 0x0200;
 inline constexpr UINT EN_CHANGE = 0x0300;
@@ -935,6 +941,27 @@ inline constexpr int SM_CYDRAG = 69;
 inline constexpr UINT SPI_GETWORKAREA = 0x30;
 inline constexpr UINT SPI_GETNONCLIENTMETRICS = 0x29;
 inline constexpr UINT SPI_GETWHEELSCROLLLINES = 0x68;
+
+// The metrics of window frames and the fonts of captions, menus, the status
+// bar and message boxes (SPI_GETNONCLIENTMETRICS), in the narrow layout.
+struct NONCLIENTMETRICS {
+  UINT cbSize;
+  int iBorderWidth;
+  int iScrollWidth;
+  int iScrollHeight;
+  int iCaptionWidth;
+  int iCaptionHeight;
+  LOGFONT lfCaptionFont;
+  int iSmCaptionWidth;
+  int iSmCaptionHeight;
+  LOGFONT lfSmCaptionFont;
+  int iMenuWidth;
+  int iMenuHeight;
+  LOGFONT lfMenuFont;
+  LOGFONT lfStatusFont;
+  LOGFONT lfMessageFont;
+};
+static_assert(sizeof(NONCLIENTMETRICS) == 340);
 
 // ---- monitors ----
 inline constexpr DWORD MONITOR_DEFAULTTONULL = 0;

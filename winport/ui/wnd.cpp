@@ -43,6 +43,9 @@ Qt::WindowFlags TopLevelFlags(DWORD style, DWORD exStyle, bool owned) {
     f = Qt::Window;
   }
   if (exStyle & WS_EX_TOOLWINDOW) f = (f & ~Qt::WindowType_Mask) | Qt::Tool;
+  // The platforms activate a window they show unless it is of the tool-tip
+  // kind; the window manager gives none the focus that asks for none.
+  if (exStyle & WS_EX_NOACTIVATE) f = (f & ~Qt::WindowType_Mask) | Qt::ToolTip | Qt::WindowDoesNotAcceptFocus;
   if (exStyle & WS_EX_TOPMOST) f |= Qt::WindowStaysOnTopHint;
   if (caption) {
     f |= Qt::WindowTitleHint | Qt::CustomizeWindowHint;
@@ -386,6 +389,7 @@ HWND CreateWindowFor(CWnd* object, DWORD exStyle, const char* className, const c
   if (!child) {
     w->widget->setWindowTitle(QString::fromUtf8(cs.lpszName && !IS_INTRESOURCE(cs.lpszName) ? cs.lpszName : ""));
     w->widget->setAttribute(Qt::WA_DeleteOnClose, false);
+    if (exStyle & WS_EX_NOACTIVATE) w->widget->setAttribute(Qt::WA_ShowWithoutActivating, true);
   }
 
   // Geometry: the default position and size of the original for top-level

@@ -416,6 +416,9 @@ WINPORT_UI_API HCURSOR AfxLoadCursor(UINT id);
 WINPORT_UI_API HCURSOR SetCursor(HCURSOR cursor);
 WINPORT_UI_API HCURSOR GetCursor();
 WINPORT_UI_API HICON LoadIcon(HINSTANCE module, LPCSTR name);
+// A bitmap (IMAGE_BITMAP: an HBITMAP), icon or cursor of a module's tables
+// at its own size; null when the module does not have it.
+WINPORT_UI_API HANDLE LoadImage(HINSTANCE module, LPCSTR name, UINT type, int cx, int cy, UINT flags);
 WINPORT_UI_API HICON CopyIcon(HICON icon);
 WINPORT_UI_API BOOL DestroyIcon(HICON icon);
 WINPORT_UI_API BOOL DestroyCursor(HCURSOR cursor);

@@ -192,8 +192,9 @@ void PostMouse(WindowImpl& origin, UINT message, QPoint widgetPos, QPoint global
     // Activation first: a click on an inactive top-level window activates it.
     WindowImpl* top = target;
     while (top && top->IsChildWindow()) top = WindowImpl::From(top->parent);
+    // A top-level window is asked too: it may refuse to be activated.
     LRESULT ma = MA_ACTIVATE;
-    if (top && top != target)
+    if (top)
       ma = ::SendMessage(h, WM_MOUSEACTIVATE, WPARAM(top->Handle()), MAKELPARAM(WORD(hit), WORD(message)));
     if (!::IsWindow(h)) return;
     if (top && in.active != top->Handle() && (ma == MA_ACTIVATE || ma == MA_ACTIVATEANDEAT))
@@ -725,6 +726,7 @@ BOOL SystemParametersInfo(UINT action, UINT, void* out, UINT) {
       *static_cast<RECT*>(out) = RECT{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
       return TRUE;
     }
+    case SPI_GETNONCLIENTMETRICS: return FillNonClientMetrics(static_cast<NONCLIENTMETRICS*>(out));
     case SPI_GETWHEELSCROLLLINES:
       if (!out) return FALSE;
       *static_cast<UINT*>(out) = UINT(QApplication::wheelScrollLines());

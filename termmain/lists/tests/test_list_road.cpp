@@ -49,13 +49,11 @@ class ListRoad : public ListWindowTest {
     ListWindowTest::SetUp();
     wp::SetUserConfigFolder(work / "config");
     ASSERT_TRUE(peers.Start(work.path(), 60, 60));
-    char error[256] = {};
-    ASSERT_TRUE(AfxInitializeDBAt((work.path() + "/data/road.db").c_str(), error, sizeof error)) << error;
-    ASSERT_TRUE(host->InitializeAt(QUILL_BIN_DIR));
-    ASSERT_TRUE(host->GetNetAsyncRequest(&request));
-    SetNetRequest(request);
     std::string log;
-    ASSERT_EQ(peers.SignOn(request, &log), 1) << log;
+    request = peers.SignOnHost(*host, work.path(), &log);
+    ASSERT_NE(request, nullptr) << log;
+    // The windows reach the service as the terminal's do.
+    SetNetRequest(request);
     ASSERT_GT(AfxGetStockContainer().GetSize(), 60);
     void* c = nullptr;
     ASSERT_EQ(host->GetServiceObject(CLSID_SubscriptionCollector, IID_ISubscriptionCollector, &c), S_OK);
@@ -108,8 +106,10 @@ TEST_F(ListRoad, PushesMoveTheVisibleRowsAndTheListKeepsItsServerSortedOrder) {
   view->ShowList(9, "", -1, TRUE);
   ASSERT_GT(List().GetSize(), 25);
 
+  // The waits below end as soon as what they wait for is there; they are
+  // long for a loaded machine, where a 100 ms pass can take seconds.
   // The pass subscribes the rows on the page, and pushes repaint them.
-  ASSERT_TRUE(RunUntil([&] { return !SubscribedReports().empty() && SubscribedReports() == VisibleIds(view); }, 5000));
+  ASSERT_TRUE(RunUntil([&] { return !SubscribedReports().empty() && SubscribedReports() == VisibleIds(view); }, 15000));
   const int price = ColumnOf(4);
   const std::vector<std::string> before = PageColumn(view, price);
   const QImage pictureBefore = wp::ui::GrabWindow(view->Grid().m_hWnd);
@@ -121,7 +121,7 @@ TEST_F(ListRoad, PushesMoveTheVisibleRowsAndTheListKeepsItsServerSortedOrder) {
   const std::set<uint32_t> firstPage = SubscribedReports();
   view->SendMessage(WM_VSCROLL, MAKEWPARAM(SB_PAGEDOWN, 0), LPARAM(view->VerticalBar().m_hWnd));
   ASSERT_TRUE(RunUntil([&] { return SubscribedReports() == VisibleIds(view) && SubscribedReports() != firstPage; },
-                       5000));
+                       15000));
   view->Grid().SetTopRow(1);
 
   // Next and previous stock walk the rows.
@@ -149,21 +149,21 @@ TEST_F(ListRoad, PushesMoveTheVisibleRowsAndTheListKeepsItsServerSortedOrder) {
     return items;
   };
   // The pass asks for the field, or for its level-2 twin.
-  ASSERT_TRUE(RunUntil([&] { return flagged().count({kMarketTagSHHQ, view->GetServerSortField()}) == 1; }, 2000));
+  ASSERT_TRUE(RunUntil([&] { return flagged().count({kMarketTagSHHQ, view->GetServerSortField()}) == 1; }, 15000));
   const uint32_t field = view->GetServerSortField();
   EXPECT_TRUE(field == 127 || field == 197) << field;
   // The volume table comes with the first sorted push, and then is no
   // longer asked for.
   ASSERT_TRUE(RunUntil([&] { return !view->GetVolumeFieldFlag(); }, 20000)) << "no server-sorted push";
   EXPECT_TRUE(RunUntil([&] { return flagged() == std::set<std::pair<uint32_t, uint32_t>>{{kMarketTagSHHQ, field}}; },
-                       2000));
+                       15000));
 
   // Whatever the pushes changed last, the re-sort (its 3-second timer is
   // tested on the virtual clock) leaves the rows in the server's order. A
   // loaded machine can keep the rows changing between two of its turns, so
   // the turn is taken here.
   shell.activeView = [] { return nullptr; };
-  EXPECT_TRUE(RunUntil([&] { return SubscribedReports().empty(); }, 2000));
+  EXPECT_TRUE(RunUntil([&] { return SubscribedReports().empty(); }, 15000));
   view->ResortIfDirty();
   EXPECT_FALSE(view->IsRowUpdated());
   EXPECT_TRUE(SortedDescending(3));

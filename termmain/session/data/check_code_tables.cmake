@@ -1,14 +1,20 @@
-# Runs the table generator into a work folder and compares its output with
-# the committed tables.
+# Runs a table generator into a work folder and compares its output with
+# the committed tables (FILES, separated by commas; by default the stock-name
+# parser's two).
+if(NOT FILES)
+  set(FILES "hzk.txt,hdyz.txt")
+endif()
+string(REPLACE "," ";" FILES "${FILES}")
+get_filename_component(generator_name ${GENERATOR} NAME)
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 execute_process(COMMAND /usr/bin/python3 ${GENERATOR} /usr/share/unicode ${WORK} RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "the table generator failed (${rc})")
 endif()
-foreach(table hzk.txt hdyz.txt)
+foreach(table IN LISTS FILES)
   execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK}/${table} ${TABLES}/${table} RESULT_VARIABLE diff)
   if(NOT diff EQUAL 0)
-    message(FATAL_ERROR "${table} differs from what gen_code_tables.py makes; run it and commit the tables")
+    message(FATAL_ERROR "${table} differs from what ${generator_name} makes; run it and commit the tables")
   endif()
 endforeach()

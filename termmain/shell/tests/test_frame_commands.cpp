@@ -678,7 +678,7 @@ TEST_F(FrameCommands, SettingsReachTheViewsThatExistAndOnlyThose) {
   EXPECT_EQ(listFont.lfHeight, -18);
   AfxGetProfile().GetFontBaseView(&stored);
   EXPECT_EQ(stored.lfHeight, -18);
-  EXPECT_EQ(base->TextFont().lfHeight, -18);
+  EXPECT_EQ(base->CaptionLogFont().lfHeight, -18);
   AfxGetProfile().GetFontKLineR(&stored);
   EXPECT_EQ(stored.lfHeight, -18);
   wp::ui::SetFontDialogHook([](CWnd*, LOGFONT& font) -> BOOL {

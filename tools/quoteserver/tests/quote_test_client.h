@@ -10,6 +10,7 @@
 
 #include "link_compress.h"
 #include "packet_cutter.h"
+#include "quote_server.h"
 #include "quote_packets.h"
 #include "record_decoder.h"
 #include "reply_packets.h"
@@ -18,6 +19,20 @@
 namespace quill::quoteserver::testing {
 
 using Bytes = std::vector<uint8_t>;
+
+// The market of the session tests: 300 shares of seed 11 open on
+// 2024-05-20, the clock held at 10:00:00, reply parts of 100 records.
+inline ServerConfig TestConfig() {
+  ServerConfig c;
+  c.seed = 11;
+  c.shareCount = 300;
+  c.openDate = 20240520;
+  c.clockStart = 100000;
+  c.speed = 0;
+  c.pushRate = 10;
+  c.partRecords = 100;
+  return c;
+}
 
 inline Bytes SignatureBlock(uint32_t personId = 10001) {
   sign::SignatureInfo info;

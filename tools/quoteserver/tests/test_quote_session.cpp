@@ -8,7 +8,7 @@
 
 #include "decoded_records.h"
 #include "item_coding.h"
-#include "key_finance_set.h"
+#include "company_reports.h"
 #include "market_series.h"
 #include "mktdata_tables.h"
 #include "paid_data_set.h"
@@ -26,18 +26,6 @@ namespace {
 constexpr int kOpen = 20240520;
 // 10:00:00 on the virtual clock: half an hour of trading.
 constexpr int kSecond = 1800;
-
-ServerConfig TestConfig() {
-  ServerConfig c;
-  c.seed = 11;
-  c.shareCount = 300;
-  c.openDate = kOpen;
-  c.clockStart = 100000;
-  c.speed = 0;
-  c.pushRate = 10;
-  c.partRecords = 100;
-  return c;
-}
 
 class SessionTest : public ::testing::Test {
  protected:
@@ -391,8 +379,8 @@ TEST_F(SessionTest, ExRightsUpToTheOpenDate) {
 }
 
 // The sets the download manager fetches whole: quarterly key financial
-// data, the monthly paid data, the market-wide series and the boards' fund
-// behaviour by day, each decoding to what the market gives.
+// data from a date on, the monthly paid data, the market-wide series and
+// the boards' fund behaviour by day, each decoding to what the market gives.
 TEST_F(SessionTest, TheDownloadSetsDecodeToTheMarket) {
   LogIn();
   const market::CMarket& m = server_.market();
@@ -416,22 +404,11 @@ TEST_F(SessionTest, TheDownloadSetsDecodeToTheMarket) {
     return true;
   };
 
-  // Every quarter since listing, published after its end and by the open.
-  const std::vector<KeyFinanceRecord> reports = KeyFinanceReports(m, share);
-  ASSERT_GT(reports.size(), 20u);
+  // The reports from a stored quarter on, as an incremental download asks
+  // for them (their contents are the F10 service's tests').
+  const std::vector<KeyFinanceRecord> reports = CompanyReports(share, kOpen);
+  ASSERT_GT(reports.size(), 4u);
   EXPECT_TRUE(same(list(125, share.stkId, 0), reports));
-  uint32_t previous = 0;
-  for (const KeyFinanceRecord& k : reports) {
-    const uint32_t end = k.m_header.m_dwDate;
-    EXPECT_TRUE(end % 10000 == 331 || end % 10000 == 630 || end % 10000 == 930 || end % 10000 == 1231) << end;
-    EXPECT_GT(end, previous);
-    EXPECT_GT(k.m_dwReportDate, end);
-    EXPECT_LE(k.m_dwReportDate, uint32_t(kOpen));
-    EXPECT_GT(k.m_nValues1[0], 0) << "total shares";
-    EXPECT_LE(k.m_nValues1[1], k.m_nValues1[0]) << "tradable within total";
-    EXPECT_EQ(k.m_nValues3[0], k.m_nValues3[1] + k.m_nValues3[2]) << "assets are liabilities and equity";
-    previous = end;
-  }
   const uint32_t from = reports[reports.size() - 4].m_header.m_dwDate;
   EXPECT_EQ(list(125, share.stkId, from).count, 4) << "from the last stored quarter on";
   const codec::ListItem boardItem{125, board.stkId, 0, 0, 0, 0xFFFFFFFFu, 0};
@@ -882,7 +859,7 @@ TEST_F(SessionTest, OddRangesAndCountsStillGiveRepliesThatDecode) {
     return uint32_t(state >> 33);
   };
   const uint8_t sets[] = {12, 11, 94, 13, 27, 20, 24, 23, 18, 19, 82, 83, 21, 22, 37,
-                          38, 103, 104, 128, 129, 130, 131, 132, 134, 74};
+                          38, 103, 104, 125, 128, 129, 130, 131, 132, 134, 74};
   const uint32_t dates[] = {0, codec::kNoEnd, 19900101, 20240230, 20240518, 20240520, 20240521, 20990101, 19902024};
   const uint32_t times[] = {0, codec::kNoEnd, 93000, 113000, 130000, 150000, 250000, 996161};
   const int32_t counts[] = {INT32_MIN, -100000, -1, 0, 1, 7, INT32_MAX};

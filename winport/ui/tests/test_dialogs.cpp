@@ -316,3 +316,49 @@ TEST(FontDialog, CancellingKeepsTheFontAndAHookReplacesTheDialog) {
   EXPECT_EQ(dlg.DoModal(), IDCANCEL);
   wp::ui::SetFontDialogHook(nullptr);
 }
+
+TEST(ResourceTables, LanguagesOfOneIdAreFoundExactlyOrByPreference) {
+  HINSTANCE module = reinterpret_cast<HINSTANCE>(uintptr_t(0x5150));
+  wp::ui::RegisterString(module, 61001, "简体", LANG_ID_SIMPLIFIED_CHINESE);
+  wp::ui::RegisterString(module, 61001, "繁體", LANG_ID_TRADITIONAL_CHINESE);
+  wp::ui::RegisterString(module, 61002, "只有繁體", LANG_ID_TRADITIONAL_CHINESE);
+  wp::ui::RegisterStrings(module, {{61001, "neutral"}});
+  EXPECT_STREQ(wp::ui::FindStringIn(module, LANG_ID_TRADITIONAL_CHINESE, 61001), "繁體");
+  EXPECT_STREQ(wp::ui::FindStringIn(module, LANG_ID_SIMPLIFIED_CHINESE, 61001), "简体");
+  EXPECT_EQ(wp::ui::FindStringIn(module, LANG_ID_SIMPLIFIED_CHINESE, 61002), nullptr);
+  EXPECT_STREQ(wp::ui::FindString(61001, module), "neutral") << "the neutral text first";
+  EXPECT_STREQ(wp::ui::FindString(61002, module), "只有繁體") << "else any language's";
+  wp::ui::RegisterBinary(module, 7, std::string("\0\1\2", 3));
+  ASSERT_NE(wp::ui::FindBinary(7, module), nullptr);
+  EXPECT_EQ(*wp::ui::FindBinary(7, module), std::string("\0\1\2", 3));
+  wp::ui::ForgetModule(module);
+  EXPECT_EQ(wp::ui::FindString(61001, module), nullptr);
+  EXPECT_EQ(wp::ui::FindBinary(7, module), nullptr);
+}
+
+TEST(ResourceTables, ADialogsInitialisationDataFillsItsControls) {
+  constexpr UINT kInitLayout = 60002;
+  DialogTemplate t;
+  t.caption = "限制端口";
+  t.cx = 120;
+  t.cy = 60;
+  t.items = {{"ComboBox", "", 1048, 5, 5, 60, 60, CBS_DROPDOWNLIST}, {"ListBox", "", 1256, 5, 20, 60, 30, 0}};
+  wp::ui::RegisterDialog(nullptr, kInitLayout, t);
+  wp::ui::RegisterDialogInit(nullptr, kInitLayout,
+                             {{1048, CB_ADDSTRING, "22223"}, {1048, CB_ADDSTRING, "5188"}, {1256, LB_ADDSTRING, "北京"}});
+  CDialog fromTable(kInitLayout);
+  ASSERT_TRUE(fromTable.Create(kInitLayout));
+  EXPECT_EQ(fromTable.SendDlgItemMessage(1048, CB_GETCOUNT), 2);
+  EXPECT_EQ(fromTable.SendDlgItemMessage(1256, LB_GETCOUNT), 1);
+  fromTable.DestroyWindow();
+  // A layout of its own takes the data handed with it, and none otherwise.
+  DialogInitData own = {{1048, CB_ADDSTRING, "80"}};
+  CDialog indirect;
+  ASSERT_TRUE(indirect.CreateIndirect(t, nullptr, &own));
+  EXPECT_EQ(indirect.SendDlgItemMessage(1048, CB_GETCOUNT), 1);
+  indirect.DestroyWindow();
+  CDialog bare;
+  ASSERT_TRUE(bare.CreateIndirect(t));
+  EXPECT_EQ(bare.SendDlgItemMessage(1048, CB_GETCOUNT), 0);
+  bare.DestroyWindow();
+}

@@ -736,3 +736,41 @@ TEST(Windows, AChildCreatedHiddenStaysHiddenWhenItsParentIsShown) {
   hidden.ShowWindow(SW_SHOW);
   EXPECT_TRUE(wp::ui::WidgetOf(hidden.m_hWnd)->isVisible());
 }
+
+TEST(Windows, TheMessageFontIsTheDialogFontAndARecordOfAnotherSizeIsRefused) {
+  NONCLIENTMETRICS m{};
+  m.cbSize = sizeof m;
+  ASSERT_TRUE(SystemParametersInfo(SPI_GETNONCLIENTMETRICS, sizeof m, &m, 0));
+  EXPECT_STREQ(m.lfMessageFont.lfFaceName, "宋体");
+  EXPECT_EQ(m.lfMessageFont.lfHeight, -12);
+  EXPECT_GT(m.lfCaptionFont.lfWeight, m.lfMessageFont.lfWeight);
+  NONCLIENTMETRICS wrong{};
+  wrong.cbSize = 500;
+  EXPECT_FALSE(SystemParametersInfo(SPI_GETNONCLIENTMETRICS, 500, &wrong, 0));
+  EXPECT_EQ(std::string(wp::ui::MappedFaceName("@宋体")), std::string(wp::ui::MappedFaceName("宋体"))) << "the vertical face is the face";
+}
+
+TEST(Windows, AWindowThatNeverActivatesStaysInactiveShownAndClicked) {
+  struct Refusing : CWnd {
+    int OnMouseActivate(CWnd*, UINT, UINT) override { return MA_NOACTIVATE; }
+  };
+  CWnd owner;
+  ASSERT_TRUE(owner.CreateEx(0, "AfxWnd", "owner", WS_POPUP | WS_VISIBLE, CRect(0, 0, 200, 200), nullptr, 0));
+  owner.SetActiveWindow();
+  QApplication::processEvents();
+  Refusing popup;
+  ASSERT_TRUE(popup.CreateEx(WS_EX_NOACTIVATE, "AfxWnd", "", WS_POPUP | WS_BORDER, CRect(20, 20, 120, 60), &owner, 0));
+  popup.ShowWindow(SW_SHOWNOACTIVATE);
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  EXPECT_EQ(GetActiveWindow(), owner.m_hWnd);
+  QWidget* w = wp::ui::WidgetOf(popup.m_hWnd);
+  ASSERT_NE(w, nullptr);
+  QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+  for (int i = 0; i < 5; ++i) {
+    QApplication::processEvents();
+    wp::PumpMessages();
+  }
+  EXPECT_EQ(GetActiveWindow(), owner.m_hWnd);
+  popup.DestroyWindow();
+  owner.DestroyWindow();
+}

@@ -40,6 +40,7 @@ class FakeNetRequest : public INetAsyncRequest {
   std::vector<INetNotifySink*> sinks;
   std::vector<std::vector<SubscriptionItem>> subscriptions;
   std::vector<HWND> receivers, unregistered;
+  std::vector<std::pair<int, std::vector<uint8_t>>> f10Requests;  // provider, record
 
   void Notify(int kind, int service, const char* text, int code, int state) {
     auto copy = sinks;
@@ -131,4 +132,8 @@ class FakeNetRequest : public INetAsyncRequest {
   int ResendSubscriptions(int, int) override { return 0; }
   int SubscribeStock(unsigned, int, int) override { return 0; }
   int SubscribeStocks(const unsigned*, int, int, int) override { return 0; }
+  int RequestF10(int provider, const BYTE* record, int length) override {
+    f10Requests.push_back({provider, std::vector<uint8_t>(record, record + length)});
+    return connected[SERVICEID_F10];
+  }
 };

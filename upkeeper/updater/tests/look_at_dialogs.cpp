@@ -1,0 +1,162 @@
+// Shows the updater's popup and its three small dialogs on a real X display,
+// as a user sees them, and takes a screenshot of the screen with each:
+//
+//   upkeeper_look_at_dialogs OUT_DIR
+//
+// It starts a display of its own (Xvfb with openbox), types into the
+// password dialog through the X server, and writes OUT_DIR/info_wnd.png,
+// password.png, password_empty.png, proxy_isa.png, proxy_socks5.png and
+// server.png. Needs Xvfb, openbox, xdotool and ImageMagick's import.
+#include <QApplication>
+#include <QProcess>
+#include <QThread>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <tuple>
+
+#include "dc.h"
+#include "info_popup.h"
+#include "info_wnd.h"
+#include "messages.h"
+#include "object.h"
+#include "text_codec.h"
+#include "ui_language.h"
+#include "ui_resource_manager.h"
+#include "update_password_dlg.h"
+#include "update_proxy_dlg.h"
+#include "update_server_dlg.h"
+#include "updater_resources.h"
+#include "x11_display.h"
+
+namespace {
+
+std::string g_out;
+std::string g_display;
+
+void PumpFor(int ms) {
+  for (int waited = 0; waited < ms; waited += 20) {
+    QApplication::processEvents();
+    wp::PumpMessages();
+    QThread::msleep(20);
+  }
+}
+
+void Shot(const std::string& name) {
+  PumpFor(600);
+  std::string path = g_out + "/" + name + ".png";
+  int rc = QProcess::execute("import", {"-display", QString::fromStdString(g_display), "-window", "root",
+                                        QString::fromStdString(path)});
+  std::printf("%s %s\n", rc == 0 ? "wrote" : "could not write", path.c_str());
+}
+
+void Keys(const std::vector<std::string>& args) {
+  quill::tools::RunXdotool(g_display, args, [] {
+    QApplication::processEvents();
+    wp::PumpMessages();
+  });
+  PumpFor(300);
+}
+
+ProxyInfo Record(int32_t type, const char* user, int32_t serverPort) {
+  ProxyInfo r{};
+  r.type = type;
+  wp::CopyToField(r.host, sizeof r.host, "proxy.example.cn");
+  wp::CopyToField(r.user, sizeof r.user, wp::ToCodePage(user));
+  r.serverPort = serverPort;
+  r.port = type == UPDATER_PROXY_ISA ? 8080 : 1080;
+  return r;
+}
+
+// The window the popup and the dialogs stand over, as the wizard would.
+class Owner : public CWnd {
+ public:
+  void OnPaint() override {
+    CPaintDC dc(this);
+    CRect r;
+    GetClientRect(&r);
+    dc.FillSolidRect(&r, RGB(236, 233, 216));
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  g_out = argc > 1 ? argv[1] : "look";
+  std::filesystem::create_directories(g_out);
+  quill::tools::CX11Display display;
+  if (!display.Start(g_out)) {
+    std::fprintf(stderr, "no display: %s\n", display.Error().c_str());
+    return 1;
+  }
+  g_display = display.Name();
+  setenv("DISPLAY", g_display.c_str(), 1);
+  setenv("QT_QPA_PLATFORM", "xcb", 1);
+  setenv("LANG", "zh_CN.UTF-8", 1);
+  unsetenv("LC_ALL");
+  QApplication app(argc, argv);
+  InitUiLanguageState();
+  RegisterUpdaterResources();
+  CUIResourceManager resources;
+  resources.Initialize();
+
+  Owner owner;
+  owner.CreateEx(0, nullptr, "升级工具", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_VISIBLE,
+                 CRect(400, 200, 1000, 640), nullptr, 0);
+  PumpFor(500);
+
+  // The waiting popup, made as the session library makes it.
+  const CRuntimeClass* cls = CRuntimeClass::FromName("CInfoWnd");
+  auto* popup = cls ? dynamic_cast<IInfoPopup*>(cls->CreateObject()) : nullptr;
+  if (popup && popup->CreatePopup(owner.m_hWnd)) {
+    popup->SetText(dynamic_cast<CInfoWnd*>(popup)->Text().c_str());
+    Shot("info_wnd");
+    DestroyWindow(popup->PopupWindow());
+  }
+
+  {
+    CUpdatePasswordDlg password(&owner);
+    password.Create(CUpdatePasswordDlg::IDD, &owner);
+    password.ShowWindow(SW_SHOW);
+    password.SetActiveWindow();
+    password.GetDlgItem(CUpdatePasswordDlg::IDC_PASSWORD)->SetFocus();
+    PumpFor(300);
+    Keys({"type", "--delay", "80", "secret"});
+    Shot("password");
+    password.SetDlgItemText(CUpdatePasswordDlg::IDC_PASSWORD, "");
+    // OK on an empty password: the box comes up over the dialog; Enter
+    // through the server closes it again.
+    QTimer::singleShot(800, [] {
+      Shot("password_empty");
+      Keys({"key", "Return"});
+    });
+    password.SendMessage(WM_COMMAND, IDOK);
+    password.DestroyWindow();
+  }
+
+  using ProxyLook = std::tuple<int32_t, const char*, int32_t, const char*>;
+  for (auto [type, user, port, name] :
+       {ProxyLook{UPDATER_PROXY_ISA, "", 0, "proxy_isa"}, ProxyLook{PROXYTYPE_SOCKS5, "张三", 5, "proxy_socks5"}}) {
+    ProxyInfo record = Record(type, user, port);
+    CUpdateProxyDlg proxy(&record, &owner);
+    proxy.Create(CUpdateProxyDlg::IDD, &owner);
+    proxy.ShowWindow(SW_SHOW);
+    Shot(name);
+    proxy.DestroyWindow();
+  }
+
+  {
+    CUpdateServerDlg server(&owner);
+    server.m_serviceName = "升级服务";
+    server.m_provinces = {{1, 2}, {2, 1}, {8, 3}, {31, 1}};
+    server.Create(CUpdateServerDlg::IDD, &owner);
+    server.ShowWindow(SW_SHOW);
+    PumpFor(2200);
+    Shot("server");
+    server.DestroyWindow();
+  }
+  owner.DestroyWindow();
+  return 0;
+}
