@@ -43,6 +43,11 @@ mkdir -p "$bin/Plugins"
     </dev/null >/dev/null 2>&1 &
 pids+=($!)
 
+# The information mines of the quote server's market (the same seed, shares
+# and day), where the terminal looks for them: data/shase/mine/ and
+# data/sznse/mine/ of its work folder.
+"$bin/minewriter" --out "$bin" >"$logs/minewriter.log" 2>&1
+
 # The terminal finds the sign-centre through Servers.ini beside the program
 # (service type 5 is the quote service, 201 the F10 service, both served by
 # the loopback quote server) and the web service through the Web section of

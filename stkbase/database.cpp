@@ -107,7 +107,13 @@ bool CStDatabase::Exec(const char* sql) {
   return true;
 }
 
-int CStDatabase::StoreRcvDataPacket(const RcvDataPacket* p) {
+int CStDatabase::StoreRcvDataPacket(const RcvDataPacket* p) { return Store(p, nullptr); }
+
+int CStDatabase::ReplaceRcvDataPacket(const RcvDataPacket* p, std::set<std::string>& replaced) {
+  return Store(p, &replaced);
+}
+
+int CStDatabase::Store(const RcvDataPacket* p, std::set<std::string>* replaced) {
   if (!p || std::memcmp(p->m_magic, "RVPK", 4) != 0) {
     Log("refused a packet without its magic");
     return -1;
@@ -140,15 +146,20 @@ int CStDatabase::StoreRcvDataPacket(const RcvDataPacket* p) {
     }
   }
   std::lock_guard<std::mutex> lock(mutex_);
-  return StoreLocked(p, codes);
+  return StoreLocked(p, codes, replaced);
 }
 
-int CStDatabase::StoreLocked(const RcvDataPacket* p, const std::vector<std::string>& codes) {
+int CStDatabase::StoreLocked(const RcvDataPacket* p, const std::vector<std::string>& codes,
+                             std::set<std::string>* replaced) {
   const unsigned kind = p->m_nKind;
   const unsigned size = RecordSizeOfKind(kind);
   const uint8_t* recs = static_cast<const uint8_t*>(p->m_pRecords);
   Statement ins(db_, "INSERT OR REPLACE INTO records(kind, code, sortkey, date, rec) VALUES(?,?,?,?,?)");
-  if (!ins.ok() || !Exec("BEGIN IMMEDIATE")) return -1;
+  Statement del(db_, "DELETE FROM records WHERE kind=? AND code=?");
+  if (!ins.ok() || !del.ok() || !Exec("BEGIN IMMEDIATE")) return -1;
+  // Stocks whose old records go in this transaction; they count as replaced
+  // once it is committed.
+  std::set<std::string> clearing;
   int stored = 0, skipped = 0;
   for (uint32_t i = 0; i < p->m_nCount; ++i) {
     const uint8_t* r = recs + size_t(i) * size;
@@ -157,6 +168,16 @@ int CStDatabase::StoreLocked(const RcvDataPacket* p, const std::vector<std::stri
     if (!ValidMarketCode(code) || key == 0) {
       ++skipped;
       continue;
+    }
+    if (replaced && !replaced->count(code) && clearing.insert(code).second) {
+      sqlite3_bind_int(del.get(), 1, int(kind));
+      sqlite3_bind_text(del.get(), 2, code.c_str(), int(code.size()), SQLITE_TRANSIENT);
+      if (sqlite3_step(del.get()) != SQLITE_DONE) {
+        Log(std::string("clearing the records of a stock failed: ") + sqlite3_errmsg(db_));
+        Exec("ROLLBACK");
+        return -1;
+      }
+      del.Reset();
     }
     sqlite3_bind_int(ins.get(), 1, int(kind));
     sqlite3_bind_text(ins.get(), 2, code.c_str(), int(code.size()), SQLITE_TRANSIENT);
@@ -175,6 +196,7 @@ int CStDatabase::StoreLocked(const RcvDataPacket* p, const std::vector<std::stri
     Exec("ROLLBACK");
     return -1;
   }
+  if (replaced) replaced->insert(clearing.begin(), clearing.end());
   if (skipped) Log("kind " + std::to_string(kind) + ": " + std::to_string(skipped) + " records without a stock or key");
   return stored;
 }

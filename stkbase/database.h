@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,11 @@ class STKBASE_API CStDatabase {
   // order key of a stored one replaces it. Returns the records stored, 0
   // for a kind that is not kept, -1 for a malformed packet or a failure.
   int StoreRcvDataPacket(const RcvDataPacket* packet);
+  // The same for a download that replaces what is stored: the stored
+  // records of the kind of each stock of the packet that `replaced` does not
+  // hold yet are deleted first, in the same transaction, and the stock joins
+  // it. So a stock loses its old records only once new ones arrived.
+  int ReplaceRcvDataPacket(const RcvDataPacket* packet, std::set<std::string>& replaced);
   // The newest date stored for the kind and the stock (YYYYMMDD, the
   // packed minute form for kinds 66 and 67), 0 when none.
   DWORD GetLastDate(int kind, const char* marketCode);
@@ -47,7 +53,9 @@ class STKBASE_API CStDatabase {
  private:
   CStDatabase() = default;
   bool Exec(const char* sql);
-  int StoreLocked(const RcvDataPacket* packet, const std::vector<std::string>& codes);
+  int Store(const RcvDataPacket* packet, std::set<std::string>* replaced);
+  int StoreLocked(const RcvDataPacket* packet, const std::vector<std::string>& codes,
+                  std::set<std::string>* replaced);
 
   sqlite3* db_ = nullptr;
   CSPString path_;

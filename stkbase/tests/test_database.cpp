@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <set>
+#include <string>
 
 #include "database.h"
 #include "sp_time.h"
@@ -116,6 +118,34 @@ TEST_F(Database, ResetsAKindForOneStockOrAll) {
   EXPECT_TRUE(db_->ResetKind(DATAKIND_KDATA));
   EXPECT_EQ(db_->CountRecords(DATAKIND_KDATA), 0);
   EXPECT_EQ(db_->CountRecords(DATAKIND_KDATA_MIN_SHORT), 1);
+}
+
+// A download that replaces a kind clears each stock's old records only in
+// the transaction that stores its first new ones: its later parts append,
+// other kinds stay, and a stock that got nothing keeps what it had.
+TEST_F(Database, AReplacingStoreClearsAStockOnlyWithItsFirstNewRecords) {
+  Store(DATAKIND_KDATA, {DayBar("SHHQ600000", 20240601, 10), DayBar("SHHQ600000", 20240602, 10),
+                         DayBar("SZHQ000001", 20240601, 12)});
+  Store(DATAKIND_EXRIGHTS, {DayBar("SHHQ600000", 20240602, 1)});
+  std::set<std::string> replaced;
+  CPacketBuffer buf;
+  const std::vector<kdata_t> first = {DayBar("SHHQ600000", 20240603, 11), DayBar("shhq600000", 20240604, 11)};
+  EXPECT_EQ(db_->ReplaceRcvDataPacket(MakePacket(buf, DATAKIND_KDATA, first), replaced), 2);
+  EXPECT_EQ(replaced, (std::set<std::string>{"SHHQ600000"}));
+  std::vector<uint8_t> out;
+  ASSERT_EQ(db_->LoadRecords(DATAKIND_KDATA, "SHHQ600000", out), 2) << "the two old bars went";
+  const std::vector<kdata_t> later = {DayBar("SHHQ600000", 20240605, 12)};
+  EXPECT_EQ(db_->ReplaceRcvDataPacket(MakePacket(buf, DATAKIND_KDATA, later), replaced), 1);
+  EXPECT_EQ(db_->CountRecords(DATAKIND_KDATA, "SHHQ600000"), 3) << "a later part appends";
+  EXPECT_EQ(db_->CountRecords(DATAKIND_KDATA, "SZHQ000001"), 1) << "a stock without new records keeps its own";
+  EXPECT_EQ(db_->CountRecords(DATAKIND_EXRIGHTS, "SHHQ600000"), 1) << "another kind stays";
+
+  // A packet that is refused clears nothing.
+  RcvDataPacket* bad = MakePacket(buf, DATAKIND_KDATA, std::vector<kdata_t>{DayBar("SZHQ000001", 20240606, 1)});
+  bad->m_pRecords = nullptr;
+  EXPECT_EQ(db_->ReplaceRcvDataPacket(bad, replaced), -1);
+  EXPECT_EQ(db_->CountRecords(DATAKIND_KDATA, "SZHQ000001"), 1);
+  EXPECT_EQ(replaced.count("SZHQ000001"), 0u);
 }
 
 TEST_F(Database, PreparesTheSeriesOfAStock) {

@@ -10,6 +10,8 @@
 #include "crash_reporter.h"
 #include "database.h"
 #include "domain.h"
+#include "download_dlg.h"
+#include "frame_command_dialogs.h"
 #include "hyper_link.h"
 #include "main_frame.h"
 #include "message_box.h"
@@ -154,6 +156,8 @@ BOOL CTerminalApp::InitInstance() {
   CreateCommandRegistry();
   SetUpdaterStarter(&StartUpdaterOfApp);
   InstallQuoteListShell(true);
+  RegisterDownloadResources(m_strProgramFolder);
+  CommandDialogs().downloadDialog = &CreateDownloadDialog;
 
   if (cmdInfo.m_nShellCommand == CCommandLineInfo::AppUnregister) {
     UnregisterShellFileTypes();

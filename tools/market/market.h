@@ -46,6 +46,9 @@ class CMarket {
   const std::vector<const Security*>& Listed() const { return listed_; }
   std::vector<const Security*> ListedIn(uint32_t market) const;
   const Security* ById(uint32_t stkId) const;
+  // The highest StkID of the seed's securities, listed or not: numbers
+  // above it are free for series of the server's own.
+  uint32_t LastStkId() const { return universe_.empty() ? 0 : universe_.back().stkId; }
   const Security* ByCode(uint32_t market, std::string_view code) const;
 
   const std::vector<ExRights>& Events(const Security& s) const;

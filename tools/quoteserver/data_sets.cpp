@@ -8,8 +8,10 @@
 #include "company_reports.h"
 #include "dynamic_ids.h"
 #include "item_coding.h"
+#include "market_series.h"
 #include "market_time.h"
 #include "noise.h"
+#include "paid_data_set.h"
 
 namespace quill::quoteserver {
 
@@ -27,9 +29,10 @@ namespace {
 constexpr int kMaxIntradayDays = 30;
 constexpr uint32_t kEndOfDay = 235959;
 
-const std::vector<uint8_t> kExchangeSets = {11, 12, 13, 18, 19, 20, 21, 22, 23, 24, 25, 27, 35, 36, 37,
-                                            38, 74, 82, 83, 94, 103, 104, 125, 128, 129, 130, 131, 132, 134};
-const std::vector<uint8_t> kBoardSets = {11, 12, 13, 18, 19, 27, 82, 83, 94, 103, 104};
+const std::vector<uint8_t> kExchangeSets = {11, 12, 13, 18, 19, 20, 21, 22, 23, 24, 25, 27, 35, 36, 37, 38,
+                                            74, 82, 83, 94, 103, 104, 125, 128, 129, 130, 131, 132, 133, 134};
+const std::vector<uint8_t> kBoardSets = {11, 12, 13, 18, 19, 27, 82, 83, 94, 103, 104, 129};
+const std::vector<uint8_t> kMarketWideSets = {kSimuKlineSet};
 
 uint16_t PriceWord(const Security& s) { return s.decimals >= 3 ? 5 : 4; }
 int32_t Raw(const Security& s, int32_t mills) { return s.decimals >= 3 ? mills : mills / 10; }
@@ -255,12 +258,13 @@ void PutLevels(const Security& s, const std::array<market::Level, 10>& from, Pri
 }  // namespace
 
 const std::vector<uint8_t>& CDataSets::Carried(uint32_t market) {
+  if (market == kMarketWide) return kMarketWideSets;
   return market == market::kBoards ? kBoardSets : kExchangeSets;
 }
 
 bool CDataSets::HasList(uint8_t dynId) {
-  return dynId != 35 && dynId != 36 &&
-         std::binary_search(kExchangeSets.begin(), kExchangeSets.end(), dynId);
+  return dynId == kSimuKlineSet ||
+         (dynId != 35 && dynId != 36 && std::binary_search(kExchangeSets.begin(), kExchangeSets.end(), dynId));
 }
 
 bool CDataSets::HasPush(uint8_t dynId) {
@@ -280,11 +284,19 @@ bool CDataSets::List(const SeriesQuery& q, int second, SeriesRecords& out) const
   out = SeriesRecords{};
   if (!HasList(q.dynId)) return false;
   out.recordSize = DecodedRecordSize(q.dynId);
+  if (q.dynId == kSimuKlineSet) return ListMarketSeries(q, out);
   const Security* s = market_.ById(q.stkId);
   if (!s) return true;
   const int open = market_.OpenDate();
   const Span span = Resolve(q, *s, open);
   const uint32_t dyn = q.dynId;
+
+  if (dyn == 133) {
+    std::vector<PaidDataRecord> months = PaidDataRecords(market_, *s, span.fromDate, span.toDate);
+    KeepCount(months, q.count);
+    for (const PaidDataRecord& r : months) Put(out.bytes, r);
+    return true;
+  }
 
   // Sets of one record per day.
   if (dyn == 12 || dyn == 104 || dyn == 129 || dyn == 132 || dyn == 134) {
@@ -426,6 +438,20 @@ bool CDataSets::List(const SeriesQuery& q, int second, SeriesRecords& out) const
     const size_t keep = size_t(std::min<int64_t>(std::abs(int64_t(q.count)), int64_t(n)));
     if (q.count < 0) out.bytes.erase(out.bytes.begin(), out.bytes.begin() + ptrdiff_t((n - keep) * out.recordSize));
     else out.bytes.resize(keep * out.recordSize);
+  }
+  return true;
+}
+
+bool CDataSets::ListMarketSeries(const SeriesQuery& q, SeriesRecords& out) const {
+  const int open = market_.OpenDate();
+  const int from = int(q.fromDate), to = int(q.toDate);
+  const int fromDate = q.fromDate == kNoEnd || !mkt::IsValidDate(from) ? 0 : from;
+  const int toDate = q.toDate == 0 || q.toDate == kNoEnd || !mkt::IsValidDate(to) || to > open ? open : to;
+  for (const MarketSeries& series : MarketSeriesOf(market_)) {
+    if (series.stkId != q.stkId) continue;
+    std::vector<SimuKlineRecord> days = MarketSeriesRecords(market_, series, fromDate, toDate);
+    KeepCount(days, q.count);
+    for (const SimuKlineRecord& r : days) Put(out.bytes, r);
   }
   return true;
 }

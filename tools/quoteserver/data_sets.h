@@ -3,9 +3,10 @@
 // layouts, which the encoders code): K-lines of days, of 1 and of 5
 // minutes, minute lines, trade ticks and tick-by-tick trades, index, L1 and
 // L2 quotes, order queues (whole and as operations), ex-rights, quarterly
-// key financial data, fund flow, fund behaviour, fund forecast and the Lt
-// series by minute and by day, the trades of each minute (Wav_Trans) and
-// the multi-sort snapshot.
+// key financial data, the paid data set, fund flow, fund behaviour (the
+// boards' too), fund forecast and the Lt series by minute and by day, the
+// trades of each minute (Wav_Trans), the multi-sort snapshot and the
+// market-wide series of the Z_SA market.
 //
 // Prices in the records are in cents (price code 4) for two decimals and
 // in mills (price code 5) for three; volumes in shares (unit 1); amounts
@@ -42,7 +43,8 @@ class CDataSets {
  public:
   explicit CDataSets(const market::CMarket& market) : market_(market) {}
 
-  // The ids every market carries (boards fewer), ascending.
+  // The ids every market carries (boards fewer, the market-wide series one),
+  // ascending.
   static const std::vector<uint8_t>& Carried(uint32_t market);
   static bool HasList(uint8_t dynId);
   static bool HasPush(uint8_t dynId);
@@ -65,6 +67,7 @@ class CDataSets {
   int EventsBy(uint8_t dynId, const market::Security& s, int second) const;
 
  private:
+  bool ListMarketSeries(const SeriesQuery& q, SeriesRecords& out) const;
   bool PushAt(uint8_t dynId, const market::Security& s, int date, int second, int clock,
               std::vector<uint8_t>& record) const;
   void TickRecord(uint8_t dynId, const market::Security& s, const market::DayPath& path, int index,

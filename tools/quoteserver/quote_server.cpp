@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "link_compress.h"
+#include "market_series.h"
 #include "mktdata_tables.h"
 #include "text_codec.h"
 
@@ -52,7 +53,7 @@ bool CQuoteServer::Carries(uint32_t market, uint8_t dynId) const {
 
 std::vector<proto::DynDataNode> CQuoteServer::Nodes() const {
   std::vector<proto::DynDataNode> out;
-  for (uint32_t m : kMarkets)
+  for (uint32_t m : {market::kShanghai, market::kShenzhen, market::kBoards, kMarketWide})
     for (uint8_t id : CDataSets::Carried(m))
       if (Carries(m, id)) out.push_back({m, id});
   return out;

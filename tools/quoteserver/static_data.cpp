@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "byte_io.h"
+#include "market_series.h"
 #include "md5.h"
 #include "text_codec.h"
 
@@ -77,6 +78,15 @@ CStaticData::CStaticData(const CMarket& market) {
     if (m == market::kBoards) Add(m, kStaticMembers, kMembersRecordSize, members.bytes());
     else Add(m, kStaticMoreValues, kMoreValuesRecordSize, more.bytes());
   }
+  // The market-wide series have a security list and nothing more.
+  ByteWriter series;
+  for (const MarketSeries& m : MarketSeriesOf(market)) {
+    series.u32(m.stkId);
+    series.u32(kMarketWide);
+    PutField(series, m.code, 13);
+    PutField(series, wp::ToCodePage(m.name), 27);
+  }
+  Add(kMarketWide, kStaticSecurities, kSecurityRecordSize, series.bytes());
 }
 
 void CStaticData::Add(uint32_t market, uint8_t type, size_t recordSize, const std::vector<uint8_t>& records) {

@@ -4,7 +4,8 @@
 // tradable shares in units of 10,000, the average daily volume of the
 // last five days in lots) and more values per stock (type 11: listing date,
 // 0, issue price in mills); for the boards also their memberships (type
-// 10: board StkID, member StkID).
+// 10: board StkID, member StkID); the market-wide series of "Z_SA" have
+// their security list only.
 //
 // Each item is a 35-byte head and its records stored byte-plane by
 // byte-plane:

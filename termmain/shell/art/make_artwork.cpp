@@ -20,6 +20,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "toolbar_art.h"
 
@@ -315,6 +316,37 @@ QImage QuickSearchPicture() {
   return img;
 }
 
+// The 16 x 16 icons of the download manager's task states, on a clear
+// ground: waiting (a clock), running (an arrow down), done (a tick) and
+// failed (a cross).
+QImage TaskIcon(const char* state) {
+  QImage img(16, 16, QImage::Format_ARGB32);
+  img.fill(Qt::transparent);
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing);
+  const std::string s = state;
+  if (s == "waiting") {
+    p.setPen(QPen(QColor(200, 200, 210), 1.5));
+    p.setBrush(QColor(90, 98, 112));
+    p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
+    p.drawLine(QPointF(8, 8), QPointF(8, 4));
+    p.drawLine(QPointF(8, 8), QPointF(11, 9.5));
+  } else if (s == "running") {
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(64, 150, 240));
+    p.drawRect(QRectF(6, 1, 4, 7));
+    p.drawPolygon(QPolygonF({QPointF(2, 7), QPointF(14, 7), QPointF(8, 14)}));
+  } else if (s == "done") {
+    p.setPen(QPen(QColor(60, 200, 90), 2.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawPolyline(QPolygonF({QPointF(2.5, 8.5), QPointF(6.5, 12.5), QPointF(13.5, 3.5)}));
+  } else {
+    p.setPen(QPen(QColor(230, 70, 60), 2.6, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(3.5, 3.5), QPointF(12.5, 12.5));
+    p.drawLine(QPointF(12.5, 3.5), QPointF(3.5, 12.5));
+  }
+  return img;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -335,6 +367,8 @@ int main(int argc, char** argv) {
   ok &= Save(CloseChild(), out + "/ViewSet/CloseChild.jpg", "JPG");
   ok &= Save(ToolBack(), out + "/ViewSet/ToolBack.jpg", "JPG");
   ok &= Save(QuickSearchPicture(), out + "/res/quick_search.png", "PNG");
+  for (const char* state : {"waiting", "running", "done", "failed"})
+    ok &= Save(TaskIcon(state), out + "/res/task_" + state + ".png", "PNG");
   for (const ToolBarArt& bar : TerminalToolBars()) {
     ok &= Save(ToolBarStrip(bar), out + "/res/toolbar_" + QString::number(bar.resourceId) + ".png", "PNG");
   }

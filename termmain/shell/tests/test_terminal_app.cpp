@@ -22,7 +22,9 @@
 
 #include "clock.h"
 #include "connect_dlg.h"
+#include "database.h"
 #include "domain.h"
+#include "download_dlg.h"
 #include "frame_command_dialogs.h"
 #include "main_frame.h"
 #include "messages.h"
@@ -833,6 +835,43 @@ TEST_F(TerminalApp, TheChatProgramStartsWithThePersonIdOnlyForAKeptPasswordAndNo
   ASSERT_TRUE(script_.Done()) << "stopped at step " << script_.Reached();
   EXPECT_EQ(started, (std::vector<std::string>{"arguments: /personid='10001'", "no arguments"}));
   EXPECT_EQ(calls, 0) << "nothing starts while the chat program is linked";
+}
+
+// 下载历史数据 of the 系统 menu opens the download manager over the frame; a
+// download of the ex-rights (the day K-lines of a whole market take long)
+// ends "下载完成" and fills the terminal's local database.
+TEST_F(TerminalApp, TheDownloadCommandOpensTheManagerWhoseDownloadFillsTheLocalDatabase) {
+  CDownloadDlg* dlg = nullptr;
+  std::vector<std::string> tasks;
+  int stored = 0;
+  uint64_t startedAt = 0;
+  StartTerminal([] {}, [&] {
+    script_.Then([&] {
+      GetMainFrame()->SendMessage(WM_COMMAND, ID_DOWNLOAD);
+      dlg = dynamic_cast<CDownloadDlg*>(CWnd::FromHandle(GetMainFrame()->DownloadDialog()));
+      return dlg != nullptr;
+    });
+    script_.Then([&] {
+      EXPECT_TRUE(dlg->IsWindowVisible());
+      using O = CDownloadOptionsDlg;
+      for (UINT id : {O::IDC_DAY_KLINE, O::IDC_OWN_DATA}) dlg->OptionsPage().CheckDlgButton(int(id), BST_UNCHECKED);
+      dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED));
+      startedAt = GetTickCount64();
+      return true;
+    });
+    script_.Then([&] {
+      if (dlg->GetState() != CDownloadDlg::kFinished && GetTickCount64() - startedAt < 30000) return false;
+      for (int i = 0; i < dlg->TaskListPage().List().GetItemCount(); ++i)
+        tasks.push_back(dlg->TaskListPage().List().GetItemText(i, 0).GetString() + std::string(" ") +
+                        dlg->TaskListPage().List().GetItemText(i, 1).GetString());
+      stored = AfxGetDB() ? AfxGetDB()->CountRecords(DATAKIND_EXRIGHTS) : -1;
+      if (::IsWindow(dlg->FinishedBox())) ::DestroyWindow(dlg->FinishedBox());
+      return true;
+    });
+  });
+  ASSERT_TRUE(script_.Done()) << "stopped at step " << script_.Reached();
+  EXPECT_EQ(tasks, std::vector<std::string>{"除权数据 下载完成"});
+  EXPECT_GT(stored, 0);
 }
 
 // A window of another program that took the stored handle's place, and a

@@ -8,7 +8,10 @@
 
 #include "decoded_records.h"
 #include "item_coding.h"
+#include "company_reports.h"
+#include "market_series.h"
 #include "mktdata_tables.h"
+#include "paid_data_set.h"
 #include "quote_session.h"
 #include "quote_test_client.h"
 #include "text_codec.h"
@@ -101,8 +104,15 @@ std::vector<Bytes> ItemRecords(const uint8_t* item, uint32_t& market, uint8_t& t
 TEST_F(SessionTest, LoginReplyCarriesTheFourTables) {
   const proto::LoginReply reply = LogIn();
   EXPECT_EQ(reply.result, 0);
-  ASSERT_EQ(reply.staticList.size(), 9u);  // three items for each of SHHQ, SZHQ and BARD
+  // Three items for each of SHHQ, SZHQ and BARD, and the list of Z_SA.
+  ASSERT_EQ(reply.staticList.size(), 10u);
   EXPECT_TRUE(HasNode(reply, market::kShanghai, 82));
+  EXPECT_TRUE(HasNode(reply, market::kShenzhen, 125));
+  EXPECT_TRUE(HasNode(reply, market::kShanghai, 133));
+  EXPECT_TRUE(HasNode(reply, market::kBoards, 129));
+  EXPECT_TRUE(HasNode(reply, kMarketWide, 34));
+  EXPECT_FALSE(HasNode(reply, kMarketWide, 12)) << "the market-wide series have their one set";
+  EXPECT_FALSE(HasNode(reply, market::kBoards, 125));
   EXPECT_TRUE(HasNode(reply, market::kShenzhen, 83));
   EXPECT_TRUE(HasNode(reply, market::kShanghai, 37));
   EXPECT_TRUE(HasNode(reply, market::kBoards, 19));
@@ -195,7 +205,7 @@ TEST_F(SessionTest, StaticDataHoldsTheSecurityListInBytePlanes) {
   ASSERT_EQ(r.size(), 1u);
   uint32_t count = 0;
   ASSERT_TRUE(proto::ParseStaticDataReply(r[0].data(), r[0].size(), count));
-  ASSERT_EQ(count, 9u);
+  ASSERT_EQ(count, 10u);
   const market::CMarket& m = server_.market();
   const market::Security& sh = Code(market::kShanghai, "000001");
   const market::Security& stock = Stock(4);
@@ -230,7 +240,15 @@ TEST_F(SessionTest, StaticDataHoldsTheSecurityListInBytePlanes) {
         EXPECT_TRUE(std::binary_search(board->members.begin(), board->members.end(), LoadU32LE(rec.data() + 4)));
       }
     }
-    if (type == kStaticSecurities) {
+    if (type == kStaticSecurities && market == kMarketWide) {
+      // The series of the two headline indices, numbered after the seed's
+      // securities.
+      ASSERT_EQ(records.size(), 2u);
+      EXPECT_STREQ(reinterpret_cast<const char*>(records[0].data() + 8), "DAPAN2");
+      EXPECT_STREQ(reinterpret_cast<const char*>(records[1].data() + 8), "GRPS");
+      EXPECT_EQ(LoadU32LE(records[0].data()), m.LastStkId() + 1);
+      EXPECT_EQ(LoadU32LE(records[1].data() + 4), kMarketWide);
+    } else if (type == kStaticSecurities) {
       EXPECT_EQ(records.size(), m.ListedIn(market).size());
     }
     at += kStaticItemHeadSize + LoadU32LE(item + 23);
@@ -358,6 +376,69 @@ TEST_F(SessionTest, ExRightsUpToTheOpenDate) {
     EXPECT_NEAR(double(e.m_nSecondRatio) / 10000.0, events[i].factor, 1e-4);
     EXPECT_EQ(e.m_nFirstRatio, events[i].tradableAfter);
   }
+}
+
+// The sets the download manager fetches whole: quarterly key financial
+// data from a date on, the monthly paid data, the market-wide series and
+// the boards' fund behaviour by day, each decoding to what the market gives.
+TEST_F(SessionTest, TheDownloadSetsDecodeToTheMarket) {
+  LogIn();
+  const market::CMarket& m = server_.market();
+  const market::Security& share = Stock(1);
+  const market::Security& board = *m.ListedIn(market::kBoards).front();
+  const std::vector<MarketSeries> series = MarketSeriesOf(m);
+  ASSERT_EQ(series.size(), 2u);
+  uint32_t id = 60;
+  auto list = [&](uint8_t dyn, uint32_t stkId, uint32_t from) {
+    const codec::ListItem item{dyn, stkId, from, 0, 0, 0xFFFFFFFFu, 0};
+    std::string why;
+    const DecodedRecords r = DecodeParts(Ask(proto::BuildListRequest(++id, 0, &item, 1)), &why);
+    EXPECT_TRUE(why.empty()) << int(dyn) << " " << why;
+    return r;
+  };
+  auto same = [](const DecodedRecords& r, const auto& expected) {
+    using Record = typename std::decay_t<decltype(expected)>::value_type;
+    if (size_t(r.count) != expected.size()) return false;
+    for (int i = 0; i < r.count; ++i)
+      if (std::memcmp(r.Record(i), &expected[size_t(i)], sizeof(Record)) != 0) return false;
+    return true;
+  };
+
+  // The reports from a stored quarter on, as an incremental download asks
+  // for them (their contents are the F10 service's tests').
+  const std::vector<KeyFinanceRecord> reports = CompanyReports(share, kOpen);
+  ASSERT_GT(reports.size(), 4u);
+  EXPECT_TRUE(same(list(125, share.stkId, 0), reports));
+  const uint32_t from = reports[reports.size() - 4].m_header.m_dwDate;
+  EXPECT_EQ(list(125, share.stkId, from).count, 4) << "from the last stored quarter on";
+  const codec::ListItem boardItem{125, board.stkId, 0, 0, 0, 0xFFFFFFFFu, 0};
+  const std::vector<Bytes> refused = Ask(proto::BuildListRequest(++id, 0, &boardItem, 1));
+  ASSERT_FALSE(refused.empty());
+  EXPECT_TRUE(IsError(refused[0])) << "the boards do not carry the reports";
+
+  const std::vector<PaidDataRecord> months = PaidDataRecords(m, share, 0, kOpen);
+  ASSERT_GT(months.size(), 12u);
+  EXPECT_TRUE(same(list(133, share.stkId, 0), months));
+  EXPECT_LT(months.back().m_dwDate / 100, uint32_t(kOpen / 100)) << "the month under way is not whole";
+  EXPECT_EQ(months.back().m_header.m_dwTime, months.front().m_header.m_dwTime + months.size() - 1);
+
+  for (const MarketSeries& ms : series) {
+    SCOPED_TRACE(ms.code);
+    const DecodedRecords r = list(34, ms.stkId, 0);
+    const std::vector<market::DailyBar> days = m.Days(*ms.index, 0, kOpen);
+    ASSERT_EQ(size_t(r.count), days.size());
+    for (size_t i = 0; i < days.size(); i += 97) {
+      const uint8_t* rec = r.Record(int(i));
+      EXPECT_EQ(LoadU32LE(rec + 4), uint32_t(days[i].date));
+      float turnover;
+      std::memcpy(&turnover, rec + 34, 4);
+      EXPECT_GT(turnover, 0.3f);
+      EXPECT_LT(turnover, 6.0f);
+    }
+  }
+
+  const DecodedRecords behaviour = list(129, board.stkId, 20240101);
+  EXPECT_EQ(size_t(behaviour.count), m.Days(board, 20240101, kOpen).size() + 1) << "with the open day so far";
 }
 
 TEST_F(SessionTest, MktDataTablesComeWithTheirDigestsAndEmptyWhenUnchanged) {

@@ -180,7 +180,8 @@ TEST_F(QuoteServerProgram, StartsAtOnceAndServesTheFullStaticData) {
   const auto t0 = Clock::now();
   const proto::LoginReply login = LogIn(c);
   const double loginMs = MsSince(t0);
-  ASSERT_EQ(login.staticList.size(), 9u);
+  // Three items of each of SHHQ, SZHQ and BARD, the market-wide series' list.
+  ASSERT_EQ(login.staticList.size(), 10u);
   std::vector<proto::StaticDataKey> keys;
   for (const StaticDataListEntry& e : login.staticList) keys.push_back({e.m_dwMarket, e.m_nType});
   const auto t1 = Clock::now();
@@ -190,7 +191,7 @@ TEST_F(QuoteServerProgram, StartsAtOnceAndServesTheFullStaticData) {
   ASSERT_EQ(r.size(), 1u);
   uint32_t items = 0;
   ASSERT_TRUE(proto::ParseStaticDataReply(r[0].data(), r[0].size(), items));
-  EXPECT_EQ(items, 9u);
+  EXPECT_EQ(items, 10u);
   EXPECT_GT(r[0].size(), 3000u * 48) << "a few thousand securities";
   // A ranking table of a whole exchange.
   proto::MktDataItem table;
@@ -364,5 +365,5 @@ TEST_F(QuoteServerProgram, TheSignCentresSignatureLogsInAtTheAddressItHandsOut) 
   ASSERT_TRUE(c.ok());
   const proto::LoginReply reply = LogIn(c, proto::BuildLogin(sink.signature.data(), sink.signature.size()));
   EXPECT_EQ(reply.result, 0);
-  EXPECT_EQ(reply.staticList.size(), 9u);
+  EXPECT_EQ(reply.staticList.size(), 10u);
 }
