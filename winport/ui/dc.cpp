@@ -188,16 +188,50 @@ QBrush MakeQBrush(const LOGBRUSH& lb, const std::shared_ptr<QImage>& pattern, co
 
 // Sets painter pen, brush and composition for a pen-and-brush operation;
 // false when nothing is to be drawn (R2_NOP).
+bool SameShapeKey(const DcImpl::MadeShape& a, const DcImpl::MadeShape& b, bool pen) {
+  if (!a.valid || a.hasForced != b.hasForced || a.forced != b.forced) return false;
+  if (pen) return a.scaled == b.scaled && std::memcmp(&a.penSpec, &b.penSpec, sizeof a.penSpec) == 0;
+  return a.pattern == b.pattern && std::memcmp(&a.brushSpec, &b.brushSpec, sizeof a.brushSpec) == 0;
+}
+
 bool ApplyShape(DcImpl& d, bool usePen, bool useBrush) {
   if (!Begin(d)) return false;
   QPainter::CompositionMode mode;
   std::optional<QColor> forced;
   if (!Rop2Mode(d, mode, forced)) return false;
   SetMode(d, mode);
-  d.painter.setPen(usePen ? MakeQPen(d.penSpec, forced, true, Scaled(d)) : QPen(Qt::NoPen));
-  std::optional<QColor> forcedBrush = forced;
-  if (d.screen && d.rop2 == R2_NOTXORPEN) forcedBrush = ToQColor(~d.brushSpec.lbColor & 0xFFFFFF);
-  d.painter.setBrush(useBrush ? MakeQBrush(d.brushSpec, d.brushPattern, forcedBrush) : QBrush(Qt::NoBrush));
+  if (usePen) {
+    DcImpl::MadeShape key;
+    key.valid = true;
+    key.penSpec = d.penSpec;
+    key.hasForced = forced.has_value();
+    key.forced = forced ? forced->rgba() : 0;
+    key.scaled = Scaled(d);
+    if (!SameShapeKey(d.madePenKey, key, true)) {
+      d.madePen = MakeQPen(d.penSpec, forced, true, key.scaled);
+      d.madePenKey = key;
+    }
+    if (d.painter.pen() != d.madePen) d.painter.setPen(d.madePen);
+  } else if (d.painter.pen().style() != Qt::NoPen) {
+    d.painter.setPen(QPen(Qt::NoPen));
+  }
+  if (useBrush) {
+    std::optional<QColor> forcedBrush = forced;
+    if (d.screen && d.rop2 == R2_NOTXORPEN) forcedBrush = ToQColor(~d.brushSpec.lbColor & 0xFFFFFF);
+    DcImpl::MadeShape key;
+    key.valid = true;
+    key.brushSpec = d.brushSpec;
+    key.pattern = d.brushPattern.get();
+    key.hasForced = forcedBrush.has_value();
+    key.forced = forcedBrush ? forcedBrush->rgba() : 0;
+    if (!SameShapeKey(d.madeBrushKey, key, false)) {
+      d.madeBrush = MakeQBrush(d.brushSpec, d.brushPattern, forcedBrush);
+      d.madeBrushKey = key;
+    }
+    if (d.painter.brush() != d.madeBrush) d.painter.setBrush(d.madeBrush);
+  } else if (d.painter.brush().style() != Qt::NoBrush) {
+    d.painter.setBrush(QBrush(Qt::NoBrush));
+  }
   MarkDrawn(d);
   return true;
 }
@@ -868,10 +902,33 @@ BOOL CDC::Polyline(const POINT* points, int count) {
 
 BOOL CDC::PolyPolyline(const POINT* points, const DWORD* counts, int polylines) {
   if (!points || !counts) return FALSE;
+  DcImpl& d = *impl_;
+  if (PenIsNull(d.penSpec) || !ApplyShape(d, true, false)) return TRUE;
+  // Runs of single segments go to the painter in one call: charts draw
+  // their curves as thousands of them.
+  QVector<QLine> lines;
+  lines.reserve(polylines);
+  auto flush = [&] {
+    if (lines.isEmpty()) return;
+    WithPenGaps(d, [&] { d.painter.drawLines(lines); });
+    lines.clear();
+  };
   for (int i = 0; i < polylines; ++i) {
-    Polyline(points, int(counts[i]));
+    const int n = int(counts[i]);
+    if (n == 2) {
+      // A segment without length draws nothing, as LineTo.
+      if (points[0].x != points[1].x || points[0].y != points[1].y)
+        lines.append(QLine(points[0].x, points[0].y, points[1].x, points[1].y));
+    } else if (n > 2) {
+      flush();
+      QPolygon poly;
+      poly.reserve(n);
+      for (int k = 0; k < n; ++k) poly << QPoint(points[k].x, points[k].y);
+      WithPenGaps(d, [&] { d.painter.drawPolyline(poly); });
+    }
     points += counts[i];
   }
+  flush();
   return TRUE;
 }
 

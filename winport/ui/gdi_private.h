@@ -116,6 +116,20 @@ struct DcImpl {
   // on every text run.
   bool fontApplied = false;
   QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
+  // The painter pen and brush made for the last pen and brush applied: a
+  // run of lines in one pen makes its QPen once.
+  struct MadeShape {
+    bool valid = false;
+    LOGPEN penSpec{};
+    LOGBRUSH brushSpec{};
+    const QImage* pattern = nullptr;
+    bool hasForced = false;
+    QRgb forced = 0;
+    bool scaled = false;
+  };
+  MadeShape madePenKey, madeBrushKey;
+  QPen madePen;
+  QBrush madeBrush;
 };
 
 struct SavedDcState {
