@@ -408,9 +408,14 @@ int CKLineGraphBase::OnData(int kind, RcvDataPacket* packet) {
       }
       if (!CKData::IsDayOrMin(m_nPeriod) && m_stock.GetReport().GetSize() > 0) {
         CKData built;
-        if (MinutesToKData(m_stock.GetReport().GetData(), m_stock.GetReport().GetSize(), &built, m_nPeriod) > 0 &&
-            m_stock.GetKData(m_nPeriod).MergeKData(&built) > 0)
-          changed = true;
+        CKData& shown = m_stock.GetKData(m_nPeriod);
+        if (MinutesToKData(m_stock.GetReport().GetData(), m_stock.GetReport().GetSize(), &built, m_nPeriod) > 0) {
+          // The first bar counts the day's volume from the open, which is
+          // right only when the quotes start there; where the history holds
+          // that bar already, its own figures stand.
+          if (shown.GetIndexByDate(built.GetDate(0)) >= 0) built.RemoveAt(0);
+          if (!built.IsEmpty() && shown.MergeKData(&built) > 0) changed = true;
+        }
       }
       if (changed) {
         if (reset) SetRange(-1, -1, -1);

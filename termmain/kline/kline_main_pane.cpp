@@ -31,7 +31,8 @@ BOOL MaValue(CTechnique* object, double* value, int index, int days, BOOL cont) 
 
 void CKLineGraphBase::DrawMainPane(CDC* dc) {
   CKData& kdata = ShownKData();
-  const COLORREF oldColour = dc->SetTextColor(Colour(24));
+  // The title's colour stays set: the price scale writes its labels in it.
+  dc->SetTextColor(Colour(24));
   int mode = dc->SetBkMode(TRANSPARENT);
   CFont* font = SelectSimSunFont(dc, 12);
   std::string title;
@@ -43,7 +44,6 @@ void CKLineGraphBase::DrawMainPane(CDC* dc) {
   dc->TextOut(m_rcChart.left + titleWidth + 13, y, KLineString(IDS_KLINE_TITLE), -1);
   if (font) dc->SelectObject(font);
   dc->SetBkMode(mode);
-  dc->SetTextColor(oldColour);
 
   double min = 0, max = 0;
   if (!GetMainRange(m_nFirstBar, m_nLastBar, &min, &max)) return;

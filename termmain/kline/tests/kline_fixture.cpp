@@ -68,6 +68,8 @@ void KLineWindow::OnKeyDown(UINT key, UINT, UINT) {
   }
 }
 
+void KLineWindow::OnMouseMove(UINT, CPoint point) { graph.SetPointer(POINT{point.x, point.y}); }
+
 LRESULT KLineWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   static const UINT data = RegisterWindowMessage(kStkReceiverDataMessage);
   if (message == data) {

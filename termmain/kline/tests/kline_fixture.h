@@ -36,6 +36,9 @@ class KLineWindow : public CWnd {
   BOOL OnEraseBkgnd(CDC*) override { return TRUE; }
   void OnPaint() override;
   void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
+  // The chart's own mouse handling is its view's; the window only tells it
+  // where the pointer is, which the keys' cursor keeps its height from.
+  void OnMouseMove(UINT flags, CPoint point) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:

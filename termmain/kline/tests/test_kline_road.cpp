@@ -11,16 +11,11 @@
 #include <functional>
 #include <vector>
 
-#include "host_object.h"
-#include "kline_fixture.h"
-#include "loopback_peers.h"
 #include "messages.h"
 #include "quotenet_api.h"
+#include "road_fixture.h"
 #include "series_objects.h"
 #include "stock_objects.h"
-#include "subscription_collector.h"
-#include "terminal_globals.h"
-#include "user_folders.h"
 
 using namespace klinetest;
 
@@ -69,57 +64,17 @@ class RoadWindow : public KLineWindow {
   }
 };
 
-const int kAllKinds[] = {0};
-
-class KLineRoad : public WorkFolderTest {
+class KLineRoad : public KLinePeersTest<RoadWindow> {
  protected:
   void SetUp() override {
     WorkFolderTest::SetUp();
-    AfxGetProfile().SetDefaults();
-    KLineTest_ClearLists();
-    wp::SetUserConfigFolder(work / "config");
-    ASSERT_TRUE(peers.Start(work.path(), 3000, 20));
-    char error[256] = {};
-    ASSERT_TRUE(AfxInitializeDBAt((work.path() + "/data/road.db").c_str(), error, sizeof error)) << error;
-    ASSERT_TRUE(host.InitializeAt(QUILL_BIN_DIR));
-    ASSERT_TRUE(host.GetNetAsyncRequest(&request));
-    SetNetRequest(request);
-    SetHost(&host);
-    std::string log;
-    ASSERT_EQ(peers.SignOn(request, &log), 1) << log;
-    void* c = nullptr;
-    ASSERT_EQ(host.GetServiceObject(CLSID_SubscriptionCollector, IID_ISubscriptionCollector, &c), S_OK);
-    collector = static_cast<ISubscriptionCollector*>(c);
-  }
-  void TearDown() override {
-    if (window) request->UnregisterReceiver(window->GetSafeHwnd(), kAllKinds, 1);
-    window.reset();
-    Pump();
-    if (collector) collector->Release();
-    host.Shutdown();
-    SetHost(nullptr);
-    SetNetRequest(nullptr);
-    AfxReleaseDB();
-    peers.Stop();
-    wp::SetUserConfigFolder("");
-    AfxGetProfile().SetDefaults();
-    WorkFolderTest::TearDown();
-  }
-  static void KLineTest_ClearLists() {
-    AfxGetProfile().GetGraphTechsKLine("MainKline").RemoveAll();
-    AfxGetProfile().GetGraphTechsShow("MainKline").RemoveAll();
+    StartPeers({}, {});
   }
   RoadWindow& Open() {
     window = std::make_unique<RoadWindow>();
     EXPECT_TRUE(window->Open(800, 600));
-    request->RegisterReceiver(window->GetSafeHwnd(), kAllKinds, 1);
+    Listen();
     return *window;
-  }
-  // The frame's 100 ms round with the chart as the active view.
-  void Subscribe() {
-    collector->Begin();
-    window->graph.SubscribeData(collector, 0);
-    collector->Commit();
   }
   // The store's own series of a period (the one the chart's context holds).
   CKData* StoreSeries(int period) {
@@ -132,12 +87,6 @@ class KLineRoad : public WorkFolderTest {
     k->Release();
     return series;
   }
-
-  LoopbackPeers peers;
-  CHostServices host;
-  INetAsyncRequest* request = nullptr;
-  ISubscriptionCollector* collector = nullptr;
-  std::unique_ptr<RoadWindow> window;
 };
 
 TEST_F(KLineRoad, TheNewestBarsThenTheHistoryThenPushesMoveTheLastBar) {
@@ -181,6 +130,25 @@ TEST_F(KLineRoad, TheNewestBarsThenTheHistoryThenPushesMoveTheLastBar) {
   CKData* storeDay = StoreSeries(CKData::ktypeDay);
   ASSERT_NE(storeDay, nullptr);
   EXPECT_EQ(storeDay->GetDate(storeDay->GetSize() - 1), trade);
+
+  // The highest high and the lowest low of the visible bars are marked
+  // with their prices, from the store's series.
+  const RECT chart{0, 0, 800, 600};
+  g.SetShowHighLow(0);
+  const QImage plain = PaintChart(g, chart);
+  g.SetShowHighLow(1);
+  const QImage marked = PaintChart(g, chart);
+  int highest = g.GetFirstBar();
+  for (int i = g.GetFirstBar(); i <= g.GetLastBar(); ++i)
+    if (storeDay->ElementAt(i).m_fHigh > storeDay->ElementAt(highest).m_fHigh) highest = i;
+  const int x = g.IndexToX(highest), y = g.PriceToY(storeDay->ElementAt(highest).m_fHigh);
+  int changed = 0;
+  for (int dy = -40; dy <= 40; ++dy)
+    for (int dx = -80; dx <= 80; ++dx) {
+      const int px = x + dx, py = y + dy;
+      if (px >= 0 && py >= 0 && px < 800 && py < 600 && PixelAt(plain, px, py) != PixelAt(marked, px, py)) ++changed;
+    }
+  EXPECT_GT(changed, 20) << "the mark and its price beside the highest bar " << highest;
 }
 
 TEST_F(KLineRoad, AFiveMinuteChartTakesMinuteKLinesAndTheQuotesBars) {
