@@ -51,14 +51,32 @@ void CKLineGraphBase::Paint(CDC* target) {
   CDC* dc = &cache.memDC;
   // The chart's own coordinates land in the bitmap.
   dc->SetWindowOrg(m_rcChart.left, m_rcChart.top);
-  dc->FillSolidRect(&m_rcChart, Colour(15));
+  // The visible range first: fitting it draws nothing.
+  const bool layers = !kdata.IsEmpty() && FixVisibleRange();
+  // Panes of the stock library's indicators fill themselves first thing:
+  // the background under them is left to them.
+  bool panesFill = !m_arrTechPanes.empty() && (kdata.IsEmpty() || layers);
+  for (const TechPane& p : m_arrTechPanes) panesFill = panesFill && !p.special;
+  const COLORREF background = Colour(15);
+  if (panesFill) {
+    const RECT& first = m_arrTechPanes.front().rect;
+    const RECT& last = m_arrTechPanes.back().rect;
+    const RECT parts[] = {{m_rcChart.left, m_rcChart.top, m_rcChart.right, first.top},
+                          {m_rcChart.left, first.top, first.left, last.bottom},
+                          {first.right, first.top, m_rcChart.right, last.bottom},
+                          {m_rcChart.left, last.bottom, m_rcChart.right, m_rcChart.bottom}};
+    for (const RECT& part : parts)
+      if (!RectIsEmpty(part)) dc->FillSolidRect(&part, background);
+  } else {
+    dc->FillSolidRect(&m_rcChart, background);
+  }
   // Nothing stands on the chart's background yet: the date strip and the
   // main pane, which no earlier layer reaches, need not be filled again.
   m_bFreshBackground = TRUE;
 
   if (kdata.IsEmpty()) {
     PaintNoData(dc);
-  } else if (FixVisibleRange()) {
+  } else if (layers) {
     DrawDateAxis(dc);
     DrawVolumeBand(dc, m_rcVolume.left, m_rcVolume.top, m_rcVolume.right, m_rcVolume.bottom);
     DrawTechPanes(dc);

@@ -7,6 +7,7 @@
 
 #include <QImage>
 
+#include "canvas.h"
 #include "dc.h"
 #include "kline_fixture.h"
 #include "names.h"
@@ -98,7 +99,9 @@ int NearestDistance(const QImage& img, const RECT& r, COLORREF colour) {
       best = std::min(best, Distance(PixelAt(img, x, y), colour));
   return best;
 }
-bool HoldsText(const QImage& img, const RECT& r, COLORREF colour) { return NearestDistance(img, r, colour) <= 100; }
+bool HoldsText(const QImage& img, const RECT& r, COLORREF colour, int within = 100) {
+  return NearestDistance(img, r, colour) <= within;
+}
 
 class KLinePaint : public KLineTest {
  protected:
@@ -482,6 +485,56 @@ TEST_F(KLinePaint, TheCrossDrawnTwiceRestoresThePicture) {
   EXPECT_EQ(PixelAt(once, p.x, p.y), PixelAt(base, p.x, p.y)) << "the gap around the point";
   // The price label in the side block.
   EXPECT_TRUE(Holds(once, RECT{g.GetSideBlockRect().left, p.y - 2, g.GetSideBlockRect().right, p.y + 2}, Colour(17)));
+}
+
+TEST_F(KLinePaint, TheRubberRectangleDrawnTwiceLeavesNothingAndTheLockedBarHasItsLine) {
+  Fixture(kCode, 600000, false);
+  CKLineGraph& g = Open(kCode);
+  const QImage base = Picture();
+  Canvas canvas(kWidth, kHeight);
+  g.DrawTo(&canvas.dc, kChart);
+  const RECT rubber{300, 120, 150, 60};  // dragged leftwards and upwards
+  g.DrawRubberRect(&canvas.dc, rubber);
+  const QImage once = canvas.Image();
+  EXPECT_NE(PixelAt(once, 200, 60), PixelAt(base, 200, 60)) << "the top edge";
+  EXPECT_NE(PixelAt(once, 150, 90), PixelAt(base, 150, 90)) << "the left edge";
+  g.DrawRubberRect(&canvas.dc, rubber);
+  const QImage twice = canvas.Image();
+  for (int x = 150; x < 300; ++x) EXPECT_EQ(PixelAt(twice, x, 60), PixelAt(base, x, 60)) << x;
+  for (int y = 60; y < 120; ++y) EXPECT_EQ(PixelAt(twice, 300, y), PixelAt(base, 300, y)) << y;
+
+  g.SetCursor(3);
+  g.SetLockMode(1);
+  EXPECT_EQ(g.GetLockedBar(), 3);
+  EXPECT_EQ(g.GetViewState().locked, 3);
+  const QImage locked = Picture();
+  const Geometry at = GeometryOf(g, 3);
+  int dots = 0;
+  for (int y = g.GetMainRect().top + 40; y < g.GetMainRect().bottom - 20; ++y)
+    if (PixelAt(locked, at.C, y) == Colour(21)) ++dots;
+  EXPECT_GT(dots, 20) << "a dotted line down the locked bar";
+  g.SetLockMode(0);
+  EXPECT_EQ(g.GetLockedBar(), -1);
+}
+
+TEST_F(KLinePaint, TheDateAxisNamesEachNewMonthUnderItsFirstBar) {
+  AddStock(kCode, 600000);
+  std::vector<kdata_t> bars;
+  for (DWORD d : {20240126u, 20240129u, 20240130u, 20240131u, 20240201u, 20240202u, 20240205u})
+    bars.push_back(Bar(kCode, d, 10, 10.5f, 9.5f, 10.2f));
+  StoreBars(bars);
+  KLineWindow& w = Show(kCode, kWidth, kHeight);
+  w.graph.SetRange(0, 6, -1);
+  const QImage img = PaintChart(w.graph, kChart);
+  RECT slot;
+  ASSERT_TRUE(w.graph.GetBarRect(4, &slot, nullptr, nullptr, nullptr));
+  const int y = kHeight - w.graph.m_nBottomMargin + 2;
+  // Thin grey digits on black are smoothed further from their colour.
+  EXPECT_TRUE(HoldsText(img, RECT{slot.left, y, slot.left + 20, y + 14}, Colour(23), 250)) << "02 under 1 February";
+  for (int i : {1, 2, 3, 5, 6}) {
+    ASSERT_TRUE(w.graph.GetBarRect(i, &slot, nullptr, nullptr, nullptr));
+    EXPECT_FALSE(HoldsText(img, RECT{slot.left + 2, y, slot.left + 30, y + 14}, Colour(23), 250)) << i;
+  }
 }
 
 TEST_F(KLinePaint, FlatRangesDrawNoBodiesAndDivideNothing) {
