@@ -116,6 +116,12 @@ struct DcImpl {
   // on every text run.
   bool fontApplied = false;
   QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
+  // Where drawing may write the image's pixels itself, set with the
+  // painter's clip: the clip in image pixels when it is one rectangle, the
+  // target a 32-bit image and logical units whole image pixels, else empty;
+  // and the logical-to-image shift.
+  QRect pixelClip;
+  QPoint pixelShift;
   // The painter pen and brush made for the last pen and brush applied: a
   // run of lines in one pen makes its QPen once.
   struct MadeShape {
