@@ -39,6 +39,8 @@ Record Copy(const uint8_t* p) {
 
 }  // namespace
 
+bool StockKeyMatches(const CStock& stock, const char* key) { return key && MatchesKey(stock, key, kStockKeySize); }
+
 BOOL MergePacketIntoStock(CStock* stock, int kind, const RcvDataPacket* packet) {
   if (!stock || !packet || kind < 2 || kind > 71 || int(packet->m_nKind) != kind || packet->m_nCount == 0 ||
       !packet->m_pRecords)

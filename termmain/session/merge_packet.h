@@ -10,3 +10,7 @@
 // 1 when at least one record changed the stock. The packet's kind must
 // equal the kind that came with the message.
 BOOL MergePacketIntoStock(CStock* stock, int kind, const RcvDataPacket* packet);
+
+// Whether a record's stock key (the market as a u32, then the code) names
+// the stock.
+bool StockKeyMatches(const CStock& stock, const char* key);

@@ -65,6 +65,9 @@ class CKDataObject final : public IKDataObject {
 
   // Price divisor of bar i: its DR when the series shows adjusted prices.
   float Divisor(int i) const;
+  // The stock's own series, into which a chart inserts the day bars it
+  // builds from quotes.
+  CKData* GetCKData() const { return s_; }
 
  public:
   ~CKDataObject() override;

@@ -70,8 +70,17 @@ bool Begin(DcImpl& d) {
     QRegion region(d.bounds);
     if (d.clip) region &= d.clip->translated(d.origin);
     d.painter.setClipRegion(region);
-    d.painter.setTransform(ImageTransform(d));
+    const QTransform t = ImageTransform(d);
+    d.painter.setTransform(t);
     d.clipDirty = d.transformDirty = false;
+    d.pixelClip = QRect();
+    const QImage::Format f = d.image ? d.image->format() : QImage::Format_Invalid;
+    if (!d.printing && region.rectCount() == 1 && t.type() <= QTransform::TxTranslate &&
+        t.dx() == std::floor(t.dx()) && t.dy() == std::floor(t.dy()) &&
+        (f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied)) {
+      d.pixelClip = region.boundingRect() & d.image->rect();
+      d.pixelShift = QPoint(int(t.dx()), int(t.dy()));
+    }
   }
   return true;
 }
@@ -186,6 +195,70 @@ QBrush MakeQBrush(const LOGBRUSH& lb, const std::shared_ptr<QImage>& pattern, co
   }
 }
 
+// The painter writes into the image's buffer as it is, shared or not; so do
+// the direct writes, without the copy that bits() would make of a shared one.
+uchar* ImageBits(QImage& image) { return const_cast<uchar*>(image.constBits()); }
+
+// Segments drawn by writing their pixels into the image: a one-pixel solid
+// opaque pen over a whole-pixel translation on a 32-bit image, each segment
+// wholly inside a rectangular clip. The pixels are the painter's own for such
+// a line without smoothing: stepped along the major axis from the lower end,
+// the last one left out, the minor axis in 16.16 fixed point from half a
+// step in when it grows. Charts draw their curves as thousands of segments,
+// which the painter takes a fraction of a microsecond each to set up.
+class DirectSegments {
+ public:
+  explicit DirectSegments(DcImpl& d) {
+    if (d.pixelClip.isEmpty() || d.mode != QPainter::CompositionMode_SourceOver || !d.madePen.isCosmetic() ||
+        d.madePen.widthF() > 1 || d.madePen.style() != Qt::SolidLine || d.madePen.capStyle() != Qt::FlatCap ||
+        d.madePen.color().alpha() != 255 || d.madePen.brush().style() != Qt::SolidPattern)
+      return;
+    clip_ = d.pixelClip;
+    dx_ = d.pixelShift.x();
+    dy_ = d.pixelShift.y();
+    colour_ = d.madePen.color().rgba();
+    bits_ = ImageBits(*d.image);
+    stride_ = d.image->bytesPerLine();
+    ok_ = true;
+  }
+  // False when the segment is left to the painter.
+  bool Draw(int x1, int y1, int x2, int y2) {
+    if (!ok_) return false;
+    x1 += dx_, x2 += dx_, y1 += dy_, y2 += dy_;
+    if (!clip_.contains(x1, y1) || !clip_.contains(x2, y2)) return false;
+    const bool vertical = std::abs(x2 - x1) < std::abs(y2 - y1);
+    int a1 = vertical ? y1 : x1, a2 = vertical ? y2 : x2, b1 = vertical ? x1 : y1, b2 = vertical ? x2 : y2;
+    if (a1 > a2) {
+      std::swap(a1, a2);
+      std::swap(b1, b2);
+    }
+    if (a1 == a2) return true;
+    const int64_t inc = (int64_t(b2 - b1) << 16) / (a2 - a1);
+    int64_t b = int64_t(b1) << 16;
+    if (inc > 0) b += (32 * inc) >> 6;
+    for (int a = a1; a < a2; ++a, b += inc) {
+      const int m = int(b >> 16);
+      const int x = vertical ? m : a, y = vertical ? a : m;
+      reinterpret_cast<QRgb*>(bits_ + qsizetype(y) * stride_)[x] = colour_;
+    }
+    return true;
+  }
+
+ private:
+  bool ok_ = false;
+  QRect clip_;
+  int dx_ = 0, dy_ = 0;
+  QRgb colour_ = 0;
+  uchar* bits_ = nullptr;
+  qsizetype stride_ = 0;
+};
+
+bool SameShapeKey(const DcImpl::MadeShape& a, const DcImpl::MadeShape& b, bool pen) {
+  if (!a.valid || a.hasForced != b.hasForced || a.forced != b.forced) return false;
+  if (pen) return a.scaled == b.scaled && std::memcmp(&a.penSpec, &b.penSpec, sizeof a.penSpec) == 0;
+  return a.pattern == b.pattern && std::memcmp(&a.brushSpec, &b.brushSpec, sizeof a.brushSpec) == 0;
+}
+
 // Sets painter pen, brush and composition for a pen-and-brush operation;
 // false when nothing is to be drawn (R2_NOP).
 bool ApplyShape(DcImpl& d, bool usePen, bool useBrush) {
@@ -194,10 +267,38 @@ bool ApplyShape(DcImpl& d, bool usePen, bool useBrush) {
   std::optional<QColor> forced;
   if (!Rop2Mode(d, mode, forced)) return false;
   SetMode(d, mode);
-  d.painter.setPen(usePen ? MakeQPen(d.penSpec, forced, true, Scaled(d)) : QPen(Qt::NoPen));
-  std::optional<QColor> forcedBrush = forced;
-  if (d.screen && d.rop2 == R2_NOTXORPEN) forcedBrush = ToQColor(~d.brushSpec.lbColor & 0xFFFFFF);
-  d.painter.setBrush(useBrush ? MakeQBrush(d.brushSpec, d.brushPattern, forcedBrush) : QBrush(Qt::NoBrush));
+  if (usePen) {
+    DcImpl::MadeShape key;
+    key.valid = true;
+    key.penSpec = d.penSpec;
+    key.hasForced = forced.has_value();
+    key.forced = forced ? forced->rgba() : 0;
+    key.scaled = Scaled(d);
+    if (!SameShapeKey(d.madePenKey, key, true)) {
+      d.madePen = MakeQPen(d.penSpec, forced, true, key.scaled);
+      d.madePenKey = key;
+    }
+    if (d.painter.pen() != d.madePen) d.painter.setPen(d.madePen);
+  } else if (d.painter.pen().style() != Qt::NoPen) {
+    d.painter.setPen(QPen(Qt::NoPen));
+  }
+  if (useBrush) {
+    std::optional<QColor> forcedBrush = forced;
+    if (d.screen && d.rop2 == R2_NOTXORPEN) forcedBrush = ToQColor(~d.brushSpec.lbColor & 0xFFFFFF);
+    DcImpl::MadeShape key;
+    key.valid = true;
+    key.brushSpec = d.brushSpec;
+    key.pattern = d.brushPattern.get();
+    key.hasForced = forcedBrush.has_value();
+    key.forced = forcedBrush ? forcedBrush->rgba() : 0;
+    if (!SameShapeKey(d.madeBrushKey, key, false)) {
+      d.madeBrush = MakeQBrush(d.brushSpec, d.brushPattern, forcedBrush);
+      d.madeBrushKey = key;
+    }
+    if (d.painter.brush() != d.madeBrush) d.painter.setBrush(d.madeBrush);
+  } else if (d.painter.brush().style() != Qt::NoBrush) {
+    d.painter.setBrush(QBrush(Qt::NoBrush));
+  }
   MarkDrawn(d);
   return true;
 }
@@ -301,7 +402,22 @@ QPointF CellTopLeft(const DcImpl& d, QPointF ref, qreal width, const QFontMetric
 void FillDeviceRect(DcImpl& d, const QRect& logical, const QColor& c) {
   if (logical.isEmpty() || !Begin(d)) return;
   SetMode(d, QPainter::CompositionMode_SourceOver);
-  d.painter.fillRect(logical, c);
+  // A narrow opaque fill is the colour written over the clipped box: charts
+  // fill thousands of small bars, each a few pixels wide, for which the
+  // painter's setting up costs more than the pixels. Wide boxes go to the
+  // painter, whose row fill is faster.
+  if (!d.pixelClip.isEmpty() && c.alpha() == 255 && logical.width() <= 16) {
+    const QRect box = logical.translated(d.pixelShift) & d.pixelClip;
+    const QRgb colour = c.rgba();
+    uchar* bits = ImageBits(*d.image);
+    const qsizetype stride = d.image->bytesPerLine();
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+      QRgb* row = reinterpret_cast<QRgb*>(bits + qsizetype(y) * stride);
+      for (int x = box.left(); x <= box.right(); ++x) row[x] = colour;
+    }
+  } else {
+    d.painter.fillRect(logical, c);
+  }
   MarkDrawn(d);
 }
 
@@ -868,8 +984,25 @@ BOOL CDC::Polyline(const POINT* points, int count) {
 
 BOOL CDC::PolyPolyline(const POINT* points, const DWORD* counts, int polylines) {
   if (!points || !counts) return FALSE;
+  DcImpl& d = *impl_;
+  if (PenIsNull(d.penSpec) || !ApplyShape(d, true, false)) return TRUE;
+  // Single segments are written straight into the image where that gives
+  // the painter's pixels; the others go to the painter one by one, as
+  // LineTo, since a run of lines in one call joins some of them.
+  DirectSegments direct(d);
   for (int i = 0; i < polylines; ++i) {
-    Polyline(points, int(counts[i]));
+    const int n = int(counts[i]);
+    if (n == 2) {
+      // A segment without length draws nothing, as LineTo.
+      const QPoint from(points[0].x, points[0].y), to(points[1].x, points[1].y);
+      if (from != to && !direct.Draw(from.x(), from.y(), to.x(), to.y()))
+        WithPenGaps(d, [&] { d.painter.drawLine(from, to); });
+    } else if (n > 2) {
+      QPolygon poly;
+      poly.reserve(n);
+      for (int k = 0; k < n; ++k) poly << QPoint(points[k].x, points[k].y);
+      WithPenGaps(d, [&] { d.painter.drawPolyline(poly); });
+    }
     points += counts[i];
   }
   return TRUE;

@@ -3,6 +3,7 @@
 #include <QScreen>
 #include <cstring>
 #include <mutex>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "gdi_private.h"
@@ -222,7 +223,46 @@ BOOL FillNonClientMetrics(NONCLIENTMETRICS* metrics) {
   return TRUE;
 }
 
+namespace {
+
+QFont MakeFontFromLogFont(const LOGFONT& lf);
+
+// Fonts made of equal records share one QFont: a cell height is measured
+// and a face resolved once, not for every font a view makes while it
+// paints.
+struct LogFontKey {
+  LOGFONT lf;
+  bool operator==(const LogFontKey& o) const { return std::memcmp(&lf, &o.lf, sizeof lf) == 0; }
+};
+struct LogFontHash {
+  size_t operator()(const LogFontKey& k) const {
+    const auto* b = reinterpret_cast<const unsigned char*>(&k.lf);
+    size_t h = 1469598103934665603ull;
+    for (size_t i = 0; i < sizeof k.lf; ++i) h = (h ^ b[i]) * 1099511628211ull;
+    return h;
+  }
+};
+
+}  // namespace
+
 QFont FontFromLogFont(const LOGFONT& lf) {
+  static std::mutex mutex;
+  static auto* made = new std::unordered_map<LogFontKey, QFont, LogFontHash>;
+  LogFontKey key{};
+  // Records compare byte for byte: the face's bytes after its terminator
+  // are left out.
+  key.lf = lf;
+  const size_t faceLength = strnlen(lf.lfFaceName, LF_FACESIZE);
+  std::memset(key.lf.lfFaceName + faceLength, 0, LF_FACESIZE - faceLength);
+  std::lock_guard<std::mutex> lock(mutex);
+  auto it = made->find(key);
+  if (it == made->end()) it = made->emplace(key, MakeFontFromLogFont(key.lf)).first;
+  return it->second;
+}
+
+namespace {
+
+QFont MakeFontFromLogFont(const LOGFONT& lf) {
   char face[LF_FACESIZE + 1] = {};
   std::memcpy(face, lf.lfFaceName, LF_FACESIZE);
   QFont f(QString::fromUtf8(MappedFaceName(face)));
@@ -251,6 +291,8 @@ QFont FontFromLogFont(const LOGFONT& lf) {
   }
   return f;
 }
+
+}  // namespace
 
 int LiveGdiObjectCount() {
   Stock();

@@ -118,6 +118,26 @@ struct DcImpl {
   // on every text run.
   bool fontApplied = false;
   QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
+  // Where drawing may write the image's pixels itself, set with the
+  // painter's clip: the clip in image pixels when it is one rectangle, the
+  // target a 32-bit image and logical units whole image pixels, else empty;
+  // and the logical-to-image shift.
+  QRect pixelClip;
+  QPoint pixelShift;
+  // The painter pen and brush made for the last pen and brush applied: a
+  // run of lines in one pen makes its QPen once.
+  struct MadeShape {
+    bool valid = false;
+    LOGPEN penSpec{};
+    LOGBRUSH brushSpec{};
+    const QImage* pattern = nullptr;
+    bool hasForced = false;
+    QRgb forced = 0;
+    bool scaled = false;
+  };
+  MadeShape madePenKey, madeBrushKey;
+  QPen madePen;
+  QBrush madeBrush;
 };
 
 struct SavedDcState {

@@ -6,24 +6,11 @@
 
 #include <cmath>
 
+#include "canvas.h"
 #include "ui_qt.h"
 
 namespace {
 
-// A memory context over a white bitmap of the given size.
-struct Canvas {
-  CDC dc;
-  CBitmap bitmap;
-  CGdiObject* old = nullptr;
-  Canvas(int width, int height) {
-    dc.CreateCompatibleDC(nullptr);
-    bitmap.CreateCompatibleBitmap(&dc, width, height);
-    old = dc.SelectObject(&bitmap);
-    dc.FillSolidRect(0, 0, width, height, RGB(255, 255, 255));
-  }
-  ~Canvas() { dc.SelectObject(old); }
-  QImage Image() { return wp::ui::ImageOfBitmap(bitmap); }
-};
 
 QColor Q(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
 

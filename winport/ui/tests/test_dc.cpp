@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QFontInfo>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "dc.h"
 #include "ui_qt.h"
@@ -103,6 +105,53 @@ TEST(DrawingContext, LinesStopBeforeTheirEndPoint) {
   EXPECT_EQ(c.At(16, 16), kWhite);
 }
 
+TEST(DrawingContext, PolyPolylineDrawsEachSegmentAsLineToWould) {
+  // Random segments short and long, in both directions, under a moved
+  // origin and a clip that cuts some of them, and in a raster operation.
+  std::srand(7);
+  struct Case {
+    int rop;
+    bool clip;
+  };
+  for (const Case c : {Case{R2_COPYPEN, false}, Case{R2_COPYPEN, true}, Case{R2_XORPEN, false}}) {
+    Canvas a(300, 240, RGB(10, 20, 30)), b(300, 240, RGB(10, 20, 30));
+    std::vector<POINT> points;
+    for (int i = 0; i < 600; ++i) {
+      const int len = i % 3 == 0 ? 80 : 5;
+      const int x = std::rand() % 300 - 10, y = std::rand() % 240 - 10;
+      points.push_back(POINT{x, y});
+      points.push_back(POINT{x + std::rand() % (2 * len + 1) - len, y + std::rand() % (2 * len + 1) - len});
+    }
+    const std::vector<DWORD> counts(points.size() / 2, 2);
+    for (Canvas* canvas : {&a, &b}) {
+      CPen pen(PS_SOLID, 1, RGB(250, 200, 0));
+      canvas->dc.SelectObject(&pen);
+      canvas->dc.SetROP2(c.rop);
+      canvas->dc.SetWindowOrg(-7, 5);
+      if (c.clip) canvas->dc.IntersectClipRect(20, 10, 250, 200);
+      if (canvas == &a) {
+        canvas->dc.PolyPolyline(points.data(), counts.data(), int(counts.size()));
+      } else {
+        for (size_t k = 0; k < points.size(); k += 2) {
+          canvas->dc.MoveTo(points[k].x, points[k].y);
+          canvas->dc.LineTo(points[k + 1].x, points[k + 1].y);
+        }
+      }
+      canvas->dc.SelectStockObject(BLACK_PEN);
+    }
+    const QImage ia = a.Image(), ib = b.Image();
+    int differ = 0;
+    QString first;
+    for (int y = 0; y < ia.height(); ++y)
+      for (int x = 0; x < ia.width(); ++x)
+        if (ia.pixel(x, y) != ib.pixel(x, y)) {
+          if (!differ) first = QString("%1,%2: %3 vs %4").arg(x).arg(y).arg(ia.pixel(x, y), 0, 16).arg(ib.pixel(x, y), 0, 16);
+          ++differ;
+        }
+    EXPECT_EQ(differ, 0) << "rop " << c.rop << " clip " << c.clip << " first " << first.toStdString();
+  }
+}
+
 TEST(DrawingContext, RectanglesCoverTheirBoxWithoutRightAndBottomEdges) {
   Canvas c(30, 20);
   CPen pen(PS_SOLID, 1, kBlack);
@@ -134,6 +183,29 @@ TEST(DrawingContext, SolidFillsAreExactAndBecomeTheBackgroundColour) {
   EXPECT_EQ(c.At(6, 8), kRed);
   EXPECT_EQ(c.At(9, 9), kRed);
   EXPECT_EQ(c.At(10, 10), kWhite);
+}
+
+TEST(DrawingContext, SolidFillsKeepToTheClipUnderAMovedOrigin) {
+  // Boxes inside, across the clip's edges and past the bitmap's, each
+  // filling exactly its part inside both.
+  Canvas c(60, 50);
+  c.dc.SetWindowOrg(-7, 5);
+  c.dc.IntersectClipRect(3, 2, 40, 40);  // device (10,-3)-(47,35)
+  const QRect clip(10, 0, 37, 35);
+  std::srand(11);
+  for (int i = 0; i < 200; ++i) {
+    const int x = std::rand() % 80 - 20, y = std::rand() % 70 - 20, w = std::rand() % 30, h = std::rand() % 30;
+    const COLORREF colour = RGB(std::rand() % 256, std::rand() % 256, 7);
+    const QImage before = c.Image();
+    c.dc.FillSolidRect(x, y, w, h, colour);
+    const QImage after = c.Image();
+    const QRect box = QRect(x + 7, y - 5, w, h) & clip;
+    for (int py = 0; py < after.height(); ++py)
+      for (int px = 0; px < after.width(); ++px) {
+        const COLORREF want = box.contains(px, py) ? colour : ColorAt(before, px, py);
+        ASSERT_EQ(ColorAt(after, px, py), want) << "box " << i << " at " << px << "," << py;
+      }
+  }
 }
 
 TEST(DrawingContext, Draw3dRectPutsEachColourOnItsTwoSides) {

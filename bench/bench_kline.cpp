@@ -1,0 +1,213 @@
+// The K-line chart at full screen (1920 x 1080 offscreen) on 5,000 day
+// bars, 1,000 of them visible: candles with the moving averages, the
+// volume band, the MACD, KDJ and RSI panes and the cursor cross shown.
+//   RepaintUnchanged: a repaint with nothing changed.
+//   PushMergedAndPainted: one pushed quote of the stock merged into the
+//     last bar and painted at once (its indicators computed again once).
+//   CursorMovedOneBar: the cursor one bar on, painted at once.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "database.h"
+#include "dc.h"
+#include "kline_graph_base.h"
+#include "profile.h"
+#include "qt_bench_main.h"
+#include "sp_time.h"
+#include "stock_container.h"
+#include "wnd.h"
+
+namespace {
+
+constexpr const char* kCode = "SHHQ600000";
+constexpr int kBars = 5000;
+
+// The chart with a pitch of the benchmark's choice: 1,000 bars over the
+// price area, which no whole-pixel pitch gives at this width.
+class BenchGraph : public CKLineGraph {
+ public:
+  void FitBars(int first, int last) {
+    SetRange(first, last, -1);
+    m_fBarPitch = float(m_rcPrice.right - m_rcPrice.left) / float(last - first + 1) * 0.99999f;
+    SyncViewState();
+  }
+};
+
+class ChartWindow : public CWnd {
+ public:
+  BenchGraph graph;
+
+ protected:
+  BOOL OnEraseBkgnd(CDC*) override { return TRUE; }
+  void OnPaint() override {
+    CPaintDC dc(this);
+    RECT client{};
+    GetClientRect(&client);
+    graph.DrawTo(&dc, client);
+  }
+};
+
+template <class Record>
+void Store(unsigned kind, const std::vector<Record>& records) {
+  CPacketBuffer buffer;
+  RcvDataPacket* p = buffer.MakePacket(kind, unsigned(records.size()));
+  p->m_nFlag = 1;
+  std::memcpy(p->m_pRecords, records.data(), records.size() * sizeof(Record));
+  AfxGetDB()->StoreRcvDataPacket(p);
+}
+
+// A work folder with the database of one stock's 5,000 day bars.
+class Market {
+ public:
+  Market() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "bench-kline-XXXXXX").string();
+    folder_ = mkdtemp(pattern.data()) ? pattern : std::string("/tmp");
+    AfxGetProfile().SetWorkDirectory((folder_ + "/").c_str());
+    AfxGetProfile().SetDefaults();
+    char error[256] = {};
+    AfxInitializeDBAt((folder_ + "/kline.db").c_str(), error, sizeof error);
+    CStockInfo info;
+    info.SetMarketStkCode(kCode);
+    info.ResolveTypeAndMarket();
+    info.SetStkID(600000);
+    AfxGetStockContainer().SetStock(info);
+    std::vector<kdata_t> bars;
+    DWORD date = 20040102;
+    double price = 10;
+    for (int i = 0; i < kBars; ++i) {
+      const double next = price * (1 + 0.02 * std::sin(i * 0.37) + 0.004 * std::cos(i * 1.7));
+      kdata_t b{};
+      SetStockKey(b.m_szCode, kCode);
+      b.m_date = date;
+      b.m_fOpen = float(price);
+      b.m_fClose = float(next);
+      b.m_fHigh = float(std::max(price, next) * 1.01);
+      b.m_fLow = float(std::min(price, next) * 0.99);
+      b.m_fVolume = float(1e6 * (2 + std::sin(i * 0.11)));
+      b.m_fAmount = b.m_fVolume * b.m_fClose;
+      bars.push_back(b);
+      price = next;
+      date = CSPTime::GetStockTimeNext(date, CKData::ktypeDay);
+    }
+    lastDate_ = date;
+    Store(DATAKIND_KDATA, bars);
+    drdata_t shares{};
+    SetStockKey(shares.m_szCode, kCode);
+    shares.m_date = 20040102;
+    shares.m_fRatio1 = 500000;
+    shares.m_fRatio2 = 1;
+    Store(DATAKIND_EXRIGHTS, std::vector<drdata_t>{shares});
+    CStProfile& p = AfxGetProfile();
+    p.GetGraphTechsKLine("MainKline").RemoveAll();
+    p.GetGraphTechsKLine("MainKline").Add(1);
+    CSPDWordArray& panes = p.GetGraphTechsShow("MainKline");
+    panes.RemoveAll();
+    for (DWORD id : {9u, 24u, 26u}) panes.Add(id);
+  }
+  ~Market() {
+    AfxReleaseDB();
+    std::error_code ec;
+    std::filesystem::remove_all(folder_, ec);
+  }
+  // The day after the last stored bar: the pushes' trading day.
+  DWORD TradeDate() const { return lastDate_; }
+
+ private:
+  std::string folder_;
+  DWORD lastDate_ = 0;
+};
+
+// The chart window shown full screen on the stock, 1,000 bars visible and
+// the cursor cross at the 900th of them.
+struct Chart {
+  Market market;
+  ChartWindow window;
+  Chart() {
+    window.CreateEx(0, AfxRegisterWndClass(0), "kline", WS_POPUP | WS_VISIBLE, RECT{0, 0, 1920, 1080}, nullptr, 0);
+    BenchGraph& g = window.graph;
+    g.Attach(&window);
+    g.SetStockByCode(kCode);
+    g.PrepareData(1, 0);
+    g.Layout(RECT{0, 0, 1920, 1080}, 0);
+    g.FitBars(kBars - 1000, kBars - 1);
+    Repaint();
+    const RECT price = *g.GetPricePaneRect();
+    POINT p{g.IndexToX(kBars - 100) + 1, (price.top + price.bottom) / 2};
+    g.SetPointer(p);
+    g.MoveCursorTo(kBars - 100, 0, 0);
+    POINT screen = p;
+    window.ClientToScreen(&screen);
+    SetCursorPos(screen.x, screen.y);
+    Repaint();
+  }
+  ~Chart() { window.DestroyWindow(); }
+  void Repaint() {
+    window.InvalidateRect(nullptr, FALSE);
+    window.UpdateWindow();
+  }
+};
+
+// Out of line so that a profiler can take the measured paints alone.
+[[gnu::noinline]] void RepaintOnce(Chart& chart) { chart.Repaint(); }
+
+void RepaintUnchanged(benchmark::State& state) {
+  Chart chart;
+  for (auto _ : state) RepaintOnce(chart);
+  state.counters["visible"] = double(chart.window.graph.GetLastBar() - chart.window.graph.GetFirstBar() + 1);
+  state.counters["attaches"] = double(chart.window.graph.GetParameterAttachCount());
+}
+BENCHMARK(RepaintUnchanged)->Unit(benchmark::kMillisecond);
+
+void PushMergedAndPainted(benchmark::State& state) {
+  Chart chart;
+  CKLineGraph& g = chart.window.graph;
+  // Today's bar is there once the first push came; the later ones move it.
+  report_t r{};
+  SetStockKey(r.m_szCode, kCode);
+  const CSPTime open(int(chart.market.TradeDate() / 10000), int(chart.market.TradeDate() / 100 % 100),
+                     int(chart.market.TradeDate() % 100), 9, 30, 0);
+  r.m_time = int32_t(open.GetTime());
+  r.m_fOpen = r.m_fHigh = r.m_fLow = r.m_fNew = 20.0f;
+  r.m_fVolume = 1000;
+  r.m_fAmount = 20000;
+  CPacketBuffer buffer;
+  RcvDataPacket* p = buffer.MakePacket(DATAKIND_REPORT, 1);
+  auto push = [&] {
+    r.m_time += 3;
+    r.m_fNew += 0.01f;
+    r.m_fHigh = std::max(r.m_fHigh, r.m_fNew);
+    r.m_fVolume += 100;
+    r.m_fAmount += 100 * r.m_fNew;
+    std::memcpy(p->m_pRecords, &r, sizeof r);
+    g.OnData(DATAKIND_REPORT, p);
+  };
+  push();
+  for (auto _ : state) push();
+  state.counters["bars"] = double(g.GetStock()->GetKData(CKData::ktypeDay).GetSize());
+}
+BENCHMARK(PushMergedAndPainted)->Unit(benchmark::kMillisecond);
+
+void CursorMovedOneBar(benchmark::State& state) {
+  Chart chart;
+  CKLineGraph& g = chart.window.graph;
+  bool left = true;
+  for (auto _ : state) {
+    if (left)
+      g.CursorLeft(0);
+    else
+      g.CursorRight(0);
+    left = !left;
+  }
+  state.counters["cursor"] = double(g.GetCursor());
+}
+BENCHMARK(CursorMovedOneBar)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,90 @@
+// The engine's side that touches its owner window: attaching to it, the
+// repaints, the pointer and cursor, the messages to the owner, and the
+// windows the engine owns.
+
+#include "kline_graph_base.h"
+#include "kline_paint_cache.h"
+#include "messages.h"
+#include "stock_objects.h"
+#include "tech_indicator.h"
+#include "wnd.h"
+
+void CKLineGraphBase::Attach(CWnd* owner) {
+  m_pOwner = owner;
+  m_pContext->owner = owner ? owner->GetSafeHwnd() : 0;
+  if (!m_pTechMap) {
+    m_pTechMap = new CTechIndicatorMap(owner, this, m_pContext);
+    m_pTechMap->CreateAll();
+  }
+  RebuildMainTechs();
+  RebuildTechPanes();
+}
+
+CKLineGraphBase::~CKLineGraphBase() {
+  CancelRequests();
+  if (m_pContext->kdata) {
+    m_pContext->kdata->Release();
+    m_pContext->kdata = nullptr;
+  }
+  delete m_pViewState;
+  m_pViewState = nullptr;
+  if (m_pContext->stock) {
+    SaveLines();
+    m_pContext->stock->Release();
+    m_pContext->stock = nullptr;
+  }
+  SetDrawContext(nullptr);
+  delete m_pContext;
+  m_pContext = nullptr;
+  for (CWnd** w : {&m_pInfoWnd, &m_pDayDlg}) {
+    if (*w && ::IsWindow((*w)->GetSafeHwnd())) (*w)->DestroyWindow();
+    delete *w;
+    *w = nullptr;
+  }
+  delete m_paint;
+  m_paint = nullptr;
+  ClearStocks();
+  if (m_pSidePanel && ::IsWindow(m_pSidePanel->GetSafeHwnd())) m_pSidePanel->DestroyWindow();
+  delete m_pSidePanel;
+  m_pSidePanel = nullptr;
+  delete m_pTechMap;
+  m_pTechMap = nullptr;
+}
+
+BOOL CKLineGraphBase::HasOwnerWindow() const { return m_pOwner && ::IsWindow(m_pOwner->GetSafeHwnd()); }
+
+void CKLineGraphBase::InvalidateOwner(const RECT* rect) {
+  if (HasOwnerWindow()) m_pOwner->InvalidateRect(rect, TRUE);
+}
+
+void CKLineGraphBase::RepaintOwnerNow() {
+  if (!HasOwnerWindow()) return;
+  m_pOwner->InvalidateRect(nullptr, TRUE);
+  m_pOwner->UpdateWindow();
+}
+
+void CKLineGraphBase::MovePointerTo(POINT client) {
+  if (!HasOwnerWindow()) return;
+  POINT screen = client;
+  m_pOwner->ClientToScreen(&screen);
+  ::SetCursorPos(screen.x, screen.y);
+}
+
+LRESULT CKLineGraphBase::SendOwnerMessage(const char* registeredName, WPARAM wParam, LPARAM lParam) {
+  if (!HasOwnerWindow()) return 0;
+  return ::SendMessage(m_pOwner->GetSafeHwnd(), RegisterWindowMessage(registeredName), wParam, lParam);
+}
+
+void CKLineGraphBase::SetOwnerCursor(UINT cursorId) {
+  if (HCURSOR cursor = AfxLoadCursor(cursorId)) ::SetCursor(cursor);
+}
+
+KLinePaintCache& CKLineGraphBase::PaintCache() {
+  if (!m_paint) m_paint = new KLinePaintCache;
+  return *m_paint;
+}
+
+void CKLineGraphBase::DrawTo(CDC* dc, RECT rect) {
+  if (!RectEquals(rect, m_rcChart)) Layout(rect, 0);
+  Paint(dc);
+}
