@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "messages.h"
 #include "net_async_request.h"
@@ -14,12 +15,14 @@ class LoopbackPeers {
   static constexpr int kQuoteService = 5;
 
   // The quote server's market of `stocks` A shares pushing `pushRate` a
-  // second from 10:00; their logs go into folder.
-  bool Start(const std::string& folder, int stocks, int pushRate) {
-    if (!quote.StartServer({QUILL_BIN_DIR "/quoteserver", "--address", "127.0.0.1", "--port", "0", "--stocks",
-                            std::to_string(stocks), "--push-rate", std::to_string(pushRate), "--clock", "100000"},
-                           folder + "/quoteserver.log", &quotePort))
-      return false;
+  // second from 10:00, with the server options of `extra`; their logs go
+  // into folder.
+  bool Start(const std::string& folder, int stocks, int pushRate, const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> args = {QUILL_BIN_DIR "/quoteserver", "--address", "127.0.0.1", "--port", "0",
+                                     "--stocks", std::to_string(stocks), "--push-rate", std::to_string(pushRate),
+                                     "--clock", "100000"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    if (!quote.StartServer(args, folder + "/quoteserver.log", &quotePort)) return false;
     signAddress = quill::tools::StartSignCentre(
         sign, QUILL_BIN_DIR "/signcentre",
         {"--user", "trader:secret", "--server", "127.0.0.1:" + std::to_string(quotePort) + ":loopback"}, folder);
