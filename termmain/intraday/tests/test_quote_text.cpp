@@ -1,8 +1,12 @@
-// The numbers and colour texts of the quote panels, without a window.
+// The numbers, colour texts and page codes of the quote panels, without a
+// window.
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include "quote_text.h"
 #include "rect_holder.h"
+#include "corner_page_state.h"
 
 namespace {
 
@@ -58,6 +62,53 @@ TEST(QuoteText, PriceFormatFollowsTheDecimals) {
   EXPECT_STREQ(format, "%.3f");
   MakePriceFormat(2, format, sizeof format);
   EXPECT_STREQ(format, "%.2f");
+}
+
+TEST(CornerPageCodes, CaptionsAndCodesBothWays) {
+  struct Case {
+    const char* caption;
+    int code;
+    bool level2;
+  } const cases[] = {{"分笔", 1, true}, {"逐笔", 2, true}, {"资金", 5, true}, {"笔", 1, false},
+                     {"价", 3, false},  {"分", 4, false},  {"金", 5, false}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(CornerPageCode(c.caption), c.code) << c.caption;
+    EXPECT_STREQ(CornerPageCaption(c.code, c.level2), c.caption) << c.code;
+  }
+  EXPECT_EQ(CornerPageCode("筹码"), 0);
+  EXPECT_EQ(CornerPageCode(""), 0);
+  EXPECT_EQ(CornerPageCode(nullptr), 0);
+  // The sheets lack some codes: 2 outside level 2, 3 and 4 in it, 0 and 6 anywhere.
+  EXPECT_STREQ(CornerPageCaption(2, false), "");
+  EXPECT_STREQ(CornerPageCaption(3, true), "");
+  EXPECT_STREQ(CornerPageCaption(4, true), "");
+  EXPECT_STREQ(CornerPageCaption(0, false), "");
+  EXPECT_STREQ(CornerPageCaption(6, true), "");
+}
+
+TEST(CornerPageState, TheRecordHoldsTheCodeAndShortOrForeignRecordsAreTold) {
+  uint8_t record[8] = {};
+  EXPECT_EQ(EncodeCornerPageState(3, record, 4), -1);
+  ASSERT_EQ(EncodeCornerPageState(3, record, sizeof record), kCornerStateSize);
+  EXPECT_EQ(std::vector<uint8_t>(record, record + 5), (std::vector<uint8_t>{0xFF, 2, 0, 3, 0}));
+  struct Case {
+    std::vector<uint8_t> bytes;
+    bool read;
+    int code;
+  } const cases[] = {
+      {{0xFF, 2, 0, 4, 0}, true, 4},   {{0xFF, 2, 0, 0x34, 0x12, 9}, true, 0x1234},
+      {{0x01, 2, 0, 4, 0}, true, 0},   {{0x01, 9}, false, 0},
+      {{0xFF, 2}, false, 0},           {{0xFF, 3, 0, 4, 0, 0}, false, 0},
+      {{0xFF, 2, 0, 4}, false, 0},     {{0xFF, 1, 0, 4, 0}, false, 0},
+  };
+  for (const Case& c : cases) {
+    int code = -7;
+    EXPECT_EQ(DecodeCornerPageState(c.bytes.data(), int(c.bytes.size()), &code), c.read) << c.bytes.size();
+    if (c.read) {
+      EXPECT_EQ(code, c.code);
+    }
+  }
+  EXPECT_FALSE(DecodeCornerPageState(nullptr, 5, nullptr));
 }
 
 }  // namespace
