@@ -99,23 +99,22 @@ struct Top {
   Top() { wnd.CreateEx(0, AfxRegisterWndClass(0), "bench", WS_POPUP | WS_VISIBLE, RECT{0, 0, 400, 600}, nullptr, 0); }
 };
 
-void RepaintTickList(benchmark::State& state) {
+// The panel over the day's series of count records, repainted.
+template <class Panel>
+void RepaintOverTheDay(benchmark::State& state, void (DayHolder::*fill)(int), int count) {
   Top top;
   DayHolder holder;
-  holder.FillTicks(5000);
-  COrderWnd panel(&holder);
+  (holder.*fill)(count);
+  Panel panel(&holder);
   panel.CreateChild(RECT{0, 0, 400, 600}, &top.wnd, NextPanelId(), TRUE);
   for (auto _ : state) panel.RedrawNow(0);
 }
+
+void RepaintTickList(benchmark::State& state) { RepaintOverTheDay<COrderWnd>(state, &DayHolder::FillTicks, 5000); }
 BENCHMARK(RepaintTickList)->Unit(benchmark::kMicrosecond);
 
 void RepaintSnapshotPanel(benchmark::State& state) {
-  Top top;
-  DayHolder holder;
-  holder.FillSnapshots(4800);
-  CFenbiWnd panel(&holder);
-  panel.CreateChild(RECT{0, 0, 400, 600}, &top.wnd, NextPanelId(), TRUE);
-  for (auto _ : state) panel.RedrawNow(0);
+  RepaintOverTheDay<CFenbiWnd>(state, &DayHolder::FillSnapshots, 4800);
 }
 BENCHMARK(RepaintSnapshotPanel)->Unit(benchmark::kMicrosecond);
 

@@ -81,6 +81,19 @@ void PriceOrBlank(const char* format, double price, char* out, size_t size) {
     out[0] = '\0';
 }
 
+// The change of the last price and its percentage of the reference, or
+// "-" where there is no price to measure.
+void ChangeTexts(const char* format, double last, double ref, char* change, char* percent, size_t size) {
+  if (last > 0.0001)
+    std::snprintf(change, size, format, last - ref);
+  else
+    std::snprintf(change, size, "-");
+  if (ref > 0.0001 && last > 0.0001)
+    std::snprintf(percent, size, "%.2f%%", (last - ref) * 100 / ref);
+  else
+    std::snprintf(percent, size, "-");
+}
+
 void Separator(CDC* dc, int left, int right, int y) { DrawSolidLine(dc, 1, PanelColour(16), left, y, right, y); }
 
 // Hours, minutes and seconds of a record's time, China Standard Time.
@@ -204,21 +217,15 @@ int CRectHolder::DrawStockQuoteTable(CDC* dc, CStock* stock, int left, int top, 
     cols.Value(cols.rightValue, y, 20, "-");
   y += h;
 
+  char change[32], percent[32];
+  ChangeTexts(format, last, ref, change, percent, sizeof change);
   cols.Labels(y, PanelString(45929), PanelString(45930));
-  if (last > 0.0001)
-    std::snprintf(text, sizeof text, format, last - ref);
-  else
-    std::strcpy(text, "-");
-  cols.Value(cols.leftValue, y, lastColour, text);
+  cols.Value(cols.leftValue, y, lastColour, change);
   price(y, cols.rightValue, info.m_fOpen);
   y += h;
 
   cols.Labels(y, PanelString(45931), PanelString(45932));
-  if (ref > 0.0001 && last > 0.0001)
-    std::snprintf(text, sizeof text, "%.2f%%", (last - ref) * 100 / ref);
-  else
-    std::strcpy(text, "-");
-  cols.Value(cols.leftValue, y, lastColour, text);
+  cols.Value(cols.leftValue, y, lastColour, percent);
   price(y, cols.rightValue, info.m_fHigh);
   y += h;
 
@@ -290,16 +297,10 @@ int CRectHolder::DrawIndexQuoteTable(CDC* dc, CStock* stock, int left, int top, 
   };
 
   priceRow(2, 45927, last, true);
-  if (last > 0.0001)
-    std::snprintf(text, sizeof text, format, last - ref);
-  else
-    std::strcpy(text, "-");
-  row(H + 2, 45929, lastColour, text);
-  if (ref > 0.0001 && last > 0.0001)
-    std::snprintf(text, sizeof text, "%.2f%%", (last - ref) * 100 / ref);
-  else
-    std::strcpy(text, "-");
-  row(2 * H + 2, 45931, lastColour, text);
+  char change[32], percent[32];
+  ChangeTexts(format, last, ref, change, percent, sizeof change);
+  row(H + 2, 45929, lastColour, change);
+  row(2 * H + 2, 45931, lastColour, percent);
   Separator(dc, left, right, top + 3 * H + 2);
   priceRow(3 * H + 4, 45930, info.m_fOpen, false);
   priceRow(4 * H + 4, 45932, info.m_fHigh, true);
