@@ -74,6 +74,15 @@ bool AnswerInformationPage(const std::string& target, const std::string& path, s
   return false;
 }
 
+// The stock news page of the quote panels: its title echoes the stock key
+// and the background colour it was asked for.
+bool AnswerNewsNoticesPage(const std::string& target, const std::string& path, std::string& body) {
+  if (path != "/stock/frames/frmNewsNotices.php") return false;
+  const std::string title = "个股新闻 " + Escaped(QueryValue(target, "code")) + " " + Escaped(QueryValue(target, "bg"));
+  body = Page(title, "本页由回环网页服务提供。");
+  return true;
+}
+
 }  // namespace
 
 std::string NoticeReply(const std::vector<ServiceNotice>& notices) {
@@ -109,6 +118,7 @@ void CWebServiceSession::Answer(const ServiceScript& script, const std::string& 
     return;
   }
   if (AnswerInformationPage(target, path, body)) return;
+  if (AnswerNewsNoticesPage(target, path, body)) return;
   if (path == "/krvfree/index.php" || path == "/dispatcher/" || path == "/soft_common/") {
     body = Page(action.empty() ? "页面" : action, "本页由回环网页服务提供。");
     return;

@@ -16,7 +16,7 @@ class FakeCollector : public ISubscriptionCollector {
     bool operator<(const Flagged& o) const { return std::tie(key, field) < std::tie(o.key, o.field); }
   };
   struct Stock {
-    uint32_t stkId, kind;
+    uint32_t stkId, kind, subKey = 0;
   };
   std::set<uint32_t> level2Markets;
   std::vector<Flagged> flagged;
@@ -39,8 +39,8 @@ class FakeCollector : public ISubscriptionCollector {
   void Begin() override { Clear(); }
   int Commit() override { return 0; }
   int AddKey(int, uint32_t, int, uint32_t, uint32_t) override { return 0; }
-  int AddStock(int, IStockObject* stock, uint32_t kind, uint32_t) override {
-    if (stock) stocks.push_back({stock->GetStkID(), kind});
+  int AddStock(int, IStockObject* stock, uint32_t kind, uint32_t subKey) override {
+    if (stock) stocks.push_back({stock->GetStkID(), kind, subKey});
     return 0;
   }
   int AddFlagged(int, uint32_t key, uint32_t kind, int) override {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "net_async_request.h"
+#include "session_services.h"
 #include "stk_receiver.h"
 
 class CHostServices;
@@ -17,6 +18,11 @@ CHostServices* GetHost();
 void SetHost(CHostServices* host);
 // The host's market-data receiver, null before the host exists.
 IStkReceiver* GetStkReceiver();
+// The host's industry-board service and its subscription collector, kept
+// once the host gave them (for as long as that host is set); null while it
+// gives none, and asked again at the next call.
+IBoardData* GetBoardData();
+ISubscriptionCollector* GetSubscriptionCollector();
 
 // The main frame's window once it exists (0 before).
 HWND GetMainFrameWindow();

@@ -72,4 +72,17 @@ TEST(WebService, TheInformationViewsPagesNameWhatTheyShow) {
   EXPECT_EQ(status, 404);
 }
 
+TEST(WebService, TheNewsPageEchoesTheStockAndItsBackground) {
+  ServiceScript script;
+  int status = 0;
+  std::string type, body;
+  CWebServiceSession::Answer(
+      script, "/stock/frames/frmNewsNotices.php?code=SH600000&f=12&l=100&lh=18&bg=0810&fcd=c0c0c0&fca=c0c0c0&fcah=f00",
+      status, type, body);
+  EXPECT_EQ(status, 200);
+  EXPECT_NE(body.find("<title>个股新闻 SH600000 0810</title>"), std::string::npos) << body;
+  CWebServiceSession::Answer(script, "/stock/frames/frmNewsNotices.php?code=<b>&bg=000", status, type, body);
+  EXPECT_NE(body.find("<title>个股新闻 &lt;b&gt; 000</title>"), std::string::npos) << body;
+}
+
 }  // namespace

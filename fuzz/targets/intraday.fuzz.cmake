@@ -1,0 +1,5 @@
+# Fuzz targets of the intraday windows: the corner page's state record.
+list(APPEND QUILL_FUZZERS corner_state)
+set(QUILL_FUZZ_corner_state_SOURCES
+    fuzz/targets/fuzz_corner_state.cpp termmain/intraday/corner_page_state.cpp common/tlv.cpp)
+set(QUILL_FUZZ_corner_state_INCLUDES ${QUILL_SOURCE_DIR}/termmain/intraday ${QUILL_SOURCE_DIR}/common)
