@@ -221,9 +221,11 @@ void CBaseView::OnPaint() {
   CPaintDC dc(this);
   CRect client;
   GetClientRect(&client);
+  // The background is never erased for us: without a stock the view is still
+  // filled, or it would show whatever stood there before.
+  dc.FillSolidRect(&client, Colour(13));
   CStockInfo stock;
   if (AfxGetProfile().GetCurrentStock(&stock)) {
-    dc.FillSolidRect(&client, Colour(13));
     CFont* old = captionFont_.GetSafeHandle() ? dc.SelectObject(&captionFont_) : nullptr;
     dc.SetBkMode(TRANSPARENT);
     dc.SetTextColor(Colour(20));

@@ -421,6 +421,24 @@ TEST_F(BaseView, ItPaintsTheStocksBackgroundAndTheLine) {
       << "nothing of the caption left of it (past the provider label)";
 }
 
+TEST_F(BaseView, WithoutAStockItIsStillFilledWithItsBackground) {
+  ASSERT_NE(OpenView(), nullptr);
+  CStockInfo none;
+  ASSERT_FALSE(AfxGetProfile().GetCurrentStock(&none)) << "the test needs a profile without a current stock";
+  view->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  Pump();
+  const QImage picture = wp::ui::GrabWindow(view->m_hWnd);
+  ASSERT_FALSE(picture.isNull());
+  const COLORREF back = AfxGetProfile().GetColor(13);
+  const POINT o = ClientOffset(view);
+  CRect client;
+  view->GetClientRect(&client);
+  for (const POINT p : {POINT{5, 45}, POINT{client.right - 100, 20}, POINT{client.right / 2, 30}}) {
+    const QColor c = picture.pixelColor(o.x + p.x, o.y + p.y);
+    EXPECT_EQ(RGB(c.red(), c.green(), c.blue()), back) << p.x << "," << p.y;
+  }
+}
+
 TEST_F(BaseView, PrintingWritesTheSectionOnShow) {
   WriteCache(3, "SHHQ600000", MakeSample(3, "印"));
   ASSERT_NE(OpenView(), nullptr);
