@@ -11,6 +11,7 @@
 #include "packet_builder.h"
 #include "quote_fixture.h"
 #include "recording_request.h"
+#include "sp_time.h"
 #include "static_data_builder.h"
 #include "stock_container.h"
 #include "store_fixture.h"
@@ -75,6 +76,17 @@ std::vector<uint8_t> PacketFor(unsigned kind, const std::vector<Record>& records
   std::vector<uint8_t> bytes = RecordPacket(kind, records, key);
   AsPacket(bytes)->m_nRequestId = requestId;
   return bytes;
+}
+
+// A trade snapshot of the stock at 10:00:second on 2024-03-15, with the
+// day's volume so far.
+inline trade_t Snapshot(int second, float price, float cumulative, const char* key = "SHHQ600000") {
+  trade_t t{};
+  SetStockKey(t.m_szCode, key);
+  t.m_time = int32_t(CSPTime(2024, 3, 15, 10, 0, second).GetTime());
+  t.m_fPrice = price;
+  t.m_fVolume = cumulative;
+  return t;
 }
 
 }  // namespace quotetest

@@ -58,15 +58,6 @@ bsdetail_t Detail(uint32_t seq, int hour, int minute, int second, float price, f
   return d;
 }
 
-trade_t Snapshot(int second, float price, float cumulative, const char* key = "SHHQ600000") {
-  trade_t t{};
-  SetStockKey(t.m_szCode, key);
-  t.m_time = int32_t(CSPTime(2024, 3, 15, 10, 0, second).GetTime());
-  t.m_fPrice = price;
-  t.m_fVolume = cumulative;
-  return t;
-}
-
 class Panels : public PanelHostTest {
  protected:
   void SetUp() override {
