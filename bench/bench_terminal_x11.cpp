@@ -10,10 +10,12 @@
 // time without pushes. One run; each figure is a counter of the one
 // iteration, named by the rate.
 //
-//   bench_terminal_x11 [--seconds N]
+//   bench_terminal_x11 [--seconds N] [--view kline|intraday]
 //
-// measures N seconds at each rate (30 by default; CI runs 8). Exits with
-// 77 (a skip to CTest) when the programs of a display are not installed.
+// measures N seconds at each rate (30 by default; CI runs 8). With --view
+// the list stays open behind the K-line or intraday view of 600000, which
+// then fills the screen. Exits with 77 (a skip to CTest) when the programs
+// of a display are not installed.
 #include <dirent.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -52,6 +54,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 int g_seconds = 30;
+// The view opened over the list (its command), or 0 for the list alone.
+UINT g_viewCommand = 0;
 int g_xServerPid = -1;
 bool g_failed = false;
 
@@ -202,6 +206,21 @@ void TerminalOnDisplay(benchmark::State& state) {
     if (CMDIChildWnd* child = frame->MDIGetActive()) frame->MDIMaximize(child);
     return true;
   });
+  if (g_viewCommand != 0) {
+    script.Then([&] {
+      if (!AfxGetProfile().SetCurrentStockByMarketStkCode("SHHQ600000")) return false;
+      GetMainFrame()->SendMessage(WM_COMMAND, g_viewCommand);
+      return true;
+    });
+    script.Then([&] {
+      CView* active = GetStaticDoc()->GetActiveView();
+      if (!active || active == list) return false;
+      CMainFrame* frame = GetMainFrame();
+      if (CMDIChildWnd* child = frame->MDIGetActive()) frame->MDIMaximize(child);
+      std::printf("view: %s\n", active->GetRuntimeClass()->m_lpszClassName);
+      return true;
+    });
+  }
   for (size_t i = 0; i < std::size(kRates); ++i) {
     script.Then([&, i] {
       setRate(kRates[i]);
@@ -304,6 +323,16 @@ int main(int argc, char** argv) {
   for (int i = 0; i < argc; ++i) {
     if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) {
       g_seconds = std::max(1, std::atoi(argv[++i]));
+      continue;
+    }
+    if (std::strcmp(argv[i], "--view") == 0 && i + 1 < argc) {
+      const std::string view = argv[++i];
+      if (view == "kline") g_viewCommand = 32786;  // 技术分析图
+      else if (view == "intraday") g_viewCommand = 32784;  // 分时行情图
+      else {
+        std::printf("unknown view: %s (kline or intraday)\n", view.c_str());
+        return 2;
+      }
       continue;
     }
     args.push_back(argv[i]);
