@@ -29,6 +29,9 @@ void RegisterColorSchemeDialog() {
 }
 
 HWND g_openSchemeDialog = 0;
+// OK or Cancel of the modeless dialog, run after the click that asked for
+// it: the dialog deletes itself with its buttons.
+const UINT kFinishMessage = WM_APP + 0x220;
 
 }  // namespace
 
@@ -74,6 +77,10 @@ void ShowColorSchemeDialog(CWnd* frame) {
 CColorSchemeDlg::CColorSchemeDlg(CWnd* parent) : CXFDialog(IDD, parent) {
   RegisterColorSchemeDialog();
   MapCommand(IDC_PREVIEW, [this] { OnPreview(); });
+  MapMessage(kFinishMessage, [this](WPARAM result, LPARAM) -> LRESULT {
+    Finish(int(result));
+    return 0;
+  });
 }
 
 void CColorSchemeDlg::DoDataExchange(CDataExchange* dx) {
@@ -111,21 +118,32 @@ void CColorSchemeDlg::OnPreview() {
 }
 
 void CColorSchemeDlg::OnOK() {
-  UpdateData(TRUE);
-  const CString name = SchemeText();
-  AfxGetProfile().SetSolidKLine(solid_);
-  ApplyColorScheme(name);
-  // A modeless dialog that deletes itself is gone after the base's OK.
-  CXFDialog::OnOK();
-  AfxGetProfile().StoreProfile();
-  RedrawAllViews();
+  if (GetAutoDelete() && !modal_)
+    PostMessage(kFinishMessage, IDOK);
+  else
+    Finish(IDOK);
 }
 
 void CColorSchemeDlg::OnCancel() {
+  if (GetAutoDelete() && !modal_)
+    PostMessage(kFinishMessage, IDCANCEL);
+  else
+    Finish(IDCANCEL);
+}
+
+void CColorSchemeDlg::Finish(int result) {
   UpdateData(TRUE);
-  AfxGetProfile().SetSolidKLine(openingSolid_);
-  ApplyColorScheme(openingScheme_);
-  CXFDialog::OnCancel();
-  AfxGetProfile().StoreProfile();
+  CStProfile& p = AfxGetProfile();
+  if (result == IDOK) {
+    p.SetSolidKLine(solid_);
+    ApplyColorScheme(SchemeText());
+    // A dialog that deletes itself is gone after the base's OK.
+    CXFDialog::OnOK();
+  } else {
+    p.SetSolidKLine(openingSolid_);
+    ApplyColorScheme(openingScheme_);
+    CXFDialog::OnCancel();
+  }
+  p.StoreProfile();
   RedrawAllViews();
 }

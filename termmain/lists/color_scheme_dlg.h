@@ -23,6 +23,7 @@ class CColorSchemeDlg : public CXFDialog {
 
  private:
   void OnPreview();
+  void Finish(int result);
   CString SchemeText();
 
   CString openingScheme_;

@@ -46,8 +46,9 @@ void CComboListCtrl::BeginEdit(int row) {
   RECT cell{};
   if (!GetCellRect(row, comboColumn_, &cell) || !PrepareCombo(row, cell)) return;
   editRow_ = row;
-  combo_.SetWindowPos(nullptr, cell.left, cell.top + 1, cell.right - cell.left, cell.bottom - cell.top - 1,
-                      SWP_NOZORDER | SWP_SHOWWINDOW);
+  // Above the list's own rows, which are a view of their own.
+  combo_.SetWindowPos(HWND_TOP, cell.left, cell.top + 1, cell.right - cell.left, cell.bottom - cell.top - 1,
+                      SWP_SHOWWINDOW);
   combo_.SetFocus();
   combo_.SelectString(-1, GetItemText(row, comboColumn_));
   combo_.ShowDropDown(TRUE);

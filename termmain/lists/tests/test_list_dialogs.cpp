@@ -820,7 +820,10 @@ TEST_F(DialogsFrame, PreviewRepaintsTheViewsInAnotherSchemeAndCancelPutsTheFirst
 
   fs::remove(p.GetProfileFile().c_str());
   const HWND window = dlg->m_hWnd;
-  Press(*dlg, IDCANCEL);
+  // A real click: the button goes with the dialog while its click runs.
+  QWidget* cancel = uitest::WidgetOf(*dlg->GetDlgItem(IDCANCEL));
+  uitest::SendMouse(cancel, QEvent::MouseButtonPress, QPoint(5, 5));
+  uitest::SendMouse(cancel, QEvent::MouseButtonRelease, QPoint(5, 5), Qt::LeftButton, Qt::NoButton);
   Pump(8);
   EXPECT_FALSE(::IsWindow(window)) << "the dialog went, deleting itself";
   EXPECT_EQ(std::string(schemes.GetSelectedClass().GetName().c_str()), CColorClass::BlackSchemeName());
