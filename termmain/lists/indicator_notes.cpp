@@ -1,6 +1,7 @@
 #include "indicator_notes.h"
 
 #include <fstream>
+#include <iterator>
 #include <strings.h>
 
 #include "text_codec.h"
@@ -35,14 +36,25 @@ const char* IndicatorNoteName(int id, bool klineIds) {
   return "";
 }
 
+std::vector<std::string> SplitIndicatorNoteLines(std::string_view bytes) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < bytes.size()) {
+    size_t end = bytes.find('\n', start);
+    if (end == std::string_view::npos) end = bytes.size();
+    std::string_view line = bytes.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(wp::FromCodePage(line));
+    start = end + 1;
+  }
+  return lines;
+}
+
 bool ReadIndicatorNoteLines(const std::string& path, std::vector<std::string>* lines) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (lines) lines->push_back(wp::FromCodePage(line));
-  }
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (lines) *lines = SplitIndicatorNoteLines(bytes);
   return true;
 }
 

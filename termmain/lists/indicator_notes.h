@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The name an indicator id stands for in the file: the intraday ids 1 to 4
@@ -13,6 +14,8 @@ const char* IndicatorNoteName(int id, bool klineIds);
 // The lines of the file, without their line ends; false when it cannot be
 // read.
 bool ReadIndicatorNoteLines(const std::string& path, std::vector<std::string>* lines);
+// The lines of the file's bytes, each without its LF or CR LF.
+std::vector<std::string> SplitIndicatorNoteLines(std::string_view bytes);
 
 // The note of the first line whose name (everything before its first
 // space) is the wanted one, letters compared without case, with every "$"
