@@ -13,7 +13,7 @@
 
 struct FrameCommandDialogs {
   // The domain chooser, modal: mode 1 boards, 2 user groups. TRUE with the
-  // chosen name (UTF-8); FALSE when cancelled.
+  // chosen name (UTF-8); FALSE when cancelled or nothing was chosen.
   std::function<BOOL(CWnd* parent, int mode, std::string& name)> chooseDomain;
   // The indicator parameter dialog, modal: its DoModal result.
   std::function<INT_PTR(CWnd* parent)> techParameters;
@@ -33,7 +33,3 @@ struct FrameCommandDialogs {
 // The functions in use; ResetCommandDialogs puts back the defaults.
 FrameCommandDialogs& CommandDialogs();
 void ResetCommandDialogs();
-
-// The default domain chooser: the names of the board or user-group
-// container in a list, one to pick.
-BOOL ChooseDomainFromList(CWnd* parent, int mode, std::string& name);

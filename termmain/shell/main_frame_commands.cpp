@@ -10,9 +10,11 @@
 #include <cstring>
 #include <string>
 
+#include "color_scheme_dlg.h"
 #include "command_registry.h"
 #include "dialog.h"
 #include "domain.h"
+#include "domain_choose_dlg.h"
 #include "exit_dialogs.h"
 #include "font_dialog.h"
 #include "frame_command_dialogs.h"
@@ -20,6 +22,7 @@
 #include "message_box.h"
 #include "profile.h"
 #include "shell_views.h"
+#include "slist_columns_dlg.h"
 #include "static_doc.h"
 #include "terminal_globals.h"
 #include "terminal_ids.h"
@@ -221,76 +224,20 @@ const DropDown* DropDownOf(UINT button) {
   return nullptr;
 }
 
-// ---- the default domain chooser ----
-
-class CDomainListChooser : public CDialog {
- public:
-  static constexpr UINT IDD = 240;
-  static constexpr UINT IDC_NAMES = 1001;
-
-  CDomainListChooser(CWnd* parent, int mode) : CDialog(IDD, parent), mode_(mode) { Register(); }
-  const std::string& Chosen() const { return chosen_; }
-
- protected:
-  BOOL OnInitDialog() override {
-    CDialog::OnInitDialog();
-    list_.SubclassDlgItem(IDC_NAMES, this);
-    SetWindowText(mode_ == 1 ? "选择板块" : "选择分组");
-    CDomainContainer& domains = mode_ == 1 ? AfxGetTradeDomainContainer() : AfxGetPlateStockContainer();
-    for (int i = 0; i < domains.GetSize(); ++i) {
-      list_.AddString(wp::FromCodePage(domains.ElementAt(i).GetName().c_str()).c_str());
-    }
-    if (list_.GetCount() > 0) list_.SetCurSel(0);
-    return TRUE;
-  }
-  void OnOK() override {
-    const int row = list_.GetCurSel();
-    if (row < 0) return;
-    CString name;
-    list_.GetText(row, name);
-    chosen_ = name.GetString();
-    CDialog::OnOK();
-  }
-
- private:
-  static void Register() {
-    static const bool done = [] {
-      DialogTemplate t;
-      t.caption = "选择";
-      t.cx = 160;
-      t.cy = 160;
-      t.items = {
-          DialogItem("ListBox", "", IDC_NAMES, 8, 8, 144, 120, LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP),
-          DialogItem("Button", "确定(&O)", IDOK, 38, 138, 54, 14, BS_DEFPUSHBUTTON | WS_TABSTOP),
-          DialogItem("Button", "取消(&C)", IDCANCEL, 98, 138, 54, 14, WS_TABSTOP),
-      };
-      wp::ui::RegisterDialog(nullptr, IDD, t);
-      return true;
-    }();
-    (void)done;
-  }
-
-  int mode_;
-  CListBox list_;
-  std::string chosen_;
-};
-
 FrameCommandDialogs DefaultDialogs() {
   FrameCommandDialogs d;
-  d.chooseDomain = &ChooseDomainFromList;
+  d.chooseDomain = &RunDomainChooser;
+  d.listColumns = [](CWnd* parent) -> INT_PTR {
+    CSListColumnsDlg dlg(parent);
+    return dlg.DoModal();
+  };
+  d.colourScheme = &ShowColorSchemeDialog;
   d.shellExecute = [](HWND owner, const char* verb, const char* file, const char* parameters, const char* folder,
                       int show) { return ::ShellExecute(owner, verb, file, parameters, folder, show); };
   return d;
 }
 
 }  // namespace
-
-BOOL ChooseDomainFromList(CWnd* parent, int mode, std::string& name) {
-  CDomainListChooser dlg(parent, mode);
-  if (dlg.DoModal() != IDOK) return FALSE;
-  name = dlg.Chosen();
-  return TRUE;
-}
 
 FrameCommandDialogs& CommandDialogs() {
   static FrameCommandDialogs dialogs = DefaultDialogs();

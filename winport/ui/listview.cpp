@@ -419,7 +419,13 @@ BOOL CListCtrl::SetItemState(int item, UINT state, UINT mask) {
   for (int i = first; i <= last; ++i) {
     QTreeWidgetItem* it = ItemAt(d, i);
     if (!it) return FALSE;
-    if (mask & LVIS_SELECTED) it->setSelected(state & LVIS_SELECTED);
+    if (mask & LVIS_SELECTED) {
+      // A single-selection list keeps one selected row.
+      if ((state & LVIS_SELECTED) && d.view->selectionMode() == QAbstractItemView::SingleSelection)
+        for (QTreeWidgetItem* other : d.view->selectedItems())
+          if (other != it) other->setSelected(false);
+      it->setSelected(state & LVIS_SELECTED);
+    }
     if ((mask & LVIS_FOCUSED) && (state & LVIS_FOCUSED))
       d.view->setCurrentItem(it, 0, QItemSelectionModel::NoUpdate);
     if ((mask & LVIS_STATEIMAGEMASK) && (d.extended & LVS_EX_CHECKBOXES))

@@ -67,6 +67,7 @@ void RegisterCommonControlClasses();
 void RegisterListViewClass();
 void RegisterTreeViewClass();
 void RegisterMdiClientClass();
+void RegisterRichEditClass();
 
 void EnsureBuiltinClasses() {
   static bool done = false;
@@ -88,6 +89,7 @@ void EnsureBuiltinClasses() {
   RegisterListViewClass();
   RegisterTreeViewClass();
   RegisterMdiClientClass();
+  RegisterRichEditClass();
 }
 
 }  // namespace wp::ui

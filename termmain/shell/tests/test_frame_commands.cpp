@@ -561,7 +561,7 @@ TEST_F(FrameCommands, TheDefaultChooserListsTheBoardsOrTheGroupsToPickFrom) {
     int listed = 0;
     uitest::RetryUntil([&] {
       CWnd* dialog = CWnd::FromHandle(::FindWindow(nullptr, c.caption));
-      auto* list = dialog ? static_cast<CListBox*>(dialog->GetDlgItem(1001)) : nullptr;
+      auto* list = dialog ? static_cast<CListBox*>(dialog->GetDlgItem(1146)) : nullptr;
       if (!list || !dialog->IsWindowVisible()) return false;
       listed = list->GetCount();
       if (c.row >= 0) list->SetCurSel(c.row);
@@ -569,7 +569,7 @@ TEST_F(FrameCommands, TheDefaultChooserListsTheBoardsOrTheGroupsToPickFrom) {
       return true;
     });
     std::string name;
-    EXPECT_EQ(ChooseDomainFromList(frame_, c.mode, name), c.chosen) << c.caption;
+    EXPECT_EQ(CommandDialogs().chooseDomain(frame_, c.mode, name), c.chosen) << c.caption;
     EXPECT_EQ(name, c.name) << c.caption;
     EXPECT_EQ(listed, 2) << c.caption;
   }

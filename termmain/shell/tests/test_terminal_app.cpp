@@ -635,6 +635,88 @@ TEST_F(TerminalApp, TheQuoteListsFavouritesAndGroupCommandsChangeTheDomainsThrou
   EXPECT_TRUE(outOfFavourites) << code;
 }
 
+// Runs act on the dialog of that caption once it shows, from the event loop
+// (so also inside the modal loop that shows it).
+void WhenDialogShows(const char* caption, std::function<void(CWnd&)> act) {
+  auto again = std::make_shared<std::function<void()>>();
+  *again = [again, caption, act] {
+    CWnd* dialog = CWnd::FromHandle(::FindWindow(nullptr, caption));
+    if (!dialog || !dialog->IsWindowVisible()) {
+      QTimer::singleShot(5, *again);
+      return;
+    }
+    act(*dialog);
+  };
+  QTimer::singleShot(0, *again);
+}
+
+// The overflow items of the board and group menus run the chooser over the
+// boards the loopback server's static data gave and over the user's groups;
+// the quote list shows the choice, and a group made in the chooser is kept.
+TEST_F(TerminalApp, TheMoreBoardsAndGroupsItemsShowWhatTheChooserPicksFromTheServersBoards) {
+  CTerminalApp app;
+  SignOnSteps("trader", "secret");
+  SignedOnStep();
+  std::vector<std::string> boards, listed;
+  std::string board, group, status;
+  int boardType = -1, groupType = -1;
+  CSListView* list = nullptr;
+  script_.Then([&] {
+    CDomainContainer& trade = AfxGetTradeDomainContainer();
+    if (trade.GetSize() < 2) return false;
+    for (int i = 0; i < trade.GetSize(); ++i) boards.push_back(wp::FromCodePage(trade.ElementAt(i).GetName().c_str()));
+    WhenDialogShows("选择板块", [&](CWnd& chooser) {
+      auto* names = static_cast<CListBox*>(chooser.GetDlgItem(1146));
+      for (int i = 0; i < names->GetCount(); ++i) {
+        CString text;
+        names->GetText(i, text);
+        listed.push_back(text.GetString());
+      }
+      names->SetCurSel(1);
+      chooser.SendMessage(WM_COMMAND, MAKEWPARAM(1146, LBN_DBLCLK), LPARAM(names->m_hWnd));
+    });
+    GetMainFrame()->SendMessage(WM_COMMAND, ID_BOARD_MORE);
+    list = FindViewOf<CSListView>(RUNTIME_CLASS(CSListView));
+    if (list) {
+      boardType = list->GetRequestedListType();
+      board = list->GetDomainName().GetString();
+    }
+    return true;
+  });
+  script_.Then([&] {
+    WhenDialogShows("选择分组", [&](CWnd& chooser) {
+      WhenDialogShows("请输入新分组名称", [](CWnd& ask) {
+        ask.SetDlgItemText(1000, "回环分组");
+        ask.SendMessage(WM_COMMAND, IDOK);
+      });
+      chooser.SendMessage(WM_COMMAND, MAKEWPARAM(1011, BN_CLICKED));
+      CString text;
+      chooser.GetDlgItemText(1271, text);
+      status = text.GetString();
+      chooser.SendMessage(WM_COMMAND, IDOK);
+    });
+    GetMainFrame()->SendMessage(WM_COMMAND, ID_GROUP_MORE);
+    if (list) {
+      groupType = list->GetRequestedListType();
+      group = list->GetDomainName().GetString();
+    }
+    return true;
+  });
+  CloseStep();
+  RunTerminal();
+  ASSERT_TRUE(script_.Done()) << "stopped at step " << script_.Reached();
+  EXPECT_EQ(listed, boards) << "the boards in the container's order";
+  ASSERT_GE(boards.size(), 2u);
+  EXPECT_EQ(boardType, 4);
+  EXPECT_EQ(board, boards[1]);
+  EXPECT_EQ(status, "添加新组成功。");
+  EXPECT_EQ(groupType, 38);
+  EXPECT_EQ(group, "回环分组");
+  CDomainContainer stored;
+  ASSERT_TRUE(stored.Load(AfxGetProfile().GetStkPlateFile()));
+  EXPECT_GE(stored.IndexOf(wp::ToCodePage("回环分组").c_str()), 0);
+}
+
 // The ticker's Shanghai price and change and the market total, as shown.
 struct TickerTexts {
   std::string price, change, total;

@@ -58,6 +58,10 @@ TEST(CommonControls, ReportListsHoldColumnsRowsDataChecksAndSelection) {
   EXPECT_TRUE(host.Saw(WM_NOTIFY, 1348, NM_CLICK));
   EXPECT_TRUE(host.Saw(WM_NOTIFY, 1348, LVN_ITEMCHANGED));
   EXPECT_EQ(list.HitTest(CPoint(row.left + 50, row.top + row.Height() / 2)), 0);
+  // A single-selection list selects one row when the program selects another.
+  list.SetItemState(3, LVIS_SELECTED, LVIS_SELECTED);
+  EXPECT_EQ(list.GetSelectedCount(), 1);
+  EXPECT_EQ(list.GetNextItem(-1, LVNI_SELECTED), 3);
   // Sorting by the data keeps texts and data together.
   list.SortItems([](LPARAM a, LPARAM b, LPARAM) { return int(b - a); }, 0);
   EXPECT_EQ(list.GetItemData(0), DWORD_PTR(102));

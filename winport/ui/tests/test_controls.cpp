@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QTextBlock>
+#include <QTextEdit>
 
 #include "controls.h"
 #include "dc.h"
+#include "richedit.h"
 #include "ui_test_util.h"
 
 using uitest::Grab;
@@ -425,4 +428,39 @@ TEST(Controls, ListBoxesSelectByMouseAndKeysAndScroll) {
   Pump();
   EXPECT_EQ(multi.GetSelCount(), 3);
   EXPECT_EQ(multi.GetSel(1), 0);
+}
+
+TEST(Controls, TheRichEditShowsItsTextWithTheParagraphSpacingSetBeforeOrAfterIt) {
+  Host host;
+  ASSERT_TRUE(host.Make());
+  EXPECT_TRUE(AfxInitRichEdit());
+  EXPECT_EQ(wp::ui::TwipsToPixels(1440), wp::ui::TwipsToPixels(720) * 2);
+  CRichEditCtrl edit;
+  ASSERT_TRUE(edit.Create(WS_VISIBLE | ES_MULTILINE | ES_READONLY | WS_VSCROLL, CRect(0, 0, 300, 200), &host, 1360));
+  auto* view = WidgetOf(edit)->findChild<QTextEdit*>();
+  if (!view) view = qobject_cast<QTextEdit*>(WidgetOf(edit));
+  ASSERT_NE(view, nullptr);
+  auto spacing = [&](int block) {
+    QTextBlock b = view->document()->findBlockByNumber(block);
+    return std::pair{int(b.blockFormat().lineHeight()), b.blockFormat().lineHeightType()};
+  };
+  edit.SetWindowText("第一行\r\n第二行");
+  PARAFORMAT2 format;
+  format.dwMask = PFM_LINESPACING | PFM_SPACEAFTER;
+  format.dyLineSpacing = 200;
+  format.bLineSpacingRule = 4;
+  format.dySpaceAfter = 0;
+  ASSERT_TRUE(edit.SetParaFormat(format));
+  const int exact = wp::ui::TwipsToPixels(200);
+  EXPECT_EQ(spacing(1), std::pair(exact, int(QTextBlockFormat::FixedHeight))) << "the text already there";
+  edit.SetWindowText("甲$乙\r\n丙\r\n丁");
+  EXPECT_EQ(edit.GetLineCount(), 3);
+  EXPECT_EQ(spacing(2), std::pair(exact, int(QTextBlockFormat::FixedHeight))) << "a text set later";
+  CString text;
+  edit.GetWindowText(text);
+  EXPECT_EQ(std::string(text.GetString()), "甲$乙\r\n丙\r\n丁");
+  EXPECT_TRUE(view->isReadOnly());
+  PARAFORMAT2 back;
+  EXPECT_EQ(edit.GetParaFormat(back), PFM_LINESPACING | PFM_SPACEAFTER);
+  EXPECT_EQ(back.dyLineSpacing, 200);
 }
