@@ -68,6 +68,28 @@ TEST(CommonControls, ReportListsHoldColumnsRowsDataChecksAndSelection) {
   EXPECT_EQ(list.GetItemCount(), 0);
 }
 
+// A list made in list view shows its items' texts in one column, without
+// a header and without columns of its own.
+TEST(CommonControls, ListViewListsShowTheirTextsWithoutColumns) {
+  Host host;
+  ASSERT_TRUE(host.Make(200, 200));
+  CListCtrl list;
+  ASSERT_TRUE(list.Create(LVS_LIST | WS_VISIBLE, CRect(0, 0, 200, 200), &host, 1338));
+  list.SetExtendedStyle(LVS_EX_CHECKBOXES);
+  EXPECT_EQ(list.InsertItem(0, "能量潮指标(OBV)"), 0);
+  EXPECT_EQ(list.InsertItem(1, "成交量变异率(VR)"), 1);
+  list.SetCheck(1, TRUE);
+  auto* view = uitest::WidgetOf(list)->findChild<QTreeWidget*>();
+  if (!view) view = qobject_cast<QTreeWidget*>(uitest::WidgetOf(list));
+  ASSERT_NE(view, nullptr);
+  EXPECT_TRUE(view->isHeaderHidden());
+  ASSERT_EQ(view->columnCount(), 1);
+  EXPECT_EQ(view->topLevelItem(1)->text(0), QString::fromUtf8("成交量变异率(VR)"));
+  EXPECT_GT(view->visualItemRect(view->topLevelItem(0)).width(), 100);
+  EXPECT_TRUE(list.GetCheck(1));
+  EXPECT_FALSE(list.GetCheck(0));
+}
+
 TEST(CommonControls, TreesNestItemsWithStableHandlesAndReportSelection) {
   Host host;
   ASSERT_TRUE(host.Make(300, 300));
