@@ -43,6 +43,14 @@ BOOL CTechParamDlg::PreTranslateMessage(MSG* msg) {
   return CXFDialog::PreTranslateMessage(msg);
 }
 
+// A default button left plain keeps the plain button's colours: the
+// skin's light text is meant for its own buttons' dark faces.
+HBRUSH CTechParamDlg::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) {
+  if (wnd && wnd->GetDlgCtrlID() == int(IDC_TECH_DEFAULT) && !m_btnDefault.m_hWnd)
+    return CDialog::OnCtlColor(dc, wnd, ctlColor);
+  return CXFDialog::OnCtlColor(dc, wnd, ctlColor);
+}
+
 void CTechParamDlg::OnDefault() {
   if (ResetParameters()) ExchangeParameters(FALSE);
 }

@@ -44,6 +44,7 @@ class CTechParamDlg : public CXFDialog {
   void OnOK() override;
   void OnCancel() override;
   BOOL PreTranslateMessage(MSG* msg) override;
+  HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) override;
 
   // The defaults back into the parameter object; FALSE when there is none.
   virtual BOOL ResetParameters() = 0;

@@ -2,6 +2,7 @@
 // that are never reused, texts, data, images, check boxes, expansion and
 // the notifications TVN_SELCHANGING (a nonzero answer keeps the selection),
 // TVN_SELCHANGED, TVN_ITEMEXPANDED, NM_CLICK, NM_DBLCLK and NM_RCLICK.
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMouseEvent>
 #include <QTreeWidget>
@@ -149,6 +150,9 @@ void Create(WindowImpl& w) {
   d.view = new QTreeWidget;
   d.view->setHeaderHidden(true);
   d.view->setColumnCount(1);
+  // Long texts make the tree scroll sideways rather than cut them short.
+  d.view->header()->setStretchLastSection(false);
+  d.view->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
   d.view->setFrameShape(QFrame::NoFrame);
   d.view->setRootIsDecorated(w.Style() & (TVS_LINESATROOT | TVS_HASBUTTONS));
   d.view->setFont(QtFontOf(ControlFont(w)));
