@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "commctrl.h"
@@ -112,7 +113,9 @@ class AskingSelection : public QItemSelectionModel {
   AskingSelection(HWND h, QTreeWidget* view) : QItemSelectionModel(view->model(), view), h_(h), view_(view) {}
   void setCurrentIndex(const QModelIndex& index, QItemSelectionModel::SelectionFlags command) override {
     if (index != currentIndex() && Refused(index)) {
+      // Only the selection of the input being handled now is dropped.
       refused_ = true;
+      QTimer::singleShot(0, this, [this] { refused_ = false; });
       return;
     }
     refused_ = false;
