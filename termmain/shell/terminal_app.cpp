@@ -23,6 +23,7 @@
 #include "sign_on_dlg.h"
 #include "static_doc.h"
 #include "stock_container.h"
+#include "tech_param_tree_dlg.h"
 #include "terminal_globals.h"
 #include "terminal_ids.h"
 #include "terminal_resources.h"
@@ -158,6 +159,8 @@ BOOL CTerminalApp::InitInstance() {
   InstallQuoteListShell(true);
   RegisterDownloadResources(m_strProgramFolder);
   CommandDialogs().downloadDialog = &CreateDownloadDialog;
+  RegisterTechParamResources(m_strProgramFolder);
+  CommandDialogs().techParameters = [](CWnd*) { return RunTechParamTreeDlg(); };
 
   if (cmdInfo.m_nShellCommand == CCommandLineInfo::AppUnregister) {
     UnregisterShellFileTypes();

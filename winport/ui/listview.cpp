@@ -1,5 +1,6 @@
 // The report list (class "SysListView32") on a hosted Qt tree view of top
-// items: columns, rows with texts, data, images and check boxes, the
+// items (a list view made with LVS_LIST shows one column of texts without
+// a header): columns, rows with texts, data, images and check boxes, the
 // selection, and the notifications LVN_ITEMCHANGED, NM_CLICK, NM_DBLCLK,
 // NM_RCLICK, LVN_COLUMNCLICK and LVN_KEYDOWN.
 #include <QHeaderView>
@@ -148,6 +149,13 @@ void Create(WindowImpl& w) {
   d.view->header()->setStretchLastSection(false);
   d.view->setSelectionMode((w.Style() & LVS_SINGLESEL) ? QAbstractItemView::SingleSelection
                                                        : QAbstractItemView::ExtendedSelection);
+  if ((w.Style() & 0x3) == LVS_LIST) {
+    // The list view: the items' texts in one column without a header.
+    d.view->setColumnCount(1);
+    d.formats = {LVCFMT_LEFT};
+    d.view->setHeaderHidden(true);
+    d.view->header()->setStretchLastSection(true);
+  }
   d.view->setFont(QtFontOf(ControlFont(w)));
   HostWidget(h, d.view);
   QObject::connect(d.view, &QTreeWidget::itemSelectionChanged, [h] {

@@ -27,6 +27,12 @@ CPropertyPage::CPropertyPage(UINT templateId, UINT captionId) : CDialog(template
   if (captionId) m_strCaption.LoadString(captionId);
 }
 
+CPropertyPageEx::CPropertyPageEx(UINT templateId, UINT captionId, UINT headerTitleId, UINT headerSubTitleId)
+    : CPropertyPage(templateId, captionId) {
+  if (headerTitleId) m_strHeaderTitle.LoadString(headerTitleId);
+  if (headerSubTitleId) m_strHeaderSubTitle.LoadString(headerSubTitleId);
+}
+
 CString CPropertyPage::GetCaption() const {
   if (!m_strCaption.IsEmpty()) return m_strCaption;
   const DialogTemplate* t = FindDialog(m_lpszTemplateName);

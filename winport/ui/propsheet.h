@@ -55,6 +55,16 @@ class WINPORT_UI_API CPropertyPage : public CDialog {
   bool modified_ = false;
 };
 
+// The page of the newer sheets: a caption and a header title and subtitle
+// by string id (0: the template's caption, no header).
+class WINPORT_UI_API CPropertyPageEx : public CPropertyPage {
+ public:
+  explicit CPropertyPageEx(UINT templateId, UINT captionId = 0, UINT headerTitleId = 0, UINT headerSubTitleId = 0);
+
+  CString m_strHeaderTitle;
+  CString m_strHeaderSubTitle;
+};
+
 class WINPORT_UI_API CPropertySheet : public CDialog {
  public:
   explicit CPropertySheet(UINT captionId = 0, CWnd* parent = nullptr, UINT selectPage = 0);

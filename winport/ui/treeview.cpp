@@ -1,8 +1,11 @@
 // The tree (class "SysTreeView32") on a hosted Qt tree: items behind handles
 // that are never reused, texts, data, images, check boxes, expansion and
-// the notifications TVN_SELCHANGED, TVN_ITEMEXPANDED, NM_CLICK, NM_DBLCLK
-// and NM_RCLICK.
+// the notifications TVN_SELCHANGING (a nonzero answer keeps the selection),
+// TVN_SELCHANGED, TVN_ITEMEXPANDED, NM_CLICK, NM_DBLCLK and NM_RCLICK.
+#include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "commctrl.h"
@@ -102,15 +105,77 @@ void NotifyTree(WindowImpl& w, UINT code, UINT action, QTreeWidgetItem* oldItem,
   NotifyParent(w, nm.hdr);
 }
 
+// Asks the parent before the selection moves, by mouse, keys or
+// SelectItem alike. A refused move also drops the selection that the view
+// makes after moving the current item (a click selects after it moves).
+class AskingSelection : public QItemSelectionModel {
+ public:
+  AskingSelection(HWND h, QTreeWidget* view) : QItemSelectionModel(view->model(), view), h_(h), view_(view) {}
+  void setCurrentIndex(const QModelIndex& index, QItemSelectionModel::SelectionFlags command) override {
+    if (index != currentIndex() && Refused(index)) {
+      // Only the selection of the input being handled now is dropped.
+      refused_ = true;
+      QTimer::singleShot(0, this, [this] { refused_ = false; });
+      return;
+    }
+    refused_ = false;
+    QItemSelectionModel::setCurrentIndex(index, command);
+  }
+  void select(const QModelIndex& index, QItemSelectionModel::SelectionFlags command) override {
+    QItemSelectionModel::select(index, command);
+  }
+  void select(const QItemSelection& selection, QItemSelectionModel::SelectionFlags command) override {
+    if (refused_ && (command & Select)) return;
+    QItemSelectionModel::select(selection, command);
+  }
+
+ private:
+  bool Refused(const QModelIndex& index) {
+    WindowImpl* w = WindowImpl::From(h_);
+    if (!w || DataOf(*w).quiet) return false;
+    QTreeWidgetItem* before = view_->currentItem();
+    QTreeWidgetItem* now = index.isValid() ? view_->itemFromIndex(index) : nullptr;
+    NMTREEVIEW nm{};
+    nm.hdr.code = TVN_SELCHANGING;
+    nm.action = TVC_UNKNOWN;
+    nm.itemOld = Describe(before);
+    nm.itemNew = Describe(now);
+    return NotifyParent(*w, nm.hdr) != 0;
+  }
+  HWND h_;
+  QTreeWidget* view_;
+  bool refused_ = false;
+};
+
 void Create(WindowImpl& w) {
   TreeData& d = DataOf(w);
   HWND h = w.Handle();
   d.view = new QTreeWidget;
   d.view->setHeaderHidden(true);
   d.view->setColumnCount(1);
+  // Long texts make the tree scroll sideways rather than cut them short.
+  d.view->header()->setStretchLastSection(false);
+  d.view->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
   d.view->setFrameShape(QFrame::NoFrame);
   d.view->setRootIsDecorated(w.Style() & (TVS_LINESATROOT | TVS_HASBUTTONS));
   d.view->setFont(QtFontOf(ControlFont(w)));
+  // The tree widget follows only the selection model it was made with:
+  // its current-item signal and its items' selected flags are given here.
+  auto* asking = new AskingSelection(h, d.view);
+  d.view->setSelectionModel(asking);
+  QTreeWidget* view = d.view;
+  QObject::connect(asking, &QItemSelectionModel::selectionChanged, view,
+                   [view](const QItemSelection& selected, const QItemSelection& deselected) {
+                     for (const QModelIndex& i : deselected.indexes())
+                       if (QTreeWidgetItem* it = view->itemFromIndex(i)) it->setSelected(false);
+                     for (const QModelIndex& i : selected.indexes())
+                       if (QTreeWidgetItem* it = view->itemFromIndex(i)) it->setSelected(true);
+                     emit view->itemSelectionChanged();
+                   });
+  QObject::connect(asking, &QItemSelectionModel::currentChanged, view,
+                   [view](const QModelIndex& now, const QModelIndex& before) {
+                     emit view->currentItemChanged(view->itemFromIndex(now), view->itemFromIndex(before));
+                   });
   HostWidget(h, d.view);
   QObject::connect(d.view, &QTreeWidget::currentItemChanged, [h](QTreeWidgetItem* now, QTreeWidgetItem* before) {
     WindowImpl* tw = WindowImpl::From(h);

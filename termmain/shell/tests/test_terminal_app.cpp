@@ -45,6 +45,9 @@
 #include "list_checks.h"
 #include "slist_view.h"
 #include "static_doc.h"
+#include "tech_param_dlg.h"
+#include "tech_param_tree_dlg.h"
+#include "tech_parameters.h"
 #include "stock_container.h"
 #include "terminal_globals.h"
 #include "temp_folder.h"
@@ -954,6 +957,33 @@ TEST_F(TerminalApp, TheDownloadCommandOpensTheManagerWhoseDownloadFillsTheLocalD
   ASSERT_TRUE(script_.Done()) << "stopped at step " << script_.Reached();
   EXPECT_EQ(tasks, std::vector<std::string>{"除权数据 下载完成"});
   EXPECT_GT(stored, 0);
+}
+
+// The main frame's 技术指标参数 opens the parameter tree on the main class's
+// first indicator; what it stores there is in the profile afterwards.
+TEST_F(TerminalApp, TheParameterCommandOpensTheTreeOfIndicators) {
+  HWND shown = 0;
+  DWORD_PTR selected = 0;
+  StartTerminal([] {}, [&] {
+    script_.Then([&] {
+      GetMainFrame()->PostMessage(WM_COMMAND, ID_TECH_PARAMETERS);
+      return true;
+    });
+    script_.Then([&] {
+      auto* tree = dynamic_cast<CTechParamTreeDlg*>(CWnd::GetActiveWindow());
+      if (!tree || !tree->GetOpenChild()) return false;
+      shown = tree->m_hWnd;
+      selected = tree->GetTree().GetItemData(tree->GetTree().GetSelectedItem());
+      tree->GetOpenChild()->SetDlgItemText(1182, "7");
+      tree->PostMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED));
+      return true;
+    });
+    script_.Then([&] { return !::IsWindow(shown); });
+  });
+  ASSERT_TRUE(script_.Done()) << "stopped at step " << script_.Reached();
+  EXPECT_EQ(selected, DWORD_PTR(1));
+  EXPECT_EQ(AfxGetProfile().GetTechParameters().m_ma.m_adwMADays[0], 7u);
+  AfxGetProfile().GetTechParameters().SetDefaultParametersAll();
 }
 
 // A window of another program that took the stored handle's place, and a

@@ -72,6 +72,28 @@ TEST(CommonControls, ReportListsHoldColumnsRowsDataChecksAndSelection) {
   EXPECT_EQ(list.GetItemCount(), 0);
 }
 
+// A list made in list view shows its items' texts in one column, without
+// a header and without columns of its own.
+TEST(CommonControls, ListViewListsShowTheirTextsWithoutColumns) {
+  Host host;
+  ASSERT_TRUE(host.Make(200, 200));
+  CListCtrl list;
+  ASSERT_TRUE(list.Create(LVS_LIST | WS_VISIBLE, CRect(0, 0, 200, 200), &host, 1338));
+  list.SetExtendedStyle(LVS_EX_CHECKBOXES);
+  EXPECT_EQ(list.InsertItem(0, "能量潮指标(OBV)"), 0);
+  EXPECT_EQ(list.InsertItem(1, "成交量变异率(VR)"), 1);
+  list.SetCheck(1, TRUE);
+  auto* view = uitest::WidgetOf(list)->findChild<QTreeWidget*>();
+  if (!view) view = qobject_cast<QTreeWidget*>(uitest::WidgetOf(list));
+  ASSERT_NE(view, nullptr);
+  EXPECT_TRUE(view->isHeaderHidden());
+  ASSERT_EQ(view->columnCount(), 1);
+  EXPECT_EQ(view->topLevelItem(1)->text(0), QString::fromUtf8("成交量变异率(VR)"));
+  EXPECT_GT(view->visualItemRect(view->topLevelItem(0)).width(), 100);
+  EXPECT_TRUE(list.GetCheck(1));
+  EXPECT_FALSE(list.GetCheck(0));
+}
+
 TEST(CommonControls, TreesNestItemsWithStableHandlesAndReportSelection) {
   Host host;
   ASSERT_TRUE(host.Make(300, 300));
@@ -104,6 +126,69 @@ TEST(CommonControls, TreesNestItemsWithStableHandlesAndReportSelection) {
   tree.DeleteItem(kline);
   EXPECT_EQ(tree.GetCount(), 0u);
   EXPECT_EQ(tree.GetItemText(boll), CString());
+}
+
+// A parent that refuses TVN_SELCHANGING keeps the selection where it is,
+// whether the move comes from the program, a click or the arrow keys.
+TEST(CommonControls, TreesAskBeforeTheSelectionMovesAndKeepItWhenRefused) {
+  struct Refusing : Host {
+    bool refuse = false;
+    int asked = 0;
+    DWORD_PTR askedFrom = 0, askedTo = 0;
+    BOOL OnNotify(WPARAM w, LPARAM l, LRESULT* result) override {
+      Host::OnNotify(w, l, result);
+      auto* nm = reinterpret_cast<NMTREEVIEW*>(l);
+      if (nm->hdr.code == TVN_SELCHANGING) {
+        ++asked;
+        askedFrom = nm->itemOld.lParam;
+        askedTo = nm->itemNew.lParam;
+        *result = refuse ? 1 : 0;
+      }
+      return TRUE;
+    }
+  } host;
+  ASSERT_TRUE(host.Make(300, 300));
+  CTreeCtrl tree;
+  ASSERT_TRUE(tree.Create(TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS | WS_VISIBLE,
+                          CRect(0, 0, 300, 300), &host, 1201));
+  HTREEITEM a = tree.InsertItem("MA");
+  HTREEITEM b = tree.InsertItem("MACD");
+  HTREEITEM c = tree.InsertItem("KDJ");
+  tree.SetItemData(a, 1);
+  tree.SetItemData(b, 9);
+  tree.SetItemData(c, 24);
+  tree.SelectItem(a);
+  ASSERT_EQ(tree.GetSelectedItem(), a);
+  EXPECT_EQ(host.askedTo, DWORD_PTR(1));
+
+  host.refuse = true;
+  host.notices.clear();
+  tree.SelectItem(b);
+  EXPECT_EQ(tree.GetSelectedItem(), a);
+  EXPECT_FALSE(host.Saw(WM_NOTIFY, 1201, TVN_SELCHANGED));
+  EXPECT_EQ(host.askedFrom, DWORD_PTR(1));
+  EXPECT_EQ(host.askedTo, DWORD_PTR(9));
+
+  QWidget* w = uitest::WidgetOf(tree);
+  auto* view = w->findChild<QTreeWidget*>();
+  ASSERT_NE(view, nullptr);
+  uitest::Pump();
+  QPoint at = view->visualItemRect(view->topLevelItem(2)).center();
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+  uitest::Pump();
+  EXPECT_EQ(tree.GetSelectedItem(), a);
+  EXPECT_TRUE(tree.GetItemState(a, TVIS_SELECTED));
+  EXPECT_FALSE(tree.GetItemState(c, TVIS_SELECTED)) << "the refused click selects nothing";
+  QTest::keyClick(view, Qt::Key_Down);
+  uitest::Pump();
+  EXPECT_EQ(tree.GetSelectedItem(), a);
+
+  host.refuse = false;
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+  uitest::Pump();
+  EXPECT_EQ(tree.GetSelectedItem(), c);
+  EXPECT_TRUE(tree.GetItemState(c, TVIS_SELECTED));
+  EXPECT_TRUE(host.Saw(WM_NOTIFY, 1201, TVN_SELCHANGED));
 }
 
 TEST(CommonControls, TabStripsSwitchByClickAndAnswerTheirMessages) {
