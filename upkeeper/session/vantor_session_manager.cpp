@@ -246,8 +246,13 @@ ProxyInfo CVantorSessionManager::ChooseProxy(const std::string& host) {
 
 // --- sinks and events ---
 
+// The sinks the library may call: its own, and a caller's from the call
+// that names it until its last session, request and queued event are done.
+// Nothing is probed; an address in the first 64 KiB is never an object.
+static bool PlausibleSink(IVantorEventSink* sink) { return reinterpret_cast<uintptr_t>(sink) >= 0x10000; }
+
 void CVantorSessionManager::RetainSink(IVantorEventSink* sink) {
-  if (sink && sink != this) ++liveSinks_[sink];
+  if (PlausibleSink(sink) && sink != this) ++liveSinks_[sink];
 }
 
 void CVantorSessionManager::ReleaseSink(IVantorEventSink* sink) {
@@ -258,7 +263,7 @@ void CVantorSessionManager::ReleaseSink(IVantorEventSink* sink) {
 
 bool CVantorSessionManager::SinkLive(IVantorEventSink* sink) {
   std::lock_guard lock(mu_);
-  return sink == this || liveSinks_.count(sink) != 0;
+  return sink == this || (PlausibleSink(sink) && liveSinks_.count(sink) != 0);
 }
 
 void CVantorSessionManager::QueueEvent(std::unique_ptr<QueuedEvent> event) {

@@ -37,9 +37,15 @@ class SessionFixture : public ::testing::Test {
         address, 0, [this] { return std::make_unique<serviceserver::CServiceServerSession>(server); });
     ASSERT_TRUE(servicePeer->ok());
     if (withServer) sign.signature.servers.push_back({servicePeer->port(), address, "更新服务器", 5, 1});
-    signPeer = std::make_unique<InProcessPeer<signcentre::CSignCentreSession>>(
-        address, 4010, [this] { return std::make_unique<signcentre::CSignCentreSession>(sign); });
-    ASSERT_TRUE(signPeer->ok());
+    if (silentSign) {
+      silentPeer = std::make_unique<InProcessPeer<SilentSession>>(
+          address, 4010, [] { return std::make_unique<SilentSession>(); });
+      ASSERT_TRUE(silentPeer->ok());
+    } else {
+      signPeer = std::make_unique<InProcessPeer<signcentre::CSignCentreSession>>(
+          address, 4010, [this] { return std::make_unique<signcentre::CSignCentreSession>(sign); });
+      ASSERT_TRUE(signPeer->ok());
+    }
     library = GetVantorLibrary();
     library->SetClientParams(1000, 0);
     session = library->Initialize(&client, &proxy, "", 0, nullptr, window.m_hWnd);
@@ -76,6 +82,9 @@ class SessionFixture : public ::testing::Test {
   }
 
   std::string address;
+  std::mutex logMu;
+  std::vector<std::string> log;
+  bool silentSign = false;  // a sign centre that never answers
   signcentre::Script sign;
   serviceserver::Script server;
   TestClient client;
@@ -85,11 +94,10 @@ class SessionFixture : public ::testing::Test {
   IVantorSession* session = nullptr;
   std::unique_ptr<InProcessPeer<serviceserver::CServiceServerSession>> servicePeer;
   std::unique_ptr<InProcessPeer<signcentre::CSignCentreSession>> signPeer;
+  std::unique_ptr<InProcessPeer<SilentSession>> silentPeer;
   // A second service server, for redirections.
   serviceserver::Script secondScript;
   std::unique_ptr<InProcessPeer<serviceserver::CServiceServerSession>> secondPeer;
-  std::mutex logMu;
-  std::vector<std::string> log;
 };
 
 }  // namespace quill::vantor::testing

@@ -72,7 +72,11 @@ class TestClient : public IVantorClient {
     ++temporaryCalls;
     return temporaryAnswer;
   }
-  int GetRegionId() override { return regionId; }
+  int GetRegionId() override {
+    if (regionHook) regionHook();
+    return regionId;
+  }
+  std::function<void()> regionHook;
   int SelectServer(uint32_t, const char*, int, ServerListRecord*, int* index) override {
     ++selectCalls;
     *index = selectIndex;
@@ -130,6 +134,10 @@ class EventWindow : public CMessageWindow {
       if (onEvent) onEvent(*e);
       return 0;
     }
+    if (message == WM_USER + 7) {
+      ++probes;
+      return 0;
+    }
     if (message == notifyMessage) {
       std::lock_guard lock(mu);
       notices.push_back(uint32_t(wParam));
@@ -165,6 +173,7 @@ class EventWindow : public CMessageWindow {
   std::vector<uint32_t> notices;
   std::vector<std::string> messages;
   bool claim = true;
+  std::atomic<int> probes{0};
   std::function<void(VantorEvent&)> onEvent;
   UINT sessionMessage, signMessage, requestMessage, notifyMessage, textMessage;
 };
@@ -181,11 +190,19 @@ class InProcessPeer {
   uint16_t port() const { return listener_.port(); }
   bool ok() const { return listener_.ok(); }
   int accepted() const { return listener_.accepted(); }
+  int closed() const { return closed_; }
 
  private:
   void Serve(int fd);
   Factory factory_;
+  std::atomic<int> closed_{0};
   link::testing::TcpListener listener_;
+};
+
+// A peer that takes everything and never answers.
+struct SilentSession {
+  std::vector<uint8_t> OnBytes(const uint8_t*, size_t) { return {}; }
+  bool Finished() const { return false; }
 };
 
 void ServeBytes(int fd, const std::function<std::vector<uint8_t>(const uint8_t*, size_t)>& onBytes,
@@ -200,6 +217,7 @@ void InProcessPeer<Session>::Serve(int fd) {
         if constexpr (requires { s->ResetWanted(); }) return s->ResetWanted();
         return false;
       });
+  ++closed_;
 }
 
 }  // namespace quill::vantor::testing
