@@ -8,7 +8,7 @@
 #include "gzip_member.h"
 #include "md5.h"
 #include "sign_data.h"
-#include "vantor_packet_socket.h"
+#include "vantor_packets.h"
 #include "vantor_packing.h"
 
 namespace quill::serviceserver {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "byte_io.h"
-#include "vantor_packet_socket.h"
+#include "vantor_packets.h"
 
 namespace quill::vantor {
 namespace {

@@ -1,0 +1,1 @@
+quill_bench(bench_vantor_packets SOURCES bench_vantor_packets.cpp LIBS upkeeper_session_core)
