@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "sink_transport.h"
 #include "vantor_packet_socket.h"
 #include "vantor_packing.h"
 
@@ -16,54 +17,13 @@ using namespace quill;
 
 constexpr size_t kSize = 16u << 20;
 
-size_t g_written = 0;
-
-// A stream that takes every write and never has anything to read.
-struct SinkSocket : link::IRawSocket {
-  bool open = false;
-  bool Create() override { return open = true; }
-  void Close() override { open = false; }
-  bool IsOpen() const override { return open; }
-  bool ConnectName(const std::string&, uint16_t) override { return false; }
-  bool ConnectAddress(uint32_t, uint16_t) override { return false; }
-  int Send(const uint8_t*, int length) override {
-    g_written += size_t(length);
-    return length;
-  }
-  int Receive(uint8_t*, int) override { return -1; }
-  int LastError() const override { return 10035; }
-  void SetLastError(int) override {}
-  std::string ErrorText(int) const override { return {}; }
-  bool Resolve(const std::string&, uint32_t& a) override {
-    a = 0x7F000001;
-    return true;
-  }
-  std::u16string Utf16FromCodePage(const std::string&) const override { return {}; }
-};
-
-struct Link : vantor::CVantorPacketSocket {
-  Link() : CVantorPacketSocket([](link::IRawSocketEvents&) { return std::make_unique<SinkSocket>(); }) {
-    Create();
-    ConnectHost("127.0.0.1", 1);
-    SetLoggedIn(true);
-    SetMaxFragment(2, 4096);
-  }
+struct Link : vantor::testing::SinkLink {
+  Link() { SetMaxFragment(2, 4096); }
   size_t delivered = 0;
   bool OnDeliver(vantor::Bytes& body, uint32_t, uint32_t) override {
     delivered += body.size();
     return true;
   }
-  void OnLinkClosed(int) override {}
-  bool IsServiceSupported(uint32_t) override { return true; }
-  void OnRequestFailed(uint32_t, uint32_t, uint16_t) override {}
-  void OnPeerCancelled(uint32_t, uint32_t, uint16_t) override {}
-  void OnFragmentSent(uint32_t, uint16_t, uint16_t, uint16_t) override {}
-  void OnFragmentReceived(uint32_t, uint16_t, uint16_t, uint16_t) override {}
-  void OnConnected(int, bool) override {}
-  void OnClosed(int) override {}
-  void OnProxyError(int, const std::string&) override {}
-  void OnProxyConnected() override {}
-  using CVantorPacketSocket::FeedBytes;
 };
 
 // An update package's kind of content, as a program's file is: runs of
@@ -124,10 +84,10 @@ BENCHMARK(BM_ReplyReassembledAndUnpacked)->Unit(benchmark::kMillisecond);
 void BM_RequestPackedAndCut(benchmark::State& state) {
   vantor::Bytes body = Package();
   for (auto _ : state) {
-    g_written = 0;
+    vantor::testing::g_sinkWritten = 0;
     Link link;
     link.SendRequest(body.data(), int(body.size()), 51000, 0x10001, 2, false, false, false);
-    if (g_written == 0) state.SkipWithError("nothing sent");
+    if (vantor::testing::g_sinkWritten == 0) state.SkipWithError("nothing sent");
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kSize));
 }

@@ -1,6 +1,7 @@
 # Fuzz targets of the updater's session library: its Qt-free core alone.
 list(APPEND QUILL_FUZZERS vantor_fragments vantor_login vantor_sign_data vantor_unpack vantor_sign_reply)
-set(QUILL_VANTOR_FUZZ_INCLUDES ${QUILL_SOURCE_DIR}/upkeeper/session ${QUILL_SOURCE_DIR}/linklayer
+set(QUILL_VANTOR_FUZZ_INCLUDES ${QUILL_SOURCE_DIR}/upkeeper/session ${QUILL_SOURCE_DIR}/upkeeper/session/tests
+    ${QUILL_SOURCE_DIR}/linklayer
     ${QUILL_SOURCE_DIR}/linklayer/include)
 set(QUILL_VANTOR_PACKING upkeeper/session/vantor_packing.cpp upkeeper/session/vantor_packets.cpp
     common/block_cipher.cpp common/md5.cpp common/gzip_member.cpp)
