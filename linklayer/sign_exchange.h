@@ -66,11 +66,11 @@ class CSignExchange {
     std::string account;      // code-page bytes
     uint32_t serviceId = 0;
     Bytes cipherKey;          // the password (empty: see emptyKey)
+    bool passwordChange = false;
+    Bytes newPassword;
     sign::EmptyKey emptyKey = sign::EmptyKey::kDefaultKey;
     uint16_t modeValue = 0;
     uint8_t flag = 1;
-    bool passwordChange = false;
-    Bytes newPassword;
   };
 
   explicit CSignExchange(ISignExchangeSink& sink) : sink_(sink) {}
