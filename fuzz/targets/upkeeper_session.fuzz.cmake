@@ -4,7 +4,7 @@ set(QUILL_VANTOR_FUZZ_INCLUDES ${QUILL_SOURCE_DIR}/upkeeper/session ${QUILL_SOUR
     ${QUILL_SOURCE_DIR}/linklayer
     ${QUILL_SOURCE_DIR}/linklayer/include)
 set(QUILL_VANTOR_PACKING upkeeper/session/vantor_packing.cpp upkeeper/session/vantor_packets.cpp
-    common/block_cipher.cpp common/md5.cpp common/gzip_member.cpp)
+    common/lzo_block.cpp common/block_cipher.cpp common/md5.cpp common/gzip_member.cpp)
 set(QUILL_FUZZ_vantor_fragments_SOURCES
     fuzz/targets/fuzz_vantor_fragments.cpp upkeeper/session/vantor_packet_socket.cpp ${QUILL_VANTOR_PACKING}
     linklayer/proxy_socket.cpp linklayer/proxy_negotiator.cpp linklayer/socks_negotiator.cpp

@@ -5,6 +5,7 @@
 
 #include "byte_io.h"
 #include "gzip_member.h"
+#include "lzo_block.h"
 
 namespace quill::vantor {
 namespace {
@@ -30,13 +31,10 @@ bool PackLzo(const uint8_t* source, size_t length, uint8_t* destination, size_t 
 
 bool UnpackLzo(const uint8_t* source, size_t sourceLength, uint8_t* destination, size_t capacity,
                size_t* length) {
-  if (!source || !destination || sourceLength <= 4 || sourceLength > capacity || !LzoReady()) return false;
-  uint32_t stated = LoadU32LE(source);
-  if (stated > capacity) return false;
-  lzo_uint out = stated;
-  int r = lzo1x_decompress_safe(source + 4, lzo_uint(sourceLength - 4), destination, &out, nullptr);
-  if (r != LZO_E_OK || out != stated) return false;
-  *length = size_t(out);
+  if (!source || !destination || sourceLength <= 4 || sourceLength > capacity || capacity > UINT32_MAX) return false;
+  uint32_t produced = 0;
+  if (!LzoBlockDecompress(source, uint32_t(sourceLength), destination, uint32_t(capacity), &produced)) return false;
+  *length = produced;
   return true;
 }
 
