@@ -54,6 +54,9 @@ inline constexpr const char kVantorSessionEventMessage[] = "WM_VANTOR_SESSION_EV
 inline constexpr const char kVantorSignEventMessage[] = "WM_VANTOR_SIGN_EXTERNAL_EVENT";
 inline constexpr const char kVantorRequestEventMessage[] = "WM_VANTOR_REQUEST_EVENT";
 inline constexpr const char kVantorChangePasswordMessage[] = "WM_VANTOR_CHANGEPASSWORD_EVENT";
+// Sent by the sign-centre exchange to the owner window of Initialize.
+inline constexpr const char kSignServerNotifyMessage[] = "Sign Server Notify";
+inline constexpr const char kSignServerTextMessage[] = "Sign Server Message";
 
 // Query numbers.
 enum : int {

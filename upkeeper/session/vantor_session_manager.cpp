@@ -46,6 +46,8 @@ int Family(int type) {
 
 // The registered messages exist from the start, in every module alike.
 static const bool g_messagesRegistered = [] {
+  RegisterWindowMessage(kSignServerNotifyMessage);
+  RegisterWindowMessage(kSignServerTextMessage);
   RegisterWindowMessage(kVantorSessionEventMessage);
   RegisterWindowMessage(kVantorSignEventMessage);
   RegisterWindowMessage(kVantorRequestEventMessage);
@@ -570,9 +572,10 @@ void CVantorSessionManager::CloseSession(uint32_t sessionId) {
   SessionRecord* found = FindSession(sessionId);
   if (!found) return;
   SessionRecord s = *found;
-  // Only the closed session's own events go: other sessions of the same
-  // owner keep theirs.
-  DropEvents([&](const VantorEvent& e) { return e.sessionId == sessionId; });
+  // Only the closed session's own session events go: other sessions of the
+  // same owner keep theirs, and a reply already queued for one of its
+  // requests still reaches that request's owner as its final event.
+  DropEvents([&](const VantorEvent& e) { return e.sessionId == sessionId && e.requestId == 0; });
   std::vector<uint32_t> ids;
   for (const auto& [id, r] : requests_)
     if (r.sessionId == sessionId) ids.push_back(id);

@@ -7,17 +7,18 @@
 #include "random_source.h"
 #include "session_texts.h"
 #include "text_codec.h"
+#include "vantor_api.h"
 
 namespace quill::vantor {
 namespace {
 
 UINT NotifyMessage() {
-  static const UINT id = RegisterWindowMessage("Sign Server Notify");
+  static const UINT id = RegisterWindowMessage(kSignServerNotifyMessage);
   return id;
 }
 
 UINT MessageMessage() {
-  static const UINT id = RegisterWindowMessage("Sign Server Message");
+  static const UINT id = RegisterWindowMessage(kSignServerTextMessage);
   return id;
 }
 

@@ -164,14 +164,31 @@ TEST_F(SessionManager, CloseSessionDropsOnlyItsOwnEvents) {
     return n == 2;
   }));
   uint8_t data[5] = {1, 2, 3, 4, 5};
-  uint32_t r = 0;
-  ASSERT_EQ(session->SendRequest(b, 51000, &r, data, 5, 0, 0, 0, &sink, nullptr, 0, 0, 0), 0);
-  // The reply is queued while this thread delivers nothing.
-  for (int i = 0; i < 200 && !Logged("answer id=" + std::to_string(r)); ++i)
+  uint32_t ra = 0, rb = 0;
+  ASSERT_EQ(session->SendRequest(a, 51000, &ra, data, 5, 0, 0, 0, &sink, nullptr, 0, 0, 0), 0);
+  ASSERT_EQ(session->SendRequest(b, 51000, &rb, data, 5, 0, 0, 0, &sink, nullptr, 0, 0, 0), 0);
+  // Both replies are queued while this thread delivers nothing; so is the
+  // log-in of a third session, which finds the link logged in.
+  for (int i = 0; i < 200 && !(Logged("answer id=" + std::to_string(ra)) && Logged("answer id=" + std::to_string(rb)));
+       ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  uint32_t c = 0;
+  ASSERT_EQ(session->OpenSession(51000, 0, &c, 0, 0, &sink, nullptr, 0, 1, 1, 0, nullptr), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   session->CloseSession(a);
-  ASSERT_TRUE(WaitFor([&] { return sink.Has(VANTOR_REQUEST_REPLY); }));
+  session->CloseSession(c);
+  auto finals = [&](uint32_t request) {
+    std::vector<int> types;
+    for (const SeenEvent& e : sink.events)
+      if (e.event.requestId == request && e.event.type >= VANTOR_REQUEST_REPLY) types.push_back(e.event.type);
+    return types;
+  };
+  ASSERT_TRUE(WaitFor([&] { return finals(ra).size() == 1 && finals(rb).size() == 1; }));
+  WaitFor([] { return false; }, 200);
+  // Each request ends with its reply, the closed session's one too.
+  EXPECT_EQ(finals(ra), std::vector<int>{VANTOR_REQUEST_REPLY});
+  EXPECT_EQ(finals(rb), std::vector<int>{VANTOR_REQUEST_REPLY});
+  for (const SeenEvent& e : sink.events) EXPECT_NE(e.event.sessionId, c) << "the closed session's log-in";
 }
 
 // A sink is called for the final events of its session and request, which
