@@ -222,7 +222,7 @@ bool CVantorPacketSocket::DropCurrentAnywhere(uint32_t id) {
 bool CVantorPacketSocket::DropReassembly(uint32_t id) {
   auto it = reassembly_.find(id);
   if (it == reassembly_.end()) return false;
-  reassemblyBytes_ -= it->second.bytes.size();
+  reassemblyBytes_ -= it->second.packedTotal;
   reassembly_.erase(it);
   return true;
 }
@@ -402,6 +402,8 @@ bool CVantorPacketSocket::HandlePacketFragment(Bytes& fragment, const FragmentHe
       Bytes packet(fragment.begin() + kFragmentHeadSize, fragment.end());
       return Deliver(packet, h.id, kind);
     }
+    // The whole packet's room is held from its first fragment on, so the
+    // ceiling counts what is announced, not only what has come.
     if (reassemblyBytes_ + ph.packedTotal > kMaxPacketBytes) return false;
     Reassembly& r = reassembly_[h.id];
     r.count = h.count;
@@ -410,7 +412,7 @@ bool CVantorPacketSocket::HandlePacketFragment(Bytes& fragment, const FragmentHe
     r.service = ph.service;
     r.bytes.reserve(ph.packedTotal);
     r.bytes.assign(fragment.begin() + kFragmentHeadSize, fragment.end());
-    reassemblyBytes_ += payload;
+    reassemblyBytes_ += ph.packedTotal;
     return true;
   }
   auto it = reassembly_.find(h.id);
@@ -418,11 +420,10 @@ bool CVantorPacketSocket::HandlePacketFragment(Bytes& fragment, const FragmentHe
   Reassembly& r = it->second;
   if (h.count != r.count || h.index != r.lastIndex + 1 || r.bytes.size() + payload > r.packedTotal) return false;
   r.bytes.insert(r.bytes.end(), fragment.begin() + kFragmentHeadSize, fragment.end());
-  reassemblyBytes_ += payload;
   r.lastIndex = h.index;
   if (h.index + 1 != h.count) return true;
   Bytes packet = std::move(r.bytes);
-  reassemblyBytes_ -= packet.size();
+  reassemblyBytes_ -= r.packedTotal;
   reassembly_.erase(it);
   if (packet.size() != ReadPacketHead(packet.data()).packedTotal) return false;
   return Deliver(packet, h.id, kind);

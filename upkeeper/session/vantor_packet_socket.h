@@ -50,6 +50,7 @@ class CVantorPacketSocket : public link::CProxySocket {
   void CountIdleSecond() { ++idle_; }
   bool IsOutstanding(uint32_t id) const { return outstanding_.count(id) != 0; }
   bool IsArriving(uint32_t id) const { return arriving_.count(id) != 0; }
+  // The room held for the packets being reassembled (their announced sizes).
   size_t BytesInReassembly() const { return reassemblyBytes_; }
 
  protected:

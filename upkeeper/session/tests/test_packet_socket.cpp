@@ -247,6 +247,26 @@ TEST_F(PacketSocketTest, WhatArrivesWrongClosesTheLink) {
          StoreU32LE(&b[kFragmentHeadSize + 14], uint32_t(kMaxPacketBytes + 19));
          return b;
        }},
+      {"two packets in reassembly that together pass the ceiling",
+       [&] {
+         // Each one alone fits; the room held for both does not.
+         auto first = [](uint32_t id) {
+           Bytes f(1024, 0x5A);
+           WriteFragmentHead(f.data(), {id, 50000, 0, 1024});
+           uint32_t total = uint32_t(kPacketHeadSize + (40u << 20));
+           f[kFragmentHeadSize] = kStored;
+           f[kFragmentHeadSize + 1] = 0;
+           StoreU32LE(&f[kFragmentHeadSize + 2], 51000);
+           StoreU32LE(&f[kFragmentHeadSize + 6], id);
+           StoreU32LE(&f[kFragmentHeadSize + 10], total);
+           StoreU32LE(&f[kFragmentHeadSize + 14], total);
+           return f;
+         };
+         Bytes b = first(0x10001);
+         Bytes second = first(0xC0010001);
+         b.insert(b.end(), second.begin(), second.end());
+         return b;
+       }},
       {"an index at its count",
        [&] {
          Bytes b(wire.begin(), wire.begin() + long(one));
