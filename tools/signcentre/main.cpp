@@ -9,8 +9,8 @@
 //
 // Outcomes: signature (default), wrong-password, temporary-password,
 // refusal, bad-digest-first, bad-digest-second, out-of-sequence,
-// bad-length, close. Under temporary-password an account signs on only to
-// change its password; once changed, it signs on as usual.
+// bad-length, empty-parts, close. Under temporary-password an account
+// signs on only to change its password; once changed, it signs on as usual.
 //
 // A sign-on is enciphered with the user's password, so the centre must
 // know it: --user names each account and its password. --any-password
@@ -49,6 +49,7 @@ bool ParseOutcome(const std::string& name, signcentre::Outcome& out) {
       {"bad-digest-second", signcentre::Outcome::kBadDigestSecond},
       {"out-of-sequence", signcentre::Outcome::kOutOfSequence},
       {"bad-length", signcentre::Outcome::kBadLength},
+      {"empty-parts", signcentre::Outcome::kEmptyParts},
       {"close", signcentre::Outcome::kClose},
   };
   auto it = kNames.find(name);

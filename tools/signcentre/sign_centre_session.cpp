@@ -114,6 +114,7 @@ void CSignCentreSession::OnSignOn(const Bytes& message, Bytes& out) {
   }
   Bytes first;
   sign::BuildSignatureBlock(script_.signature, first, trailer_);
+  if (script_.outcome == Outcome::kEmptyParts) first = trailer_ = Bytes(4, 0);
   sign::ReplyOptions o;
   o.spoilDigest = script_.outcome == Outcome::kBadDigestFirst;
   AppendNotices(out);

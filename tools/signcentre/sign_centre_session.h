@@ -27,6 +27,7 @@ enum class Outcome {
   kBadDigestSecond,    // 1301 whose digest does not match
   kOutOfSequence,      // 1102 in place of 1101
   kBadLength,          // a header that announces 24 bytes
+  kEmptyParts,         // 1101 and 1301 whose parts each state a length of 0
   kClose,              // closes without a reply
 };
 

@@ -280,7 +280,10 @@ void CVantorSessionManager::StartNextSignIn() {
 void CVantorSessionManager::SignCompleted(CVantorSessionSigner* signer, int result, Bytes data, bool fromCache) {
   SocketDepthGuard depth;
   std::unique_lock lock(mu_);
-  if (!signer_ || signer != signer_ || data.empty()) return;
+  // Only a sign-in still current ends here. An empty block ends it too
+  // (as sign data that does not add up, or a failure without a text):
+  // ignored, it would keep every later sign-in waiting.
+  if (!signer_ || signer != signer_) return;
   SessionRecord* s = FindSession(signer->sessionId);
   auto finish = [&] {
     ReleaseSigner();
