@@ -261,5 +261,34 @@ TEST_F(SessionManager, ShutdownWaitsForAWorkerInsideGetLoginInfo) {
   EXPECT_TRUE(WaitForEvent(VANTOR_SESSION_READY));
 }
 
+// The updater shuts the library down when its sheet goes, which may be
+// inside the handler of an event: the rest is dropped, nothing breaks, and
+// the library starts again.
+std::vector<int> g_seenBeforeShutdown;
+void ShutDownOnFirstEvent(VantorEvent* e) {
+  g_seenBeforeShutdown.push_back(e->type);
+  GetVantorLibrary()->Shutdown();
+}
+
+TEST_F(SessionManager, ShutdownInsideAnEventHandlerDropsTheRest) {
+  Start();
+  g_seenBeforeShutdown.clear();
+  uint32_t a = 0, b = 0;
+  ASSERT_EQ(session->OpenSession(51000, 0, &a, 0, 0, nullptr, &ShutDownOnFirstEvent, 1, 1, 1, 0, nullptr), 0);
+  ASSERT_EQ(session->OpenSession(51000, 0, &b, 0, 0, nullptr, &ShutDownOnFirstEvent, 2, 1, 1, 0, nullptr), 0);
+  // Both log-ins are queued while this thread delivers nothing.
+  for (int i = 0; i < 200 && !Logged("login"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(WaitFor([] { return !g_seenBeforeShutdown.empty(); }));
+  WaitFor([] { return false; }, 200);
+  EXPECT_EQ(g_seenBeforeShutdown, std::vector<int>{VANTOR_SESSION_READY});
+  EXPECT_FALSE(session->IsSessionReady(a));
+  EXPECT_FALSE(session->IsSessionReady(b));
+  session = library->Initialize(&client, &proxy, "", 0, nullptr, window.m_hWnd);
+  ASSERT_NE(session, nullptr);
+  Open();
+  EXPECT_TRUE(WaitForEvent(VANTOR_SESSION_READY));
+}
+
 }  // namespace
 }  // namespace quill::vantor::testing
