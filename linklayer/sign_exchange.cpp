@@ -17,6 +17,21 @@ bool DigestMatches(const uint8_t* data, size_t n, const uint8_t expected[16]) {
 
 }  // namespace
 
+std::string ISignExchangeSink::FailureText(SignFailure failure) const {
+  switch (failure) {
+    case SignFailure::kBadLength: return kTextBadLength;
+    case SignFailure::kUnknownCipher: return kTextUnknownCipher;
+    case SignFailure::kUnknownHash: return kTextUnknownHash;
+    case SignFailure::kFirstDigest: return kTextHashFailed;
+    case SignFailure::kSecondDigest: return kTextHashFailed2;
+    // A trailer shorter than it says cannot match its digest.
+    case SignFailure::kTrailerLength: return kTextHashFailed2;
+    case SignFailure::kFirstSequence: return kTextSequence;
+    case SignFailure::kSecondSequence: return kTextSequence2;
+  }
+  return kTextBadLength;
+}
+
 void CSignExchange::Begin(Request request) {
   request_ = std::move(request);
   reader_.Reset();
@@ -31,13 +46,15 @@ void CSignExchange::OnConnected(uint32_t hhmmss, uint32_t yyyymmdd,
   std::memcpy(randomKey_, randomKey, kRandomKeySize);
   SignOnFields f;
   f.loginCode = request_.loginCode;
+  f.modeValue = request_.modeValue;
+  f.flag = request_.flag;
   f.account = request_.account;
   f.hhmmss = hhmmss;
   f.yyyymmdd = yyyymmdd;
   f.serviceId = request_.serviceId;
   std::memcpy(f.randomKey, randomKey_, kRandomKeySize);
   SetState(State::kFirstSent);
-  sink_.SendRequest(BuildSignOnRequest(f, request_.cipherKey.data(), request_.cipherKey.size()));
+  sink_.SendRequest(BuildSignOnRequest(f, request_.cipherKey.data(), request_.cipherKey.size(), request_.emptyKey));
 }
 
 void CSignExchange::Fail(const std::string& text) {
@@ -57,7 +74,7 @@ void CSignExchange::OnBytes(const uint8_t* data, size_t n) {
     CMessageReader::Event e = reader_.Step(data, n);
     if (e == CMessageReader::Event::kNeedMore) return;
     if (e == CMessageReader::Event::kBadLength) {
-      Fail(kTextBadLength);
+      Fail(SignFailure::kBadLength);
       return;
     }
     if (e == CMessageReader::Event::kHeader) {
@@ -89,9 +106,9 @@ CSignExchange::Verdict CSignExchange::OnHeader(const Header& h) {
       break;
   }
   if (state_ == State::kFirstSent)
-    Fail(kTextSequence);
+    Fail(SignFailure::kFirstSequence);
   else if (state_ == State::kSecondSent)
-    Fail(kTextSequence2);
+    Fail(SignFailure::kSecondSequence);
   // In any other state the message is dropped and reading stops.
   return Verdict::kStop;
 }
@@ -124,22 +141,22 @@ CSignExchange::Verdict CSignExchange::OnSignaturePart(const Header& h, Bytes& bo
   if (h.cipher == kCipherBlock)
     BlockCipherDecrypt(body.data(), int(body.size()), randomKey_, int(kRandomKeySize));
   else if (h.cipher > kCipherBlock) {
-    Fail(kTextUnknownCipher);
+    Fail(SignFailure::kUnknownCipher);
     return Verdict::kStop;
   }
   if (h.hash == kHashMd5) {
     if (!DigestMatches(body.data(), body.size(), h.digest)) {
-      Fail(kTextHashFailed);
+      Fail(SignFailure::kFirstDigest);
       return Verdict::kStop;
     }
   } else if (h.hash > kHashMd5) {
-    Fail(kTextUnknownHash);
+    Fail(SignFailure::kUnknownHash);
     return Verdict::kStop;
   }
   // The first part's own length must lie inside what arrived.
   uint32_t t = 0;
   if (!ReadU32LE(body.data(), body.size(), 0, t) || t > body.size()) {
-    Fail(kTextBadLength);
+    Fail(SignFailure::kBadLength);
     return Verdict::kStop;
   }
   firstPart_ = std::move(body);
@@ -154,18 +171,17 @@ CSignExchange::Verdict CSignExchange::OnSignaturePart(const Header& h, Bytes& bo
 
 CSignExchange::Verdict CSignExchange::OnConfirmation(const Header& h, Bytes& body) {
   uint32_t l = 0;
-  // A trailer shorter than it says cannot match its digest.
   bool lengthFits = ReadU32LE(body.data(), body.size(), 0, l) && l <= body.size();
-  if (h.hash == kHashMd5) {
-    if (!lengthFits || !DigestMatches(body.data(), l, h.digest)) {
-      Fail(kTextHashFailed2);
-      return Verdict::kStop;
-    }
-  } else if (h.hash > kHashMd5) {
-    Fail(kTextUnknownHash);
+  if (h.hash > kHashMd5) {
+    Fail(SignFailure::kUnknownHash);
     return Verdict::kStop;
-  } else if (!lengthFits) {
-    Fail(kTextHashFailed2);
+  }
+  if (!lengthFits) {
+    Fail(SignFailure::kTrailerLength);
+    return Verdict::kStop;
+  }
+  if (h.hash == kHashMd5 && !DigestMatches(body.data(), l, h.digest)) {
+    Fail(SignFailure::kSecondDigest);
     return Verdict::kStop;
   }
   uint32_t t = LoadU32LE(firstPart_.data());

@@ -26,9 +26,23 @@ enum ResultKind : int {
   kResultErrorReply = 2, // the body of a 9999 reply
 };
 
+// Why an exchange failed on its own (not by the client's socket).
+enum class SignFailure {
+  kBadLength,       // a header total out of range, or a part longer than its body
+  kUnknownCipher,
+  kUnknownHash,
+  kFirstDigest,     // 1101
+  kSecondDigest,    // 1301
+  kTrailerLength,   // a 1301 that states more bytes than it carries
+  kFirstSequence,   // a type not expected while waiting for 1101
+  kSecondSequence,  // ... for 1301
+};
+
 class ISignExchangeSink {
  public:
   virtual ~ISignExchangeSink() = default;
+  // The text of a failure; the terminal's texts unless a client has its own.
+  virtual std::string FailureText(SignFailure failure) const;
   virtual void SendRequest(Bytes request) = 0;
   virtual void OnNotice(uint32_t value) = 0;
   virtual void OnMessage(const std::string& text) = 0;  // wire bytes, without the zero
@@ -51,9 +65,12 @@ class CSignExchange {
     uint8_t loginCode = 99;
     std::string account;      // code-page bytes
     uint32_t serviceId = 0;
-    Bytes cipherKey;          // the password (empty: the default key)
+    Bytes cipherKey;          // the password (empty: see emptyKey)
     bool passwordChange = false;
     Bytes newPassword;
+    sign::EmptyKey emptyKey = sign::EmptyKey::kDefaultKey;
+    uint16_t modeValue = 0;
+    uint8_t flag = 1;
   };
 
   explicit CSignExchange(ISignExchangeSink& sink) : sink_(sink) {}
@@ -66,6 +83,7 @@ class CSignExchange {
   void OnBytes(const uint8_t* data, size_t n);
   // Ends with a failure text (socket and proxy failures of the client).
   void Fail(const std::string& text);
+  void Fail(SignFailure failure) { Fail(sink_.FailureText(failure)); }
   // The client closed: a started exchange counts as finished.
   void Close();
 

@@ -16,14 +16,19 @@ constexpr size_t kApplySize = 56;
 
 void Digest(const uint8_t* data, size_t n, uint8_t out[16]) { Md5Digest(data, int(n), out); }
 
-const uint8_t* KeyOrDefault(const uint8_t* key, size_t length) {
-  // The cipher takes a null key as "the default key".
-  return length ? key : nullptr;
+const uint8_t kNoBytes[1] = {0};
+
+const uint8_t* KeyOrDefault(const uint8_t* key, size_t length, EmptyKey empty = EmptyKey::kDefaultKey) {
+  // The cipher takes a null key as "the default key", an empty non-null one
+  // as a key of no bytes.
+  if (length) return key;
+  return empty == EmptyKey::kNoBytes ? kNoBytes : nullptr;
 }
 
 // Header with the digest of [from, end) taken before that range is
 // enciphered with the key.
-Bytes Seal(uint16_t type, Bytes message, size_t from, const uint8_t* key, size_t keyLength) {
+Bytes Seal(uint16_t type, Bytes message, size_t from, const uint8_t* key, size_t keyLength,
+           EmptyKey empty = EmptyKey::kDefaultKey) {
   Header h;
   h.cipher = kCipherBlock;
   h.hash = kHashMd5;
@@ -31,20 +36,20 @@ Bytes Seal(uint16_t type, Bytes message, size_t from, const uint8_t* key, size_t
   h.type = type;
   Digest(message.data() + from, message.size() - from, h.digest);
   EncodeHeader(h, message.data());
-  BlockCipherEncrypt(message.data() + from, int(message.size() - from), KeyOrDefault(key, keyLength),
+  BlockCipherEncrypt(message.data() + from, int(message.size() - from), KeyOrDefault(key, keyLength, empty),
                      int(keyLength));
   return message;
 }
 
 // Deciphers [from, end) of a copy and checks the header's digest over it.
 bool Unseal(const Bytes& message, uint16_t type, size_t from, const uint8_t* key, size_t keyLength,
-            Bytes& clear) {
+            Bytes& clear, EmptyKey empty = EmptyKey::kDefaultKey) {
   if (message.size() < kHeaderSize || message.size() < from) return false;
   Header h = DecodeHeader(message.data());
   if (h.type != type || h.total != message.size() || h.cipher != kCipherBlock || h.hash != kHashMd5)
     return false;
   clear = message;
-  BlockCipherDecrypt(clear.data() + from, int(clear.size() - from), KeyOrDefault(key, keyLength),
+  BlockCipherDecrypt(clear.data() + from, int(clear.size() - from), KeyOrDefault(key, keyLength, empty),
                      int(keyLength));
   uint8_t d[16];
   Digest(clear.data() + from, clear.size() - from, d);
@@ -134,19 +139,19 @@ void CMessageReader::Reset() {
   bodyCount_ = 0;
 }
 
-Bytes BuildSignOnRequest(const SignOnFields& f, const uint8_t* key, size_t keyLength) {
+Bytes BuildSignOnRequest(const SignOnFields& f, const uint8_t* key, size_t keyLength, EmptyKey empty) {
   ByteWriter w;
   w.zeros(kHeaderSize);
   w.u8(f.loginCode);
-  w.u16(0);
+  w.u16(f.modeValue);
   w.fixed(std::string_view(f.account).substr(0, kMaxAccountLength), kAccountField);
-  w.u8(1);
+  w.u8(f.flag);
   w.zeros(11);
   w.u32(f.hhmmss);
   w.u32(f.yyyymmdd);
   w.u32(f.serviceId);
   w.bytes(f.randomKey, kRandomKeySize);
-  return Seal(kSignOnRequest, std::move(w.bytes()), kSignOnSecretAt, key, keyLength);
+  return Seal(kSignOnRequest, std::move(w.bytes()), kSignOnSecretAt, key, keyLength, empty);
 }
 
 Bytes BuildApplyRequest(const uint8_t randomKey[kRandomKeySize]) {
@@ -174,10 +179,13 @@ bool PeekSignOn(const Bytes& message, uint8_t& loginCode, std::string& account) 
   return true;
 }
 
-bool OpenSignOn(const Bytes& message, const uint8_t* key, size_t keyLength, SignOnFields& out) {
+bool OpenSignOn(const Bytes& message, const uint8_t* key, size_t keyLength, SignOnFields& out,
+                EmptyKey empty) {
   Bytes clear;
   if (!PeekSignOn(message, out.loginCode, out.account)) return false;
-  if (!Unseal(message, kSignOnRequest, kSignOnSecretAt, key, keyLength, clear)) return false;
+  if (!Unseal(message, kSignOnRequest, kSignOnSecretAt, key, keyLength, clear, empty)) return false;
+  out.modeValue = LoadU16LE(message.data() + 25);
+  out.flag = message[78];
   out.hhmmss = LoadU32LE(clear.data() + 90);
   out.yyyymmdd = LoadU32LE(clear.data() + 94);
   out.serviceId = LoadU32LE(clear.data() + 98);
@@ -243,6 +251,14 @@ Bytes BuildErrorReply(std::string_view text) {
   return WithHeader(kErrorReply, kCipherNone, kHashNone, nullptr, w.bytes());
 }
 
+Bytes BuildRefusalReply(uint16_t code, std::string_view text) {
+  ByteWriter w;
+  w.u16(code);
+  w.bytes(text.data(), text.size());
+  w.u8(0);
+  return WithHeader(kErrorReply, kCipherNone, kHashNone, nullptr, w.bytes());
+}
+
 Bytes BuildPlainReply(uint16_t type, const Bytes& body) {
   return WithHeader(type, kCipherNone, kHashNone, nullptr, body);
 }
@@ -267,9 +283,14 @@ void BuildSignatureBlock(const SignatureInfo& info, Bytes& firstPart, Bytes& tra
   w.zeros(83);
   w.u16(uint16_t(info.servers.size()));
   for (const ServerRecord& s : info.servers) {
-    w.u16(0);
+    w.u16(s.id);
     w.u32(s.port);
-    w.fixed(std::string_view(s.host).substr(0, kHostField - 1), kHostField);
+    if (s.ability == 0) {
+      w.fixed(std::string_view(s.host).substr(0, kHostField - 1), kHostField);
+    } else {
+      w.fixed(std::string_view(s.host).substr(0, kAddressField - 1), kAddressField);
+      w.u16(s.ability);
+    }
     w.fixed(std::string_view(s.name).substr(0, kNameField - 1), kNameField);
   }
   firstPart = std::move(w.bytes());
@@ -295,6 +316,7 @@ SignatureView ReadSignatureBlock(const uint8_t* data, size_t length) {
     size_t at = kServerListOffset + i * kServerRecordSize;
     if (!FitsIn(length, at, kServerRecordSize)) break;
     ServerRecord r;
+    r.id = LoadU16LE(data + at);
     r.port = LoadU32LE(data + at + 2);
     r.host = FixedText(data + at + 6, kHostField);
     r.name = FixedText(data + at + 24, kNameField);

@@ -14,7 +14,7 @@
 //
 // Requests (client):
 //   1600 sign-on, 134 bytes:
-//     24 u8 log-in code | 25 u16 0 | 27 account[51] | 78 u8 1 | 79 zero[11]
+//     24 u8 log-in code | 25 u16 mode | 27 account[51] | 78 u8 flag | 79 zero[11]
 //     90 u32 HHMMSS | 94 u32 YYYYMMDD | 98 u32 service id | 102 random key[32]
 //     digest of 90..133 in the clear; 90..133 enciphered with the password
 //   1201 apply, 56 bytes: 24 random key[32]; digest and cipher over 24..55,
@@ -25,7 +25,9 @@
 //   1101 first part of the signature, enciphered with the random key;
 //        digest of the whole body in the clear
 //   1301 trailer of the signature, in the clear; digest of its first L bytes
-//   1401 notice: u32 | 1501 message: text | 9999 error: u16 n, text[n]
+//   1401 notice: u32 | 1501 message: text
+//   9999 error, in one of two forms by client: the terminal's u16 n, text[n];
+//        the updater's u16 refusal code, text (to the end, or its zero)
 #pragma once
 
 #include <cstddef>
@@ -103,6 +105,8 @@ class CMessageReader {
 
 struct SignOnFields {
   uint8_t loginCode = 0;
+  uint16_t modeValue = 0;  // the updater's exchanges; 0 for the terminal
+  uint8_t flag = 1;
   std::string account;  // code-page bytes, cut to 50
   uint32_t hhmmss = 0;
   uint32_t yyyymmdd = 0;
@@ -110,8 +114,12 @@ struct SignOnFields {
   uint8_t randomKey[kRandomKeySize] = {};
 };
 
-// An empty key enciphers with the cipher's default key.
-Bytes BuildSignOnRequest(const SignOnFields& f, const uint8_t* key, size_t keyLength);
+// What an empty password enciphers with: the terminal's default key, or
+// the updater's key of no bytes.
+enum class EmptyKey { kDefaultKey, kNoBytes };
+
+Bytes BuildSignOnRequest(const SignOnFields& f, const uint8_t* key, size_t keyLength,
+                         EmptyKey empty = EmptyKey::kDefaultKey);
 Bytes BuildApplyRequest(const uint8_t randomKey[kRandomKeySize]);
 Bytes BuildPasswordRequest(const uint8_t randomKey[kRandomKeySize], const uint8_t* newPassword,
                            size_t length);
@@ -121,7 +129,8 @@ Bytes BuildPasswordRequest(const uint8_t randomKey[kRandomKeySize], const uint8_
 // The clear part of a 1600: enough to find the user's password.
 bool PeekSignOn(const Bytes& message, uint8_t& loginCode, std::string& account);
 // Deciphers with the password and checks the digest.
-bool OpenSignOn(const Bytes& message, const uint8_t* key, size_t keyLength, SignOnFields& out);
+bool OpenSignOn(const Bytes& message, const uint8_t* key, size_t keyLength, SignOnFields& out,
+                EmptyKey empty = EmptyKey::kDefaultKey);
 bool OpenApply(const Bytes& message, const uint8_t randomKey[kRandomKeySize]);
 bool OpenPasswordRequest(const Bytes& message, const uint8_t randomKey[kRandomKeySize],
                          Bytes& newPassword);
@@ -140,6 +149,8 @@ Bytes BuildConfirmReply(const Bytes& trailer, const ReplyOptions& options = {});
 Bytes BuildNoticeReply(uint32_t value);
 Bytes BuildMessageReply(std::string_view text);
 Bytes BuildErrorReply(std::string_view text);
+// The updater's form: a refusal code, then the text with its zero.
+Bytes BuildRefusalReply(uint16_t code, std::string_view text);
 // Any type with a plain body, for out-of-sequence replies.
 Bytes BuildPlainReply(uint16_t type, const Bytes& body);
 
@@ -156,17 +167,23 @@ std::string MessageReplyText(const Bytes& body);
 //   12 u32 person id | 16 opaque[83] | 99 u16 N | 101 N x ServerRecord
 //   T u32 L (length of the trailer) | trailer bytes; whole block T + L
 //
-//   ServerRecord, 65 bytes: 0 u16 | 2 u32 port | 6 host[18] | 24 name[41]
+//   ServerRecord, 65 bytes: 0 u16 id | 2 u32 port | 6 host | 24 name[41]
+//     host: the terminal reads host[18]; the updater reads address[16] and
+//     u16 ability at 22, written only when the ability is not 0 (the host
+//     is then cut to 15 bytes, so the terminal still finds its end)
 
 constexpr size_t kServerRecordSize = 65;
 constexpr size_t kServerListOffset = 101;
 constexpr size_t kHostField = 18;
+constexpr size_t kAddressField = 16;
 constexpr size_t kNameField = 41;
 
 struct ServerRecord {
   uint32_t port = 0;
   std::string host;  // code-page bytes
   std::string name;  // code-page bytes
+  uint16_t id = 0;
+  uint16_t ability = 0;
 };
 
 struct SignatureInfo {

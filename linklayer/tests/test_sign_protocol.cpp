@@ -125,6 +125,98 @@ TEST(SignProtocol, EmptyPasswordEnciphersWithTheDefaultKey) {
   EXPECT_EQ(0, std::memcmp(clear.data() + 90, Bytes(44, 0).data(), 12));
 }
 
+// The updater's sign-on: its mode value and flag byte, and an empty
+// password that is a key of no bytes, not the default key.
+TEST(SignProtocol, UpdaterSignOnCarriesModeAndFlagAndAnEmptyKeyOfNoBytes) {
+  SignOnFields f;
+  f.account = "10001";
+  f.modeValue = 0x1234;
+  f.flag = 0;
+  f.serviceId = 51000;
+  Bytes m = BuildSignOnRequest(f, nullptr, 0, EmptyKey::kNoBytes);
+  EXPECT_EQ(quill::LoadU16LE(&m[25]), 0x1234);
+  EXPECT_EQ(m[78], 0);
+  Bytes withDefault = BuildSignOnRequest(f, nullptr, 0);
+  EXPECT_NE(Bytes(m.begin() + 90, m.end()), Bytes(withDefault.begin() + 90, withDefault.end()));
+  SignOnFields back;
+  EXPECT_FALSE(OpenSignOn(m, nullptr, 0, back)) << "not the default key";
+  ASSERT_TRUE(OpenSignOn(m, nullptr, 0, back, EmptyKey::kNoBytes));
+  EXPECT_EQ(back.serviceId, 51000u);
+  EXPECT_EQ(back.modeValue, 0x1234);
+  EXPECT_EQ(back.flag, 0);
+}
+
+// A server's id and ability are written for the updater; the terminal
+// still reads the host and name where it always did.
+TEST(SignProtocol, ServerRecordsKeepTheTerminalsBytesWithIdAndAbility) {
+  SignatureInfo info;
+  info.servers = {{7001, "127.0.0.15", "一号", 11, 0x0203}, {7002, "host.name.example", "二号", 12, 0}};
+  Bytes first, trailer;
+  BuildSignatureBlock(info, first, trailer);
+  EXPECT_EQ(quill::LoadU16LE(&first[101]), 11);
+  EXPECT_EQ(quill::LoadU16LE(&first[101 + 22]), 0x0203);
+  EXPECT_EQ(quill::LoadU16LE(&first[101 + 65]), 12);
+  first.insert(first.end(), trailer.begin(), trailer.end());
+  SignatureView v = ReadSignatureBlock(first.data(), first.size());
+  ASSERT_TRUE(v.consistent);
+  ASSERT_EQ(v.servers.size(), 2u);
+  EXPECT_EQ(v.servers[0].host, "127.0.0.15");
+  EXPECT_EQ(v.servers[0].name, "一号");
+  EXPECT_EQ(v.servers[0].id, 11);
+  EXPECT_EQ(v.servers[1].host, "host.name.example");
+}
+
+TEST(SignProtocol, RefusalReplyCarriesItsCodeBeforeTheText) {
+  Bytes m = BuildRefusalReply(7, "密码错误");
+  Header h = DecodeHeader(m.data());
+  EXPECT_EQ(h.type, kErrorReply);
+  EXPECT_EQ(quill::LoadU16LE(&m[24]), 7);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&m[26])), "密码错误");
+}
+
+// In the updater's form the sign centre refuses with a code: 7 for a
+// wrong password, 25 for a temporary one, the script's for a refusal; and
+// it takes the updater's empty password.
+TEST(SignProtocol, SignCentreRefusesWithACodeInTheUpdatersForm) {
+  struct Case {
+    const char* name;
+    Outcome outcome;
+    std::string password;
+    uint16_t code;
+  } cases[] = {
+      {"wrong password", Outcome::kSignature, "guess", 7},
+      {"temporary password", Outcome::kTemporaryPassword, "secret", 25},
+      {"refusal", Outcome::kRefusal, "secret", 18},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Recorder rec;
+    CSignExchange ex(rec);
+    Script script = SampleScript();
+    script.outcome = c.outcome;
+    script.errorForm = quill::signcentre::ErrorForm::kRefusalCode;
+    script.refusalCode = 18;
+    CSignCentreSession centre(script);
+    CSignExchange::Request r = SampleRequest(c.password);
+    r.emptyKey = EmptyKey::kNoBytes;
+    ex.Begin(r);
+    Converse(ex, rec, centre);
+    ASSERT_EQ(rec.kind, kResultErrorReply);
+    ASSERT_GE(rec.data.size(), 3u);
+    EXPECT_EQ(quill::LoadU16LE(rec.data.data()), c.code);
+  }
+  Recorder rec;
+  CSignExchange ex(rec);
+  Script script = SampleScript();
+  script.passwords["10001"] = "";
+  CSignCentreSession centre(script);
+  CSignExchange::Request r = SampleRequest("");
+  r.emptyKey = EmptyKey::kNoBytes;
+  ex.Begin(r);
+  Converse(ex, rec, centre);
+  EXPECT_EQ(rec.kind, kResultSignature) << "an empty password of no bytes opens too";
+}
+
 TEST(SignProtocol, FullExchangeAssemblesTheSignature) {
   Recorder rec;
   CSignExchange ex(rec);

@@ -138,6 +138,10 @@ int RunLoopbackServer(const std::string& address, uint16_t port, const SessionFa
     }
     for (int fd : dead) {
       if (!conns.count(fd)) continue;
+      if (conns[fd].session->ResetWanted()) {
+        linger hard{1, 0};
+        setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+      }
       close(fd);
       conns.erase(fd);
     }

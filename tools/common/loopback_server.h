@@ -20,6 +20,8 @@ class ILoopbackSession {
   virtual std::vector<uint8_t> OnBytes(const uint8_t* data, size_t n) = 0;
   // True once the session wants the connection closed (after its answer).
   virtual bool Finished() const { return false; }
+  // The close is a reset (RST) rather than an orderly end.
+  virtual bool ResetWanted() const { return false; }
 
   // Timed output (pushes at a rate, announcements): the loop's monotonic
   // time in milliseconds at which OnTimer is wanted next, -1 for never.

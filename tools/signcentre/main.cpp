@@ -2,24 +2,31 @@
 //
 //   signcentre [--address 127.0.0.2] [--port 4010] [--outcome NAME]
 //              [--user ACCOUNT:PASSWORD]... [--any-password]
-//              [--server HOST:PORT:NAME]... [--person-id N]
+//              [--server HOST:PORT:NAME[:ID[:ABILITY]]]... [--person-id N]
 //              [--notice N]... [--message TEXT]... [--refusal TEXT]
+//              [--error-form length|code] [--refusal-code N]
 //              [--write-chunk BYTES]
 //
 // Outcomes: signature (default), wrong-password, temporary-password,
 // refusal, bad-digest-first, bad-digest-second, out-of-sequence,
-// bad-length, close. Under temporary-password an account signs on only to
-// change its password; once changed, it signs on as usual.
+// bad-length, empty-parts, close. Under temporary-password an account
+// signs on only to change its password; once changed, it signs on as usual.
 //
 // A sign-on is enciphered with the user's password, so the centre must
 // know it: --user names each account and its password. --any-password
 // also takes accounts it was not told of, when they sign on with an empty
 // password. --port 0 takes a free port; the "listening on" line names it.
+//
+// --error-form code answers refusals as the updater reads them: a refusal
+// code (7 for a wrong password, 25 for a temporary one, --refusal-code for
+// the refusal outcome) before the text. A server's id and ability are
+// written into its record for the updater.
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "loopback_server.h"
 #include "sign_centre_session.h"
@@ -42,6 +49,7 @@ bool ParseOutcome(const std::string& name, signcentre::Outcome& out) {
       {"bad-digest-second", signcentre::Outcome::kBadDigestSecond},
       {"out-of-sequence", signcentre::Outcome::kOutOfSequence},
       {"bad-length", signcentre::Outcome::kBadLength},
+      {"empty-parts", signcentre::Outcome::kEmptyParts},
       {"close", signcentre::Outcome::kClose},
   };
   auto it = kNames.find(name);
@@ -70,6 +78,14 @@ int main(int argc, char** argv) {
   }
   script.toWire = ToGbk;
   script.refusalText = tools::Option(argc, argv, "--refusal", script.refusalText);
+  std::string form = tools::Option(argc, argv, "--error-form", "length");
+  if (form != "length" && form != "code") {
+    std::fprintf(stderr, "unknown error form\n");
+    return 2;
+  }
+  if (form == "code") script.errorForm = signcentre::ErrorForm::kRefusalCode;
+  script.refusalCode =
+      uint16_t(std::strtoul(tools::Option(argc, argv, "--refusal-code", "6").c_str(), nullptr, 10));
   for (const std::string& u : tools::Options(argc, argv, "--user")) {
     size_t colon = u.find(':');
     script.passwords[ToGbk(u.substr(0, colon))] = colon == std::string::npos ? "" : u.substr(colon + 1);
@@ -80,12 +96,20 @@ int main(int argc, char** argv) {
     script.notices.push_back(uint32_t(std::strtoul(n.c_str(), nullptr, 10)));
   script.messages = tools::Options(argc, argv, "--message");
   for (const std::string& s : tools::Options(argc, argv, "--server")) {
-    size_t a = s.find(':'), b = s.find(':', a + 1);
-    if (a == std::string::npos) continue;
+    std::vector<std::string> f;
+    for (size_t at = 0;;) {
+      size_t colon = s.find(':', at);
+      f.push_back(s.substr(at, colon == std::string::npos ? std::string::npos : colon - at));
+      if (colon == std::string::npos) break;
+      at = colon + 1;
+    }
+    if (f.size() < 2) continue;
     sign::ServerRecord r;
-    r.host = s.substr(0, a);
-    r.port = uint32_t(std::strtoul(s.substr(a + 1, b - a - 1).c_str(), nullptr, 10));
-    r.name = b == std::string::npos ? "" : ToGbk(s.substr(b + 1));
+    r.host = f[0];
+    r.port = uint32_t(std::strtoul(f[1].c_str(), nullptr, 10));
+    if (f.size() > 2) r.name = ToGbk(f[2]);
+    if (f.size() > 3) r.id = uint16_t(std::strtoul(f[3].c_str(), nullptr, 10));
+    if (f.size() > 4) r.ability = uint16_t(std::strtoul(f[4].c_str(), nullptr, 10));
     script.signature.servers.push_back(r);
   }
   script.signature.personId = uint32_t(std::strtoul(tools::Option(argc, argv, "--person-id", "10001").c_str(), nullptr, 10));

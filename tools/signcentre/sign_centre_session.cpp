@@ -38,12 +38,21 @@ void CSignCentreSession::OnRequest(const sign::Header& h, const Bytes& message, 
            (h.type == sign::kApplyRequest || h.type == sign::kPasswordRequest))
     OnSecond(h, message, out);
   else
-    Refuse("请求序列错误", out);
+    Refuse("请求序列错误", 10, out);
 }
 
-void CSignCentreSession::Refuse(const std::string& text, Bytes& out) {
-  Append(out, sign::BuildErrorReply(Wire(text)));
+void CSignCentreSession::Refuse(const std::string& text, uint16_t code, Bytes& out) {
+  if (script_.errorForm == ErrorForm::kRefusalCode)
+    Append(out, sign::BuildRefusalReply(code, Wire(text)));
+  else
+    Append(out, sign::BuildErrorReply(Wire(text)));
   SetState(State::kFinished);
+}
+
+bool CSignCentreSession::Open(const Bytes& message, const std::string& password) {
+  const auto* key = reinterpret_cast<const uint8_t*>(password.data());
+  if (sign::OpenSignOn(message, key, password.size(), signOn_)) return true;
+  return password.empty() && sign::OpenSignOn(message, key, 0, signOn_, sign::EmptyKey::kNoBytes);
 }
 
 void CSignCentreSession::AppendNotices(Bytes& out) {
@@ -55,34 +64,33 @@ void CSignCentreSession::OnSignOn(const Bytes& message, Bytes& out) {
   uint8_t code = 0;
   std::string account;
   if (!sign::PeekSignOn(message, code, account)) {
-    Refuse("请求格式错误", out);
+    Refuse("请求格式错误", 9, out);
     return;
   }
   std::string password;
   auto it = script_.passwords.find(account);
   if (it != script_.passwords.end()) password = it->second;
   else if (script_.checkPasswords) {
-    Refuse(kTextWrongPassword, out);
+    Refuse(kTextWrongPassword, kCodeWrongPassword, out);
     return;
   }
-  const auto* key = reinterpret_cast<const uint8_t*>(password.data());
-  if (!sign::OpenSignOn(message, key, password.size(), signOn_)) {
-    Refuse(kTextWrongPassword, out);
+  if (!Open(message, password)) {
+    Refuse(kTextWrongPassword, kCodeWrongPassword, out);
     return;
   }
   switch (script_.outcome) {
     case Outcome::kWrongPassword:
-      Refuse(kTextWrongPassword, out);
+      Refuse(kTextWrongPassword, kCodeWrongPassword, out);
       return;
     case Outcome::kTemporaryPassword:
       // A temporary password signs on only to be replaced.
       if (signOn_.serviceId != kPasswordChangeService && !script_.replaced.count(account)) {
-        Refuse(kTextTemporaryPassword, out);
+        Refuse(kTextTemporaryPassword, kCodeTemporaryPassword, out);
         return;
       }
       break;
     case Outcome::kRefusal:
-      Refuse(script_.refusalText, out);
+      Refuse(script_.refusalText, script_.refusalCode, out);
       return;
     case Outcome::kClose:
       SetState(State::kFinished);
@@ -106,6 +114,7 @@ void CSignCentreSession::OnSignOn(const Bytes& message, Bytes& out) {
   }
   Bytes first;
   sign::BuildSignatureBlock(script_.signature, first, trailer_);
+  if (script_.outcome == Outcome::kEmptyParts) first = trailer_ = Bytes(4, 0);
   sign::ReplyOptions o;
   o.spoilDigest = script_.outcome == Outcome::kBadDigestFirst;
   AppendNotices(out);
@@ -119,7 +128,7 @@ void CSignCentreSession::OnSecond(const sign::Header& h, const Bytes& message, B
                   ? sign::OpenApply(message, signOn_.randomKey)
                   : sign::OpenPasswordRequest(message, signOn_.randomKey, newPassword_);
   if (!fine) {
-    Refuse("请求校验错误", out);
+    Refuse("请求校验错误", 15, out);
     return;
   }
   if (h.type == sign::kPasswordRequest) {

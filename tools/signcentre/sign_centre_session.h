@@ -27,6 +27,7 @@ enum class Outcome {
   kBadDigestSecond,    // 1301 whose digest does not match
   kOutOfSequence,      // 1102 in place of 1101
   kBadLength,          // a header that announces 24 bytes
+  kEmptyParts,         // 1101 and 1301 whose parts each state a length of 0
   kClose,              // closes without a reply
 };
 
@@ -36,13 +37,24 @@ inline constexpr uint32_t kPasswordChangeService = 1400;
 inline constexpr const char kTextWrongPassword[] = "密码错误";
 inline constexpr const char kTextTemporaryPassword[] = "您使用的是临时密码，请修改密码后重新登录";
 
+// The body of a 9999: the terminal reads a text length, the updater a
+// refusal code (7 wrong password, 25 temporary password).
+enum class ErrorForm { kTextLength, kRefusalCode };
+
+inline constexpr uint16_t kCodeWrongPassword = 7;
+inline constexpr uint16_t kCodeTemporaryPassword = 25;
+
 struct Script {
   Outcome outcome = Outcome::kSignature;
+  ErrorForm errorForm = ErrorForm::kTextLength;
   std::string refusalText = "用户不存在";
+  uint16_t refusalCode = 6;  // of a refusal in the code form
   // Accounts and their passwords (wire bytes). An account not listed, or a
   // sign-on that does not decipher with its password, is refused with
   // "密码错误". With checkPasswords off every account is accepted and the
-  // request is opened with the empty password's key when that works.
+  // request is opened with the empty password's key when that works. An
+  // empty password is either client's: the terminal's default key or the
+  // updater's key of no bytes.
   std::map<std::string, std::string> passwords;
   bool checkPasswords = true;
   // Sent before 1101 and between 1101 and 1301.
@@ -79,7 +91,8 @@ class CSignCentreSession {
   void OnRequest(const sign::Header& h, const Bytes& message, Bytes& out);
   void OnSignOn(const Bytes& message, Bytes& out);
   void OnSecond(const sign::Header& h, const Bytes& message, Bytes& out);
-  void Refuse(const std::string& text, Bytes& out);
+  void Refuse(const std::string& text, uint16_t code, Bytes& out);
+  bool Open(const Bytes& message, const std::string& password);
   void AppendNotices(Bytes& out);
   std::string Wire(const std::string& utf8) const;
 

@@ -1,0 +1,117 @@
+// The worker's seconds on the virtual clock: log-on and request time-outs,
+// one sign-in and one link for two sessions, the heartbeat of an idle link,
+// a link whose sessions went while it logged in, and the log-in head.
+#include "session_fixture.h"
+
+#include <thread>
+
+#include "clock.h"
+
+namespace quill::vantor::testing {
+namespace {
+
+class SessionTimers : public SessionFixture {
+ protected:
+  // Ticks the worker's timer; what it queued is delivered afterwards.
+  void Tick(int seconds) {
+    for (int i = 0; i < seconds; ++i) clock->Advance(1000);
+    WaitFor([] { return false; }, 50);
+  }
+  wp::ScopedVirtualClock clock;
+};
+
+TEST_F(SessionTimers, LogOnTimeOutOfFiveSecondsEndsTheSessionAfterFiveTicks) {
+  silentSign = true;
+  Start();
+  uint32_t id = Open(5);
+  ASSERT_TRUE(WaitFor([&] { return silentPeer->accepted() == 1; }));
+  Tick(4);
+  EXPECT_FALSE(window.Has(VANTOR_SESSION_TIMEOUT));
+  Tick(1);
+  ASSERT_TRUE(WaitForEvent(VANTOR_SESSION_TIMEOUT));
+  SeenEvent e = window.Of(VANTOR_SESSION_TIMEOUT)[0];
+  EXPECT_EQ(e.event.sessionId, id);
+  EXPECT_EQ(e.event.serviceId, 51000u);
+  EXPECT_EQ(e.text(), "通信层：调用超时！");
+  EXPECT_EQ(session->IsSessionReady(id), 0);
+  EXPECT_EQ(window.events.size(), 1u);
+}
+
+TEST_F(SessionTimers, RequestTimeOutOfThreeSecondsCancelsItAtTheServerWithCode1) {
+  server.services[51001] = {serviceserver::ServiceKind::kSilent};
+  Start();
+  uint32_t id = Open(180, 51001);
+  ASSERT_TRUE(WaitForEvent(VANTOR_SESSION_READY));
+  uint8_t body[] = {9};
+  uint32_t request = 0;
+  ASSERT_EQ(session->SendRequest(id, 51001, &request, body, 1, 3, 0, window.m_hWnd, nullptr, nullptr, 0, 0, 0), 0);
+  ASSERT_TRUE(WaitFor([&] { return Logged("request"); }));
+  Tick(2);
+  EXPECT_FALSE(window.Has(VANTOR_REQUEST_TIMEOUT));
+  Tick(1);
+  ASSERT_TRUE(WaitForEvent(VANTOR_REQUEST_TIMEOUT));
+  SeenEvent e = window.Of(VANTOR_REQUEST_TIMEOUT)[0];
+  EXPECT_EQ(e.event.requestId, request);
+  EXPECT_EQ(e.text(), "请求超时！");
+  std::string cancel = "control id=" + std::to_string(request) + " code=1";
+  EXPECT_TRUE(WaitFor([&] { return Logged(cancel); })) << cancel;
+  Tick(5);
+  EXPECT_EQ(window.Of(VANTOR_REQUEST_TIMEOUT).size(), 1u) << "exactly one final event";
+}
+
+TEST_F(SessionTimers, TwoSessionsShareOneSignInAndOneLink) {
+  Start();
+  uint32_t first = Open(), second = Open();
+  ASSERT_TRUE(WaitForEvent(VANTOR_SESSION_READY, 2));
+  std::vector<SeenEvent> up = window.Of(VANTOR_SESSION_READY);
+  EXPECT_EQ(up[0].event.sessionId, first);
+  EXPECT_EQ(up[1].event.sessionId, second);
+  EXPECT_EQ(up[0].event.linkId, up[1].event.linkId);
+  EXPECT_EQ(client.loginCalls.load(), 1);
+  EXPECT_EQ(signPeer->accepted(), 1);
+  EXPECT_EQ(servicePeer->accepted(), 1);
+}
+
+TEST_F(SessionTimers, LinkThatLogsInAfterItsSessionsClosedIsClosed) {
+  server.askDetails = true;
+  // The server asks for the client's details during the log-in: the owner
+  // closes the session meanwhile.
+  std::atomic<uint32_t> id{0};
+  std::atomic<bool> closed{false};
+  client.regionHook = [&] {
+    while (id == 0) std::this_thread::yield();
+    session->CloseSession(id);
+    closed = true;
+  };
+  Start();
+  id = Open();
+  ASSERT_TRUE(WaitFor([&] { return servicePeer->closed() == 1; }));
+  EXPECT_TRUE(closed);
+  EXPECT_TRUE(Logged("details"));
+  EXPECT_FALSE(window.Has(VANTOR_SESSION_READY));
+}
+
+TEST_F(SessionTimers, IdleLinkSendsAHeartbeatAfterElevenTicks) {
+  Start();
+  Open();
+  ASSERT_TRUE(WaitForEvent(VANTOR_SESSION_READY));
+  Tick(10);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(Logged("heartbeat"));
+  Tick(1);
+  EXPECT_TRUE(WaitFor([&] { return Logged("heartbeat"); }));
+}
+
+TEST_F(SessionTimers, LogInHeadCarriesTheClientParamsAndTheSignData) {
+  Start();
+  Open();
+  ASSERT_TRUE(WaitForEvent(VANTOR_SESSION_READY));
+  std::vector<std::string> lines = LogLines("login");
+  ASSERT_EQ(lines.size(), 1u);
+  size_t length = window.Of(VANTOR_SESSION_READY)[0].body.size();
+  EXPECT_EQ(lines[0], "login first=1000 second=0 service=51000 param=0 signdata=" + std::to_string(length) +
+                          " length=" + std::to_string(84 + length) + " valid=1 user=10001");
+}
+
+}  // namespace
+}  // namespace quill::vantor::testing

@@ -1,0 +1,230 @@
+#include "vantor_sign_socket.h"
+
+#include <cstring>
+
+#include "clock.h"
+#include "messages.h"
+#include "random_source.h"
+#include "session_texts.h"
+#include "text_codec.h"
+#include "vantor_api.h"
+
+namespace quill::vantor {
+namespace {
+
+UINT NotifyMessage() {
+  static const UINT id = RegisterWindowMessage(kSignServerNotifyMessage);
+  return id;
+}
+
+UINT MessageMessage() {
+  static const UINT id = RegisterWindowMessage(kSignServerTextMessage);
+  return id;
+}
+
+}  // namespace
+
+std::string SignConnectFailureText(int error) {
+  int code = error == 10022 ? 13 : error == 10060 ? 14 : error == 10061 ? 15 : 8;
+  return WithNumber(GetSignErrorText(code), error);
+}
+
+CVantorSignSocket::CVantorSignSocket(link::RawSocketFactory factory)
+    : CProxySocket(std::move(factory)), exchange_(*this) {
+  NotifyMessage();
+  MessageMessage();
+}
+
+CVantorSignSocket::~CVantorSignSocket() { CProxySocket::Close(); }
+
+void CVantorSignSocket::SyncState() {
+  switch (exchange_.state()) {
+    case sign::CSignExchange::State::kIdle: state_ = kIdle; break;
+    case sign::CSignExchange::State::kConnecting: state_ = kConnecting; break;
+    case sign::CSignExchange::State::kFirstSent: state_ = kAwaitGrant; break;
+    case sign::CSignExchange::State::kSecondSent: state_ = kAwaitCompletion; break;
+    case sign::CSignExchange::State::kFinished: state_ = kFinished; break;
+  }
+}
+
+int CVantorSignSocket::StartSign(const std::vector<SignCentre>& addresses, const std::string& user, int loginType,
+                                 uint32_t service, const Bytes& password, HWND ownerWindow, const ProxyInfo& proxy,
+                                 SignResultCallback callback) {
+  CProxySocket::Close();
+  exchange_.Close();
+  queue_.clear();
+  headSent_ = 0;
+  state_ = kIdle;
+  if (!callback || addresses.empty() || service == 0 || user.empty() || loginType == 99 || !ownerWindow) return 1;
+  addresses_ = addresses;
+  owner_ = ownerWindow;
+  proxy_ = proxy;
+  callback_ = std::move(callback);
+  sign::CSignExchange::Request r;
+  r.loginCode = uint8_t(loginType);
+  r.account = user.substr(0, sign::kMaxAccountLength);
+  r.serviceId = service;
+  r.cipherKey = password;
+  // An empty password is a key of no bytes here.
+  r.emptyKey = sign::EmptyKey::kNoBytes;
+  exchange_.Begin(std::move(r));
+  SyncState();
+  index_ = -1;
+  return TryNext(0);
+}
+
+int CVantorSignSocket::TryNext(int lastError) {
+  while (exchange_.state() == sign::CSignExchange::State::kConnecting && index_ + 1 < int(addresses_.size())) {
+    ++index_;
+    CProxySocket::Close();
+    SetProxyInfo(&proxy_);
+    const SignCentre& a = addresses_[size_t(index_)];
+    if (Create() && ConnectHost(a.host, a.port)) return 0;
+    lastError = LastError();
+  }
+  return lastError ? lastError : 1;
+}
+
+void CVantorSignSocket::Close() {
+  CProxySocket::Close();
+  exchange_.Close();
+  SyncState();
+}
+
+void CVantorSignSocket::FailWith(const std::string& text) {
+  CProxySocket::Close();
+  exchange_.Fail(text);
+}
+
+void CVantorSignSocket::StartExchange() {
+  uint8_t key[sign::kRandomKeySize] = {};
+  RandomBytes(key, sizeof key);
+  exchange_.OnConnected(uint32_t(wp::MarketHms()), uint32_t(wp::MarketDate()), key);
+  SyncState();
+}
+
+void CVantorSignSocket::OnConnected(int error, bool hadNegotiator) {
+  if (state_ == kFinished) return;
+  if (error == 0) {
+    if (!hadNegotiator) StartExchange();
+    return;
+  }
+  if (error == link::kSocketWouldBlock) return;
+  if (state_ == kConnecting && TryNext(error) == 0) return;
+  if (hadNegotiator)
+    FailWith(WithNumber(GetSignErrorText(6), error));
+  else
+    FailWith(SignConnectFailureText(error));
+}
+
+void CVantorSignSocket::OnProxyConnected() {
+  if (state_ != kFinished) StartExchange();
+}
+
+void CVantorSignSocket::OnProxyError(int, const std::string& text) {
+  if (state_ == kFinished) return;
+  if (state_ == kConnecting && TryNext(0) == 0) return;
+  FailWith(GetSignErrorText(4) + " " + text);
+}
+
+void CVantorSignSocket::OnClosed(int error) {
+  if (state_ == kFinished || state_ == kIdle) {
+    CProxySocket::Close();
+    return;
+  }
+  if (state_ == kConnecting && TryNext(error) == 0) return;
+  FailWith(WithNumber(GetSignErrorText(5), error));
+}
+
+void CVantorSignSocket::OnReadable(int error) {
+  if (state_ == kFinished) return;
+  if (error != 0) {
+    FailWith(SignConnectFailureText(error));
+    return;
+  }
+  uint8_t buffer[16384];
+  while (state_ != kFinished) {
+    int n = Receive(buffer, sizeof buffer);
+    if (n > 0) {
+      exchange_.OnBytes(buffer, size_t(n));
+      SyncState();
+      continue;
+    }
+    if (n < 0 && LastError() == link::kSocketWouldBlock) return;
+    if (n == 0) {
+      OnClosed(0);
+      return;
+    }
+    FailWith(SignConnectFailureText(LastError()));
+    return;
+  }
+}
+
+void CVantorSignSocket::OnWritable(int error) {
+  if (state_ == kFinished) return;
+  if (error != 0) {
+    FailWith(WithNumber(GetSignErrorText(7), error));
+    return;
+  }
+  Flush();
+}
+
+void CVantorSignSocket::SendRequest(sign::Bytes request) {
+  queue_.push_back(std::move(request));
+  if (queue_.size() == 1) Flush();
+}
+
+void CVantorSignSocket::Flush() {
+  while (!queue_.empty() && state_ != kFinished) {
+    Bytes& head = queue_.front();
+    int n = Send(head.data() + headSent_, int(head.size() - headSent_));
+    if (n < 0) {
+      int e = LastError();
+      if (e != link::kSocketWouldBlock) FailWith(SignConnectFailureText(e));
+      return;
+    }
+    headSent_ += size_t(n);
+    if (headSent_ < head.size()) return;
+    queue_.erase(queue_.begin());
+    headSent_ = 0;
+  }
+}
+
+std::string CVantorSignSocket::FailureText(sign::SignFailure failure) const {
+  switch (failure) {
+    case sign::SignFailure::kBadLength:
+    case sign::SignFailure::kTrailerLength: return GetSignErrorText(10);
+    case sign::SignFailure::kUnknownCipher: return GetSignErrorText(11);
+    case sign::SignFailure::kUnknownHash: return GetSignErrorText(3);
+    case sign::SignFailure::kFirstDigest:
+    case sign::SignFailure::kSecondDigest: return GetSignErrorText(2);
+    case sign::SignFailure::kFirstSequence:
+    case sign::SignFailure::kSecondSequence: return GetSignErrorText(12);
+  }
+  return GetSignErrorText(10);
+}
+
+void CVantorSignSocket::OnNotice(uint32_t value) {
+  if (owner_) ::SendMessage(owner_, NotifyMessage(), WPARAM(value), 0);
+}
+
+void CVantorSignSocket::OnMessage(const std::string& text) {
+  if (!owner_) return;
+  // The receiver frees the text (delete[]).
+  std::string utf8 = wp::FromCodePage(text, CP_GBK);
+  char* copy = new char[utf8.size() + 1];
+  std::memcpy(copy, utf8.c_str(), utf8.size() + 1);
+  if (!::SendMessage(owner_, MessageMessage(), WPARAM(copy), 0) && !IsWindow(owner_)) delete[] copy;
+}
+
+void CVantorSignSocket::OnResult(int kind, sign::Bytes data) {
+  CProxySocket::Close();
+  queue_.clear();
+  state_ = kFinished;
+  SignResultCallback deliver = std::move(callback_);
+  callback_ = nullptr;
+  if (kind == sign::kResultFailure && !data.empty() && data.back() == 0) data.pop_back();
+  if (deliver) deliver(kind, std::move(data));
+}
+
+}  // namespace quill::vantor

@@ -1,0 +1,80 @@
+// The sign-centre exchange of the session library: tries the sign centres
+// of the address list in order, directly or through the proxy, and runs
+// the normal exchange (1600, 1101, 1201, 1301; notices and messages at any
+// time; a 9999 body handed on unread). Its results reach the callback from
+// socket events only, never from inside a start.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "proxy_socket.h"
+#include "sign_exchange.h"
+#include "win_types.h"
+
+namespace quill::vantor {
+
+using Bytes = std::vector<uint8_t>;
+
+struct SignCentre {
+  std::string host;
+  int port = 0;
+};
+
+// kind 0: the sign data; 1: a failure text (UTF-8); 2: the 9999 body.
+using SignResultCallback = std::function<void(int kind, Bytes data)>;
+
+class CVantorSignSocket : public link::CProxySocket, private sign::ISignExchangeSink {
+ public:
+  enum State { kIdle = 0, kConnecting = 1, kAwaitGrant = 2, kAwaitCompletion = 3, kFinished = 4 };
+
+  explicit CVantorSignSocket(link::RawSocketFactory factory);
+  ~CVantorSignSocket() override;
+
+  // The normal exchange. 0: a connection attempt is under way; 1: an
+  // argument is missing or wrong; else the WinSock error of the last
+  // attempt. The proxy record is copied.
+  int StartSign(const std::vector<SignCentre>& addresses, const std::string& user, int loginType,
+                uint32_t service, const Bytes& password, HWND ownerWindow, const ProxyInfo& proxy,
+                SignResultCallback callback);
+  void Close() override;
+  State state() const { return state_; }
+
+ protected:
+  void OnConnected(int error, bool hadNegotiator) override;
+  void OnReadable(int error) override;
+  void OnWritable(int error) override;
+  void OnClosed(int error) override;
+  void OnProxyError(int kind, const std::string& text) override;
+  void OnProxyConnected() override;
+
+ private:
+  // sign::ISignExchangeSink
+  std::string FailureText(sign::SignFailure failure) const override;
+  void SendRequest(sign::Bytes request) override;
+  void OnNotice(uint32_t value) override;
+  void OnMessage(const std::string& text) override;
+  void OnResult(int kind, sign::Bytes data) override;
+
+  int TryNext(int lastError);
+  void StartExchange();
+  void FailWith(const std::string& text);
+  void Flush();
+  void SyncState();
+
+  sign::CSignExchange exchange_;
+  State state_ = kIdle;
+  std::vector<SignCentre> addresses_;
+  int index_ = -1;
+  HWND owner_ = 0;
+  ProxyInfo proxy_{};
+  SignResultCallback callback_;
+  std::vector<Bytes> queue_;
+  size_t headSent_ = 0;
+};
+
+// The texts of a failed connection: table A 13, 14 or 15, else 8.
+std::string SignConnectFailureText(int error);
+
+}  // namespace quill::vantor
