@@ -549,9 +549,3 @@ void CKLineGraphBase::SetInterval(int first, int last, BOOL forward) {
   m_lineCtx.forward = forward;
 }
 
-void CKLineGraphBase::SetVolMode(int mode) {
-  if (mode == -1) return;  // the parameter sheet is the K-line view's
-  m_nVolSetPara = mode;
-  AfxGetProfile().SetVolSetPara(mode);
-  InvalidateOwner(&m_rcVolume);
-}

@@ -285,6 +285,15 @@ FrameCommandDialogs DefaultDialogs() {
 
 }  // namespace
 
+void ShowOneIntradayChart() {
+  const bool existed = RealTime() != nullptr;
+  HandOver<CRealTimeView>(kRealTime, [existed](CRealTimeView* view) {
+    view->SetViewMode(1);
+    view->SetChartCount(1);
+    if (existed) UpdateViews(HINT_INTRADAY_LAYOUT);
+  });
+}
+
 BOOL ChooseDomainFromList(CWnd* parent, int mode, std::string& name) {
   CDomainListChooser dlg(parent, mode);
   if (dlg.DoModal() != IDOK) return FALSE;
@@ -389,12 +398,7 @@ void CMainFrame::MapCommandFamilies() {
       Profile().SetCurrentStock(code, FALSE);
     }
     Profile().SetRealTimeChartCount(1);
-    const bool existed = RealTime() != nullptr;
-    HandOver<CRealTimeView>(kRealTime, [existed](CRealTimeView* view) {
-      view->SetViewMode(1);
-      view->SetChartCount(1);
-      if (existed) UpdateViews(HINT_INTRADAY_LAYOUT);
-    });
+    ShowOneIntradayChart();
   };
   for (const StockCommand& c : kIntradayIndices) {
     MapCommand(c.id, [intradayIndex, code = c.code] { intradayIndex(code); });
