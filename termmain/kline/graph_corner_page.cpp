@@ -234,11 +234,14 @@ int CGraphCornerPage::SaveState(uint8_t* buffer, int size) {
   return EncodeCornerPageState(KLineCornerCode(caption.GetString()), buffer, size);
 }
 
-int CGraphCornerPage::LoadState(const uint8_t* data, int size, BOOL) {
+// A check (apply 0) changes nothing: the tab is selected only when the
+// record is applied.
+int CGraphCornerPage::LoadState(const uint8_t* data, int size, BOOL apply) {
   int code = 0;
   if (!DecodeCornerPageState(data, size, &code)) return 0;
   CTabSheet* sheet = ShownSheet();
   if (!sheet) return 0;
+  if (!apply) return 1;
   const char* caption = KLineCornerCaption(code, IsLevel2Stock());
   if (*caption) sheet->ShowPage(caption);
   return 1;

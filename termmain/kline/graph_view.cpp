@@ -491,7 +491,7 @@ void CGraphView::FillTechBar() {
   for (int id : ids) {
     const CSPString name = AfxGetSTTName(DWORD(id));
     if (name.IsEmpty()) continue;
-    tabBar_->AddItem(id, CString(wp::FromCodePage(name.c_str()).c_str()), graph_.IsTechShown(id));
+    tabBar_->AddItem(id, CString(name.c_str()), graph_.IsTechShown(id));
   }
 }
 

@@ -302,10 +302,13 @@ void CKLineGraphBase::ZoomToInterval() {
   a = std::clamp(a, 0, count - 1);
   b = std::clamp(b, a, count - 1);
   SetRange(a, b, m_nCursor);
+  // The pitch steps up while the old span is wider, but never so far that
+  // the new range would no longer fit the bar area.
   if (float(oldLast - oldFirst) * oldPitch > float(m_nLastBar - m_nFirstBar) * m_fBarPitch) {
+    const float room = float(w) / float(m_nLastBar - m_nFirstBar + 1);
     for (;;) {
       const float next = ZoomStep(m_fBarPitch, TRUE);
-      if (next == m_fBarPitch) break;
+      if (next == m_fBarPitch || next > room) break;
       m_fBarPitch = next;
       if (float(m_nLastBar - m_nFirstBar) * m_fBarPitch >= float(oldLast - oldFirst) * oldPitch) break;
     }
