@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "kline_corner_codes.h"
 #include "wnd.h"
 
 class CBaseWnd;
@@ -28,11 +29,6 @@ struct KLineCornerPanels {
 };
 KLineCornerPanels& CornerPanels();
 void ResetCornerPanels();
-
-// The tab code of a caption in the saved state, and the caption a code
-// selects in the full sheet or the others ("" for none).
-int KLineCornerCode(const char* caption);
-const char* KLineCornerCaption(int code, bool fullSheet);
 
 class CGraphCornerPage : public CWnd {
  public:

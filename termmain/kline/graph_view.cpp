@@ -23,6 +23,7 @@
 #include "tech_tab_bar.h"
 #include "terminal_globals.h"
 #include "text_codec.h"
+#include "tlv.h"
 #include "view_messages.h"
 #include "view_title.h"
 
@@ -670,17 +671,13 @@ int CGraphView::SaveState(BYTE* buffer, int size) {
 
 BOOL CGraphView::LoadState(const BYTE* data, int size, BOOL apply) {
   if (!data && size > 0) return 0;
-  int at = 0;
-  while (at < size) {
-    if (size - at < 3) return 0;
-    const BYTE tag = data[at];
-    const int length = data[at + 1] | (data[at + 2] << 8);
-    if (length > size - at - 3) return 0;
-    const BYTE* payload = data + at + 3;
-    if (tag == 0xFF && !graph_.LoadState(payload, length, apply)) return 0;
-    if (tag == 0xFE && cornerPage_ && !cornerPage_->LoadState(payload, length, apply)) return 0;
-    at += 3 + length;
-  }
+  // A record whose header or payload would run past the end ends the walk.
+  const bool read = TlvWalk(data, size, [&](uint8_t tag, const uint8_t* payload, int length) {
+    if (tag == 0xFF) return graph_.LoadState(payload, length, apply) != 0;
+    if (tag == 0xFE && cornerPage_) return cornerPage_->LoadState(payload, length, apply) != 0;
+    return true;
+  });
+  if (!read) return 0;
   if (apply && cornerPage_) cornerPage_->OnStockChanged();
   return 1;
 }

@@ -381,6 +381,7 @@ class CKLineGraphBase : public IKLineGraph,
   int GetParameterAttachCount() const { return m_nParamAttaches; }
 
  protected:
+  friend class CKLineStateReader;
   // What the logic asks of the owner window (defined with the painting).
   void InvalidateOwner(const RECT* rect);
   void RepaintOwnerNow();

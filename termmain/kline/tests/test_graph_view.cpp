@@ -446,3 +446,128 @@ TEST_F(GraphView, TheCornerPageShowsTheSheetOfTheStocksKind) {
 }
 
 }  // namespace
+
+// ---- the chart state through the engine ----
+
+namespace {
+
+std::vector<uint8_t> Tlv(uint8_t tag, std::vector<uint8_t> payload) {
+  std::vector<uint8_t> r{tag, uint8_t(payload.size() & 0xFF), uint8_t(payload.size() >> 8)};
+  r.insert(r.end(), payload.begin(), payload.end());
+  return r;
+}
+std::vector<uint8_t> Le32(int32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; }
+std::vector<uint8_t> Join(std::initializer_list<std::vector<uint8_t>> parts) {
+  std::vector<uint8_t> out;
+  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+std::vector<uint32_t> Ids(const CSPDWordArray& a) {
+  std::vector<uint32_t> out;
+  for (int i = 0; i < a.GetSize(); ++i) out.push_back(a[i]);
+  return out;
+}
+
+}  // namespace
+
+class ChartState : public ChartMouse {
+ protected:
+  static CSPDWordArray& Panes() { return AfxGetProfile().GetGraphTechsShow("MainKline"); }
+  static CSPDWordArray& Overlays() { return AfxGetProfile().GetGraphTechsKLine("MainKline"); }
+  static void SetList(CSPDWordArray& list, std::vector<uint32_t> ids) {
+    list.RemoveAll();
+    for (uint32_t id : ids) list.Add(id);
+  }
+};
+
+TEST_F(ChartState, ARoundTripBringsBackTheChartAndKeepsEveryPaneAndOverlay) {
+  CKLineGraph& g = Open(600);
+  std::vector<uint32_t> panes = {9, 24};
+  for (uint32_t id = 34; id <= 44; ++id) panes.push_back(id);
+  SetList(Panes(), panes);
+  SetList(Overlays(), {1, 6, 83, 84, 85});
+  g.RebuildTechPanes();
+  g.RebuildMainTechs();
+  g.SetPeriod(7);
+  g.SetShape(2);
+  g.SetKFormat(1);
+  g.SetMainDataType(3);
+  g.SetRange(10, 40, 20);
+  g.SetLockMode(TRUE);
+  g.SetShowHighLow(TRUE);
+  const std::vector<uint32_t> panesBefore = Ids(Panes());
+  const std::vector<uint32_t> overlaysBefore = Ids(Overlays());
+  std::vector<uint8_t> buffer(1 << 18);
+  const int n = g.SaveState(buffer.data(), int(buffer.size()));
+  ASSERT_GT(n, 0);
+  buffer.resize(size_t(n));
+
+  g.SetPeriod(6);
+  g.SetShape(1);
+  g.SetKFormat(3);
+  g.SetMainDataType(1);
+  g.SetLockMode(FALSE);
+  g.SetShowHighLow(FALSE);
+  SetList(Panes(), {});
+  SetList(Overlays(), {});
+  EXPECT_TRUE(g.LoadState(buffer.data(), n, FALSE));
+  EXPECT_EQ(g.GetPeriod(), 6) << "a check changes nothing";
+  EXPECT_TRUE(Ids(Panes()).empty());
+
+  ASSERT_TRUE(g.LoadState(buffer.data(), n, TRUE));
+  EXPECT_EQ(g.GetPeriod(), 7);
+  EXPECT_EQ(g.GetShape(), 2);
+  EXPECT_EQ(g.GetKFormat(), 1);
+  EXPECT_EQ(g.GetMainDataType(), 3);
+  EXPECT_TRUE(g.IsLockMode());
+  EXPECT_EQ(Ids(Panes()), panesBefore) << "panes 34 to 44 survive";
+  EXPECT_EQ(Ids(Overlays()), overlaysBefore) << "overlays 6 and 83 to 85 survive";
+  // A second round keeps them too: nothing is stripped for good.
+  std::vector<uint8_t> again(1 << 18);
+  const int m = g.SaveState(again.data(), int(again.size()));
+  ASSERT_GT(m, 0);
+  ASSERT_TRUE(g.LoadState(again.data(), m, TRUE));
+  EXPECT_EQ(Ids(Panes()), panesBefore);
+  EXPECT_EQ(Ids(Overlays()), overlaysBefore);
+}
+
+TEST_F(ChartState, IndicatorBlocksAreTakenOrRefusedAsTheirReadersSay) {
+  CKLineGraph& g = Open(600);
+  auto field4 = [](int32_t v) { return Tlv(0xFD, Le32(v)); };
+  auto count = [](int32_t n) { return Tlv(0xFE, Le32(n)); };
+  auto id = [](int32_t v) { return Tlv(0xFF, Le32(v)); };
+  struct Case {
+    const char* name;
+    int techId;
+    std::vector<uint8_t> block;  // after the id record
+    bool listed;
+  };
+  const Case cases[] = {
+      {"CMA with three of six fields", 1, Join({count(6), field4(1), field4(0), field4(6)}), true},
+      {"CBOLL's second field of four bytes", 3, Join({count(5), Tlv(0xFD, std::vector<uint8_t>(8, 0)), field4(2),
+                                                      field4(20), field4(1), field4(5)}),
+       false},
+      {"CPV says no fields", 4, count(0), true},
+      {"CPV with a field", 4, Join({count(1), field4(1)}), false},
+      {"CVMACD with eight fields", 16,
+       Join({count(8), field4(26), field4(12), field4(9), field4(0), field4(6), field4(1), field4(5), field4(7)}),
+       true},
+      {"a special indicator not in the map: its id record alone", 85, {}, true},
+      {"a special indicator not in the map with more", 85, {1, 2, 3}, false},
+  };
+  for (const Case& c : cases) {
+    const std::vector<uint8_t> list =
+        Tlv(c.techId >= 83 || c.techId <= 8 ? 0xF4 : 0xF3,
+            Join({Tlv(0xFF, Le32(1)), Tlv(0xFE, Join({id(c.techId), c.block}))}));
+    SetList(Panes(), {});
+    SetList(Overlays(), {});
+    ASSERT_TRUE(g.LoadState(list.data(), int(list.size()), TRUE)) << c.name << ": a refusal fails no load";
+    const std::vector<uint32_t> all = [&] {
+      std::vector<uint32_t> v = Ids(Panes());
+      for (uint32_t x : Ids(Overlays())) v.push_back(x);
+      return v;
+    }();
+    const bool listed = std::find(all.begin(), all.end(), uint32_t(c.techId)) != all.end();
+    EXPECT_EQ(listed, c.listed) << c.name;
+  }
+}
