@@ -7,6 +7,7 @@
 
 #include "byte_io.h"
 #include "chart_state_record.h"
+#include "record_builder.h"
 
 namespace {
 
@@ -61,22 +62,13 @@ std::vector<uint8_t> Encode(const ChartStateValues& v, FakeWriter& writer, int s
   return out;
 }
 
-std::vector<uint8_t> Record(uint8_t tag, std::vector<uint8_t> payload) {
-  std::vector<uint8_t> r{tag, uint8_t(payload.size() & 0xFF), uint8_t(payload.size() >> 8)};
-  r.insert(r.end(), payload.begin(), payload.end());
-  return r;
-}
-
-std::vector<uint8_t> I32(int32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; }
-
-std::vector<uint8_t> Concat(std::initializer_list<std::vector<uint8_t>> parts) {
-  std::vector<uint8_t> out;
-  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
+using klinetest::Join;
+using klinetest::Tlv;
+std::vector<uint8_t> Record(uint8_t tag, std::vector<uint8_t> payload) { return Tlv(tag, std::move(payload)); }
+std::vector<uint8_t> I32(int32_t v) { return klinetest::Le32(v); }
 
 std::vector<uint8_t> IndicatorEntry(int id, std::vector<uint8_t> rest = {}) {
-  return Record(kIndicatorTag, Concat({Record(kIdTag, I32(id)), rest}));
+  return Record(kIndicatorTag, Join({Record(kIdTag, I32(id)), rest}));
 }
 
 TEST(ChartStateRecord, ARoundTripKeepsTheValuesAndListsEveryIdWhereItBelongs) {
@@ -132,15 +124,15 @@ TEST(ChartStateRecord, MalformedRecordsAreRefusedAndUnknownOnesSkipped) {
       {"a period of length 2", Record(kPeriod, {6, 0}), false},
       {"a header past the end", {kPeriod, 4}, false},
       {"a payload past the end", {kPeriod, 4, 0, 6, 0}, false},
-      {"an unknown tag is skipped", Concat({Record(0x10, {1, 2}), Record(kPeriod, I32(6))}), true},
+      {"an unknown tag is skipped", Join({Record(0x10, {1, 2}), Record(kPeriod, I32(6))}), true},
       {"a list of count 0", count0, true},
       {"a list without its count", Record(kPanes, Record(kIndicatorTag, {})), false},
       {"a count record shorter than 4", Record(kPanes, Record(kCountTag, {1, 0})), false},
       {"a positive count reads to the end",
-       Record(kPanes, Concat({Record(kCountTag, I32(1)), IndicatorEntry(9), IndicatorEntry(24)})), true},
-      {"an entry past the list's end", Record(kPanes, Concat({Record(kCountTag, I32(1)), {kIndicatorTag, 9, 0}})),
+       Record(kPanes, Join({Record(kCountTag, I32(1)), IndicatorEntry(9), IndicatorEntry(24)})), true},
+      {"an entry past the list's end", Record(kPanes, Join({Record(kCountTag, I32(1)), {kIndicatorTag, 9, 0}})),
        false},
-      {"an entry without its id record", Record(kPanes, Concat({Record(kCountTag, I32(1)), Record(kIndicatorTag, {1, 2, 3, 4, 5, 6, 7})})),
+      {"an entry without its id record", Record(kPanes, Join({Record(kCountTag, I32(1)), Record(kIndicatorTag, {1, 2, 3, 4, 5, 6, 7})})),
        false},
       {"a list name of 255 bytes", Record(kListName, std::vector<uint8_t>(255, 'a')), true},
       {"a list name over 255 bytes", Record(kListName, std::vector<uint8_t>(256, 'a')), false},
@@ -154,15 +146,15 @@ TEST(ChartStateRecord, MalformedRecordsAreRefusedAndUnknownOnesSkipped) {
   // The positive count is not a limit: both entries are read.
   FakeReader reader;
   ChartStateLists lists;
-  const std::vector<uint8_t> two = Record(kPanes, Concat({Record(kCountTag, I32(1)), IndicatorEntry(9), IndicatorEntry(24)}));
+  const std::vector<uint8_t> two = Record(kPanes, Join({Record(kCountTag, I32(1)), IndicatorEntry(9), IndicatorEntry(24)}));
   ASSERT_TRUE(DecodeChartState(two.data(), int(two.size()), true, reader, &lists));
   EXPECT_EQ(lists.panes, (std::vector<uint32_t>{9, 24}));
 }
 
 TEST(ChartStateRecord, ARefusedIndicatorIsLeftOutOfTheListsAndTheLoadGoesOn) {
   const std::vector<uint8_t> bytes =
-      Concat({Record(kPanes, Concat({Record(kCountTag, I32(2)), IndicatorEntry(70, {1, 2, 3}), IndicatorEntry(24)})),
-              Record(kVolumeTech, Concat({Record(kCountTag, I32(1)), IndicatorEntry(12)}))});
+      Join({Record(kPanes, Join({Record(kCountTag, I32(2)), IndicatorEntry(70, {1, 2, 3}), IndicatorEntry(24)})),
+              Record(kVolumeTech, Join({Record(kCountTag, I32(1)), IndicatorEntry(12)}))});
   FakeReader reader;
   reader.refused = {70};
   ChartStateLists lists;

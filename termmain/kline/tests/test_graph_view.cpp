@@ -13,6 +13,7 @@
 #include "kline_dialogs.h"
 #include "kline_fixture.h"
 #include "kline_info_wnd.h"
+#include "record_builder.h"
 #include "tab_wnd.h"
 #include "tech_tab_bar.h"
 #include "terminal_globals.h"
@@ -451,17 +452,6 @@ TEST_F(GraphView, TheCornerPageShowsTheSheetOfTheStocksKind) {
 
 namespace {
 
-std::vector<uint8_t> Tlv(uint8_t tag, std::vector<uint8_t> payload) {
-  std::vector<uint8_t> r{tag, uint8_t(payload.size() & 0xFF), uint8_t(payload.size() >> 8)};
-  r.insert(r.end(), payload.begin(), payload.end());
-  return r;
-}
-std::vector<uint8_t> Le32(int32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; }
-std::vector<uint8_t> Join(std::initializer_list<std::vector<uint8_t>> parts) {
-  std::vector<uint8_t> out;
-  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
 std::vector<uint32_t> Ids(const CSPDWordArray& a) {
   std::vector<uint32_t> out;
   for (int i = 0; i < a.GetSize(); ++i) out.push_back(a[i]);
