@@ -459,6 +459,7 @@ void CGraphView::RecalcLayout() {
 }
 
 void CGraphView::OnDraw(CDC* dc) {
+  ++drawCount_;
   RECT c{};
   GetClientRect(&c);
   const RECT chart = ChartRect();

@@ -117,6 +117,8 @@ class CGraphView : public CView,
   BOOL IsDragScroll() const { return dragScroll_; }
   BOOL IsPaletteShown() const { return paletteShown_; }
   UINT CurrentTool() const { return currentTool_; }
+  // The chart's paints so far.
+  int DrawCount() const { return drawCount_; }
 
   BOOL PreCreateWindow(CREATESTRUCT& cs) override;
   BOOL PreTranslateMessage(MSG* msg) override;
@@ -165,4 +167,5 @@ class CGraphView : public CView,
   unsigned kdataRequest_ = 0;
   CTechTabBar* tabBar_ = nullptr;
   UINT dataMessage_ = 0;
+  int drawCount_ = 0;
 };

@@ -66,6 +66,7 @@ int CTechTabBar::ItemAt(POINT p) const {
 
 void CTechTabBar::OnPaint() {
   CPaintDC dc(this);
+  ++paints_;
   CStProfile& profile = AfxGetProfile();
   RECT client{};
   GetClientRect(&client);

@@ -31,6 +31,8 @@ class CTechTabBar : public CWnd {
   // The rectangle of the item as last painted (empty before).
   RECT GetItemRect(int index) const;
   int GetHoverIndex() const { return hover_; }
+  // Paints so far (what a cursor move costs the bar: none).
+  int PaintCount() const { return paints_; }
 
  protected:
   void OnPaint() override;
@@ -48,4 +50,5 @@ class CTechTabBar : public CWnd {
   int hover_ = -1;
   CWnd* notify_ = nullptr;
   BOOL tracking_ = FALSE;
+  int paints_ = 0;
 };
