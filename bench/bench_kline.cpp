@@ -137,6 +137,35 @@ class Market {
   DWORD lastDate_ = 0;
 };
 
+// Pushed quotes of the stock on its trading day, each 3 seconds and a cent
+// on from the one before.
+class QuotePusher {
+ public:
+  explicit QuotePusher(DWORD day) {
+    SetStockKey(r_.m_szCode, kCode);
+    const CSPTime open(int(day / 10000), int(day / 100 % 100), int(day % 100), 9, 30, 0);
+    r_.m_time = int32_t(open.GetTime());
+    r_.m_fOpen = r_.m_fHigh = r_.m_fLow = r_.m_fNew = 20.0f;
+    r_.m_fVolume = 1000;
+    r_.m_fAmount = 20000;
+    packet_ = buffer_.MakePacket(DATAKIND_REPORT, 1);
+  }
+  RcvDataPacket* Next() {
+    r_.m_time += 3;
+    r_.m_fNew += 0.01f;
+    r_.m_fHigh = std::max(r_.m_fHigh, r_.m_fNew);
+    r_.m_fVolume += 100;
+    r_.m_fAmount += 100 * r_.m_fNew;
+    std::memcpy(packet_->m_pRecords, &r_, sizeof r_);
+    return packet_;
+  }
+
+ private:
+  report_t r_{};
+  CPacketBuffer buffer_;
+  RcvDataPacket* packet_ = nullptr;
+};
+
 // The chart window shown full screen on the stock, 1,000 bars visible and
 // the cursor cross at the 900th of them.
 struct Chart {
@@ -182,25 +211,8 @@ void PushMergedAndPainted(benchmark::State& state) {
   Chart chart;
   CKLineGraph& g = chart.window.graph;
   // Today's bar is there once the first push came; the later ones move it.
-  report_t r{};
-  SetStockKey(r.m_szCode, kCode);
-  const CSPTime open(int(chart.market.TradeDate() / 10000), int(chart.market.TradeDate() / 100 % 100),
-                     int(chart.market.TradeDate() % 100), 9, 30, 0);
-  r.m_time = int32_t(open.GetTime());
-  r.m_fOpen = r.m_fHigh = r.m_fLow = r.m_fNew = 20.0f;
-  r.m_fVolume = 1000;
-  r.m_fAmount = 20000;
-  CPacketBuffer buffer;
-  RcvDataPacket* p = buffer.MakePacket(DATAKIND_REPORT, 1);
-  auto push = [&] {
-    r.m_time += 3;
-    r.m_fNew += 0.01f;
-    r.m_fHigh = std::max(r.m_fHigh, r.m_fNew);
-    r.m_fVolume += 100;
-    r.m_fAmount += 100 * r.m_fNew;
-    std::memcpy(p->m_pRecords, &r, sizeof r);
-    g.OnData(DATAKIND_REPORT, p);
-  };
+  QuotePusher pusher(chart.market.TradeDate());
+  auto push = [&] { g.OnData(DATAKIND_REPORT, pusher.Next()); };
   push();
   for (auto _ : state) push();
   state.counters["bars"] = double(g.GetStock()->GetKData(CKData::ktypeDay).GetSize());
@@ -282,25 +294,10 @@ BENCHMARK(ViewMouseMove)->Unit(benchmark::kMillisecond);
 
 void ViewPushMergedAndPainted(benchmark::State& state) {
   ViewOnScreen screen;
-  report_t r{};
-  SetStockKey(r.m_szCode, kCode);
-  const DWORD day = screen.market.TradeDate();
-  const CSPTime open(int(day / 10000), int(day / 100 % 100), int(day % 100), 9, 30, 0);
-  r.m_time = int32_t(open.GetTime());
-  r.m_fOpen = r.m_fHigh = r.m_fLow = r.m_fNew = 20.0f;
-  r.m_fVolume = 1000;
-  r.m_fAmount = 20000;
-  CPacketBuffer buffer;
-  RcvDataPacket* p = buffer.MakePacket(DATAKIND_REPORT, 1);
+  QuotePusher pusher(screen.market.TradeDate());
   const UINT data = RegisterWindowMessage(kStkReceiverDataMessage);
   auto push = [&] {
-    r.m_time += 3;
-    r.m_fNew += 0.01f;
-    r.m_fHigh = std::max(r.m_fHigh, r.m_fNew);
-    r.m_fVolume += 100;
-    r.m_fAmount += 100 * r.m_fNew;
-    std::memcpy(p->m_pRecords, &r, sizeof r);
-    screen.view->SendMessage(data, DATAKIND_REPORT, LPARAM(p));
+    screen.view->SendMessage(data, DATAKIND_REPORT, LPARAM(pusher.Next()));
     screen.view->UpdateWindow();
   };
   push();
