@@ -10,9 +10,10 @@
 // time without pushes. One run; each figure is a counter of the one
 // iteration, named by the rate.
 //
-//   bench_terminal_x11 [--seconds N]
+//   bench_terminal_x11 [--seconds N] [--kline]
 //
-// measures N seconds at each rate (30 by default; CI runs 8). Exits with
+// measures N seconds at each rate (30 by default; CI runs 8); with --kline
+// the K-line view of the list's first stock is open instead of the list. Exits with
 // 77 (a skip to CTest) when the programs of a display are not installed.
 #include <dirent.h>
 #include <netinet/in.h>
@@ -35,6 +36,7 @@
 #include <QApplication>
 #include <QTimer>
 
+#include "graph_view.h"
 #include "headless_web.h"
 #include "main_frame.h"
 #include "peer_process.h"
@@ -52,6 +54,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 int g_seconds = 30;
+bool g_kline = false;
 int g_xServerPid = -1;
 bool g_failed = false;
 
@@ -202,6 +205,21 @@ void TerminalOnDisplay(benchmark::State& state) {
     if (CMDIChildWnd* child = frame->MDIGetActive()) frame->MDIMaximize(child);
     return true;
   });
+  if (g_kline) {
+    // Or the chart of the list's first stock, opened from its row.
+    script.Then([&] {
+      list->OpenRowStock(1);
+      auto* graph = dynamic_cast<CGraphView*>(GetStaticDoc()->GetActiveView());
+      if (!graph) return false;
+      CMainFrame* frame = GetMainFrame();
+      if (CMDIChildWnd* child = frame->MDIGetActive()) frame->MDIMaximize(child);
+      return true;
+    });
+    script.Then([&] {
+      auto* graph = dynamic_cast<CGraphView*>(GetStaticDoc()->GetActiveView());
+      return graph && graph->PendingRequests().empty();
+    });
+  }
   for (size_t i = 0; i < std::size(kRates); ++i) {
     script.Then([&, i] {
       setRate(kRates[i]);
@@ -302,6 +320,10 @@ BENCHMARK(TerminalOnDisplay)->Iterations(1)->Unit(benchmark::kSecond);
 int main(int argc, char** argv) {
   std::vector<char*> args;
   for (int i = 0; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--kline") == 0) {
+      g_kline = true;
+      continue;
+    }
     if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) {
       g_seconds = std::max(1, std::atoi(argv[++i]));
       continue;

@@ -874,7 +874,8 @@ TEST_F(FrameCommands, IndicatorListsAreLiveOnlyOverTheKLineViewAndAGroupListEnds
   ASSERT_TRUE(tech.LoadMenu(IDR_MENU_TECH));
   // Over the intraday view: greyed.
   Show(RUNTIME_CLASS(CRealTimeView));
-  const std::string ma = wp::FromCodePage(AfxGetSTTFullName(1).c_str());
+  const std::string ma = AfxGetSTTFullName(1).c_str();
+  EXPECT_EQ(ma, "移动平均线(MA)") << "as the menu shows it";
   frame_->FillDynamicMenu(tech.GetSubMenu(0));
   std::vector<std::string> items = Items(*tech.GetSubMenu(0));
   ASSERT_GE(items.size(), 4u);
@@ -955,7 +956,7 @@ TEST_F(FrameCommands, DropDownButtonsAsCommandsOpenTheirMenusFilledByTheFrame) {
   ASSERT_GE(seen.size(), 4u);
   for (int i : {0, 3}) {
     const DWORD indicator = i == 0 ? 85 : 1;
-    const std::string text = wp::FromCodePage(AfxGetSTTFullName(indicator).c_str());
+    const std::string text = AfxGetSTTFullName(indicator).c_str();
     EXPECT_EQ(seen[size_t(i)], (AfxGetProfile().IsGraphTechShow(indicator) ? "*" : "") + text) << i;
   }
 
