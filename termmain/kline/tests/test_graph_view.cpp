@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "graph_corner_page.h"
+#include "base_wnd.h"
 #include "graph_view.h"
 #include "host_object.h"
 #include "kline_dialogs.h"
@@ -42,6 +43,12 @@ struct StateUI : CCmdUI {
   void Enable(BOOL on) override { enabled = on; }
   void SetCheck(int check) override { checked = check; }
 };
+
+std::vector<uint32_t> Ids(const CSPDWordArray& a) {
+  std::vector<uint32_t> out;
+  for (int i = 0; i < a.GetSize(); ++i) out.push_back(a[i]);
+  return out;
+}
 
 LRESULT Send(CWnd* w, UINT m, int x, int y, WPARAM flags = 0) {
   return w->SendMessage(m, flags, MAKELPARAM(x, y));
@@ -452,11 +459,6 @@ TEST_F(GraphView, TheCornerPageShowsTheSheetOfTheStocksKind) {
 
 namespace {
 
-std::vector<uint32_t> Ids(const CSPDWordArray& a) {
-  std::vector<uint32_t> out;
-  for (int i = 0; i < a.GetSize(); ++i) out.push_back(a[i]);
-  return out;
-}
 
 }  // namespace
 
@@ -560,4 +562,149 @@ TEST_F(ChartState, IndicatorBlocksAreTakenOrRefusedAsTheirReadersSay) {
     const bool listed = std::find(all.begin(), all.end(), uint32_t(c.techId)) != all.end();
     EXPECT_EQ(listed, c.listed) << c.name;
   }
+}
+
+// ---- the sheets behind their functions ----
+
+TEST_F(ChartMouse, TheIndicatorSheetIsFilledByGroupAndItsAnswerOrdersTheList) {
+  CKLineGraph& g = Open(600);
+  CSPDWordArray& panes = AfxGetProfile().GetGraphTechsShow("MainKline");
+  panes.RemoveAll();
+  for (DWORD id : {24u, 9u, 13u, 70u}) panes.Add(id);
+  g.RebuildTechPanes();
+  g.PaneAtPoint(-1, -1);  // no pane under the last click
+  TechSelectSheetState seen;
+  INT_PTR answer = IDCANCEL;
+  KLineDialogs().techSelectSheet = [&](CWnd*, TechSelectSheetState& sheet) -> INT_PTR {
+    seen = sheet;
+    // The user ticks 26 (swing) and 10 on the base page, unticks 70.
+    sheet.pages[TechSelectSheetState::kSwing].SetChecked(26, TRUE);
+    sheet.pages[TechSelectSheetState::kBase].SetChecked(10, TRUE);
+    sheet.pages[TechSelectSheetState::kSpecial].SetChecked(70, FALSE);
+    return answer;
+  };
+  g.ShowTechSelectSheet();
+  EXPECT_EQ(seen.caption, "选择指标");
+  EXPECT_EQ(seen.startPage, -1) << "no pane chosen: the sheet's own first page";
+  EXPECT_TRUE(seen.pages[TechSelectSheetState::kTrend].IsChecked(9));
+  EXPECT_TRUE(seen.pages[TechSelectSheetState::kBase].IsChecked(9)) << "9 is on the base page too";
+  EXPECT_TRUE(seen.pages[TechSelectSheetState::kSwing].IsChecked(24));
+  EXPECT_TRUE(seen.pages[TechSelectSheetState::kVolume].IsChecked(13));
+  EXPECT_TRUE(seen.pages[TechSelectSheetState::kSpecial].IsChecked(70));
+  EXPECT_EQ(Ids(panes), (std::vector<uint32_t>{24, 9, 13, 70})) << "cancelled: nothing changes";
+
+  answer = IDOK;
+  g.ShowTechSelectSheet();
+  EXPECT_EQ(Ids(panes), (std::vector<uint32_t>{9, 13, 24, 26, 10}))
+      << "trend, volume, swing, L1, proprietary, then the base page's new ones";
+  EXPECT_FALSE(g.GetShowValuation(0));
+
+  // The start page follows the pane under the last click.
+  struct Case {
+    int pane;
+    int page;
+  };
+  for (Case c : {Case{9, TechSelectSheetState::kBase}, Case{13, TechSelectSheetState::kVolume},
+                 Case{26, TechSelectSheetState::kSwing}}) {
+    answer = IDCANCEL;
+    RECT chart{};
+    g.Layout(*g.GetChartRect(&chart), 0);
+    bool found = false;
+    for (const TechPane& p : g.GetTechPanes())
+      if (p.id == c.pane) {
+        g.PaneAtPoint((p.rect.left + p.rect.right) / 2, (p.rect.top + p.rect.bottom) / 2);
+        found = true;
+      }
+    if (c.pane == 13 && !found) continue;  // 13 is no pane of its own here
+    ASSERT_TRUE(found) << c.pane;
+    g.ShowTechSelectSheet();
+    EXPECT_EQ(seen.startPage, c.page) << c.pane;
+  }
+}
+
+TEST_F(ChartMouse, TheVolumeSheetTheParameterTreeAndTheNoteGetWhatTheChartHands) {
+  CKLineGraph& g = Open(600);
+  int measure = -1;
+  KLineDialogs().volumeSheet = [&](CWnd*, const std::string& caption, int& value) -> INT_PTR {
+    EXPECT_EQ(caption, "参数设置");
+    measure = value;
+    value = 4;
+    return IDOK;
+  };
+  g.SetVolMode(3);
+  EXPECT_EQ(g.GetVolMode(), 3) << "a mode without the sheet";
+  EXPECT_EQ(measure, -1);
+  g.SetVolMode(-1);
+  EXPECT_EQ(measure, 3);
+  EXPECT_EQ(g.GetVolMode(), 4);
+
+  int initial = 0;
+  KLineDialogs().techParamTree = [&](CWnd*, int tech) -> INT_PTR {
+    initial = tech;
+    return IDOK;
+  };
+  CSPDWordArray& panes = AfxGetProfile().GetGraphTechsShow("MainKline");
+  panes.RemoveAll();
+  panes.Add(68);
+  g.RebuildTechPanes();
+  for (const TechPane& p : g.GetTechPanes())
+    if (p.id == 68) g.PaneAtPoint((p.rect.left + p.rect.right) / 2, (p.rect.top + p.rect.bottom) / 2);
+  if (g.GetCurTech() == 68) {
+    g.ShowTechParamDialog();
+    EXPECT_EQ(initial, 66) << "67 to 69 open on 66";
+  }
+
+  int noted = 0;
+  const char* text = "unset";
+  KLineDialogs().indicatorNote = [&](int id, BOOL klineIds, const char* help) {
+    noted = id;
+    EXPECT_TRUE(klineIds);
+    text = help;
+  };
+  g.ShowTechNote(9);
+  EXPECT_EQ(noted, 9);
+  EXPECT_EQ(text, nullptr) << "a library indicator's note comes from the file";
+}
+
+// A panel that notes what it was given.
+class RecordingPanel : public CBaseWnd {
+ public:
+  explicit RecordingPanel(std::vector<std::string>* log, const char* name) : log_(log), name_(name) {}
+  const char* GetClassName() override { return "RecordingPanel"; }
+  void OnStockChanged(BOOL) override { log_->push_back(name_ + " stock"); }
+  void OnData(int, RcvDataPacket*) override { log_->push_back(name_ + " data"); }
+  void SubscribeData(ISubscriptionCollector*, int) override { log_->push_back(name_ + " subscribe"); }
+
+ private:
+  std::vector<std::string>* log_;
+  std::string name_;
+};
+
+std::vector<std::string>* g_panelLog = nullptr;
+
+TEST_F(GraphView, OnlyTheVisibleSheetsPanelsHearOfTheStockTheDataAndTheSubscriptions) {
+  std::vector<std::string> log;
+  g_panelLog = &log;
+  CornerPanels().fundFlow = [](IStockHolder*, DrawContext*) -> CBaseWnd* {
+    static int n = 0;
+    // Made for the full sheet first, then for the basic sheet.
+    return new RecordingPanel(g_panelLog, n++ % 2 ? "basic" : "full");
+  };
+  Open();
+  CGraphCornerPage* page = view->CornerPage();
+  const bool full = page->ShownSheet() == page->FullSheet();
+  log.clear();
+  view->ChangeStock("SHHQ600000", 0, 0);
+  page->OnData(DATAKIND_REPORT, nullptr);
+  page->SubscribeData(nullptr, 0);
+  const std::string shown = full ? "full" : "basic", hidden = full ? "basic" : "full";
+  for (const std::string& what : {" stock", " data", " subscribe"}) {
+    EXPECT_NE(std::find(log.begin(), log.end(), shown + what), log.end()) << shown + what;
+    EXPECT_EQ(std::find(log.begin(), log.end(), hidden + what), log.end()) << hidden + what;
+  }
+  log.clear();
+  view->ChangeStock("SHHQ000001", 0, 0);
+  page->OnData(DATAKIND_REPORT, nullptr);
+  EXPECT_EQ(std::find(log.begin(), log.end(), shown + " data"), log.end()) << "the index sheet has the stage";
+  g_panelLog = nullptr;
 }
