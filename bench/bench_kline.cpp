@@ -5,6 +5,14 @@
 //   PushMergedAndPainted: one pushed quote of the stock merged into the
 //     last bar and painted at once (its indicators computed again once).
 //   CursorMovedOneBar: the cursor one bar on, painted at once.
+// The K-line view at the same size, its chart 70 % of the width beside the
+// corner page, the indicator tabs under it:
+//   ViewRepaintWhole: the chart, the corner page and the tab bar painted.
+//   ViewMouseMove: the mouse one bar on over the chart: the chart paints
+//     itself with the cursor at once, the tab bar not at all (its paints
+//     are counted).
+//   ViewPushMergedAndPainted: a pushed quote through the view: merged once
+//     and painted once (the chart's paints per push are counted).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -18,9 +26,13 @@
 
 #include "database.h"
 #include "dc.h"
+#include "graph_corner_page.h"
+#include "graph_view.h"
+#include "tech_tab_bar.h"
 #include "kline_graph_base.h"
 #include "profile.h"
 #include "qt_bench_main.h"
+#include "quotenet_api.h"
 #include "sp_time.h"
 #include "stock_container.h"
 #include "wnd.h"
@@ -125,6 +137,35 @@ class Market {
   DWORD lastDate_ = 0;
 };
 
+// Pushed quotes of the stock on its trading day, each 3 seconds and a cent
+// on from the one before.
+class QuotePusher {
+ public:
+  explicit QuotePusher(DWORD day) {
+    SetStockKey(r_.m_szCode, kCode);
+    const CSPTime open(int(day / 10000), int(day / 100 % 100), int(day % 100), 9, 30, 0);
+    r_.m_time = int32_t(open.GetTime());
+    r_.m_fOpen = r_.m_fHigh = r_.m_fLow = r_.m_fNew = 20.0f;
+    r_.m_fVolume = 1000;
+    r_.m_fAmount = 20000;
+    packet_ = buffer_.MakePacket(DATAKIND_REPORT, 1);
+  }
+  RcvDataPacket* Next() {
+    r_.m_time += 3;
+    r_.m_fNew += 0.01f;
+    r_.m_fHigh = std::max(r_.m_fHigh, r_.m_fNew);
+    r_.m_fVolume += 100;
+    r_.m_fAmount += 100 * r_.m_fNew;
+    std::memcpy(packet_->m_pRecords, &r_, sizeof r_);
+    return packet_;
+  }
+
+ private:
+  report_t r_{};
+  CPacketBuffer buffer_;
+  RcvDataPacket* packet_ = nullptr;
+};
+
 // The chart window shown full screen on the stock, 1,000 bars visible and
 // the cursor cross at the 900th of them.
 struct Chart {
@@ -170,25 +211,8 @@ void PushMergedAndPainted(benchmark::State& state) {
   Chart chart;
   CKLineGraph& g = chart.window.graph;
   // Today's bar is there once the first push came; the later ones move it.
-  report_t r{};
-  SetStockKey(r.m_szCode, kCode);
-  const CSPTime open(int(chart.market.TradeDate() / 10000), int(chart.market.TradeDate() / 100 % 100),
-                     int(chart.market.TradeDate() % 100), 9, 30, 0);
-  r.m_time = int32_t(open.GetTime());
-  r.m_fOpen = r.m_fHigh = r.m_fLow = r.m_fNew = 20.0f;
-  r.m_fVolume = 1000;
-  r.m_fAmount = 20000;
-  CPacketBuffer buffer;
-  RcvDataPacket* p = buffer.MakePacket(DATAKIND_REPORT, 1);
-  auto push = [&] {
-    r.m_time += 3;
-    r.m_fNew += 0.01f;
-    r.m_fHigh = std::max(r.m_fHigh, r.m_fNew);
-    r.m_fVolume += 100;
-    r.m_fAmount += 100 * r.m_fNew;
-    std::memcpy(p->m_pRecords, &r, sizeof r);
-    g.OnData(DATAKIND_REPORT, p);
-  };
+  QuotePusher pusher(chart.market.TradeDate());
+  auto push = [&] { g.OnData(DATAKIND_REPORT, pusher.Next()); };
   push();
   for (auto _ : state) push();
   state.counters["bars"] = double(g.GetStock()->GetKData(CKData::ktypeDay).GetSize());
@@ -209,5 +233,79 @@ void CursorMovedOneBar(benchmark::State& state) {
   state.counters["cursor"] = double(g.GetCursor());
 }
 BENCHMARK(CursorMovedOneBar)->Unit(benchmark::kMillisecond);
+
+// ---- the view ----
+
+struct ViewOnScreen {
+  Market market;
+  CWnd holder;
+  CGraphView* view = nullptr;
+  ViewOnScreen() {
+    AfxGetProfile().SetCurrentStockByMarketStkCode(kCode, 0);
+    holder.CreateEx(0, AfxRegisterWndClass(0), "frame", WS_POPUP | WS_VISIBLE, RECT{0, 0, 1920, 1080}, nullptr, 0);
+    view = new CGraphView;
+    KLineShell().activeView = [this]() -> CView* { return view; };
+    view->Create(nullptr, "", WS_CHILD | WS_VISIBLE, RECT{0, 0, 1920, 1080}, &holder, 1);
+    view->OnInitialUpdate();
+    CKLineGraph& g = view->Engine();
+    g.SetRange(kBars - 1000, kBars - 1, -1);
+    PaintAll();
+  }
+  ~ViewOnScreen() {
+    holder.DestroyWindow();
+    KLineShell() = KLineViewShell();
+  }
+  void PaintAll() {
+    for (CWnd* w : {static_cast<CWnd*>(view), static_cast<CWnd*>(view->TabBar()),
+                    static_cast<CWnd*>(view->CornerPage())}) {
+      w->InvalidateRect(nullptr, FALSE);
+      w->UpdateWindow();
+    }
+    view->CornerPage()->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  }
+};
+
+void ViewRepaintWhole(benchmark::State& state) {
+  ViewOnScreen screen;
+  for (auto _ : state) screen.PaintAll();
+  state.counters["visible"] =
+      double(screen.view->Engine().GetLastBar() - screen.view->Engine().GetFirstBar() + 1);
+}
+BENCHMARK(ViewRepaintWhole)->Unit(benchmark::kMillisecond);
+
+void ViewMouseMove(benchmark::State& state) {
+  ViewOnScreen screen;
+  CKLineGraph& g = screen.view->Engine();
+  const RECT price = *g.GetPricePaneRect();
+  const int y = (price.top + price.bottom) / 2;
+  const int a = g.IndexToX(kBars - 100) + 1, b = g.IndexToX(kBars - 99) + 1;
+  bool left = true;
+  const int tabs = screen.view->TabBar()->PaintCount();
+  for (auto _ : state) {
+    screen.view->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(left ? a : b, y));
+    screen.view->UpdateWindow();
+    screen.view->TabBar()->UpdateWindow();
+    left = !left;
+  }
+  state.counters["cursor"] = double(g.GetCursor());
+  state.counters["tab_paints"] = double(screen.view->TabBar()->PaintCount() - tabs);
+}
+BENCHMARK(ViewMouseMove)->Unit(benchmark::kMillisecond);
+
+void ViewPushMergedAndPainted(benchmark::State& state) {
+  ViewOnScreen screen;
+  QuotePusher pusher(screen.market.TradeDate());
+  const UINT data = RegisterWindowMessage(kStkReceiverDataMessage);
+  auto push = [&] {
+    screen.view->SendMessage(data, DATAKIND_REPORT, LPARAM(pusher.Next()));
+    screen.view->UpdateWindow();
+  };
+  push();
+  const int draws = screen.view->DrawCount();
+  for (auto _ : state) push();
+  state.counters["chart_paints_per_push"] =
+      double(screen.view->DrawCount() - draws) / double(std::max<int64_t>(state.iterations(), 1));
+}
+BENCHMARK(ViewPushMergedAndPainted)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -37,6 +37,7 @@
 #include <QApplication>
 #include <QTimer>
 
+#include "graph_view.h"
 #include "headless_web.h"
 #include "main_frame.h"
 #include "peer_process.h"
@@ -219,6 +220,11 @@ void TerminalOnDisplay(benchmark::State& state) {
       if (CMDIChildWnd* child = frame->MDIGetActive()) frame->MDIMaximize(child);
       std::printf("view: %s\n", active->GetRuntimeClass()->m_lpszClassName);
       return true;
+    });
+    // A chart is measured once its history has come.
+    script.Then([&] {
+      auto* graph = dynamic_cast<CGraphView*>(GetStaticDoc()->GetActiveView());
+      return !graph || graph->PendingRequests().empty();
     });
   }
   for (size_t i = 0; i < std::size(kRates); ++i) {

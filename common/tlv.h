@@ -21,6 +21,22 @@ bool TlvPut(uint8_t* buffer, uint8_t tag, size_t length, const void* value, int 
 bool TlvGet(const uint8_t* buffer, uint8_t tag, size_t length, void* value, int dataSize,
             int* position);
 
+// Walks the records of data[0, size) in order, calling visit(tag, payload,
+// length) for each; false as soon as a header or a payload would run past
+// the end or visit answers false, true at the end.
+template <class Visit>
+bool TlvWalk(const uint8_t* data, int size, Visit&& visit) {
+  int at = 0;
+  while (at < size) {
+    if (size - at < 3) return false;
+    const int length = data[at + 1] | (data[at + 2] << 8);
+    if (length > size - at - 3) return false;
+    if (!visit(data[at], data + at + 3, length)) return false;
+    at += 3 + length;
+  }
+  return true;
+}
+
 // Array records carry n 4-byte values (length 4 * n). A writer refuses an
 // array whose payload would not fit the 16-bit length.
 bool TlvPutArray(uint8_t* buffer, uint8_t tag, const quill::CGrowArray<uint32_t>& values,

@@ -53,6 +53,8 @@ class CDrawLineList : public IDrawLineList {
   void SetDrawContext(DrawContext* context) { m_pContext = context; }
   COLORREF GetDefaultColour() const { return m_crDefault; }
   int GetDefaultWidth() const { return m_nDefaultWidth; }
+  void SetDefaultColour(COLORREF colour) { m_crDefault = colour; }
+  void SetDefaultWidth(int width) { m_nDefaultWidth = width; }
 
  protected:
   LONG m_nLineRefs = 0;

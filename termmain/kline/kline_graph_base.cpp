@@ -134,16 +134,6 @@ void CKLineGraphBase::Redraw() { InvalidateOwner(&m_rcMain); }
 
 void CKLineGraphBase::RequestRedraw() { InvalidateOwner(nullptr); }
 
-// The chart state record and its loading belong to the K-line view.
-int CKLineGraphBase::SaveState(BYTE*, int) { return 0; }
-
-BOOL CKLineGraphBase::LoadState(const BYTE*, int, BOOL apply) {
-  if (!apply) {
-    m_arrLoadedShow.RemoveAll();
-    m_arrLoadedMain.RemoveAll();
-  }
-  return 1;
-}
 
 void CKLineGraphBase::SyncViewState() {
   ChartViewState& v = *m_pViewState;
@@ -549,9 +539,3 @@ void CKLineGraphBase::SetInterval(int first, int last, BOOL forward) {
   m_lineCtx.forward = forward;
 }
 
-void CKLineGraphBase::SetVolMode(int mode) {
-  if (mode == -1) return;  // the parameter sheet is the K-line view's
-  m_nVolSetPara = mode;
-  AfxGetProfile().SetVolSetPara(mode);
-  InvalidateOwner(&m_rcVolume);
-}

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "draw_line_list.h"
+#include "kline_info_source.h"
 #include "kline_records.h"
 #include "plugin_api.h"
 #include "sp_array.h"
@@ -25,6 +26,7 @@
 class CDC;
 class CWnd;
 class CTechIndicatorMap;
+class CKLineDayDialog;
 struct ISubscriptionCollector;
 struct RcvDataPacket;
 struct KLinePaintCache;
@@ -42,12 +44,16 @@ int BodyWidthOf(float pitch);
 // The registered message the engine sends its owner when the shown
 // indicator panes changed.
 constexpr char kUpdateTechBarStateMessage[] = "UpdateTechBarState";
+// The registered message the engine sends its owner about a selected
+// interval: wParam 0 a new one, 1 a click inside it; lParam the forward flag.
+constexpr char kStatMenuMessage[] = "StatMenu";
 
 class CKLineGraphBase : public IKLineGraph,
                         public CDrawLineList,
                         public IStockHolder,
                         public IPersistState,
-                        public IRedrawSink {
+                        public IRedrawSink,
+                        public IKlineInfoSource {
  public:
   CKLineGraphBase();
   CKLineGraphBase(const CKLineGraphBase&) = delete;
@@ -227,11 +233,45 @@ class CKLineGraphBase : public IKLineGraph,
   int VolumeBoxAt(const RECT& pane, int x, int y) const;
   int GetNameBoxWidth() const { return m_boxName[0]; }
 
-  // What the K-line view fills in: dialogs and sheets of its own.
-  virtual void ShowKLineSettingsSheet() {}
-  virtual void ShowTechSelectSheet() {}
+  // The sheets and dialogs of the indicator settings (kline_dialogs.h).
+  virtual void ShowKLineSettingsSheet();
+  virtual void ShowTechSelectSheet();
   virtual void SetVolMode(int mode);
-  virtual void ShowTechNote(int) {}
+  virtual void ShowTechNote(int id);
+  void ShowTechParamDialog();
+  void HideCurTech();
+
+  // ---- the mouse (shift and ctrl: the keys held) ----
+  void OnLButtonDown(UINT flags, int x, int y, BOOL shift, BOOL ctrl);
+  void OnLButtonUp(UINT flags, int x, int y, BOOL shift, BOOL ctrl);
+  void OnMouseMove(UINT flags, int x, int y);
+  void OnLButtonDblClk(UINT flags, int x, int y, BOOL shift, BOOL ctrl);
+  void SelectAt(int x, int y);
+  // Whether y lies on the splitter between the price area and the panes.
+  BOOL IsOnPaneSplitter(int y) const;
+
+  // ---- the information pop-up and the day's minute chart ----
+  void ShowInfoWnd();
+  void HideInfoWnd();
+  BOOL IsInfoWndShown() const;
+  BOOL IsInfoFlagSet() const override { return m_bInfoShown; }
+  CWnd* GetInfoWnd() const { return m_pInfoWnd; }
+  // The pop-up's window object is going: the engine forgets it.
+  void InfoWndGone(CWnd* wnd) override {
+    if (m_pInfoWnd == wnd) m_pInfoWnd = nullptr;
+  }
+  void ShowDayDialog(int x, int y);
+  void HideDayDialog();
+  BOOL IsDayDialogShown() const;
+
+  // ---- the selected interval ----
+  void ClearInterval();
+  void ZoomToInterval();
+  void ZoomOutThree();
+  void ShowRangeStat();
+  void ShowMainFundStat();
+  void ShowSupplyDemandStat();
+  const RECT& GetRubberRect() const { return m_rcRubber; }
   // Kind-36 records for the sprite shapes.
   virtual void LoadSpriteRecords() {}
   virtual void RequestSpriteHistory() {}
@@ -265,7 +305,8 @@ class CKLineGraphBase : public IKLineGraph,
   void DrawHighLowMarks(CDC* dc);
   void DrawCursor(CDC* dc, const POINT* point);
   void DrawRubberRect(CDC* dc, RECT rect);
-  void DrawInfoBox(CDC* dc, RECT rect);
+  void DrawInfoBox(CDC* dc, RECT rect) override;
+  COLORREF InfoColour(int index) override;
   void SetLockMode(BOOL on);
   BOOL IsLockMode() const { return m_bLockMode; }
   int GetLockedBar() const { return m_nLockedBar; }
@@ -340,6 +381,7 @@ class CKLineGraphBase : public IKLineGraph,
   int GetParameterAttachCount() const { return m_nParamAttaches; }
 
  protected:
+  friend class CKLineStateReader;
   // What the logic asks of the owner window (defined with the painting).
   void InvalidateOwner(const RECT* rect);
   void RepaintOwnerNow();
@@ -440,6 +482,7 @@ class CKLineGraphBase : public IKLineGraph,
   int m_nKRequest = 0;
   CWnd* m_pInfoWnd = nullptr;
   CWnd* m_pDayDlg = nullptr;
+  CKLineDayDialog* m_pDayDialog = nullptr;  // the object behind m_pDayDlg
   CSPDWordArray m_arrLoadedShow, m_arrLoadedMain;
   BOOL m_bInfoShown = 0;
   int m_nSavedFirst = -1, m_nSavedLast = -1, m_nSavedCursor = -1;
@@ -472,8 +515,18 @@ class CKLineGraphBase : public IKLineGraph,
 // information-mine markers of the chart).
 class CKLineMineGraph : public CKLineGraphBase {};
 
-// Adds the host of external indicators (filled in with the K-line view).
-class CKLineGraph : public CKLineMineGraph {};
+// Adds the host of external indicators: the indexes of the outside
+// indicators (GetExtTechList) that the chart shows.
+class CKLineGraph : public CKLineMineGraph {
+ public:
+  BOOL IsExtTechActive(int index) const;
+  void AddExtTech(int index);
+  void RemoveExtTech(int index);
+  const std::vector<int>& GetActiveExtTechs() const { return m_arrExtTechs; }
+
+ private:
+  std::vector<int> m_arrExtTechs;
+};
 
 // Whether the link to the chat program holds a linked chat window: while it
 // does, a visible range received with a chart state is restored when data

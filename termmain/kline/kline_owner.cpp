@@ -3,6 +3,7 @@
 // windows the engine owns.
 
 #include "kline_graph_base.h"
+#include "kline_dialogs.h"
 #include "kline_paint_cache.h"
 #include "messages.h"
 #include "stock_objects.h"
@@ -36,11 +37,14 @@ CKLineGraphBase::~CKLineGraphBase() {
   SetDrawContext(nullptr);
   delete m_pContext;
   m_pContext = nullptr;
-  for (CWnd** w : {&m_pInfoWnd, &m_pDayDlg}) {
-    if (*w && ::IsWindow((*w)->GetSafeHwnd())) (*w)->DestroyWindow();
-    delete *w;
-    *w = nullptr;
-  }
+  // The pop-up deletes itself once its window is gone; only the window is
+  // destroyed here.
+  if (m_pInfoWnd && ::IsWindow(m_pInfoWnd->GetSafeHwnd())) m_pInfoWnd->DestroyWindow();
+  m_pInfoWnd = nullptr;
+  if (m_pDayDlg && ::IsWindow(m_pDayDlg->GetSafeHwnd())) m_pDayDlg->DestroyWindow();
+  delete m_pDayDialog;
+  m_pDayDialog = nullptr;
+  m_pDayDlg = nullptr;
   delete m_paint;
   m_paint = nullptr;
   ClearStocks();

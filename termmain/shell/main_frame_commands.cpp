@@ -239,6 +239,15 @@ FrameCommandDialogs DefaultDialogs() {
 
 }  // namespace
 
+void ShowOneIntradayChart() {
+  const bool existed = RealTime() != nullptr;
+  HandOver<CRealTimeView>(kRealTime, [existed](CRealTimeView* view) {
+    view->SetViewMode(1);
+    view->SetChartCount(1);
+    if (existed) UpdateViews(HINT_INTRADAY_LAYOUT);
+  });
+}
+
 FrameCommandDialogs& CommandDialogs() {
   static FrameCommandDialogs dialogs = DefaultDialogs();
   return dialogs;
@@ -336,12 +345,7 @@ void CMainFrame::MapCommandFamilies() {
       Profile().SetCurrentStock(code, FALSE);
     }
     Profile().SetRealTimeChartCount(1);
-    const bool existed = RealTime() != nullptr;
-    HandOver<CRealTimeView>(kRealTime, [existed](CRealTimeView* view) {
-      view->SetViewMode(1);
-      view->SetChartCount(1);
-      if (existed) UpdateViews(HINT_INTRADAY_LAYOUT);
-    });
+    ShowOneIntradayChart();
   };
   for (const StockCommand& c : kIntradayIndices) {
     MapCommand(c.id, [intradayIndex, code = c.code] { intradayIndex(code); });

@@ -583,7 +583,8 @@ void CMainFrame::FillDynamicMenu(CMenu* menu) {
       for (int indicator : list.order) {
         UINT flags = MF_BYPOSITION | MF_STRING | (kline ? 0 : MF_GRAYED);
         if (AfxGetProfile().IsGraphTechShow(DWORD(indicator))) flags |= MF_CHECKED;
-        const std::string text = wp::FromCodePage(AfxGetSTTFullName(DWORD(indicator)).c_str());
+        // The library keeps its names in the program's own text.
+        const std::string text = AfxGetSTTFullName(DWORD(indicator)).c_str();
         menu->InsertMenu(UINT(pos), flags, 33280 + UINT(indicator), text.c_str());
       }
       pos += inserted - 1;

@@ -8,7 +8,6 @@
 #include "terminal_ids.h"
 
 IMPLEMENT_DYNAMIC(CPlaceholderView, CView)
-IMPLEMENT_DYNCREATE(CGraphView, CPlaceholderView)
 IMPLEMENT_DYNCREATE(CRealTimeView, CPlaceholderView)
 IMPLEMENT_DYNCREATE(CMultiSortView, CPlaceholderView)
 IMPLEMENT_DYNCREATE(CRankingView, CPlaceholderView)
@@ -41,35 +40,6 @@ void CPlaceholderView::OnActivateView(BOOL activate, CView* activated, CView* de
 
 void CPlaceholderView::AcceptCommands(UINT first, UINT last) {
   MapCommandRange(first, last, [this](UINT id) { commands_.push_back(id); });
-}
-
-// ---- K-line view ----
-
-CGraphView::CGraphView() {
-  // The commands the K-line view handles when the frame forwards them.
-  const std::pair<UINT, UINT> commands[] = {
-      {32793, 32794}, {32801, 32802}, {32817, 32819}, {32826, 32828}, {32849, 32854}, {33252, 33255},
-      {33272, 33274}, {33280, 34280}, {34296, 34296}, {34580, 34582}, {34641, 34644}, {34740, 34740},
-      {34753, 34753}, {34898, 34900}, {34903, 34903}};
-  for (auto [first, last] : commands) AcceptCommands(first, last);
-  const std::pair<UINT, UINT> updates[] = {{32817, 32819}, {32826, 32826}, {32849, 32854}, {33272, 33274},
-                                           {33280, 34280}, {34580, 34582}, {34641, 34644}, {34898, 34900},
-                                           {34903, 34903}};
-  for (auto [first, last] : updates) {
-    MapUpdateCommandUIRange(first, last, [this](CCmdUI* ui) {
-      askedUpdates_.push_back(ui->m_nID);
-      ui->Enable(TRUE);
-    });
-  }
-}
-
-BOOL CGraphView::IsExtTechActive(int index) const {
-  return std::find(activeExtTechs_.begin(), activeExtTechs_.end(), index) != activeExtTechs_.end();
-}
-
-void CGraphView::SetExtTechActive(int index, BOOL active) {
-  activeExtTechs_.erase(std::remove(activeExtTechs_.begin(), activeExtTechs_.end(), index), activeExtTechs_.end());
-  if (active) activeExtTechs_.push_back(index);
 }
 
 // ---- intraday view ----

@@ -34,45 +34,6 @@ class CPlaceholderView : public CView {
   std::vector<std::string> events_;
 };
 
-// K-line view.
-class CGraphView : public CPlaceholderView {
-  DECLARE_DYNCREATE(CGraphView)
-
- public:
-  CGraphView();
-  const char* PlaceholderTitle() const override { return "技术分析"; }
-
-  BOOL IsInfoWndShown() const { return FALSE; }
-  BOOL IsDayDlgShown() const { return FALSE; }
-  BOOL IsChildWnd(HWND) const { return FALSE; }
-  BOOL IsCursorOnLine() const { return FALSE; }
-  void ReloadTechPanes(BOOL) {}
-  void RecalcLayout() {}
-  void ReloadTechParameters() { ++parameterReloads_; }
-  void SetKLineLock(BOOL lock) { lock_ = lock; }
-  void ShowDrawToolBar(BOOL show) { drawToolBar_ = show; }
-  void RefreshCornerPage() { ++cornerRefreshes_; }
-  // The chart engine's: its indicator selection sheet and whether an
-  // external indicator is active in the chart.
-  void ShowTechSelectSheet() { ++techSheets_; }
-  BOOL IsExtTechActive(int index) const;
-  void SetExtTechActive(int index, BOOL active);
-
-  int ParameterReloads() const { return parameterReloads_; }
-  BOOL KLineLock() const { return lock_; }
-  BOOL DrawToolBarShown() const { return drawToolBar_; }
-  int CornerRefreshes() const { return cornerRefreshes_; }
-  int TechSheets() const { return techSheets_; }
-  // The ids whose state the frame asked of the view's update handlers.
-  const std::vector<UINT>& AskedUpdates() const { return askedUpdates_; }
-
- private:
-  int parameterReloads_ = 0, cornerRefreshes_ = 0, techSheets_ = 0;
-  BOOL lock_ = FALSE, drawToolBar_ = FALSE;
-  std::vector<int> activeExtTechs_;
-  std::vector<UINT> askedUpdates_;
-};
-
 // Intraday view: its layout, its modes and the first chart's stock.
 class CRealTimeView : public CPlaceholderView {
   DECLARE_DYNCREATE(CRealTimeView)

@@ -1,6 +1,8 @@
 #include "quote_list_hooks.h"
 
 #include "exit_dialogs.h"
+#include "kline_info_wnd.h"
+#include "quick_search_dlg.h"
 #include "main_frame.h"
 #include "shell_views.h"
 #include "static_doc.h"
@@ -52,4 +54,39 @@ INT_PTR CTerminalQuoteListShell::RunDeleteGroupDialog(CWnd* parent) {
 void InstallQuoteListShell(bool install) {
   static CTerminalQuoteListShell shell;
   SetQuoteListShell(install ? &shell : nullptr);
+  InstallKLineViewShell(install);
+}
+
+namespace {
+
+// Whether the K-line pop-up may show: the main frame not minimised with a
+// K-line view active.
+int KLineInfoShowRule() {
+  CMainFrame* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+  CStaticDoc* doc = GetStaticDoc();
+  CView* active = doc ? doc->GetActiveView() : nullptr;
+  if (!frame || !active) return 0;
+  if ((frame->GetStyle() & WS_MINIMIZE) || !active->IsKindOf(RUNTIME_CLASS(CGraphView))) return 1;
+  return 2;
+}
+
+}  // namespace
+
+void InstallKLineViewShell(bool install) {
+  KLineViewShell& shell = KLineShell();
+  if (!install) {
+    shell = KLineViewShell();
+    CKlineInfoWnd::SetShowRule(nullptr);
+    return;
+  }
+  shell.activeView = []() -> CView* {
+    CStaticDoc* doc = GetStaticDoc();
+    return doc ? doc->GetActiveView() : nullptr;
+  };
+  shell.showRealTimeView = [] { ShowOneIntradayChart(); };
+  shell.selectCurrentStock = [] {
+    CMainFrame* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+    if (frame && frame->QuickSearch()) frame->QuickSearch()->SelectCurrentStock();
+  };
+  CKlineInfoWnd::SetShowRule(&KLineInfoShowRule);
 }

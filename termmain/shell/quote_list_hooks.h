@@ -16,5 +16,7 @@ class CTerminalQuoteListShell : public IQuoteListShell {
   INT_PTR RunDeleteGroupDialog(CWnd* parent) override;
 };
 
-// Installs the terminal's answers (null puts the framework's back).
+// Installs the terminal's answers (null puts the framework's back), those
+// of the K-line view with them.
 void InstallQuoteListShell(bool install);
+void InstallKLineViewShell(bool install);

@@ -5,9 +5,13 @@
 #include "base_view.h"
 #include "info_view.h"
 #include "slist_view.h"
+#include "graph_view.h"
 #include "placeholder_views.h"
 
 #include "com_base.h"
+
+// The intraday view with one chart in mode 1, made when there is none.
+void ShowOneIntradayChart();
 
 // A COM-style face of a view (push subscriptions, saved state), with a
 // reference added: the view's own base when it derives from the interface,

@@ -54,6 +54,10 @@ Qt::CursorShape SystemShape(UINT id, bool& known) {
     case IDC_HAND_ID: return Qt::PointingHandCursor;
     case IDC_APPSTARTING_ID: return Qt::BusyCursor;
     case IDC_HELP_ID: return Qt::WhatsThisCursor;
+    // The framework's split-bar cursors: the vertical bar's (rows split)
+    // and the horizontal one's (columns split).
+    case 30981: return Qt::SplitVCursor;
+    case 0x7904: return Qt::SplitHCursor;
     default: known = false; return Qt::ArrowCursor;
   }
 }

@@ -42,6 +42,9 @@
 #include "static_doc.h"
 #include "stock_container.h"
 #include "stock_wnd.h"
+#include "graph_corner_page.h"
+#include "kline_dialogs.h"
+#include "tab_wnd.h"
 #include "support.h"
 #include "temp_folder.h"
 #include "terminal_app.h"
@@ -91,9 +94,12 @@ std::string Describe(CView* view) {
     commands(intraday);
     out << " stock " << CurrentStock();
   } else if (auto* graph = dynamic_cast<CGraphView*>(view)) {
-    out << "kline";
-    commands(graph);
-    if (graph->CornerRefreshes()) out << " corner " << graph->CornerRefreshes();
+    out << "kline period " << graph->Engine().GetPeriod();
+    if (CTabSheet* sheet = graph->CornerPage() ? graph->CornerPage()->ShownSheet() : nullptr) {
+      CString page;
+      sheet->GetCurPageName(page);
+      out << " corner " << page.GetString();
+    }
     out << " stock " << CurrentStock();
   } else if (auto* board = dynamic_cast<CMultiSortView*>(view)) {
     out << "market " << board->GetBoard().GetMarketMode() << " refreshed " << board->GetBoard().Refreshes();
@@ -243,7 +249,7 @@ TEST_F(FrameCommands, EachCommandMakesItsViewActiveWithWhatTheCommandStandsFor) 
       {ID_SHOW_REALTIME, RUNTIME_CLASS(CRealTimeView), "charts 1 mode 1 stock SZHQ000002"},
       {ID_SHOW_LIST, RUNTIME_CLASS(CSListView), "list -1 tab 2"},
       {ID_SHOW_MULTISORT, RUNTIME_CLASS(CMultiSortView), "market -1 refreshed 0"},
-      {ID_SHOW_KLINE, RUNTIME_CLASS(CGraphView), "kline stock SZHQ000002"},
+      {ID_SHOW_KLINE, RUNTIME_CLASS(CGraphView), "kline period 6 corner 金 stock SZHQ000002"},
       {ID_SHOW_F10, RUNTIME_CLASS(CBaseView), ""},
       {ID_SHOW_RANKING, RUNTIME_CLASS(CRankingView), ""},
       {ID_SHOW_TRADE_ANALYSIS, RUNTIME_CLASS(CTradeAnalysisView), ""},
@@ -266,16 +272,16 @@ TEST_F(FrameCommands, EachCommandMakesItsViewActiveWithWhatTheCommandStandsFor) 
       {ID_BOARD_FIRST + 1, RUNTIME_CLASS(CSListView), "list 4 板块2 tab 0"},
       {ID_GROUP_FIRST, RUNTIME_CLASS(CSListView), "list 38 分组1 tab 0"},
       // Index shortcuts: prefixed and bare codes alike.
-      {ID_KL_SH000001, RUNTIME_CLASS(CGraphView), "kline stock SHHQ000001"},
-      {ID_KL_SZ399001, RUNTIME_CLASS(CGraphView), "kline stock SZHQ399001"},
+      {ID_KL_SH000001, RUNTIME_CLASS(CGraphView), "kline period 6 corner 笔 stock SHHQ000001"},
+      {ID_KL_SZ399001, RUNTIME_CLASS(CGraphView), "kline period 6 corner 笔 stock SZHQ399001"},
       {ID_RT_SH000010, RUNTIME_CLASS(CRealTimeView), "charts 1 mode 1 stock SHHQ000010"},
       {ID_RT_SZ399001, RUNTIME_CLASS(CRealTimeView), "charts 1 mode 1 stock SZHQ399001"},
       {ID_RT_STOCK_ANALYSIS, RUNTIME_CLASS(CRealTimeView), "charts 1 mode 1 stock SHHQ600000"},
       {ID_TB_HS_INDEX, RUNTIME_CLASS(CRealTimeView), "charts 1 mode 1 stock SHHQ000001"},
       // Forwarded to the chart views.
-      {ID_KL_DAY, RUNTIME_CLASS(CGraphView), "kline got 32826 stock SZHQ000002"},
-      {ID_KL_LINE_DELETE, RUNTIME_CLASS(CGraphView), "kline got 34753 stock SZHQ000002"},
-      {ID_KL_TECH_FIRST + 10, RUNTIME_CLASS(CGraphView), "kline got 33290 stock SZHQ000002"},
+      {ID_KL_WEEK, RUNTIME_CLASS(CGraphView), "kline period 7 corner 金 stock SZHQ000002"},
+      {ID_KL_LINE_DELETE, RUNTIME_CLASS(CGraphView), "kline period 6 corner 金 stock SZHQ000002"},
+      {ID_KL_TECH_FIRST + 10, RUNTIME_CLASS(CGraphView), "kline period 6 corner 金 stock SZHQ000002"},
       {ID_RT_END, RUNTIME_CLASS(CRealTimeView), "charts 1 mode 1 got 34536 stock SZHQ000002"},
       // The intraday layout and modes.
       {ID_RT_CHARTS_4, RUNTIME_CLASS(CRealTimeView), "charts 4 mode 1 stock SZHQ000002"},
@@ -295,7 +301,7 @@ TEST_F(FrameCommands, EachCommandMakesItsViewActiveWithWhatTheCommandStandsFor) 
       {ID_INFO_SSE, RUNTIME_CLASS(CInfoView), "page 8"},
       {ID_INFO_NEWS, RUNTIME_CLASS(CInfoView), "page 17"},
       // Settings that switch.
-      {ID_COMPASS, RUNTIME_CLASS(CGraphView), "kline corner 1 stock SZHQ000002"},
+      {ID_COMPASS, RUNTIME_CLASS(CGraphView), "kline period 6 corner 金 stock SZHQ000002"},
   };
   for (const ViewCase& c : cases) {
     CloseViews();
@@ -435,25 +441,27 @@ TEST_F(FrameCommands, ListItemsAskTheListTypeAndKLineItemsAskTheKLineView) {
   Show(RUNTIME_CLASS(CGraphView));
   Show(RUNTIME_CLASS(CBaseView));
   auto* graph = Find<CGraphView>(RUNTIME_CLASS(CGraphView));
+  // The view answers: a period is checked only in the active view, the
+  // shape in any; an indicator item by the profile's list.
   EXPECT_TRUE(Enabled(ID_KL_WEEK));
-  EXPECT_TRUE(Enabled(ID_KL_TECH_FIRST + 3));
-  auto asked = [&](UINT id) {
-    return std::find(graph->AskedUpdates().begin(), graph->AskedUpdates().end(), id) != graph->AskedUpdates().end();
-  };
-  EXPECT_TRUE(asked(ID_KL_WEEK));
-  EXPECT_TRUE(asked(ID_KL_TECH_FIRST + 3));
+  EXPECT_FALSE(Checked(ID_KL_DAY)) << "the K-line view is not the active one";
+  EXPECT_TRUE(Checked(34580)) << "candles";
+  EXPECT_EQ(Checked(ID_KL_TECH_FIRST + 3), bool(AfxGetProfile().IsGraphTechShow(3)));
+  Show(RUNTIME_CLASS(CGraphView));
+  EXPECT_TRUE(Checked(ID_KL_DAY));
+  Show(RUNTIME_CLASS(CBaseView));
 
   // The drawing tools: enabled over the K-line view or while shown.
   EXPECT_FALSE(Enabled(ID_DRAW_TOOLS));
   Show(RUNTIME_CLASS(CGraphView));
   EXPECT_TRUE(Enabled(ID_DRAW_TOOLS));
   Command(ID_DRAW_TOOLS);
-  EXPECT_TRUE(graph->DrawToolBarShown());
+  EXPECT_TRUE(graph->IsPaletteShown());
   Show(RUNTIME_CLASS(CBaseView));
   EXPECT_TRUE(Enabled(ID_DRAW_TOOLS));
   EXPECT_TRUE(Checked(ID_DRAW_TOOLS));
   Command(ID_KLINE_LOCK);
-  EXPECT_TRUE(graph->KLineLock());
+  EXPECT_TRUE(graph->Engine().IsLockMode());
   EXPECT_TRUE(Checked(ID_KLINE_LOCK));
 
   // Without plug-in commands the plug-in range is off; accepted items and
@@ -587,10 +595,17 @@ TEST_F(FrameCommands, SettingsReachTheViewsThatExistAndOnlyThose) {
   auto* list = Find<CSListView>(RUNTIME_CLASS(CSListView));
   auto* graph = Find<CGraphView>(RUNTIME_CLASS(CGraphView));
   auto* base = Find<CBaseView>(RUNTIME_CLASS(CBaseView));
+  int sheets = 0;
+  KLineDialogs().techSelectSheet = [&](CWnd*, TechSelectSheetState& sheet) -> INT_PTR {
+    ++sheets;
+    EXPECT_EQ(sheet.caption, "选择指标");
+    return IDCANCEL;
+  };
   Command(ID_INDICATOR_SORT);
   Command(ID_TECH_SELECT_SHEET);
+  ResetKLineChartDialogs();
   EXPECT_TRUE(::IsWindow(list->SortDialog().m_hWnd)) << "the indicator sort started";
-  EXPECT_EQ(graph->TechSheets(), 1);
+  EXPECT_EQ(sheets, 1);
 
   // The parameter dialog: the chart reloads whatever it ended with.
   int dialogs = 0;
@@ -598,9 +613,10 @@ TEST_F(FrameCommands, SettingsReachTheViewsThatExistAndOnlyThose) {
     ++dialogs;
     return IDCANCEL;
   };
+  const int attaches = graph->Engine().GetParameterAttachCount();
   Command(ID_TECH_PARAMETERS);
   EXPECT_EQ(dialogs, 1);
-  EXPECT_EQ(graph->ParameterReloads(), 1);
+  EXPECT_GT(graph->Engine().GetParameterAttachCount(), attaches) << "the chart took the parameters again";
   // The columns: only a changed set resets the grid.
   INT_PTR columns = IDCANCEL;
   CommandDialogs().listColumns = [&](CWnd*) { return columns; };
@@ -858,7 +874,8 @@ TEST_F(FrameCommands, IndicatorListsAreLiveOnlyOverTheKLineViewAndAGroupListEnds
   ASSERT_TRUE(tech.LoadMenu(IDR_MENU_TECH));
   // Over the intraday view: greyed.
   Show(RUNTIME_CLASS(CRealTimeView));
-  const std::string ma = wp::FromCodePage(AfxGetSTTFullName(1).c_str());
+  const std::string ma = AfxGetSTTFullName(1).c_str();
+  EXPECT_EQ(ma, "移动平均线(MA)") << "as the menu shows it";
   frame_->FillDynamicMenu(tech.GetSubMenu(0));
   std::vector<std::string> items = Items(*tech.GetSubMenu(0));
   ASSERT_GE(items.size(), 4u);
@@ -939,7 +956,7 @@ TEST_F(FrameCommands, DropDownButtonsAsCommandsOpenTheirMenusFilledByTheFrame) {
   ASSERT_GE(seen.size(), 4u);
   for (int i : {0, 3}) {
     const DWORD indicator = i == 0 ? 85 : 1;
-    const std::string text = wp::FromCodePage(AfxGetSTTFullName(indicator).c_str());
+    const std::string text = AfxGetSTTFullName(indicator).c_str();
     EXPECT_EQ(seen[size_t(i)], (AfxGetProfile().IsGraphTechShow(indicator) ? "*" : "") + text) << i;
   }
 

@@ -327,8 +327,8 @@ TEST_F(FrameServices, TheCurrentRecordIsTheListsOrThePluginFramesStateAndNothing
   LoadToolPlugin();
   int answer = 0;
   // Views without a record of their own, or without a state to give.
-  for (CRuntimeClass* cls : {RUNTIME_CLASS(CBaseView), RUNTIME_CLASS(CGraphView), RUNTIME_CLASS(CMultiSortView),
-                             RUNTIME_CLASS(CRealTimeView), RUNTIME_CLASS(CQLStyleMenuView)}) {
+  for (CRuntimeClass* cls : {RUNTIME_CLASS(CBaseView), RUNTIME_CLASS(CMultiSortView), RUNTIME_CLASS(CRealTimeView),
+                             RUNTIME_CLASS(CQLStyleMenuView)}) {
     ShowViewAndFocus(cls);
     Pump();
     ASSERT_TRUE(Active() && Active()->IsKindOf(cls)) << cls->m_lpszClassName;
@@ -339,6 +339,14 @@ TEST_F(FrameServices, TheCurrentRecordIsTheListsOrThePluginFramesStateAndNothing
   ASSERT_NE(dynamic_cast<CInfoView*>(Active()), nullptr);
   CurrentRecord(&answer);
   EXPECT_EQ(answer, -1) << "the F10 page";
+
+  // The K-line view: its chart and corner page under tag 254.
+  ShowViewAndFocus(RUNTIME_CLASS(CGraphView));
+  Pump();
+  const std::vector<uint8_t> kline = CurrentRecord(&answer);
+  ASSERT_GT(answer, 3);
+  EXPECT_EQ(kline[0], 254);
+  EXPECT_EQ(size_t(quill::LoadU16LE(kline.data() + 1)), kline.size() - 3);
 
   Command(ID_RANK_SH_A);
   ASSERT_EQ(DescribeList(Active()), "list 9 sort 3");
@@ -431,7 +439,7 @@ TEST_F(FrameServices, ReceivedRecordsOpenTheListWithItsStateAndRestoreTheTool) {
   broken.resize(broken.size() - 2);
   const Case cases[] = {
       {"a record running past the end is not applied", pastEnd, before.c_str(), 9},
-      {"a view without a saved state ends the walk", Records({{254, {1, 2, 3}}, {255, listState}}), before.c_str(),
+      {"a view without a saved state ends the walk", Records({{253, {1, 2, 3}}, {255, listState}}), before.c_str(),
        9},
       {"a tag no plug-in takes ends the walk", Records({{0x10, {1}}, {255, listState}}), before.c_str(), 9},
       {"a state the tool refuses ends the walk", Records({{0xF6, {'X'}}, {255, listState}}), before.c_str(), 9},

@@ -42,6 +42,7 @@
 #include "sign_on_dlg.h"
 #include "host_object.h"
 #include "index_ticker.h"
+#include "kline_dialogs.h"
 #include "list_checks.h"
 #include "slist_view.h"
 #include "static_doc.h"
@@ -1054,3 +1055,207 @@ TEST(ChildRole, ShowsAWindowOfAnotherProgram) {
 
 }  // namespace
 
+
+// ---- the K-line view on the road of its data ----
+
+namespace {
+
+// A stand-in for the day's minute chart: a plain pop-up window.
+class DayDialogStandIn : public CKLineDayDialog {
+ public:
+  explicit DayDialogStandIn(CWnd* owner) {
+    wnd_.CreateEx(0, AfxRegisterWndClass(0), "day", WS_POPUP, RECT{0, 0, 200, 100}, owner, 0);
+  }
+  CWnd* Window() override { return &wnd_; }
+  void SetDate(int yyyymmdd) override { date = yyyymmdd; }
+  void SetStock(int) override {}
+  int date = 0;
+
+ private:
+  CWnd wnd_;
+};
+
+int Bars(CGraphView* view) { return view->Engine().GetStock()->GetKData(view->Engine().GetPeriod()).GetSize(); }
+
+void Key(CGraphView* view, UINT key) { view->SendMessage(WM_KEYDOWN, key, 0); }
+
+}  // namespace
+
+// Opened by its command on the current stock, the view asks for the 60
+// newest bars and the ex-rights, then the rest, and draws the last bar's
+// body where its prices say; F8 walks the periods, the minute ones coming
+// from the server too; the arrows zoom and move the cursor; PageDown and
+// Enter, Esc's order and the refill follow.
+TEST_F(TerminalApp, TheKLineViewShowsTheServersBarsAndTakesItsKeys) {
+  CGraphView* view = nullptr;
+  CSListView* list = nullptr;
+  uint64_t from = 0;
+  int firstBars = 0, weekBars = 0, minuteBars = 0, longMinuteBars = 0;
+  std::string bodyCheck, afterPageDown, beforePageDown;
+  float pitchBefore = 0, pitchAfterUp = 0, pitchAfterDown = 0;
+  int cursorBefore = -2, cursorAfterLeft = -2;
+  bool infoShown = false, dayShown = false, dayHiddenFirst = false, infoHiddenNext = false, cursorDropped = false;
+  int realTimeMode = 0, realTimeCharts = 0;
+  size_t refillRequests = 0;
+  DayDialogStandIn* day = nullptr;
+  KLineDialogs().dayDialog = [&](CWnd* owner) -> CKLineDayDialog* { return day = new DayDialogStandIn(owner); };
+  auto waitFor = [&](const std::function<bool()>& done, const char* what) {
+    return [&, done, what] {
+      if (!from) from = GetTickCount64();
+      if (done()) {
+        from = 0;
+        return true;
+      }
+      if (GetTickCount64() - from > 20000) {
+        ADD_FAILURE() << "timed out waiting for " << what;
+        from = 0;
+        return true;
+      }
+      return false;
+    };
+  };
+  std::string first;
+  StartTerminal([] {}, [&] {
+    script_.Then([&] {
+      GetMainFrame()->SendMessage(WM_COMMAND, 32937);  // 上证A股
+      list = FindViewOf<CSListView>(RUNTIME_CLASS(CSListView));
+      return list && GetStaticDoc()->GetActiveView() == list && list->GetLoadedListType() == 9 &&
+             AfxGetSListStockContainer().GetSize() > 3;
+    });
+    script_.Then([&] {
+      first = AfxGetSListStockContainer().ElementAt(0).GetStockMarketCode();
+      AfxGetProfile().SetCurrentStockByMarketStkCode(first.c_str(), 0);
+      GetMainFrame()->SendMessage(WM_COMMAND, ID_SHOW_KLINE);
+      view = FindViewOf<CGraphView>(RUNTIME_CLASS(CGraphView));
+      return view != nullptr;
+    });
+    script_.Then([&] {
+      EXPECT_EQ(GetStaticDoc()->GetActiveView(), view);
+      EXPECT_EQ(std::string(view->Engine().GetStock()->GetStockMarketCode()), first);
+      EXPECT_NE(view->KDataRequestId(), 0u) << "the 60 newest bars were asked for";
+      return true;
+    });
+    script_.Then(waitFor([&] { return view->PendingRequests().empty() && Bars(view) > 60; }, "the whole history"));
+    script_.Then([&] {
+      firstBars = Bars(view);
+      wp::PumpMessages();
+      CKLineGraph& g = view->Engine();
+      const int last = g.GetLastBar();
+      RECT body{};
+      if (last < 0 || !g.GetBarRect(last, &body, nullptr, nullptr, nullptr)) {
+        bodyCheck = "no last bar";
+        return true;
+      }
+      const kdata_t& bar = g.GetStock()->GetKData(g.GetPeriod()).ElementAt(last);
+      const QImage image = wp::ui::GrabWindow(view->m_hWnd);
+      const int y = (g.PriceToY(bar.m_fOpen) + g.PriceToY(bar.m_fClose)) / 2;
+      const QRgb pixel = image.pixel(body.left, y);
+      const COLORREF seen = RGB(qRed(pixel), qGreen(pixel), qBlue(pixel));
+      const int index = bar.m_fClose > bar.m_fOpen ? 17 : 19;
+      bodyCheck = seen == AfxGetProfile().GetColor(index) || bar.m_fClose == bar.m_fOpen ? "ok" : "wrong colour";
+      return true;
+    });
+    // F8: day -> week -> month -> 1 minute -> 5 -> 15 minutes.
+    script_.Then([&] {
+      Key(view, VK_F8);
+      return view->Engine().GetPeriod() == 7;
+    });
+    script_.Then(waitFor([&] { return Bars(view) > 0; }, "the week bars"));
+    script_.Then([&] {
+      weekBars = Bars(view);
+      Key(view, VK_F8);
+      Key(view, VK_F8);
+      return view->Engine().GetPeriod() == 1;
+    });
+    script_.Then(waitFor([&] { return Bars(view) > 0; }, "the minute bars"));
+    script_.Then([&] {
+      minuteBars = Bars(view);
+      Key(view, VK_F8);
+      Key(view, VK_F8);
+      return view->Engine().GetPeriod() == 3;
+    });
+    script_.Then(waitFor([&] { return Bars(view) > 0; }, "the 15-minute bars"));
+    script_.Then([&] {
+      longMinuteBars = Bars(view);
+      view->SetPeriod(6);
+      pitchBefore = view->Engine().GetBarPitch();
+      Key(view, VK_UP);
+      pitchAfterUp = view->Engine().GetBarPitch();
+      Key(view, VK_DOWN);
+      Key(view, VK_DOWN);
+      pitchAfterDown = view->Engine().GetBarPitch();
+      Key(view, VK_END);
+      Key(view, VK_LEFT);  // the first press brings the cursor in
+      cursorBefore = view->Engine().GetCursor();
+      Key(view, VK_LEFT);
+      cursorAfterLeft = view->Engine().GetCursor();
+      return true;
+    });
+    // Esc: the day dialog first, then the pop-up, then the cursor.
+    script_.Then([&] {
+      view->Engine().ShowInfoWnd();
+      infoShown = view->IsInfoWndShown();
+      const RECT main = view->Engine().GetMainRect();
+      view->Engine().ShowDayDialog(view->Engine().IndexToX(view->Engine().GetCursor()) + 1, main.top + 40);
+      dayShown = view->IsDayDlgShown();
+      Key(view, VK_ESCAPE);
+      dayHiddenFirst = !view->IsDayDlgShown() && view->IsInfoWndShown();
+      Key(view, VK_ESCAPE);
+      infoHiddenNext = !view->IsInfoWndShown() && view->Engine().GetCursor() >= 0;
+      Key(view, VK_ESCAPE);
+      cursorDropped = view->Engine().GetCursor() == -1;
+      return true;
+    });
+    // A quote-list row opens the view on its stock; PageDown goes on to the
+    // next row's.
+    script_.Then([&] {
+      ShowViewAndFocus(RUNTIME_CLASS(CSListView));
+      return GetStaticDoc()->GetActiveView() == list;
+    });
+    script_.Then([&] {
+      list->OpenRowStock(2);
+      if (GetStaticDoc()->GetActiveView() != view) return false;
+      beforePageDown = view->Engine().GetStock()->GetStockMarketCode();
+      EXPECT_EQ(beforePageDown, std::string(AfxGetSListStockContainer().ElementAt(1).GetStockMarketCode()));
+      Key(view, VK_NEXT);
+      afterPageDown = view->Engine().GetStock()->GetStockMarketCode();
+      EXPECT_EQ(afterPageDown, std::string(AfxGetSListStockContainer().ElementAt(2).GetStockMarketCode()));
+      return true;
+    });
+    script_.Then(waitFor([&] { return view->PendingRequests().empty(); }, "the next stock's bars"));
+    // 重新补历史数据: the requests go out, and the bars come back.
+    script_.Then([&] {
+      view->SendMessage(WM_COMMAND, 34747);
+      refillRequests = view->PendingRequests().size();
+      return true;
+    });
+    script_.Then(waitFor([&] { return view->PendingRequests().empty() && Bars(view) > 60; }, "the refill"));
+    script_.Then([&] {
+      view->PostMessage(WM_KEYDOWN, VK_RETURN, 0);
+      auto* intraday = dynamic_cast<CRealTimeView*>(GetStaticDoc()->GetActiveView());
+      if (!intraday) return false;
+      realTimeMode = intraday->GetViewMode();
+      realTimeCharts = intraday->GetChartCount();
+      return true;
+    });
+  });
+  ResetKLineChartDialogs();
+  ASSERT_TRUE(script_.Done()) << "stopped at step " << script_.Reached();
+  EXPECT_GT(firstBars, 60);
+  EXPECT_EQ(bodyCheck, "ok");
+  EXPECT_GT(weekBars, 0);
+  EXPECT_GT(minuteBars, 0) << "kind 66 from the server";
+  EXPECT_GT(longMinuteBars, 0) << "kind 67 from the server";
+  EXPECT_GT(pitchAfterUp, pitchBefore);
+  EXPECT_LT(pitchAfterDown, pitchAfterUp);
+  EXPECT_EQ(cursorAfterLeft, cursorBefore - 1);
+  EXPECT_TRUE(infoShown);
+  EXPECT_TRUE(dayShown);
+  EXPECT_TRUE(dayHiddenFirst);
+  EXPECT_TRUE(infoHiddenNext);
+  EXPECT_TRUE(cursorDropped);
+  EXPECT_NE(afterPageDown, beforePageDown);
+  EXPECT_GE(refillRequests, 2u) << "the K-lines and the ex-rights at least";
+  EXPECT_EQ(realTimeMode, 1);
+  EXPECT_EQ(realTimeCharts, 1);
+}
