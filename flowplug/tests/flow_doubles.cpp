@@ -71,3 +71,23 @@ IFrameWindow* FlowTestHost::CreatePluginFrame(IPluginWindow* window, int) {
   frames.push_back(frame->m_hWnd);
   return frame;
 }
+
+void RecordingChart::Destroy() {
+  if (destroyed) ++*destroyed;
+  DestroyWindow();
+  delete this;
+}
+
+IStockChart* FlowTestHost::CreateKLineWindow(const char* name, HWND parent) {
+  if (!makeCharts) return nullptr;
+  auto* chart = new RecordingChart;
+  chart->name = name ? name : "";
+  chart->destroyed = &chartsDestroyed;
+  if (!chart->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_TABSTOP, CRect(0, 0, 1, 1), CWnd::FromHandle(parent),
+                     9999)) {
+    delete chart;
+    return nullptr;
+  }
+  charts.push_back(chart);
+  return chart;
+}
