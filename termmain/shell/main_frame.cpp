@@ -437,6 +437,9 @@ BOOL CMainFrame::CollectSubscriptions(ISubscriptionCollector* collector, int par
 
 void CMainFrame::SubscriptionPass() {
   IDataSubscription* view = nullptr;
+  // A plug-in window's face is only borrowed: its Release would delete the
+  // tool.
+  bool borrowed = false;
   CStaticDoc* doc = GetStaticDoc();
   CView* active = doc ? doc->GetActiveView() : nullptr;
   if (active) {
@@ -449,18 +452,19 @@ void CMainFrame::SubscriptionPass() {
     if (IPluginWindow* window = child->GetView()) {
       void* p = nullptr;
       if (window->QueryInterface(IID_IDataSubscription, &p) == S_OK) view = static_cast<IDataSubscription*>(p);
+      borrowed = true;
     }
   }
   ISubscriptionCollector* collector = Collector();
   if (!collector) {
-    if (view) view->Release();
+    if (view && !borrowed) view->Release();
     return;
   }
   collector->Begin();
   bool subscribed = false;
   if (view) {
     view->SubscribeData(collector, 0);
-    view->Release();
+    if (!borrowed) view->Release();
     subscribed = true;
   }
   if (CHostServices* host = GetHost()) host->CollectPluginSubscriptions(collector);

@@ -36,8 +36,10 @@ struct IPlugin : IUnknown {
   virtual void OnHostEvent(int code) = 0;
   // Ends the plug-in's workers; the host unloads the library afterwards.
   virtual void Shutdown() = 0;
-  virtual void GetName(IString* out) = 0;
-  virtual void GetClassId(GUID* out) = 0;
+  // The name's length in bytes; the name goes into out when given.
+  virtual int GetName(IString* out) = 0;
+  // 1 after writing the plug-in's class id, 0 for a null out.
+  virtual BOOL GetClassId(GUID* out) = 0;
 
  protected:
   ~IPlugin() = default;

@@ -224,9 +224,11 @@ class TestPlugin final : public IPlugin,
     if (collector_) collector_->Release();
     if (host_) host_->Release();
   }
-  void GetName(IString*) override {}
-  void GetClassId(GUID* out) override {
-    if (out) *out = IID_IPlugin;
+  int GetName(IString*) override { return 0; }
+  BOOL GetClassId(GUID* out) override {
+    if (!out) return 0;
+    *out = IID_IPlugin;
+    return 1;
   }
   BOOL SubscribeData(ISubscriptionCollector* collector, int) override {
     IStockObject* s = receiver_ ? receiver_->GetStockByMarketCode("SHHQ600000") : nullptr;

@@ -1,0 +1,593 @@
+#include "flow_analysis.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "binary_search.h"
+#include "byte_io.h"
+#include "chip_cost_series.h"
+#include "stock_objects.h"
+
+namespace {
+
+using quill::LoadU32LE;
+using quill::LoadU64LE;
+
+int64_t LoadI64(const uint8_t* p) { return int64_t(LoadU64LE(p)); }
+int32_t LoadI32(const uint8_t* p) { return int32_t(LoadU32LE(p)); }
+
+// Net of a fund-flow class: the buy amount at byte 12 of its block less
+// the sell amount at byte 32.
+int64_t ClassNet(const uint8_t* record, int k) {
+  const uint8_t* block = record + 12 + 40 * k;
+  return LoadI64(block + 12) - LoadI64(block + 32);
+}
+
+// The stored records of a kind as a copy the caller owns: the store may
+// replace its own while a worker reads.
+std::vector<uint8_t> CopyRecords(IStockObject* stock, int kind, size_t size, int* count) {
+  *count = 0;
+  if (!stock) return {};
+  int n = 0;
+  const void* data = stock->LoadData(kind, int(size), &n);
+  if (!data || n <= 0) return {};
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  *count = n;
+  return std::vector<uint8_t>(bytes, bytes + size_t(n) * size);
+}
+
+// Searching from the last record backward, the index of the first one
+// dated on or before the date, when it is dated exactly that date; -1
+// otherwise.
+int RecordDatedExactly(const std::vector<uint8_t>& records, size_t size, int count, uint32_t date) {
+  for (int i = count - 1; i >= 0; --i) {
+    const uint32_t d = LoadU32LE(records.data() + size_t(i) * size + 4);
+    if (d <= date) return d == date ? i : -1;
+  }
+  return -1;
+}
+
+float CloseOf(IKDataObject* k, int index) {
+  const kdata_t* bar = k ? k->ElementAt(index) : nullptr;
+  return bar ? bar->m_fClose : 0.0f;
+}
+
+constexpr struct {
+  int shortPeriod, longPeriod, lookBack;
+} kPairs[4] = {{5, 10, 10}, {6, 12, 6}, {7, 14, 7}, {20, 40, 20}};
+
+int CompareCrossDate(const void* key, const void* element) {
+  const uint32_t d = *static_cast<const uint32_t*>(key);
+  const uint32_t e = static_cast<const CrossingRecord*>(element)->crossDate;
+  return d < e ? -1 : d == e ? 0 : 1;
+}
+
+// The fitting matrix of a small degree stays on the stack.
+constexpr int kStackDegree = 7;
+constexpr int kStackPoints = 32;
+
+}  // namespace
+
+double CalcFundFlowAmount(const uint8_t* record, int type) {
+  if (!record) return 0;
+  int64_t sum;
+  switch (type) {
+    case 1:
+      sum = ClassNet(record, 6);
+      break;
+    case 2:
+      sum = ClassNet(record, 0) + ClassNet(record, 1) - ClassNet(record, 6);
+      break;
+    case 3:
+      sum = ClassNet(record, 2) + ClassNet(record, 3);
+      break;
+    default:
+      sum = ClassNet(record, 0) + ClassNet(record, 1);
+      break;
+  }
+  return double(sum);
+}
+
+// ---- the lists' sort ----------------------------------------------------------
+
+namespace {
+
+struct SortJob {
+  uint8_t* base;
+  size_t size;
+  SortCompare compare;
+  void* user;
+  SortSwapNotice onSwap;
+  uint8_t* scratch;
+
+  uint8_t* At(int i) const { return base + size_t(i) * size; }
+  int Compare(int a, int b) const { return compare(At(a), At(b), user); }
+  void Swap(int a, int b) const {
+    std::memcpy(scratch, At(a), size);
+    std::memcpy(At(a), At(b), size);
+    std::memcpy(At(b), scratch, size);
+  }
+
+  int Partition(int lo, int hi) const {
+    int m = (lo + hi) / 2;
+    int i = lo - 1;
+    int j = hi + 1;
+    for (;;) {
+      --j;
+      while (j != m && Compare(j, m) > 0) --j;
+      ++i;
+      while (i != m && Compare(i, m) < 0) ++i;
+      if (i >= j) return j == hi ? j - 1 : j;
+      Swap(i, j);
+      if (onSwap) onSwap(i, j, user);
+      // The pivot is read where it now lies.
+      if (m == i) {
+        m = j;
+      } else if (m == j) {
+        m = i;
+      }
+    }
+  }
+
+  void Sort(int lo, int hi) const {
+    while (hi - lo >= 12) {
+      const int p = Partition(lo, hi);
+      Sort(lo, p);
+      lo = p + 1;
+    }
+    for (int b = lo; b < hi; ++b) {
+      for (int j = b + 1; j <= hi; ++j) {
+        if (Compare(b, j) > 0) {
+          Swap(b, j);
+          if (onSwap) onSwap(b, j, user);
+        }
+      }
+    }
+  }
+};
+
+}  // namespace
+
+void QuickSortByCallback(void* base, int count, size_t size, SortCompare compare, void* user,
+                         SortSwapNotice onSwap) {
+  if (!base || count < 2 || size == 0 || !compare) return;
+  std::unique_ptr<uint8_t[]> scratch(new uint8_t[size]);
+  const SortJob job{static_cast<uint8_t*>(base), size, compare, user, onSwap, scratch.get()};
+  job.Sort(0, count - 1);
+}
+
+// ---- moving-average crossings -----------------------------------------------
+
+void ScanMACrossings(IKDataObject* k, int s, int l, int w, std::vector<CrossingRecord>& out) {
+  out.clear();
+  if (!k || s <= 0 || l <= 0 || w <= 0) return;
+  const int n = k->GetSize();
+  float sumShort = 0, sumLong = 0, previous = 0;
+  for (int i = 0; i < n; ++i) {
+    const float c = CloseOf(k, i);
+    sumShort += c;
+    if (i >= s) sumShort -= CloseOf(k, i - s);
+    sumLong += c;
+    if (i >= l) sumLong -= CloseOf(k, i - l);
+    const float shortAverage = sumShort / float(std::min(i + 1, s));
+    const float longAverage = sumLong / float(std::min(i + 1, l));
+    const float d = shortAverage - longAverage;
+    if (i > 0) {
+      const int b = std::max(i - w, 0);
+      const bool down = d < 0 && previous > 0;
+      const bool up = !down && d > 0 && previous < 0;
+      if (down || up) {
+        int extreme = b;
+        for (int j = b + 1; j <= i; ++j) {
+          const float cj = CloseOf(k, j);
+          if (down ? cj > CloseOf(k, extreme) : cj < CloseOf(k, extreme)) extreme = j;
+        }
+        out.push_back({k->GetDate(extreme), k->GetDate(i), down ? 1 : 0, int32_t(CloseOf(k, extreme) * 100.0f)});
+      }
+    }
+    previous = d;
+  }
+}
+
+void BuildCrossTable(IKDataObject* k, CrossTable& table) {
+  for (auto& list : table.lists) list.clear();
+  std::vector<CrossingRecord> found;
+  for (int p = 0; p < 4; ++p) {
+    ScanMACrossings(k, kPairs[p].shortPeriod, kPairs[p].longPeriod, kPairs[p].lookBack, found);
+    for (const CrossingRecord& r : found) table.lists[2 * p + (r.direction == 1 ? 0 : 1)].push_back(r);
+    for (int side = 0; side < 2; ++side) {
+      auto& list = table.lists[2 * p + side];
+      std::stable_sort(list.begin(), list.end(),
+                       [](const CrossingRecord& a, const CrossingRecord& b) { return a.crossDate < b.crossDate; });
+    }
+  }
+}
+
+int64_t FindCrossExtremeDate(IKDataObject* k, int index, int list, const CrossTable& table) {
+  if (!k || index == -1 || list < 0 || list > 7) return -1;
+  const uint32_t date = k->GetDate(index);
+  const auto& records = table.lists[list];
+  int position = 0;
+  if (BinarySearch(records.data(), sizeof(CrossingRecord), int(records.size()), &date, &position,
+                   &CompareCrossDate)) {
+    return records[size_t(position)].extremeDate;
+  }
+  return position > 0 ? int64_t(records[size_t(position - 1)].extremeDate) : -1;
+}
+
+int64_t FindTrendAnchors(IKDataObject* k, int index, int64_t* down, int64_t* up, const CrossTable& table) {
+  int64_t dd = -1, du = -1;
+  for (int p = 0; p < 4; ++p) {
+    dd = FindCrossExtremeDate(k, index, 2 * p, table);
+    du = FindCrossExtremeDate(k, index, 2 * p + 1, table);
+    if (dd == -1 || du == -1) break;
+    const int a = k->GetAboutIndexByDate(uint32_t(dd));
+    const int b = k->GetAboutIndexByDate(uint32_t(du));
+    const float c0 = CloseOf(k, std::min(a, b));
+    const float c1 = CloseOf(k, std::max(a, b));
+    if (c0 > 0) {
+      const float move = (c1 - c0) / c0;
+      if (move > 0.3f || move < -0.3f) break;
+    }
+  }
+  if (down) *down = dd;
+  if (up) *up = du;
+  return du;
+}
+
+// ---- the fitted trend ------------------------------------------------------------
+
+void PolyFit(FitPoint* points, int m, int d, float* coefficients) {
+  if (d < 0 || !coefficients) return;
+  if (m < 0 || !points) m = 0;
+  const int rows = d + 1, cols = d + 2;
+  float stackMatrix[(kStackDegree + 1) * (kStackDegree + 2)];
+  std::vector<float> heapMatrix;
+  float* a = stackMatrix;
+  if (d > kStackDegree) {
+    heapMatrix.resize(size_t(rows) * size_t(cols));
+    a = heapMatrix.data();
+  }
+  auto at = [a, cols](int r, int c) -> float& { return a[r * cols + c]; };
+  // x^p, single precision.
+  auto power = [](float x, int p) {
+    float v = 1;
+    for (int i = 0; i < p; ++i) v *= x;
+    return v;
+  };
+  for (int p = 0; p < rows; ++p) {
+    for (int q = 0; q < rows; ++q) {
+      long double sum = 0;
+      for (int i = 0; i < m; ++i) sum += (long double)(power(points[i].x, p)) * power(points[i].x, q);
+      at(p, q) = float(sum);
+    }
+    long double sum = 0;
+    for (int i = 0; i < m; ++i) sum += (long double)(power(points[i].x, p)) * points[i].y;
+    at(p, d + 1) = float(sum);
+  }
+  bool stopped = false;
+  for (int c = 0; c < d && !stopped; ++c) {
+    for (int r = c + 1; r <= d; ++r) {
+      if (at(c, c) == 0) {
+        int k = c + 1;
+        while (k <= d && at(k, c) == 0) ++k;
+        if (k > d) {
+          stopped = true;
+          break;
+        }
+        for (int col = 0; col < cols; ++col) std::swap(at(k, col), at(c, col));
+      }
+      const float factor = at(r, c) / at(c, c);
+      for (int col = c; col < cols; ++col) {
+        float v = at(r, col) - factor * at(c, col);
+        if (std::fabs(v) <= 0.00001f) v = 0;
+        at(r, col) = v;
+      }
+    }
+  }
+  for (int r = d; r >= 0; --r) {
+    long double s = at(r, d + 1);
+    for (int j = r + 1; j <= d; ++j) s -= (long double)(at(r, j)) * coefficients[j];
+    coefficients[r] = std::fabs(at(r, r)) >= 0.00001f ? float(s / at(r, r)) : 0.0f;
+  }
+  for (int i = 0; i < m; ++i) {
+    float y = coefficients[0];
+    float xp = 1;
+    for (int p = 1; p <= d; ++p) {
+      xp *= points[i].x;
+      y += coefficients[p] * xp;
+    }
+    points[i].y = y;
+  }
+}
+
+void PolyFit(std::vector<FitPoint>& points, int d, std::vector<float>& coefficients) {
+  coefficients.assign(size_t(std::max(d + 1, 0)), 0.0f);
+  if (d < 0) return;
+  PolyFit(points.data(), int(points.size()), d, coefficients.data());
+}
+
+namespace {
+
+// The points of FitRecentCloses into a buffer of capacity entries; their
+// count.
+int CollectCloses(int n, int count, IKDataObject* k, FitPoint* out, int capacity) {
+  const int size = k->GetSize();
+  if (size < n) n = size - 1;
+  int m = 0;
+  for (int t = 0; t < count && n >= 0 && m < capacity; ++t, --n) {
+    if (const kdata_t* bar = k->ElementAt(n)) out[m++] = {float(n), bar->m_fClose};
+  }
+  return m;
+}
+
+}  // namespace
+
+void FitRecentCloses(int last, int count, int degree, IKDataObject* k, std::vector<float>& coefficients,
+                     std::vector<FitPoint>& points) {
+  if (!k) return;
+  coefficients.clear();
+  points.assign(size_t(std::max(count, 0)), FitPoint{0, 0});
+  points.resize(size_t(CollectCloses(last, count, k, points.data(), int(points.size()))));
+  PolyFit(points, degree, coefficients);
+}
+
+float FittedCloseAt(IKDataObject* k, int a, int b, int degree) {
+  const int count = b - a + 1;
+  if (k && count >= 1 && degree >= 0) {
+    if (count <= kStackPoints && degree <= kStackDegree) {
+      FitPoint points[kStackPoints];
+      float coefficients[kStackDegree + 1];
+      const int m = CollectCloses(b, count, k, points, kStackPoints);
+      PolyFit(points, m, degree, coefficients);
+      if (m >= count) return points[0].y;
+    } else {
+      std::vector<float> coefficients;
+      std::vector<FitPoint> points;
+      FitRecentCloses(b, count, degree, k, coefficients, points);
+      if (int(points.size()) >= count) return points[0].y;
+    }
+  }
+  return CloseOf(k, b);
+}
+
+float TrendValueAt(IKDataObject* k, int i, const CrossTable& table) {
+  if (!k) return 0;
+  int64_t down = -1, up = -1;
+  FindTrendAnchors(k, i, &down, &up, table);
+  int s;
+  if (down == -1 && up == -1) {
+    s = std::max(i - 15, 0);
+  } else if (down == -1 || up == -1) {
+    s = k->GetAboutIndexByDate(uint32_t(down == -1 ? up : down));
+  } else {
+    s = k->GetAboutIndexByDate(uint32_t(std::max(down, up)));
+  }
+  if (i - s + 1 > 15) s = i - 14;
+  if (s == i) return CloseOf(k, i);
+  return FittedCloseAt(k, s, i, 1);
+}
+
+void BuildTrendSeries(IKDataObject* k, int n, std::vector<float>& out) {
+  out.clear();
+  if (!k) return;
+  const int size = k->GetSize();
+  if (size <= 0) return;
+  CrossTable table;
+  BuildCrossTable(k, table);
+  out.assign(size_t(size), 0.0f);
+  // The window of the last n values, as a ring.
+  std::vector<float> window(size_t(std::max(n, 1)), 0.0f);
+  int held = 0, oldest = 0;
+  float sum = 0;
+  for (int i = 0; i < size; ++i) {
+    float v = TrendValueAt(k, i, table);
+    if (n > 1) {
+      if (held == n) {
+        sum -= window[size_t(oldest)];
+        window[size_t(oldest)] = v;
+        oldest = (oldest + 1) % n;
+      } else {
+        window[size_t((oldest + held) % n)] = v;
+        ++held;
+      }
+      sum += v;
+      v = sum / float(held);
+    }
+    out[size_t(i)] = v;
+  }
+}
+
+void CalcPercentChangeSeries(IKDataObject* k, std::vector<float>& out) {
+  out.clear();
+  if (!k) return;
+  std::vector<float> trend;
+  BuildTrendSeries(k, 5, trend);
+  if (int(trend.size()) != k->GetSize()) return;
+  out.assign(trend.size(), 0.0f);
+  for (size_t i = 1; i < trend.size(); ++i)
+    if (trend[i - 1] > 0) out[i] = (trend[i] - trend[i - 1]) / trend[i - 1] * 100;
+}
+
+float TrendChangeAt(uint32_t date, IKDataObject* k, const std::vector<float>* change) {
+  // Without bars there is no bar of the date (and no series to read).
+  if (!k || k->GetSize() <= 0) return 0;
+  std::vector<float> own;
+  if (!change) {
+    CalcPercentChangeSeries(k, own);
+    change = &own;
+  }
+  const int i = k->GetAboutIndexByDate(date);
+  if (i < 0 || size_t(i) >= change->size() || k->GetDate(i) != date) return 0;
+  return (*change)[size_t(i)];
+}
+
+float WindowHigh(IKDataObject* k, int i, int n) {
+  if (!k || i < 0 || i >= k->GetSize()) return 0;
+  if (n == 0) n = i + 1;
+  float high = 0;
+  for (int j = i; j >= std::max(i - n + 1, 0); --j)
+    if (const kdata_t* bar = k->ElementAt(j)) high = std::max(high, bar->m_fHigh);
+  return high;
+}
+
+float WindowLow(IKDataObject* k, int i, int n) {
+  if (!k || i < 0 || i >= k->GetSize()) return 0;
+  if (n == 0) n = i + 1;
+  float low = 1e10f;
+  for (int j = i; j >= std::max(i - n + 1, 0); --j)
+    if (const kdata_t* bar = k->ElementAt(j)) low = std::min(low, bar->m_fLow);
+  return low;
+}
+
+// ---- the technical decision's series -------------------------------------------
+
+void CTechAnalyzer::BuildIndexRelativeSeries(IStockObject* stock, std::vector<TechSignalRecord>& out,
+                                             IStkReceiver* receiver, IKDataObject* k) {
+  out.clear();
+  if (!k) return;
+  const char* code = stock ? stock->GetStockMarketCode() : nullptr;
+  IndexMarketSeries wide;
+  if (IsMarketWideIndex(code)) LoadIndexMarketData(stock, wide, receiver);
+  std::vector<ChipCostPoint> chips;
+  BuildDailyChipCostSeries(k, code, 13, wide, chips);
+  const int size = k->GetSize();
+  if (int(chips.size()) != size) return;
+  out.assign(size_t(size), TechSignalRecord{0, 0, 0, 0, 0, 0});
+  float rsv = 0, kv = 0, dv = 0;
+  for (int i = 0; i < size; ++i) {
+    const float low = WindowLow(k, i, 9);
+    const float high = WindowHigh(k, i, 9);
+    const kdata_t* bar = k->ElementAt(i);
+    if (!bar) continue;
+    if (high - low > 0.0001f) rsv = (bar->m_fClose - low) / (high - low) * 100;
+    kv = (rsv + kv) / 2;
+    dv = (dv + kv) / 2;
+    TechSignalRecord& r = out[size_t(i)];
+    r.date = k->GetDate(i);
+    r.k = kv;
+    r.d = dv;
+    float sum = 0;
+    int count = 0;
+    for (int j = i; j >= std::max(i - 2, 0); --j, ++count) sum += out[size_t(j)].d;
+    r.meanD = sum / float(count);
+    r.surge = r.d > 1.1f * r.meanD ? 1 : 0;
+    bool fresh = true;
+    for (int j = i - 1; j >= std::max(i - 3, 0); --j)
+      if (out[size_t(j)].surge) fresh = false;
+    const float p = chips[size_t(i)].profit;
+    if (r.surge && fresh) {
+      if (p > -10 && p <= -5) r.bits |= 0x1;
+      if (p <= -10) r.bits |= 0x10;
+    }
+  }
+  std::stable_sort(out.begin(), out.end(),
+                   [](const TechSignalRecord& a, const TechSignalRecord& b) { return a.date < b.date; });
+}
+
+// ---- the money figures of a day -----------------------------------------------
+
+float CalcFundActionScoreAt(uint32_t date, IStockObject* stock) {
+  int count = 0;
+  const std::vector<uint8_t> records = CopyRecords(stock, 49, kQuillCjSize, &count);
+  const int i = RecordDatedExactly(records, kQuillCjSize, count, date);
+  if (i < 0) return 0;
+  const uint8_t* r = records.data() + size_t(i) * kQuillCjSize;
+  const double lift = LoadI32(r + 12), follow = LoadI32(r + 16), bottom = LoadI32(r + 20);
+  const double press = LoadI32(r + 24), kill = LoadI32(r + 28), sell = LoadI32(r + 32);
+  return float(0.1 * (lift + 0.8 * follow + 0.5 * bottom) - 0.1 * (press + 0.8 * kill + 0.5 * sell));
+}
+
+float CalcDayFundFlowAt(uint32_t date, IStockObject* stock) {
+  int count = 0;
+  const std::vector<uint8_t> records = CopyRecords(stock, 33, kWav2CjSize, &count);
+  const int i = RecordDatedExactly(records, kWav2CjSize, count, date);
+  if (i < 0) return 0;
+  const uint8_t* r = records.data() + size_t(i) * kWav2CjSize;
+  return float(ClassNet(r, 0) + ClassNet(r, 1));
+}
+
+// ---- the fund decision ----------------------------------------------------------
+
+float DecisionResultRecord::Float(int field) const {
+  float v;
+  std::memcpy(&v, &words[field - 1], sizeof v);
+  return v;
+}
+
+void DecisionResultRecord::SetFloat(int field, float value) { std::memcpy(&words[field - 1], &value, sizeof value); }
+
+bool CFundAnalyzer::AnalyzeStock(uint32_t t, IStockObject* stock, DecisionResultRecord& r, uint32_t cutOff,
+                                 IKDataObject* k) {
+  r = DecisionResultRecord();
+  r.stock = stock;
+  if (k) {
+    const int b = k->GetAboutIndexByDate(t);
+    const kdata_t* bar = b >= 0 && b < k->GetSize() ? k->ElementAt(b) : nullptr;
+    if (bar) {
+      float base = bar->m_fOpen;
+      if (b > 0)
+        if (const kdata_t* before = k->ElementAt(b - 1)) base = before->m_fClose;
+      r.SetFloat(5, bar->m_fClose);
+      r.SetFloat(7, bar->m_fVolume);
+      if (base > 0.0001f) r.SetFloat(6, (bar->m_fClose - base) / base * 100);
+    }
+  }
+
+  int count = 0;
+  const std::vector<uint8_t> records = CopyRecords(stock, 49, kQuillCjSize, &count);
+  bool hasToday = false;
+  float gt = 0, ft = 0, g1 = 0, f1 = 0, g2 = 0, f2 = 0;
+  uint32_t d1 = 0;
+  int earlier = 0;
+  for (int i = count - 1; i >= 0 && earlier < 2; --i) {
+    const uint8_t* rec = records.data() + size_t(i) * kQuillCjSize;
+    const uint32_t date = LoadU32LE(rec + 4);
+    if (date > t) continue;
+    const float g = float((LoadI32(rec + 12) - LoadI32(rec + 24)) * 0.1);
+    const float f = float(0.1 * (0.8 * LoadI32(rec + 16) - 0.8 * LoadI32(rec + 28)));
+    if (date == t) {
+      hasToday = true;
+      gt = g;
+      ft = f;
+    } else if (earlier++ == 0) {
+      d1 = date;
+      g1 = g;
+      f1 = f;
+    } else {
+      g2 = g;
+      f2 = f;
+    }
+  }
+  if (earlier < 2) return false;
+
+  const bool lift = g2 > 0 && g1 > 0;
+  const bool follow = !lift && f2 > 0 && f1 > 0;
+  r.words[3] = (lift ? DecisionResultRecord::kLiftFlag : 0) | (follow ? DecisionResultRecord::kFollowFlag : 0);
+
+  std::vector<float> change;
+  CalcPercentChangeSeries(k, change);
+  if (t >= cutOff) {
+    const bool qualifies = (g2 > lift_ && (lift || follow)) || (f2 > follow_ && follow);
+    if (!qualifies) return false;
+    r.SetFloat(3, f2);
+    r.SetFloat(2, g2);
+    const float e = TrendChangeAt(d1, k, &change);
+    if (e < 0) return false;
+    r.SetFloat(1, e);
+    return true;
+  }
+  if (!hasToday) return false;
+  const bool qualifies =
+      (g2 > lift_ && lift && gt > 0) || (g2 > lift_ && follow && ft > 0) || (f2 > follow_ && follow && ft > 0);
+  if (!qualifies) return false;
+  const float e1 = TrendChangeAt(d1, k, &change);
+  const float e2 = TrendChangeAt(t, k, &change);
+  if (e1 < 0 || e1 > e2) return false;
+  r.SetFloat(10, CalcFundActionScoreAt(t, stock));
+  r.SetFloat(9, CalcDayFundFlowAt(t, stock));
+  r.SetFloat(1, e1);
+  return true;
+}

@@ -1,0 +1,39 @@
+// The library's module and its resources: the 资金行为分析 dialog layout
+// and the window messages its windows exchange, registered under the
+// library's own handle (their ids overlap the terminal's).
+#include <mutex>
+
+#include "fund_behavior_dlg.h"
+#include "fund_flow_plugin.h"
+#include "messages.h"
+#include "process.h"
+#include "resources.h"
+
+namespace {
+const int kModuleAnchor = 0;
+bool g_registered = false;
+}  // namespace
+
+bool FlowResourcesRegistered() { return g_registered; }
+
+HINSTANCE FlowModule() {
+  static const HINSTANCE module = wp::ModuleOfAddress(&kModuleAnchor);
+  return module;
+}
+
+void RegisterFlowResources() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    DialogTemplate behavior;
+    behavior.caption = "资金行为分析";
+    behavior.cx = 420;
+    behavior.cy = 260;
+    behavior.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+    behavior.fontFace = "宋体";
+    behavior.fontPointSize = 9;
+    wp::ui::RegisterDialog(FlowModule(), CFundBehaviorDlg::kTemplateId, behavior);
+    for (const char* name : {"WM_CURRENT_STOCK_CHANGED", "UpDown", "SelStkChanged", "EditDone"})
+      RegisterWindowMessage(name);
+    g_registered = true;
+  });
+}

@@ -1,0 +1,124 @@
+// Day bars behind the K-line face, and a stock that hands them out with
+// its stored record series and counts the calls.
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host_doubles.h"
+#include "stock_objects.h"
+
+// Day bars; closes, opens, highs and lows as given.
+struct Bar {
+  uint32_t date;
+  float open, high, low, close, volume;
+  float shareBase = 0;  // GetHCTQ of the bar
+};
+
+class FlowKData final : public IKDataObject {
+ public:
+  explicit FlowKData(const std::vector<Bar>& bars) {
+    for (const Bar& b : bars) {
+      kdata_t k{};
+      k.m_date = b.date;
+      k.m_fOpen = b.open;
+      k.m_fHigh = b.high;
+      k.m_fLow = b.low;
+      k.m_fClose = b.close;
+      k.m_fVolume = b.volume;
+      bars_.push_back(k);
+      bases_.push_back(b.shareBase);
+    }
+  }
+  std::atomic<int> releases{0};
+
+  HRESULT QueryInterface(REFIID, void** out) override {
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return 1; }
+  ULONG Release() override { return ULONG(++releases); }
+  int GetSize() override { return int(bars_.size()); }
+  double Reserved4(int) override { return 0; }
+  int GetAt(int index, kdata_t* out) override {
+    const kdata_t* k = ElementAt(index);
+    if (!k || !out) return 0;
+    *out = *k;
+    return 1;
+  }
+  const kdata_t* ElementAt(int index) override {
+    return index >= 0 && index < GetSize() ? &bars_[size_t(index)] : nullptr;
+  }
+  const kdata_t* GetData() override { return bars_.empty() ? nullptr : bars_.data(); }
+  int DateAt(int, int&, int&, int&, int&, int&) override { return 0; }
+  int LatestDate(int&, int&, int&, int&, int&) override { return 0; }
+  uint32_t GetDate(int index) override { return ElementAt(index) ? bars_[size_t(index)].m_date : 0; }
+  uint32_t GetDateDay(int index) override { return GetDate(index); }
+  // The first bar on or after the date, the last one for a later date.
+  int GetAboutIndexByDate(uint32_t date) override {
+    if (bars_.empty()) return -1;
+    const auto it = std::lower_bound(bars_.begin(), bars_.end(), date,
+                                     [](const kdata_t& k, uint32_t d) { return k.m_date < d; });
+    return std::min(int(it - bars_.begin()), GetSize() - 1);
+  }
+  int GetAboutIndexByDate2(uint32_t date) override { return GetAboutIndexByDate(date); }
+  int GetMinMaxInfo(int, int, float*, float*) override { return 0; }
+  int GetKType() override { return 6; }
+  int GetCurFormat() override { return 0; }
+  int Reserved17() override { return 0; }
+  void ChangeCurFormat(int, uint32_t, double) override {}
+  void SetMaindataType(int) override {}
+  int GetMaindataType() override { return 0; }
+  float MaindataAt(int) override { return 0; }
+  BOOL IsAdjacentDays(int, int) override { return 0; }
+  int GetDiff(double*, uint32_t, int) override { return 0; }
+  int GetDiffPercent(double*, uint32_t, int) override { return 0; }
+  int GetScope(double*, uint32_t, int) override { return 0; }
+  int GetVolumeSum(double*, uint32_t, int) override { return 0; }
+  int GetRatioVolume(double*, uint32_t, int) override { return 0; }
+  int GetRS(double*, uint32_t, int) override { return 0; }
+  int GetMA(double*, int, int) override { return 0; }
+  const CostDistribution* GetCostDistribution(int) override { return nullptr; }
+  float GetTQ(int) override { return 0; }
+  float GetDR(int) override { return 0; }
+  float GetHCTQ(int index) override { return ElementAt(index) ? bases_[size_t(index)] : 0.0f; }
+
+ private:
+  std::vector<kdata_t> bars_;
+  std::vector<float> bases_;
+};
+
+// A stock with day bars (none: no K-line object) and stored records by
+// kind, counting how often its data are prepared and asked for.
+class FlowStock final : public qn_test::StockDouble {
+ public:
+  explicit FlowStock(std::string marketCode = "SHHQ600000", uint32_t id = 1)
+      : StockDouble(id, std::move(marketCode), "浦发银行") {}
+  std::unique_ptr<FlowKData> kdata;
+  std::map<int, std::string> records;  // kind -> the stored records' bytes
+  std::atomic<int> prepares{0};
+  std::atomic<int> kdataCalls{0};
+
+  void SetBars(const std::vector<Bar>& bars) { kdata = std::make_unique<FlowKData>(bars); }
+  BOOL PrepareData2() override {
+    ++prepares;
+    return TRUE;
+  }
+  IKDataObject* GetKData(int period) override {
+    ++kdataCalls;
+    return period == 6 ? kdata.get() : nullptr;
+  }
+  const void* LoadData(int kind, int recordSize, int* count) override {
+    const auto it = records.find(kind);
+    if (it == records.end() || recordSize <= 0) {
+      if (count) *count = 0;
+      return nullptr;
+    }
+    if (count) *count = int(it->second.size() / size_t(recordSize));
+    return it->second.data();
+  }
+};

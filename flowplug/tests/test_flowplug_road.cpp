@@ -1,0 +1,210 @@
+// The plug-in in the whole terminal, signed on to the loopback sign centre
+// and quote server: the real library from Plugins/, and the same library
+// with test tools in its tool table from a folder of its own. The decision
+// tools open through the terminal's eight commands and the plug-in's own
+// menu command, survive the frame's subscription passes, and the library
+// is unmapped when the terminal has ended.
+#include <dlfcn.h>
+
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <QtGlobal>
+
+#include "child_frames.h"
+#include "command_registry.h"
+#include "clock.h"
+#include "host_object.h"
+#include "main_frame.h"
+#include "sign_on_dlg.h"
+#include "string_value.h"
+#include "temp_folder.h"
+#include "terminal_globals.h"
+#include "terminal_ids.h"
+#include "terminal_script.h"
+#include "text_codec.h"
+
+namespace {
+
+using quill::tools::CPeerProcess;
+
+// A menu pick on the frame, with what it posts handled too.
+void RunFrameCommand(CFrameWnd* frame, UINT id) {
+  frame->SendMessage(WM_COMMAND, id, 0);
+  for (int i = 0; i < 3; ++i) wp::PumpMessages();
+}
+
+std::vector<std::string>& LogLines() {
+  static std::vector<std::string> lines;
+  return lines;
+}
+void KeepLog(QtMsgType, const QMessageLogContext&, const QString& text) { LogLines().push_back(text.toStdString()); }
+
+// The terminal's commands and the tools they open, with the captions the
+// test tools give their frames.
+struct ToolCommand {
+  UINT command;
+  const char* caption;
+};
+const ToolCommand kCommands[] = {
+    {ID_TOOL_LIMIT_VANE, "资金流速计"},  {ID_TOOL_DRAGON_POOL, "行业龙头"}, {ID_TOOL_PANORAMA, "化龙池"},
+    {ID_TOOL_FUND_BEHAVIOUR, "资金行为分析"}, {ID_TOOL_BOARD_ROTATION, "板块轮值表"}, {ID_TOOL_FUND_DECISION, "资金决策"},
+    {ID_TOOL_TECH_DECISION, "技术决策"},   {ID_TOOL_INFO_DECISION, "信息决策"},
+};
+
+std::string TextOf(HWND hwnd) {
+  CString text;
+  if (CWnd* w = CWnd::FromHandle(hwnd)) w->GetWindowText(text);
+  return text.GetString();
+}
+
+// The plug-in's item of the 插件 menu, or null.
+CCommandItem* MonitorItem() {
+  CCommandRegistry* registry = GetCommandRegistry();
+  for (int i = 0; registry && i < registry->GetCount(); ++i) {
+    CCommandItem* item = registry->GetItemAt(i);
+    if (item->GetType() != COMMANDTYPE_MENU) continue;
+    IString* caption = CreateStringValue(nullptr);
+    item->GetCaption(caption);
+    const char* text = caption->GetString();
+    const bool found = text && wp::FromCodePage(text) == "操盘精灵监控";
+    caption->Release();
+    if (found) return item;
+  }
+  return nullptr;
+}
+
+class FlowplugRoad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(PrepareTerminalWork(work_.path()));
+    ASSERT_TRUE(peers_.Start(work_.path(), {"--stocks", "20"}, "trader:secret")) << peers_.Error();
+    LogLines().clear();
+    previous_ = qInstallMessageHandler(&KeepLog);
+  }
+  void TearDown() override {
+    qInstallMessageHandler(previous_);
+    ForgetTerminalWork();
+  }
+  // From the sign-on dialog to exit, with the plug-in folder named and the
+  // steps after the sign-on.
+  void Run(const char* pluginFolder, const std::function<void()>& signedOn) {
+    CTerminalApp app;
+    script_.Then([=] {
+      CSignOnDlg* dlg = CSignOnDlg::Showing();
+      if (!dlg || !dlg->IsWindowVisible()) return false;
+      IString* name = CreateStringValue(pluginFolder);
+      GetHost()->SetPluginFolderName(name);
+      name->Release();
+      TypeInto(dlg, CSignOnDlg::IDC_USER, "trader");
+      TypeInto(dlg, CSignOnDlg::IDC_PASSWORD, "secret");
+      QTest::mouseClick(Control(dlg, IDOK), Qt::LeftButton);
+      return true;
+    });
+    script_.Then([] {
+      CMainFrame* frame = GetMainFrame();
+      return frame && frame->IsWindowVisible() && AfxGetProfile().GetSignedOn() == 1;
+    });
+    signedOn();
+    script_.Then([] {
+      GetTerminalApp()->m_bAskBeforeExit = FALSE;
+      GetMainFrame()->PostMessage(WM_CLOSE);
+      return true;
+    });
+    RunTerminalScript(script_);
+  }
+  bool Logged(const std::string& text) const {
+    for (const std::string& line : LogLines())
+      if (line.find(text) != std::string::npos) return true;
+    return false;
+  }
+  static bool Mapped(const std::string& folder) {
+    const std::string path = std::string(QUILL_BIN_DIR) + "/" + folder + "/libflowplug.so";
+    void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (lib) dlclose(lib);
+    return lib != nullptr;
+  }
+  // The frame of the active child, its title and whether it hosts a tool.
+  static std::string ActiveChildTitle() {
+    auto* child = dynamic_cast<CMDIChildFrame*>(GetMainFrame()->MDIGetActive());
+    return child && child->GetView() ? TextOf(child->m_hWnd) : std::string();
+  }
+
+  TempFolder work_;
+  CTerminalPeers peers_;
+  Script script_;
+  QtMessageHandler previous_ = nullptr;
+};
+
+// The 资金行为分析 dialog of the plug-in, when shown.
+HWND ShownBehaviourDialog() {
+  const HWND h = ::FindWindow(nullptr, "资金行为分析");
+  return h && ::IsWindowVisible(h) ? h : 0;
+}
+
+TEST_F(FlowplugRoad, TheRealLibraryLoadsAddsItsMenuCommandShowsTheDialogAndIsUnmappedAtExit) {
+  bool menu = false, dialog = false, noTool = true;
+  Run("Plugins", [&] {
+    script_.Then([&] {
+      menu = MonitorItem() != nullptr;
+      for (const ToolCommand& c : kCommands) {
+        RunFrameCommand(GetMainFrame(), c.command);
+        if (c.command != ID_TOOL_FUND_BEHAVIOUR && !ActiveChildTitle().empty()) noTool = false;
+      }
+      dialog = ShownBehaviourDialog() != 0;
+      return true;
+    });
+  });
+  EXPECT_TRUE(Logged("plug-in loaded:")) << "the load is logged";
+  EXPECT_TRUE(Logged("Plugins/libflowplug.so"));
+  EXPECT_TRUE(menu) << "its 插件 menu holds 操盘精灵监控";
+  EXPECT_TRUE(dialog) << "34913 shows 资金行为分析";
+  EXPECT_TRUE(noTool) << "tools without a window class open nothing";
+  EXPECT_FALSE(Mapped("Plugins")) << "unmapped at exit";
+}
+
+TEST_F(FlowplugRoad, TheEightCommandsAndTheMenuCommandOpenTheirToolsWhichOutliveTheSubscriptionPasses) {
+  std::vector<std::string> titles;
+  std::string monitor;
+  bool dialog = false;
+  int alive = 0;
+  std::vector<HWND> tools;
+  uint64_t openedAt = 0;
+  Run("FlowTestPlugins", [&] {
+    script_.Then([&] {
+      for (const ToolCommand& c : kCommands) {
+        RunFrameCommand(GetMainFrame(), c.command);
+        if (c.command == ID_TOOL_FUND_BEHAVIOUR) {
+          dialog = ShownBehaviourDialog() != 0;
+          continue;
+        }
+        titles.push_back(ActiveChildTitle());
+        auto* child = dynamic_cast<CMDIChildFrame*>(GetMainFrame()->MDIGetActive());
+        if (child && child->GetView()) tools.push_back(child->GetView()->GetHwnd());
+      }
+      CCommandItem* item = MonitorItem();
+      if (item) RunFrameCommand(GetMainFrame(), UINT(item->RegistryId()));
+      monitor = ActiveChildTitle();
+      openedAt = GetTickCount64();
+      return true;
+    });
+    // Several passes of 100 ms with a tool's frame active.
+    script_.Then([&] {
+      if (GetTickCount64() - openedAt < 600) return false;
+      for (HWND h : tools) alive += ::IsWindow(h) ? 1 : 0;
+      return true;
+    });
+  });
+  ASSERT_EQ(titles.size(), 7u);
+  for (size_t i = 0, c = 0; c < std::size(kCommands); ++c) {
+    if (kCommands[c].command == ID_TOOL_FUND_BEHAVIOUR) continue;
+    EXPECT_NE(titles[i].find(kCommands[c].caption), std::string::npos) << titles[i];
+    ++i;
+  }
+  EXPECT_TRUE(dialog) << "34913 shows 资金行为分析";
+  EXPECT_NE(monitor.find("操盘精灵监控"), std::string::npos) << monitor;
+  EXPECT_EQ(alive, 7) << "the subscription passes leave the tools alone";
+  EXPECT_FALSE(Mapped("FlowTestPlugins")) << "unmapped at exit";
+}
+
+}  // namespace
