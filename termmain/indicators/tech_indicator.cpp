@@ -6,6 +6,7 @@
 #include "app_fonts.h"
 #include "chip_indicators.h"
 #include "price_overlays.h"
+#include "valuation_indicator.h"
 #include "chart_draw.h"
 #include "dc.h"
 #include "profile.h"
@@ -238,6 +239,7 @@ void CTechIndicatorMap::CreateAll() {
   for (int id : {72, 73, 74, 75, 77, 78, 79}) add(id, std::make_unique<CCyfIndicator>(owner_, holder_, context_, id));
   add(76, std::make_unique<CCywIndicator>(owner_, holder_, context_, 76));
   add(80, std::make_unique<CCydIndicator>(owner_, holder_, context_, 80));
+  for (int id : {61, 60, 59}) add(id, std::make_unique<CValuationIndicator>(owner_, holder_, context_, id));
   add(7, std::make_unique<CCostMAIndicator>(owner_, holder_, context_, 7));
   add(8, std::make_unique<CLongShortIndicator>(owner_, holder_, context_, 8));
 }

@@ -7,6 +7,7 @@
 #include <QImage>
 
 #include <map>
+#include <vector>
 
 #include "canvas.h"
 #include "dc.h"
@@ -41,6 +42,15 @@ class PeriodStock : public qn_test::StockDouble {
  public:
   using StockDouble::StockDouble;
   std::map<int, FakeKData*> periods;
+  std::map<int, std::vector<uint8_t>> records;  // by kind: what LoadData gives
+  std::map<int, int> recordSizes;
+  bool index = false;
+  BOOL IsIndex() override { return index; }
+  const void* LoadData(int kind, int, int* count) override {
+    auto it = records.find(kind);
+    if (count) *count = it == records.end() ? 0 : int(it->second.size()) / recordSizes[kind];
+    return it == records.end() || it->second.empty() ? nullptr : it->second.data();
+  }
   IKDataObject* GetKData(int period) override {
     auto it = periods.find(period);
     if (it == periods.end()) return nullptr;
