@@ -16,6 +16,14 @@ void BuildChipCostSeries(IStockHolder* holder, DrawContext* context, std::vector
                       out);
 }
 
+ChartSources WithTerminalSources(ChartSources s) {
+  if (!s.receiver) s.receiver = GetStkReceiver();
+  if (!s.boards) s.boards = GetBoardData();
+  if (!s.collector) s.collector = GetSubscriptionCollector();
+  if (!s.request) s.request = GetNetRequest();
+  return s;
+}
+
 int LegendBar(const ChartViewState& view) { return view.locked >= 0 ? view.locked : view.cursor; }
 
 float BarFactor(IKDataObject* data, int i, bool format3) {

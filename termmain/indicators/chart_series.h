@@ -9,6 +9,21 @@
 class IStockHolder;
 struct DrawContext;
 struct ChartViewState;
+struct IBoardData;
+struct IStkReceiver;
+struct ISubscriptionCollector;
+struct INetAsyncRequest;
+
+// Where the indicators that read other stocks find the store, the boards,
+// the subscriptions and the requests; the terminal's own for what is not
+// set.
+struct ChartSources {
+  IStkReceiver* receiver = nullptr;
+  IBoardData* boards = nullptr;
+  ISubscriptionCollector* collector = nullptr;
+  INetAsyncRequest* request = nullptr;
+};
+ChartSources WithTerminalSources(ChartSources sources);
 
 // The chip-cost series of the chart's shown data for a window of n days;
 // empty without a stock or data.

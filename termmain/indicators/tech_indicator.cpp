@@ -5,6 +5,7 @@
 
 #include "app_fonts.h"
 #include "chip_indicators.h"
+#include "leader_indicator.h"
 #include "price_overlays.h"
 #include "valuation_indicator.h"
 #include "chart_draw.h"
@@ -240,6 +241,7 @@ void CTechIndicatorMap::CreateAll() {
   add(76, std::make_unique<CCywIndicator>(owner_, holder_, context_, 76));
   add(80, std::make_unique<CCydIndicator>(owner_, holder_, context_, 80));
   for (int id : {61, 60, 59}) add(id, std::make_unique<CValuationIndicator>(owner_, holder_, context_, id));
+  for (int id : {58, 57}) add(id, std::make_unique<CLtzbIndicator>(owner_, holder_, context_, id));
   add(7, std::make_unique<CCostMAIndicator>(owner_, holder_, context_, 7));
   add(8, std::make_unique<CLongShortIndicator>(owner_, holder_, context_, 8));
 }

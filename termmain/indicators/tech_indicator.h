@@ -97,8 +97,8 @@ class CTechIndicatorMap {
   CTechIndicatorMap& operator=(const CTechIndicatorMap&) = delete;
 
   // One object per id that has a class of the system's own indicators:
-  // the chip panes, the valuation lines, the cost lines and the long/short
-  // marks.
+  // the chip panes, the valuation lines, the leader panes, the cost lines
+  // and the long/short marks.
   void CreateAll();
   CTechIndicator* Find(int id) const;
   void DeleteAll();

@@ -13,7 +13,6 @@
 #include "session_services.h"
 #include "stk_receiver.h"
 #include "stock_objects.h"
-#include "terminal_globals.h"
 
 namespace {
 
@@ -55,14 +54,6 @@ int CValuationIndicator::OnStockChanged() {
   return -1;
 }
 
-ValuationSources CValuationIndicator::Sources() const {
-  ValuationSources s = sources_;
-  if (!s.receiver) s.receiver = GetStkReceiver();
-  if (!s.boards) s.boards = GetBoardData();
-  if (!s.collector) s.collector = GetSubscriptionCollector();
-  return s;
-}
-
 void CValuationIndicator::SetRelated(IStockObject* related) {
   if (related_) related_->Release();
   related_ = related;
@@ -72,7 +63,7 @@ void CValuationIndicator::LoadValuationRecords() {
   points_.clear();
   records_.clear();
   IStockObject* stock = context_ ? context_->stock : nullptr;
-  const ValuationSources s = Sources();
+  const ChartSources s = WithTerminalSources(sources_);
   if (!stock || !s.receiver || !s.boards || !s.collector) return;
   if (!s.collector->IsKindAvailable(stock->GetStockMarketCode(), kValuationSet)) return;
   SetRelated(nullptr);

@@ -7,19 +7,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "chart_series.h"
 #include "tech_indicator.h"
 #include "valuation_records.h"
 
-struct IBoardData;
-struct IStkReceiver;
-struct ISubscriptionCollector;
-
-// Where the records come from; the terminal's own when not set.
-struct ValuationSources {
-  IStkReceiver* receiver = nullptr;
-  IBoardData* boards = nullptr;
-  ISubscriptionCollector* collector = nullptr;
-};
 
 class CValuationIndicator : public CTechIndicator {
  public:
@@ -40,10 +31,9 @@ class CValuationIndicator : public CTechIndicator {
   // The records of the stock the id reads, sorted; the cache emptied.
   void LoadValuationRecords();
   const std::vector<ValuationRecord>& Records() const { return records_; }
-  void UseSources(const ValuationSources& sources) { sources_ = sources; }
+  void UseSources(const ChartSources& sources) { sources_ = sources; }
 
  private:
-  ValuationSources Sources() const;
   void SetRelated(IStockObject* related);
   // The close of the related stock's daily bar of the date; 0 without.
   float RelatedClose(uint32_t date);
@@ -56,5 +46,5 @@ class CValuationIndicator : public CTechIndicator {
   IKDataObject* relatedDaily_ = nullptr;
   IStockObject* relatedDailyOf_ = nullptr;
   IStockObject* related_ = nullptr;
-  ValuationSources sources_;
+  ChartSources sources_;
 };

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "indicator_chart.h"
+#include "store_doubles.h"
 #include "profile.h"
 #include "session_services.h"
 #include "valuation_indicator.h"
@@ -15,6 +16,9 @@ namespace {
 
 using indtest::Chart;
 using indtest::PeriodStock;
+using indtest::Boards;
+using indtest::Collector;
+using indtest::Receiver;
 
 TEST(ValuationRecords, TheRecordInForceAndThePointsOfIt) {
   const std::vector<ValuationRecord> records = {{20240102, 20, 10}, {20240105, 30, 12}};
@@ -65,57 +69,6 @@ std::vector<uint8_t> ValuationBlock(std::initializer_list<ValuationRecord> recor
   return block;
 }
 
-class Receiver : public qn_test::ReceiverDouble {
- public:
-  std::map<std::string, PeriodStock*> stocks;
-  IStockObject* GetStockByMarketCode(const char* code) override {
-    auto it = stocks.find(code);
-    if (it == stocks.end()) return nullptr;
-    it->second->AddRef();
-    return it->second;
-  }
-};
-
-class Boards : public IBoardData {
- public:
-  std::map<std::string, std::string> boardOf;
-  HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
-  ULONG AddRef() override { return 1; }
-  ULONG Release() override { return 1; }
-  int GetBoardNames(char**) override { return 0; }
-  void FreeBuffer(void**) override {}
-  int GetBoardStocks(const char*, char**) override { return 0; }
-  void FreeBuffer2(void**) override {}
-  BOOL GetBoardIndexByStockCode(const char* code, char out[kCodeSlot]) override {
-    auto it = boardOf.find(code);
-    if (it == boardOf.end()) return FALSE;
-    std::snprintf(out, kCodeSlot, "%s", it->second.c_str());
-    return TRUE;
-  }
-  BOOL GetBoardIndexByBoardName(const char*, char*) override { return FALSE; }
-  int GetAShareCodes(char**) override { return 0; }
-  int GetCodesOfTypes(char**) override { return 0; }
-  BOOL GetTradeBoardByStockCode(const char*, char*) override { return FALSE; }
-};
-
-class Collector : public ISubscriptionCollector {
- public:
-  bool available = true;
-  HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
-  ULONG AddRef() override { return 1; }
-  ULONG Release() override { return 1; }
-  void Begin() override {}
-  int Commit() override { return 0; }
-  int AddKey(int, uint32_t, int, uint32_t, uint32_t) override { return 0; }
-  int AddStock(int, IStockObject*, uint32_t, uint32_t) override { return 0; }
-  int AddFlagged(int, uint32_t, uint32_t, int) override { return 0; }
-  void AddStocks(int, int, IStockObject**, uint32_t, uint32_t) override {}
-  BOOL IsKindAvailable(const char*, int dynamicId) override { return available && dynamicId == 90; }
-  BOOL HasDynamicData(uint32_t, int) override { return 0; }
-  BOOL HasRequestKind(uint32_t, int) override { return 0; }
-  int Reserved12(int, int) override { return 0; }
-};
-
 // A share SHHQ600000 in board BARDZ0101 and the Shanghai index, each with
 // ten days and its own valuation records.
 class ValuationLines : public ::testing::Test {
@@ -142,7 +95,7 @@ class ValuationLines : public ::testing::Test {
   }
   std::unique_ptr<CValuationIndicator> Make(int id) {
     auto t = std::make_unique<CValuationIndicator>(nullptr, &chart.holder, &chart.context, id);
-    t->UseSources(ValuationSources{&receiver, &boards, &collector});
+    t->UseSources(ChartSources{&receiver, &boards, &collector, nullptr});
     t->LoadValuationRecords();
     return t;
   }
@@ -201,9 +154,9 @@ TEST_F(ValuationLines, AnIndexChartHasNoOwnPointsAndIndustryOnlyForTheShanghaiIn
 }
 
 TEST_F(ValuationLines, WithoutTheSetOrABoardThereAreNoRecords) {
-  collector.available = false;
+  collector.available.clear();
   EXPECT_TRUE(Make(59)->Records().empty());
-  collector.available = true;
+  collector.available = {90};
   boards.boardOf.clear();
   EXPECT_TRUE(Make(60)->Records().empty());
 }
