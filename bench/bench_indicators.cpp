@@ -5,13 +5,18 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 #include <memory>
 
 #include "chip_indicators.h"
 #include "chip_series.h"
 #include "indicator_chart.h"
+#include "leader_indicator.h"
 #include "ostrel_cyq_wnd.h"
 #include "price_overlays.h"
+#include "store_doubles.h"
+#include "valuation_indicator.h"
 #include "profile.h"
 #include "qt_bench_main.h"
 
@@ -31,10 +36,58 @@ void Fill(FakeKData& k, int bars) {
   }
 }
 
+// The store the valuation and leader panes read: the chart's stock with a
+// valuation record a week and a leader record a day, its board and the
+// Shanghai index with the same.
+struct Store {
+  indtest::PeriodStock board{90, "BARDZ0101", "银行"};
+  indtest::PeriodStock index{1, "SHHQ000001", "上证指数"};
+  FakeKData boardDays, indexDays;
+  indtest::Receiver receiver;
+  indtest::Boards boards;
+  indtest::Collector collector;
+
+  void Fill(indtest::Chart& chart) {
+    std::vector<uint8_t> valuation, leader;
+    for (int i = 0; i < chart.data.GetSize(); ++i) {
+      const uint32_t date = chart.data.bars[size_t(i)].m_date;
+      if (i % 5 == 0) {
+        uint8_t r[24] = {};
+        const float risk = 18, safety = 8;
+        std::memcpy(r + 4, &date, 4);
+        std::memcpy(r + 16, &risk, 4);
+        std::memcpy(r + 20, &safety, 4);
+        valuation.insert(valuation.end(), r, r + 24);
+      }
+      SQuillLtData lt{};
+      lt.m_dwDate = date;
+      lt.m_dwTime = 235959;
+      lt.m_nValues[0] = 3000 + (i * 37) % 4000;
+      lt.m_nValues[1] = 2000 + (i * 53) % 6000;
+      const auto* bytes = reinterpret_cast<const uint8_t*>(&lt);
+      leader.insert(leader.end(), bytes, bytes + sizeof lt);
+    }
+    boardDays = chart.data;
+    indexDays = chart.data;
+    for (indtest::PeriodStock* s : {&chart.stock, &board, &index}) {
+      s->records[34] = valuation;
+      s->recordSizes[34] = 24;
+      s->records[56] = leader;
+      s->recordSizes[56] = 52;
+    }
+    board.periods[6] = &boardDays;
+    index.periods[6] = &indexDays;
+    receiver.stocks = {{"SHHQ600000", &chart.stock}, {"BARDZ0101", &board}, {"SHHQ000001", &index}};
+    boards.boardOf["SHHQ600000"] = "BARDZ0101";
+  }
+  ChartSources Sources() { return ChartSources{&receiver, &boards, &collector, nullptr}; }
+};
+
 template <class T>
 void DrawPane(benchmark::State& state, int id) {
   AfxGetProfile().SetDefaults();
   indtest::Chart chart;
+  Store store;
   Fill(chart.data, 2000);
   chart.Show(1000, 1999);
   chart.graph.left = -1000;
@@ -43,6 +96,11 @@ void DrawPane(benchmark::State& state, int id) {
   chart.graph.low = 5;
   chart.graph.high = 20;
   T pane(nullptr, &chart.holder, &chart.context, id);
+  if constexpr (std::is_same_v<T, CValuationIndicator> || std::is_same_v<T, CLtzbIndicator>) {
+    store.Fill(chart);
+    pane.UseSources(store.Sources());
+    pane.OnStockChanged();
+  }
   pane.SetRect(0, 0, 1000, 200);
   Canvas canvas(1000, 200);
   pane.DrawLegendBar(&canvas.dc);  // the series once, as a chart's first paint
@@ -59,6 +117,12 @@ void Cys(benchmark::State& s) { DrawPane<CCyfIndicator>(s, 73); }
 void Cyf(benchmark::State& s) { DrawPane<CCyfIndicator>(s, 78); }
 void Cyw(benchmark::State& s) { DrawPane<CCywIndicator>(s, 76); }
 void Cyd(benchmark::State& s) { DrawPane<CCydIndicator>(s, 80); }
+void Valuation(benchmark::State& s) { DrawPane<CValuationIndicator>(s, 60); }
+void Leader57(benchmark::State& s) { DrawPane<CLtzbIndicator>(s, 57); }
+void Leader58(benchmark::State& s) { DrawPane<CLtzbIndicator>(s, 58); }
+BENCHMARK(Valuation)->Unit(benchmark::kMillisecond);
+BENCHMARK(Leader57)->Unit(benchmark::kMillisecond);
+BENCHMARK(Leader58)->Unit(benchmark::kMillisecond);
 BENCHMARK(CostLines)->Unit(benchmark::kMillisecond);
 BENCHMARK(LongShort)->Unit(benchmark::kMillisecond);
 BENCHMARK(Cyqk)->Unit(benchmark::kMillisecond);

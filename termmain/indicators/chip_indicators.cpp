@@ -42,11 +42,12 @@ template <class ValueAt>
 void Polyline(CDC* dc, CTechIndicator& pane, const ChartViewState& view, int half, COLORREF colour, ValueAt value) {
   CPen pen(PS_SOLID, 1, colour);
   CPen* old = dc->SelectObject(&pen);
-  LinePath path{dc};
+  LinePath path(dc);
   for (int i = view.first; i <= view.last; ++i) {
     float v = 0;
     if (value(i, &v)) path.To(view.graph->IndexToX(i) + (i == view.first ? 0 : half), pane.ValueToY(v));
   }
+  path.Finish();
   dc->SelectObject(old);
 }
 

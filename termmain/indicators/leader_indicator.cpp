@@ -205,12 +205,20 @@ void CLtzbIndicator::ReloadLtzbData() {
     CStock* stock = source_.Stock(line);
     if (!object || !stock || !s.collector || !s.collector->IsKindAvailable(object->GetStockMarketCode(), kHistorySet)) {
       out.clear();
+      copied_[line] = Copied();
       continue;
     }
     const CQuillLtData& pushed = stock->GetQuillLtData();
     const SQuillLtData* latest = pushed.GetSize() ? &pushed.ElementAt(pushed.GetSize() - 1) : nullptr;
     int count = 0;
     const auto* history = static_cast<const SQuillLtData*>(object->LoadData(kHistoryKind, kRecordSize, &count));
+    Copied& c = copied_[line];
+    const bool sameLatest = latest ? c.hasLatest && std::memcmp(&c.latest, latest, sizeof *latest) == 0 : !c.hasLatest;
+    if (c.history == history && c.count == count && sameLatest) continue;
+    c.history = history;
+    c.count = count;
+    c.hasLatest = latest != nullptr;
+    if (latest) c.latest = *latest;
     JoinLtRecords(history, count, latest, out);
   }
 }

@@ -93,6 +93,14 @@ class CLtzbIndicator : public CTechIndicator {
   int columns_[2];
   RECT boxes_[2] = {};
   std::vector<SQuillLtData> records_[2];
+  // What each line's records were copied from, so that an unchanged store
+  // is not copied again.
+  struct Copied {
+    const void* history = nullptr;
+    int count = -1;
+    SQuillLtData latest{};
+    bool hasLatest = false;
+  } copied_[2];
   CLtzbDataSource source_;
   ChartSources sources_;
   int option_ = 0;

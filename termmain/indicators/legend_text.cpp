@@ -29,3 +29,10 @@ LegendFormat::LegendFormat(const char* format, ...) {
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
 }
+
+LinePath::~LinePath() { Finish(); }
+
+void LinePath::Finish() {
+  if (points_.size() >= 2) dc_->Polyline(points_.data(), int(points_.size()));
+  points_.clear();
+}

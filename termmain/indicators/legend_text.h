@@ -3,6 +3,8 @@
 // and the lines of their curves.
 #pragma once
 
+#include <vector>
+
 #include "dc.h"
 
 class LegendWriter {
@@ -26,19 +28,21 @@ class LegendWriter {
   int x_;
 };
 
-// A line through points given in order: the first moves there, the others
-// draw to it.
-struct LinePath {
-  CDC* dc;
-  bool started = false;
-  void To(int x, int y) {
-    if (started) {
-      dc->LineTo(x, y);
-    } else {
-      dc->MoveTo(x, y);
-      started = true;
-    }
-  }
+// A line through points given in order, drawn in one call by Finish (a
+// chart's thousand segments cost the painter one set-up, not one each).
+class LinePath {
+ public:
+  explicit LinePath(CDC* dc) : dc_(dc) {}
+  ~LinePath();
+  LinePath(const LinePath&) = delete;
+  LinePath& operator=(const LinePath&) = delete;
+  void To(int x, int y) { points_.push_back(POINT{x, y}); }
+  // Draws what was given with the pen selected now.
+  void Finish();
+
+ private:
+  CDC* dc_;
+  std::vector<POINT> points_;
 };
 
 // "%.2f" and the like into a small buffer.

@@ -124,11 +124,12 @@ void CCostMAIndicator::Draw(CDC* dc) {
   for (int line = 0; line < 4; ++line) {
     CPen pen(PS_SOLID, 1, CostLineColour(line));
     CPen* old = dc->SelectObject(&pen);
-    LinePath path{dc};
+    LinePath path(dc);
     for (int i = view.first; i <= view.last && i < int(s.size()); ++i) {
       const float v = s[size_t(i)][size_t(line)];
       if (v > 0) path.To(view.graph->IndexToX(i) + view.bodyWidth / 2, view.graph->PriceToY(v));
     }
+    path.Finish();
     dc->SelectObject(old);
   }
 }

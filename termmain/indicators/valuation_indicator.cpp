@@ -161,22 +161,23 @@ void CValuationIndicator::Draw(CDC* dc) {
   if (RectIsEmpty(body_) || RangeUnset()) return;
   const int half = std::max(view.bodyWidth / 2, 1);
   const COLORREF colours[4] = {Colour(25), RGB(255, 0, 0), CentreColour(), RGB(255, 0, 255)};
-  bool have = false;
-  int lastX = 0;
-  ValuationPoint last{};
+  // Each series is one line from the first visible bar with a point on.
+  std::vector<std::pair<int, ValuationPoint>> points;
+  points.reserve(size_t(view.last - view.first + 1));
   for (int i = view.first; i <= view.last; ++i) {
     ValuationPoint p;
-    if (!GetValuationPoint(i, &p, TRUE)) continue;
-    const int x = view.graph->IndexToX(i) + (i == view.first ? 0 : half);
-    if (have) {
-      const float from[4] = {last.price, last.risk, last.centre, last.safety};
-      const float to[4] = {p.price, p.risk, p.centre, p.safety};
-      for (int line = 0; line < 4; ++line)
-        DrawSolidLine(dc, 1, colours[line], lastX, ValueToY(from[line]), x, ValueToY(to[line]));
+    if (GetValuationPoint(i, &p, TRUE)) points.emplace_back(view.graph->IndexToX(i) + (i == view.first ? 0 : half), p);
+  }
+  for (int line = 0; line < 4; ++line) {
+    CPen pen(PS_SOLID, 1, colours[line]);
+    CPen* old = dc->SelectObject(&pen);
+    LinePath path(dc);
+    for (const auto& [x, p] : points) {
+      const float v = line == 0 ? p.price : line == 1 ? p.risk : line == 2 ? p.centre : p.safety;
+      path.To(x, ValueToY(v));
     }
-    have = true;
-    lastX = x;
-    last = p;
+    path.Finish();
+    dc->SelectObject(old);
   }
 }
 
