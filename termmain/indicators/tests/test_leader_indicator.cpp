@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -149,15 +150,11 @@ TEST_F(LeaderPane, AStockWithoutABoardHasNoSecondLine) {
 }
 
 TEST_F(LeaderPane, TheBoxesShowThePictureTheirValueChooses) {
+  // The program's own pictures, installed in a work folder of the test's.
   QTemporaryDir work;
   ASSERT_TRUE(QDir(work.path()).mkpath("ViewSet"));
-  const std::pair<const char*, QColor> pictures[] = {
-      {"LTZB_LT.jpg", QColor(255, 0, 0)}, {"LTZB_GF.jpg", QColor(255, 255, 0)}, {"LTZB_LW.jpg", QColor(0, 160, 0)}};
-  for (const auto& [name, colour] : pictures) {
-    QImage image(40, 40, QImage::Format_RGB32);
-    image.fill(colour);
-    ASSERT_TRUE(image.save(work.path() + "/ViewSet/" + name, "JPG", 100));
-  }
+  for (const char* name : {"LTZB_LT.jpg", "LTZB_GF.jpg", "LTZB_LW.jpg"})
+    ASSERT_TRUE(QFile::copy(QString(QUILL_BIN_DIR) + "/ViewSet/" + name, work.path() + "/ViewSet/" + name)) << name;
   AfxGetProfile().SetWorkDirectory(work.path().toUtf8().constData());
   auto t = Make(57);
   t->OnStockChanged();
@@ -167,14 +164,12 @@ TEST_F(LeaderPane, TheBoxesShowThePictureTheirValueChooses) {
   Canvas canvas(400, 200, RGB(1, 2, 3));
   t->DrawLegendBar(&canvas.dc);
   const QImage image = canvas.Image();
-  auto near = [](COLORREF c, int r, int g, int b) {
-    return std::abs(int(GetRValue(c)) - r) < 40 && std::abs(int(GetGValue(c)) - g) < 40 &&
-           std::abs(int(GetBValue(c)) - b) < 40;
-  };
+  auto red = [](COLORREF c) { return GetRValue(c) > GetGValue(c) + 80 && GetRValue(c) > GetBValue(c) + 80; };
+  auto green = [](COLORREF c) { return GetGValue(c) > GetRValue(c) + 60 && GetGValue(c) > GetBValue(c) + 40; };
   // Line 1 (the stock's industry, A 60 above 45): the leader's red, right.
-  EXPECT_TRUE(near(PixelAt(image, 350, 80), 255, 0, 0));
+  EXPECT_TRUE(red(PixelAt(image, 320, 80)));
   // Line 2 (the share in its board, B 35 below 40): the tail's green, left.
-  EXPECT_TRUE(near(PixelAt(image, 150, 80), 0, 160, 0));
+  EXPECT_TRUE(green(PixelAt(image, 120, 80)));
   AfxGetProfile().SetDefaults();
 }
 
