@@ -157,6 +157,9 @@ void CTechIndicator::Draw(CDC* dc) {
 
 void CTechIndicator::DrawAxisLabels(CDC* dc) {
   if (!dc || RectIsEmpty(axis_)) return;
+  // A pane without a range (its values never reach 0.01) has no labels
+  // rather than "nan" ones.
+  if (RangeUnset() && !CalcRange()) return;
   CFont* font = SelectSimSunFont(dc, 12);
   const COLORREF colour = dc->SetTextColor(Colour(25));
   const int mode = dc->SetBkMode(TRANSPARENT);

@@ -175,6 +175,21 @@ TEST_F(ChipIndicators, CyqkCandlesStartAtTheSecondBarAndAFlatRangeSitsInTheMiddl
   EXPECT_EQ(flat.ValueToY(100), (body.top + body.bottom) / 2);
 }
 
+TEST_F(ChipIndicators, APaneWithoutARangeDrawsBackgroundAndGridButNoLabels) {
+  for (auto& bar : chart.data.bars) bar.m_fVolume = 0;  // nothing turns over: CYW stays 0
+  CCywIndicator t(nullptr, &chart.holder, &chart.context, 76);
+  t.SetRect(110, 10, 410, 250);
+  Canvas canvas(420, 260, RGB(1, 2, 3));
+  t.DrawLegendBar(&canvas.dc);
+  float lo = 0, hi = 0;
+  EXPECT_FALSE(t.GetRange(0, &lo, &hi));
+  const QImage image = canvas.Image();
+  EXPECT_EQ(PixelAt(image, 380, 100), AfxGetProfile().GetColor(15)) << "the background";
+  const RECT axis = t.GetAxisRect();
+  for (int y = axis.top; y < axis.bottom; ++y)
+    for (int x = axis.left; x < axis.right; ++x) ASSERT_EQ(PixelAt(image, x, y), RGB(1, 2, 3)) << x << "," << y;
+}
+
 TEST_F(ChipIndicators, CostLinesOnBlackAndOnWhite) {
   struct Case {
     const char* scheme;
