@@ -9,6 +9,8 @@
 #include <memory>
 
 #include "chip_indicators.h"
+#include "leader_indicator.h"
+#include "valuation_indicator.h"
 #include "chip_series.h"
 #include "indicator_chart.h"
 #include "price_overlays.h"
@@ -66,6 +68,8 @@ TEST_F(ChipIndicators, EveryClassSavesAndLoadsItsStateBlock) {
       {"CYQK", Maker<CCyqIndicator>(71), false},         {"CYS 5", Maker<CCyfIndicator>(72), false},
       {"CYF 34", Maker<CCyfIndicator>(79), false},       {"CYW", Maker<CCywIndicator>(76), true},
       {"CYD", Maker<CCydIndicator>(80), true},
+      {"valuation", Maker<CValuationIndicator>(59), false}, {"leader 57", Maker<CLtzbIndicator>(57), false},
+      {"leader 58", Maker<CLtzbIndicator>(58), false},
   };
   for (const Case& c : cases) {
     auto t = c.make(chart);
@@ -96,6 +100,22 @@ TEST_F(ChipIndicators, EveryClassSavesAndLoadsItsStateBlock) {
     ASSERT_EQ(other->SaveState(again, sizeof again), size) << c.name;
     EXPECT_EQ(std::memcmp(again, buffer, size_t(size)), 0) << c.name << ": applied as saved";
   }
+}
+
+TEST_F(ChipIndicators, ALoadedLeaderWindowGoesIntoTheProfile) {
+  CLTZSPara& p = AfxGetProfile().GetTechParameters().m_ltzs;
+  const CLTZSPara before = p;
+  p.m_nDays = 7;
+  CLtzbIndicator source(nullptr, &chart.holder, &chart.context, 57);
+  BYTE buffer[32];
+  const int size = source.SaveState(buffer, sizeof buffer);
+  p.m_nDays = 2;
+  CLtzbIndicator t(nullptr, &chart.holder, &chart.context, 58);
+  ASSERT_TRUE(t.LoadState(buffer, size, FALSE));
+  EXPECT_EQ(p.m_nDays, 2) << "not applied";
+  ASSERT_TRUE(t.LoadState(buffer, size, TRUE));
+  EXPECT_EQ(p.m_nDays, 7);
+  p = before;
 }
 
 TEST_F(ChipIndicators, LoadedCostPeriodsGoIntoTheProfile) {
