@@ -262,6 +262,51 @@ TEST_F(ChipIndicators, OtherPeriodsThanDaysHaveNoCostsAndDoNotWidenThePriceScale
   EXPECT_NE(v, 0.0f);
 }
 
+TEST_F(ChipIndicators, EachPeriodTakesItsSeriesFromThePeriodItDerivesFrom) {
+  // Two days of 1-minute bars, their 5-minute bars (keys of each fifth
+  // minute), and the same keys as 15- and 30-minute data.
+  FakeKData minutes, fives;
+  for (uint32_t day : {20240301u, 20240304u}) {
+    chart.data.Add(day, 10, 11, 9, 10.5f, 1e5f, 1e6f);
+    for (int m = 0; m < 20; ++m) {
+      minutes.Add(day * 10000 + uint32_t(m), 10, 10.2f, 9.9f, 10 + m * 0.01f, 5000);
+      minutes.days.push_back(day);
+      if (m % 5 == 4) fives.Add(day * 10000 + uint32_t(m), 10, 10.2f, 9.9f, 10 + m * 0.01f, 25000);
+    }
+  }
+  chart.data.bars.erase(chart.data.bars.begin(), chart.data.bars.end() - 2);
+  chart.data.hctq.erase(chart.data.hctq.begin(), chart.data.hctq.end() - 2);
+  minutes.ktype = 1;
+  chart.stock.periods[1] = &minutes;
+  FakeKData quarters = minutes;
+  quarters.ktype = 3;
+  chart.stock.periods[3] = &quarters;
+  std::vector<ChipCostPoint> direct;
+  BuildIntradayChipCost(&minutes, &chart.data, "SHHQ600000", 13, {}, 0, direct);
+  ASSERT_EQ(direct.size(), 40u);
+  ASSERT_GT(direct[24].energy, 0.0f);
+  struct Case {
+    const char* name;
+    int period;
+    FakeKData* shown;
+    size_t points;
+  } cases[] = {{"1 minute: its own bars", 1, &minutes, 40}, {"5 minutes: from the 1-minute bars", 2, &fives, 8},
+               {"15 minutes: its own bars", 3, &quarters, 40}, {"30 minutes: from the 15-minute bars", 4, &fives, 8},
+               {"a period without a source", 13, &fives, 0}};
+  for (const Case& c : cases) {
+    c.shown->ktype = c.period;
+    std::vector<ChipCostPoint> out;
+    BuildChipCostSeries(&chart.stock, c.shown, 0, nullptr, 13, out);
+    ASSERT_EQ(out.size(), c.points) << c.name;
+    if (c.points == 8) {
+      EXPECT_EQ(out[4].energy, direct[24].energy) << c.name << ": the point of the bar's own minute";
+      EXPECT_EQ(out[4].profit, direct[24].profit) << c.name;
+    } else if (c.points) {
+      EXPECT_EQ(out[24].energy, direct[24].energy) << c.name;
+    }
+  }
+}
+
 TEST_F(ChipIndicators, LongShortDrawsDUnderABuyBar) {
   // Flat, then a rise: the first kind-1 buy comes at bar 18 or after.
   chart.data = FakeKData();
