@@ -7,7 +7,7 @@
 
 #include "binary_search.h"
 #include "byte_io.h"
-#include "chip_cost_series.h"
+#include "chip_cost.h"
 #include "stock_objects.h"
 
 namespace {
@@ -450,9 +450,9 @@ void CTechAnalyzer::BuildIndexRelativeSeries(IStockObject* stock, std::vector<Te
   if (!k) return;
   const char* code = stock ? stock->GetStockMarketCode() : nullptr;
   IndexMarketSeries wide;
-  if (IsMarketWideIndex(code)) LoadIndexMarketData(stock, wide, receiver);
+  if (IsIndexWithMarketSeries(code)) LoadIndexMarketData(stock, wide, receiver);
   std::vector<ChipCostPoint> chips;
-  BuildDailyChipCostSeries(k, code, 13, wide, chips);
+  BuildDailyChipCost(k, code, 13, wide, chips);
   const int size = k->GetSize();
   if (int(chips.size()) != size) return;
   out.assign(size_t(size), TechSignalRecord{0, 0, 0, 0, 0, 0});

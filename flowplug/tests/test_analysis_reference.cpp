@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "byte_io.h"
-#include "chip_cost_series.h"
+#include "chip_cost.h"
 #include "flow_analysis.h"
 #include "flow_stock_doubles.h"
 
@@ -153,7 +153,7 @@ TEST_F(NumpyReference, TheStochasticSeriesSignalBitsAndChipCostAgree) {
     CTechAnalyzer().BuildIndexRelativeSeries(s.stock.get(), series[s.code], &receiver, s.stock->kdata.get());
     IndexMarketSeries wide;
     LoadIndexMarketData(s.stock.get(), wide, &receiver);
-    BuildDailyChipCostSeries(s.stock->kdata.get(), s.code.c_str(), 13, wide, chips[s.code]);
+    BuildDailyChipCost(s.stock->kdata.get(), s.code.c_str(), 13, wide, chips[s.code]);
   }
   int bits = 0;
   for (const auto& row : reference_) {

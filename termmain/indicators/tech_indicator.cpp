@@ -4,10 +4,16 @@
 #include <cstdio>
 
 #include "app_fonts.h"
+#include "chip_indicators.h"
+#include "leader_indicator.h"
+#include "price_overlays.h"
+#include "valuation_indicator.h"
 #include "chart_draw.h"
 #include "dc.h"
 #include "profile.h"
 #include "resources.h"
+#include "stock.h"
+#include "stock_holder.h"
 #include "terminal_globals.h"
 
 namespace {
@@ -93,6 +99,24 @@ int CTechIndicator::HitTest(int x, int y) {
   return -1;
 }
 
+bool CTechIndicator::TakeNewStock(DWORD* stkId) {
+  CStock* stock = holder_ ? holder_->GetStock() : nullptr;
+  const DWORD id = stock ? stock->GetStockInfo().GetStkID() : 0;
+  if (id == *stkId) return false;
+  *stkId = id;
+  cachedFirst_ = cachedLast_ = -1;
+  return true;
+}
+
+bool CTechIndicator::TakeNewStock(std::string* marketCode) {
+  CStock* stock = holder_ ? holder_->GetStock() : nullptr;
+  const char* code = stock ? stock->GetStockInfo().GetStockMarketCode() : "";
+  if (*marketCode == code) return false;
+  *marketCode = code;
+  cachedFirst_ = cachedLast_ = -1;
+  return true;
+}
+
 bool CTechIndicator::RangeUnset() const { return IsUnset(max_) || IsUnset(min_); }
 
 BOOL CTechIndicator::GetRange(int, float* min, float* max) {
@@ -110,7 +134,8 @@ BOOL CTechIndicator::GetRange(int, float* min, float* max) {
 
 int CTechIndicator::ValueToY(float v) {
   if (RangeUnset()) CalcRange();
-  if (max_ - min_ == 0) return body_.bottom;
+  // A flat range (a pane at one value) sits in the middle of the body.
+  if (max_ - min_ == 0) return (body_.top + body_.bottom) / 2;
   return body_.bottom - int((body_.bottom - body_.top) * (v - min_) / (max_ - min_));
 }
 
@@ -132,6 +157,9 @@ void CTechIndicator::Draw(CDC* dc) {
 
 void CTechIndicator::DrawAxisLabels(CDC* dc) {
   if (!dc || RectIsEmpty(axis_)) return;
+  // A pane without a range (its values never reach 0.01) has no labels
+  // rather than "nan" ones.
+  if (RangeUnset() && !CalcRange()) return;
   CFont* font = SelectSimSunFont(dc, 12);
   const COLORREF colour = dc->SetTextColor(Colour(25));
   const int mode = dc->SetBkMode(TRANSPARENT);
@@ -208,7 +236,18 @@ CTechIndicatorMap::CTechIndicatorMap(CWnd* owner, IStockHolder* holder, DrawCont
 
 CTechIndicatorMap::~CTechIndicatorMap() { DeleteAll(); }
 
-void CTechIndicatorMap::CreateAll() { DeleteAll(); }
+void CTechIndicatorMap::CreateAll() {
+  DeleteAll();
+  auto add = [this](int id, std::unique_ptr<CTechIndicator> made) { Insert(id, std::move(made)); };
+  add(71, std::make_unique<CCyqIndicator>(owner_, holder_, context_, 71));
+  for (int id : {72, 73, 74, 75, 77, 78, 79}) add(id, std::make_unique<CCyfIndicator>(owner_, holder_, context_, id));
+  add(76, std::make_unique<CCywIndicator>(owner_, holder_, context_, 76));
+  add(80, std::make_unique<CCydIndicator>(owner_, holder_, context_, 80));
+  for (int id : {61, 60, 59}) add(id, std::make_unique<CValuationIndicator>(owner_, holder_, context_, id));
+  for (int id : {58, 57}) add(id, std::make_unique<CLtzbIndicator>(owner_, holder_, context_, id));
+  add(7, std::make_unique<CCostMAIndicator>(owner_, holder_, context_, 7));
+  add(8, std::make_unique<CLongShortIndicator>(owner_, holder_, context_, 8));
+}
 
 CTechIndicator* CTechIndicatorMap::Find(int id) const {
   auto it = items_.find(unsigned(id));

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -67,6 +68,10 @@ class CTechIndicator {
   RECT MaxBox() const;
   RECT HelpBox() const;
   bool RangeUnset() const;
+  // Whether the holder's stock is another than the one in *stkId (or
+  // *marketCode); stores it and forgets the cached visible bars.
+  bool TakeNewStock(DWORD* stkId);
+  bool TakeNewStock(std::string* marketCode);
 
   DrawContext* context_;
   CWnd* owner_;
@@ -91,9 +96,9 @@ class CTechIndicatorMap {
   CTechIndicatorMap(const CTechIndicatorMap&) = delete;
   CTechIndicatorMap& operator=(const CTechIndicatorMap&) = delete;
 
-  // One object per id that has a class of the system's own indicators;
-  // none of those classes is part of the program yet, so the map stays
-  // empty.
+  // One object per id that has a class of the system's own indicators:
+  // the chip panes, the valuation lines, the leader panes, the cost lines
+  // and the long/short marks.
   void CreateAll();
   CTechIndicator* Find(int id) const;
   void DeleteAll();

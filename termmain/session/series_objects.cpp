@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "market_wide_store.h"
 #include "stock_object.h"
 
 namespace {
@@ -33,10 +34,6 @@ constexpr int kLongHistoryBars = 400;
 bool IsDistributionMarket(const char* marketCode) {
   return marketCode && (std::strncmp(marketCode, "BARD", 4) == 0 || std::strncmp(marketCode, "SHHQ", 4) == 0 ||
                         std::strncmp(marketCode, "SZHQ", 4) == 0);
-}
-
-bool IsMarketIndex(const char* marketCode) {
-  return marketCode && (std::strcmp(marketCode, "SHHQ000001") == 0 || std::strcmp(marketCode, "SZHQ399001") == 0);
 }
 
 // One step of a holding walk: the bar's share of the volume (a fraction)
@@ -150,7 +147,7 @@ const CostDistribution* CKDataObject::GetCostDistribution(int index) {
   }
   if (ktype >= CKData::ktypeMin1 && ktype <= CKData::ktypeMin60) {
     // No day record stands for an index's minute bar.
-    if (IsMarketIndex(stock_->GetStockMarketCode())) return nullptr;
+    if (IsIndexWithMarketSeries(stock_->GetStockMarketCode())) return nullptr;
     return IntradayDistribution(index);
   }
   return nullptr;
@@ -165,7 +162,7 @@ const CostDistribution* CKDataObject::DayDistribution(int index) {
   const double threshold = withIssue && index < kLongHistoryBars ? 1.0 : kDayThreshold;
   // An index turns over what its market turns over, when that series is
   // there: 0.6 of the market's daily value.
-  if (!marketLoaded_ && IsMarketIndex(stock_->GetStockMarketCode())) {
+  if (!marketLoaded_ && IsIndexWithMarketSeries(stock_->GetStockMarketCode())) {
     LoadIndexMarketData(stock_, market_, MarketWideStore());
     marketLoaded_ = !market_.empty();  // a series that comes later is still found
   }
@@ -241,8 +238,7 @@ const CostDistribution* CKDataObject::IntradayDistribution(int index) {
 float CalcDayVolumePercent(IKDataObject* series, int n, IKDataObject* daySeries, int dayIndex) {
   if (!series || !daySeries || n < 0 || n >= series->GetSize() || dayIndex < 0 || dayIndex >= daySeries->GetSize())
     return 0;
-  const float hctq = daySeries->GetHCTQ(dayIndex);
-  if (!(hctq > 0)) return 0;
+  if (!(daySeries->GetHCTQ(dayIndex) > 0)) return 0;
   const uint32_t date = series->GetDateDay(n);
   double volume = 0;
   for (int i = n; i >= 0 && series->GetDateDay(i) == date; --i) {
@@ -250,6 +246,13 @@ float CalcDayVolumePercent(IKDataObject* series, int n, IKDataObject* daySeries,
     if (!k || !(k->m_fVolume > 0)) break;
     volume += k->m_fVolume;
   }
+  return DayVolumePercent(volume, daySeries, dayIndex);
+}
+
+float DayVolumePercent(double volume, IKDataObject* daySeries, int dayIndex) {
+  if (!daySeries || dayIndex < 0 || dayIndex >= daySeries->GetSize()) return 0;
+  const float hctq = daySeries->GetHCTQ(dayIndex);
+  if (!(hctq > 0)) return 0;
   double percent = volume * 100.0 / hctq;
   if (dayIndex >= 1) {
     const float before = daySeries->GetHCTQ(dayIndex - 1);

@@ -166,3 +166,6 @@ class CStockRecordList final : public IStockRecordList {
 };
 
 float CalcDayVolumePercent(IKDataObject* series, int n, IKDataObject* daySeries, int dayIndex);
+// The same from the volume of bar n's day up to it, for callers that walk
+// the bars in order and keep that sum themselves.
+float DayVolumePercent(double dayVolume, IKDataObject* daySeries, int dayIndex);

@@ -6,7 +6,7 @@
 #include "byte_io.h"
 #include "code_list.h"
 #include "database.h"
-#include "index_market_data.h"
+#include "market_wide_store.h"
 #include "profile.h"
 #include "session_log.h"
 #include "static_data_cache.h"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 
 #include "decoded_records.h"
@@ -30,8 +31,8 @@ constexpr int kMaxIntradayDays = 30;
 constexpr uint32_t kEndOfDay = 235959;
 
 const std::vector<uint8_t> kExchangeSets = {11, 12, 13, 18, 19, 20, 21, 22, 23, 24, 25, 27, 35, 36, 37, 38,
-                                            74, 82, 83, 94, 103, 104, 125, 128, 129, 130, 131, 132, 133, 134};
-const std::vector<uint8_t> kBoardSets = {11, 12, 13, 18, 19, 27, 82, 83, 94, 103, 104, 129};
+                                            74, 82, 83, 90, 94, 103, 104, 125, 128, 129, 130, 131, 132, 133, 134};
+const std::vector<uint8_t> kBoardSets = {11, 12, 13, 18, 19, 27, 82, 83, 90, 94, 103, 104, 129, 131, 132};
 const std::vector<uint8_t> kMarketWideSets = {kSimuKlineSet};
 
 uint16_t PriceWord(const Security& s) { return s.decimals >= 3 ? 5 : 4; }
@@ -136,6 +137,19 @@ QuillLtRecord LtRecord(const Security& s, uint32_t date, uint32_t time, const ma
   r.m_header = HeaderOf(s, date, time);
   const auto v = market::LtOf(f);
   std::copy(v.begin(), v.end(), r.m_nValues);
+  return r;
+}
+
+// The valuation band of a day (Wav_GzPrice): a risk level 30 % above and a
+// safety level 25 % below a slow mean of the close (an EMA of 120 days
+// from the listing on), in the security's raw price unit.
+constexpr double kValuationMeanDays = 120;
+
+GzPriceRecord ValuationRecord(const Security& s, uint32_t date, double mean) {
+  auto r = Zeroed<GzPriceRecord>();
+  r.m_header = HeaderOf(s, date, 0);
+  r.m_nPrice1 = Raw(s, int32_t(std::lround(mean * 1.3)));
+  r.m_nPrice2 = Raw(s, int32_t(std::lround(mean * 0.75)));
   return r;
 }
 
@@ -295,6 +309,21 @@ bool CDataSets::List(const SeriesQuery& q, int second, SeriesRecords& out) const
     std::vector<PaidDataRecord> months = PaidDataRecords(market_, *s, span.fromDate, span.toDate);
     KeepCount(months, q.count);
     for (const PaidDataRecord& r : months) Put(out.bytes, r);
+    return true;
+  }
+
+  if (dyn == 90) {
+    // The mean runs over every day from the listing; the days asked for
+    // take theirs.
+    std::vector<DailyBar> all = market_.Days(*s, 0, span.toDate);
+    std::vector<std::pair<int, double>> means;
+    double mean = 0;
+    for (size_t i = 0; i < all.size(); ++i) {
+      mean = i == 0 ? all[i].close : mean + (all[i].close - mean) * 2 / (kValuationMeanDays + 1);
+      if (all[i].date >= span.fromDate) means.emplace_back(all[i].date, mean);
+    }
+    KeepCount(means, q.count);
+    for (const auto& [date, m] : means) Put(out.bytes, ValuationRecord(*s, uint32_t(date), m));
     return true;
   }
 

@@ -115,12 +115,17 @@ TEST(TechIndicator, ThePaneIsDrawnWithItsTitleStripAndButtons) {
   EXPECT_EQ(t.HitTest(400 - 101, 11), -1);
 }
 
-TEST(TechIndicatorMap, HoldsNoIndicatorUntilClassesAreMadeAndFindsByIdAfterwards) {
+TEST(TechIndicatorMap, MakesAnObjectPerClassIdAndFindsByIdAfterwards) {
   Chart chart;
   CTechIndicatorMap map(nullptr, nullptr, &chart.context);
   map.CreateAll();
-  EXPECT_EQ(map.GetCount(), 0);
-  for (int id : {7, 8, 57, 59, 62, 66, 67, 68, 69, 71, 81, 85}) EXPECT_EQ(map.Find(id), nullptr) << id;
+  for (int id : {7, 8, 57, 58, 59, 60, 61, 71, 72, 73, 74, 75, 76, 77, 78, 79, 80}) {
+    ASSERT_NE(map.Find(id), nullptr) << id;
+    EXPECT_EQ(map.Find(id)->GetId(), id);
+  }
+  for (int id : {62, 66, 67, 68, 69, 81, 82, 83, 84, 85}) EXPECT_EQ(map.Find(id), nullptr) << id;
+  map.CreateAll();
+  EXPECT_EQ(map.GetCount(), 17) << "made again, not twice";
   map.Insert(71, std::make_unique<RangeIndicator>(nullptr, nullptr, &chart.context, 71, FALSE));
   ASSERT_NE(map.Find(71), nullptr);
   EXPECT_EQ(map.Find(71)->GetId(), 71);

@@ -91,7 +91,7 @@ TEST_F(KLineLists, IdsThatNeverStayInThePaneListVanishFromTheProfile) {
   w.graph.RebuildTechPanes();
   EXPECT_EQ(PaneIds(w.graph), (std::vector<int>{24, 26}));
   EXPECT_EQ(Ids(ShowList()), (std::vector<DWORD>{24, 26}));
-  EXPECT_EQ(w.graph.GetTechMap()->GetCount(), 0) << "no special indicator is part of the program yet";
+  for (int id : {62, 66, 67}) EXPECT_EQ(w.graph.GetTechMap()->Find(id), nullptr) << id << " has no class";
 }
 
 TEST_F(KLineLists, AddTechGoesToItsListAndTellsTheOwner) {

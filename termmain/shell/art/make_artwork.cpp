@@ -167,6 +167,18 @@ QImage CloseChild() {
   return img;
 }
 
+// The leader pane's backgrounds: red for a leader, yellow for a follower,
+// green for a tail, a band of three rising bars of the same hue on each.
+QImage LeaderPicture(const QColor& base) {
+  QImage img(160, 90, QImage::Format_RGB32);
+  QPainter p(&img);
+  Gradient(p, img.rect(), base.lighter(115), base.darker(130));
+  p.setPen(Qt::NoPen);
+  p.setBrush(base.lighter(150));
+  for (int i = 0; i < 3; ++i) p.drawRect(QRect(96 + i * 20, 70 - i * 18, 14, 14 + i * 18));
+  return img;
+}
+
 QImage ToolBack() {
   QImage img(64, 40, QImage::Format_RGB32);
   QPainter p(&img);
@@ -366,6 +378,9 @@ int main(int argc, char** argv) {
   ok &= Save(CaptionButtons(), out + "/ViewSet/Btns.jpg", "JPG");
   ok &= Save(CloseChild(), out + "/ViewSet/CloseChild.jpg", "JPG");
   ok &= Save(ToolBack(), out + "/ViewSet/ToolBack.jpg", "JPG");
+  ok &= Save(LeaderPicture(QColor(200, 30, 30)), out + "/ViewSet/LTZB_LT.jpg", "JPG");
+  ok &= Save(LeaderPicture(QColor(210, 180, 20)), out + "/ViewSet/LTZB_GF.jpg", "JPG");
+  ok &= Save(LeaderPicture(QColor(30, 150, 50)), out + "/ViewSet/LTZB_LW.jpg", "JPG");
   ok &= Save(QuickSearchPicture(), out + "/res/quick_search.png", "PNG");
   for (const char* state : {"waiting", "running", "done", "failed"})
     ok &= Save(TaskIcon(state), out + "/res/task_" + state + ".png", "PNG");

@@ -441,6 +441,31 @@ TEST_F(SessionTest, TheDownloadSetsDecodeToTheMarket) {
   EXPECT_EQ(size_t(behaviour.count), m.Days(board, 20240101, kOpen).size() + 1) << "with the open day so far";
 }
 
+// The valuation band of shares, indices and boards: a record a day with a
+// risk level above and a safety level below a slow mean of the close.
+TEST_F(SessionTest, ValuationBandsFollowASlowMeanOfTheClose) {
+  const proto::LoginReply reply = LogIn();
+  EXPECT_TRUE(HasNode(reply, market::kShanghai, 90));
+  EXPECT_TRUE(HasNode(reply, market::kBoards, 90));
+  const market::CMarket& m = server_.market();
+  uint32_t id = 500;
+  for (const market::Security* s : {&Stock(1), m.ListedIn(market::kBoards).front()}) {
+    SCOPED_TRACE(s->stkId);
+    const codec::ListItem item{90, s->stkId, 0, 0, 0, 0xFFFFFFFFu, 0};
+    std::string why;
+    const DecodedRecords r = DecodeParts(Ask(proto::BuildListRequest(++id, 0, &item, 1)), &why);
+    ASSERT_TRUE(why.empty()) << why;
+    const std::vector<market::DailyBar> days = m.Days(*s, 0, kOpen);
+    ASSERT_EQ(size_t(r.count), days.size());
+    for (int i = 0; i < r.count; i += 53) {
+      const auto g = RecordAt<codec::GzPriceRecord>(r, i);
+      EXPECT_EQ(int(g.m_header.m_dwDate), days[size_t(i)].date);
+      ASSERT_GT(g.m_nPrice2, 0);
+      EXPECT_NEAR(double(g.m_nPrice1) / g.m_nPrice2, 1.3 / 0.75, 0.01);
+    }
+  }
+}
+
 TEST_F(SessionTest, MktDataTablesComeWithTheirDigestsAndEmptyWhenUnchanged) {
   LogIn();
   std::vector<proto::MktDataItem> items(2);

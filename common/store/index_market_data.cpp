@@ -1,8 +1,8 @@
 #include "index_market_data.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
+#include <strings.h>
 
 #include "byte_io.h"
 #include "packet_records.h"
@@ -10,20 +10,13 @@
 
 namespace {
 
-std::atomic<IStkReceiver*> g_store{nullptr};
-
 constexpr int kSeriesRecordSize = 38;  // u32 date at byte 4, f32 value at byte 34
 
 }  // namespace
 
-void SetMarketWideStore(IStkReceiver* receiver) { g_store = receiver; }
-
-void ForgetMarketWideStore(IStkReceiver* receiver) {
-  IStkReceiver* expected = receiver;
-  g_store.compare_exchange_strong(expected, nullptr);
+bool IsIndexWithMarketSeries(const char* code) {
+  return code && (strcasecmp(code, "SHHQ000001") == 0 || strcasecmp(code, "SZHQ399001") == 0);
 }
-
-IStkReceiver* MarketWideStore() { return g_store; }
 
 void LoadIndexMarketData(IStockObject* stock, IndexMarketSeries& out, IStkReceiver* receiver) {
   out.clear();

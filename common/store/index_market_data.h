@@ -17,14 +17,10 @@ struct IndexMarketValue {
 };
 using IndexMarketSeries = std::vector<IndexMarketValue>;
 
-// The store the stock objects look other stocks up in: the receiver that
-// was made last, until it goes.
-void SetMarketWideStore(IStkReceiver* receiver);
-void ForgetMarketWideStore(IStkReceiver* receiver);
-IStkReceiver* MarketWideStore();
-
 // Empties out; for the two indices fills it with their series from the
 // receiver, sorted by date. Other stocks, or no series, leave it empty.
 void LoadIndexMarketData(IStockObject* stock, IndexMarketSeries& out, IStkReceiver* receiver);
 // The value at date, or at the last date before it; 0 when there is none.
 double LookupIndexMarketValue(uint32_t date, const IndexMarketSeries& values);
+// Whether the market code is one of the two indices that have a series.
+bool IsIndexWithMarketSeries(const char* marketCode);
