@@ -9,7 +9,6 @@
 
 IMPLEMENT_DYNAMIC(CPlaceholderView, CView)
 IMPLEMENT_DYNCREATE(CGraphView, CPlaceholderView)
-IMPLEMENT_DYNCREATE(CRealTimeView, CPlaceholderView)
 IMPLEMENT_DYNCREATE(CMultiSortView, CPlaceholderView)
 IMPLEMENT_DYNCREATE(CRankingView, CPlaceholderView)
 IMPLEMENT_DYNCREATE(CTradeAnalysisView, CPlaceholderView)
@@ -70,13 +69,4 @@ BOOL CGraphView::IsExtTechActive(int index) const {
 void CGraphView::SetExtTechActive(int index, BOOL active) {
   activeExtTechs_.erase(std::remove(activeExtTechs_.begin(), activeExtTechs_.end(), index), activeExtTechs_.end());
   if (active) activeExtTechs_.push_back(index);
-}
-
-// ---- intraday view ----
-
-CRealTimeView::CRealTimeView() { AcceptCommands(ID_RT_PREV_STOCK, ID_RT_END); }
-
-void CRealTimeView::SetChartCount(int n) {
-  Note("SetChartCount");
-  if (n == 1 || n == 2 || n == 4 || n == 6 || n == 9) charts_ = n;
 }

@@ -1,7 +1,9 @@
 #include "quote_list_hooks.h"
 
 #include "exit_dialogs.h"
+#include "intraday_services.h"
 #include "main_frame.h"
+#include "quick_search_dlg.h"
 #include "shell_views.h"
 #include "static_doc.h"
 
@@ -52,4 +54,31 @@ INT_PTR CTerminalQuoteListShell::RunDeleteGroupDialog(CWnd* parent) {
 void InstallQuoteListShell(bool install) {
   static CTerminalQuoteListShell shell;
   SetQuoteListShell(install ? &shell : nullptr);
+}
+
+void InstallIntradayServices(bool install) {
+  IntradayServices& s = GetIntradayServices();
+  if (!install) {
+    // The dialogs of other subsystems stay as they were filled in.
+    s.showKLineView = nullptr;
+    s.updateAllViews = nullptr;
+    s.selectCurrentStock = nullptr;
+    return;
+  }
+  s.activeView = []() -> CView* {
+    CStaticDoc* doc = GetStaticDoc();
+    return doc ? doc->GetActiveView() : nullptr;
+  };
+  s.showKLineView = []() -> BOOL {
+    ShowViewAndFocus(RUNTIME_CLASS(CGraphView));
+    CStaticDoc* doc = GetStaticDoc();
+    return doc && doc->FindView(RUNTIME_CLASS(CGraphView)) ? TRUE : FALSE;
+  };
+  s.updateAllViews = [](LPARAM hint) {
+    if (CStaticDoc* doc = GetStaticDoc()) doc->UpdateAllViews(nullptr, hint);
+  };
+  s.selectCurrentStock = [] {
+    CMainFrame* frame = GetMainFrame();
+    if (frame && frame->QuickSearch()) frame->QuickSearch()->SelectCurrentStock();
+  };
 }

@@ -18,3 +18,7 @@ class CTerminalQuoteListShell : public IQuoteListShell {
 
 // Installs the terminal's answers (null puts the framework's back).
 void InstallQuoteListShell(bool install);
+// The intraday windows' answers of the terminal (active view, K-line view,
+// updates, the quick-search box); false takes them back. The dialogs of
+// other subsystems are left as they are.
+void InstallIntradayServices(bool install);

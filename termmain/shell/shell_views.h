@@ -6,6 +6,7 @@
 #include "info_view.h"
 #include "slist_view.h"
 #include "placeholder_views.h"
+#include "realtime_view.h"
 
 #include "com_base.h"
 

@@ -156,6 +156,7 @@ BOOL CTerminalApp::InitInstance() {
   CreateCommandRegistry();
   SetUpdaterStarter(&StartUpdaterOfApp);
   InstallQuoteListShell(true);
+  InstallIntradayServices(true);
   RegisterDownloadResources(m_strProgramFolder);
   CommandDialogs().downloadDialog = &CreateDownloadDialog;
 
@@ -262,6 +263,7 @@ int CTerminalApp::ExitInstance() {
   DestroyCommandRegistry();
   SetUpdaterStarter(nullptr);
   InstallQuoteListShell(false);
+  InstallIntradayServices(false);
   const ExitLaunch launch = ExitModeLaunch();
   if (!launch.program.empty()) wp::StartProgram(launch.program, launch.arguments, m_strProgramFolder);
   SetHost(nullptr);

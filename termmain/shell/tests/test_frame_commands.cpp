@@ -28,6 +28,7 @@
 #include "frame_test_setting.h"
 #include "host_object.h"
 #include "info_pages.h"
+#include "intraday_services.h"
 #include "terminal_globals.h"
 #include "main_frame.h"
 #include "message_box_log.h"
@@ -40,6 +41,7 @@
 #include "shell_views.h"
 #include "shortcut_command.h"
 #include "static_doc.h"
+#include "sp_time.h"
 #include "stock_container.h"
 #include "stock_wnd.h"
 #include "support.h"
@@ -72,6 +74,24 @@ void Pump() {
   for (int i = 0; i < 3; ++i) wp::PumpMessages();
 }
 
+// How often the intraday view opened its indicator selection sheet.
+int& TechSelectorsOpened() {
+  static int n = 0;
+  return n;
+}
+
+// A minute of the day at 14:59 in the first chart's stock, as the reply of
+// a minute request leaves it.
+void GiveFirstChartAMinute() {
+  auto* view = dynamic_cast<CRealTimeView*>(GetStaticDoc()->FindView(RUNTIME_CLASS(CRealTimeView)));
+  ASSERT_NE(view, nullptr);
+  minute_t m{};
+  m.m_dwType = 1;
+  m.m_time = int32_t(CSPTime(2026, 12, 17, 14, 59).GetTime());
+  m.m_fNew = 10;
+  view->Chart(0).GetStock()->GetMinute().InsertMinuteSort(m);
+}
+
 // What a view shows of what it was handed; the current stock for the two
 // chart views.
 std::string Describe(CView* view) {
@@ -87,8 +107,8 @@ std::string Describe(CView* view) {
   } else if (auto* intraday = dynamic_cast<CRealTimeView*>(view)) {
     out << "charts " << intraday->GetChartCount() << " mode " << intraday->GetViewMode();
     if (intraday->GetSubPane()) out << " sub " << intraday->GetSubPane();
-    if (intraday->TechSelectors()) out << " selector " << intraday->TechSelectors();
-    commands(intraday);
+    if (TechSelectorsOpened()) out << " selector " << TechSelectorsOpened();
+    if (intraday->Chart(0).GetCursor() >= 0) out << " cursor " << intraday->Chart(0).GetCursor();
     out << " stock " << CurrentStock();
   } else if (auto* graph = dynamic_cast<CGraphView*>(view)) {
     out << "kline";
@@ -116,6 +136,10 @@ class FrameCommands : public ::testing::Test {
     doc_ = OpenStaticDocument(nullptr);
     ASSERT_NE(doc_, nullptr);
     SetStaticDoc(doc_);
+    GetIntradayServices().selectIndicators = [](CWnd*, UINT, int, BOOL, std::vector<DWORD>&) {
+      ++TechSelectorsOpened();
+      return FALSE;
+    };
     MakeFrame();
   }
   virtual std::unique_ptr<CWinApp> MakeApp() { return std::make_unique<CWinApp>("命令测试"); }
@@ -139,6 +163,7 @@ class FrameCommands : public ::testing::Test {
 
   void TearDown() override {
     DestroyFrame();
+    ResetIntradayServices();
     SetStaticDoc(nullptr);
     delete doc_;
     app_.reset();
@@ -235,6 +260,7 @@ struct ViewCase {
   CRuntimeClass* view;
   const char* handed;
   CRuntimeClass* before = nullptr;  // a view the item needs to be enabled
+  void (*prepare)() = nullptr;      // run once that view is there
 };
 
 TEST_F(FrameCommands, EachCommandMakesItsViewActiveWithWhatTheCommandStandsFor) {
@@ -276,7 +302,8 @@ TEST_F(FrameCommands, EachCommandMakesItsViewActiveWithWhatTheCommandStandsFor) 
       {ID_KL_DAY, RUNTIME_CLASS(CGraphView), "kline got 32826 stock SZHQ000002"},
       {ID_KL_LINE_DELETE, RUNTIME_CLASS(CGraphView), "kline got 34753 stock SZHQ000002"},
       {ID_KL_TECH_FIRST + 10, RUNTIME_CLASS(CGraphView), "kline got 33290 stock SZHQ000002"},
-      {ID_RT_END, RUNTIME_CLASS(CRealTimeView), "charts 1 mode 1 got 34536 stock SZHQ000002"},
+      {ID_RT_END, RUNTIME_CLASS(CRealTimeView), "charts 1 mode 1 cursor 239 stock SZHQ000002",
+       RUNTIME_CLASS(CRealTimeView), &GiveFirstChartAMinute},
       // The intraday layout and modes.
       {ID_RT_CHARTS_4, RUNTIME_CLASS(CRealTimeView), "charts 4 mode 1 stock SZHQ000002"},
       {ID_TB_MULTI_STOCK, RUNTIME_CLASS(CRealTimeView), "charts 9 mode 1 stock SZHQ000002"},
@@ -301,7 +328,9 @@ TEST_F(FrameCommands, EachCommandMakesItsViewActiveWithWhatTheCommandStandsFor) 
     CloseViews();
     AfxGetProfile().SetCurrentStockByMarketStkCode("SZHQ000002");
     AfxGetProfile().SetRealTimeChartCount(1);
+    TechSelectorsOpened() = 0;
     if (c.before) Show(c.before);
+    if (c.prepare) c.prepare();
     Command(c.id);
     CView* active = Active();
     ASSERT_NE(active, nullptr) << c.id;
@@ -311,30 +340,24 @@ TEST_F(FrameCommands, EachCommandMakesItsViewActiveWithWhatTheCommandStandsFor) 
 }
 
 TEST_F(FrameCommands, AViewThatExistsIsHandedItsValueBeforeItIsSwitchedTo) {
-  struct Case {
-    UINT id;
-    const char* handOver;
-  };
-  const Case cases[] = {{ID_RT_SH000001, "SetViewMode"}};
-  for (const Case& c : cases) {
-    // Without the view: the switch creates it, then it gets the value.
-    CloseViews();
-    Command(c.id);
-    auto* made = dynamic_cast<CPlaceholderView*>(Active());
-    ASSERT_NE(made, nullptr) << c.id;
-    ASSERT_FALSE(made->Events().empty()) << c.id;
-    EXPECT_EQ(made->Events().front(), "activated") << c.id;
-    EXPECT_NE(std::find(made->Events().begin(), made->Events().end(), c.handOver), made->Events().end()) << c.id;
-    // With the view behind another one: the value first, then the switch.
-    Show(RUNTIME_CLASS(CBaseView));
-    const size_t before = made->Events().size();
-    Command(c.id);
-    ASSERT_EQ(Active(), made) << c.id;
-    const std::vector<std::string> later(made->Events().begin() + long(before), made->Events().end());
-    ASSERT_FALSE(later.empty()) << c.id;
-    EXPECT_EQ(later.front(), c.handOver) << c.id;
-    EXPECT_EQ(later.back(), "activated") << c.id;
-  }
+  // Without the view: the switch creates it, and it shows the index in
+  // the minute chart.
+  CloseViews();
+  Command(ID_RT_SH000001);
+  auto* made = dynamic_cast<CRealTimeView*>(Active());
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->GetViewMode(), 1);
+  EXPECT_STREQ(made->Chart(0).GetStock()->GetStockMarketCode(), "SHHQ000001");
+  // With the view behind another one in another mode and on another
+  // stock: it is handed both before it comes to the front, which shows
+  // them at once.
+  made->SetViewMode(2);
+  made->Chart(0).SetStockByMarketCode("SZHQ000002");
+  Show(RUNTIME_CLASS(CBaseView));
+  Command(ID_RT_SH000001);
+  ASSERT_EQ(Active(), made);
+  EXPECT_EQ(made->GetViewMode(), 1);
+  EXPECT_STREQ(made->Chart(0).GetStock()->GetStockMarketCode(), "SHHQ000001");
 }
 
 // ---- update handlers -------------------------------------------------------------
@@ -469,13 +492,16 @@ TEST_F(FrameCommands, KLineFromTheIntradayViewTakesItsOneChartsStockAndNotOneOfS
   Command(ID_RT_CHARTS_4);
   auto* intraday = ActiveAs<CRealTimeView>();
   ASSERT_NE(intraday, nullptr);
-  intraday->SetStockCode("SHHQ600000");
+  intraday->Chart(0).SetStockByMarketCode("SHHQ600000");
   Command(ID_SHOW_KLINE);
   EXPECT_EQ(Active(), intraday) << "four charts: nothing happens";
   EXPECT_EQ(Find<CGraphView>(RUNTIME_CLASS(CGraphView)), nullptr);
   EXPECT_EQ(CurrentStock(), "SZHQ000002");
 
   Command(ID_RT_CHARTS_1);
+  // The one chart shows another stock than the profile's current one.
+  intraday->Chart(0).SetStockByMarketCode("SHHQ600000");
+  AfxGetProfile().SetCurrentStockByMarketStkCode("SZHQ000002");
   Command(ID_SHOW_KLINE);
   EXPECT_NE(ActiveAs<CGraphView>(), nullptr);
   EXPECT_EQ(CurrentStock(), "SHHQ600000");

@@ -23,6 +23,7 @@
 #include "clock.h"
 #include "command_toolbar.h"
 #include "frame_command_dialogs.h"
+#include "fake_replay_dialog.h"
 #include "frame_test_setting.h"
 #include "host_object.h"
 #include "list_state.h"
@@ -453,6 +454,8 @@ TEST_F(FrameServices, ReceivedRecordsOpenTheListWithItsStateAndRestoreTheTool) {
 // ---- replay ------------------------------------------------------------------------
 
 TEST_F(FrameServices, TheReplayDialogItemFollowsTheIntradayViewAndItsChartCount) {
+  FakeReplayDialog* replay = nullptr;
+  InstallFakeReplayDialog(&replay);
   EXPECT_FALSE(State(ID_REPLAY_DIALOG).enabled) << "without the intraday view";
   Command(ID_REPLAY_DIALOG);
   EXPECT_EQ(doc_->FindView(RUNTIME_CLASS(CRealTimeView)), nullptr) << "the item makes no view";
@@ -464,13 +467,18 @@ TEST_F(FrameServices, TheReplayDialogItemFollowsTheIntradayViewAndItsChartCount)
   Command(ID_REPLAY_DIALOG);
   EXPECT_TRUE(intraday->IsReplayShown());
   EXPECT_TRUE(State(ID_REPLAY_DIALOG).checked);
-  EXPECT_EQ(intraday->Events().back(), "ToggleReplay(FALSE)");
+  ASSERT_NE(replay, nullptr);
+  EXPECT_TRUE(replay->Shown());
+  ASSERT_FALSE(replay->calls.empty());
+  EXPECT_EQ(replay->calls.front(), "create");
   Command(ID_RT_CHARTS_4);
   EXPECT_FALSE(State(ID_REPLAY_DIALOG).enabled) << "four charts have no one stock";
   EXPECT_FALSE(State(ID_REPLAY_DIALOG).checked);
   Command(ID_RT_CHARTS_1);
   Command(ID_REPLAY_DIALOG);
   EXPECT_FALSE(intraday->IsReplayShown());
+  EXPECT_FALSE(replay->Shown());
+  ResetIntradayServices();
 }
 
 TEST_F(FrameServices, AReplaySwitchTheDataLibraryRefusesChangesNothing) {
@@ -478,11 +486,17 @@ TEST_F(FrameServices, AReplaySwitchTheDataLibraryRefusesChangesNothing) {
   Command(ID_RT_CHARTS_1);
   auto* intraday = dynamic_cast<CRealTimeView*>(doc_->FindView(RUNTIME_CLASS(CRealTimeView)));
   ASSERT_NE(intraday, nullptr);
-  const size_t events = intraday->Events().size();
+  FakeReplayDialog* replay = nullptr;
+  InstallFakeReplayDialog(&replay);
+  Command(ID_REPLAY_DIALOG);
+  ASSERT_NE(replay, nullptr);
+  ASSERT_TRUE(replay->Shown());
   Command(ID_REPLAY_MODE);
   EXPECT_EQ(AfxGetProfile().GetReplayState(), 0);
   EXPECT_FALSE(State(ID_REPLAY_MODE).checked);
-  EXPECT_EQ(intraday->Events().size(), events);
+  EXPECT_TRUE(replay->Shown()) << "the dialog stays as it was";
+  EXPECT_TRUE(intraday->IsReplayShown());
+  ResetIntradayServices();
 }
 
 // ---- outside programs ----------------------------------------------------------------
