@@ -10,6 +10,7 @@
 #include "sp_time.h"
 #include "stock_object.h"
 #include "terminal_globals.h"
+#include "text_codec.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ void DrawBigOrderColumn(CDC* dc, const CBigOrderList& list, const RECT& k, int f
     Text(dc, l + 2, y, CSPTime(o.m_time).Format("%H:%M").c_str(), TA_LEFT | TA_TOP, PanelColour(25));
     char name[sizeof o.m_szName + 1] = {};
     std::memcpy(name, o.m_szName, sizeof o.m_szName);
-    Text(dc, nameX, y, name, TA_RIGHT | TA_TOP, PanelColour(25));
+    Text(dc, nameX, y, wp::FromCodePage(name).c_str(), TA_RIGHT | TA_TOP, PanelColour(25));
     // The record holds no previous close of its own: the open stands in.
     const double previousClose = o.m_fOpen;
     const COLORREF colour = PanelColour(PriceColourIndex(o.m_fNew, previousClose));

@@ -19,6 +19,7 @@
 #include "stock.h"
 #include "stock_objects.h"
 #include "terminal_globals.h"
+#include "text_codec.h"
 
 int RlineViewMode = 1;
 int RlineListFirst = -1;
@@ -483,8 +484,10 @@ void CMinuteLineCtrl::DrawMinuteLines(CDC* dc, const RECT& c, const RECT& title,
   dc->SetBkColor(PanelColour(15));
   {
     CFont* oldFont = SelectSimSunFont(dc, 12);
-    const char* name = AfxGetProfile().GetRealTimeChartCount() > 1 || simple_ ? info.GetStockName() : "分时行情";
-    TextAt(dc, p.left + 1, c.top + 2, name, TA_LEFT | TA_TOP, PanelColour(24));
+    const std::string name = AfxGetProfile().GetRealTimeChartCount() > 1 || simple_
+                                 ? wp::FromCodePage(info.GetStockName())
+                                 : std::string(PanelString(45914));
+    TextAt(dc, p.left + 1, c.top + 2, name.c_str(), TA_LEFT | TA_TOP, PanelColour(24));
     dc->SelectObject(oldFont);
   }
 
@@ -670,7 +673,7 @@ void CMinuteLineCtrl::DrawList(CDC* dc, const RECT& c, int mode) {
   {
     CFont* oldFont = SelectFaceFont(dc, 18, "宋体");
     char header[64];
-    std::snprintf(header, sizeof header, "%s %s", info.GetStockName(), info.GetStockCode());
+    std::snprintf(header, sizeof header, "%s %s", wp::FromCodePage(info.GetStockName()).c_str(), info.GetStockCode());
     TextAt(dc, c.left + 6, c.top + 3, header, TA_LEFT | TA_TOP, PanelColour(1));
     TextAt(dc, c.left + 180, c.top + 3, PanelString(mode == 2 ? 45947 : 45948), TA_LEFT | TA_TOP, PanelColour(1));
     dc->SelectObject(oldFont);

@@ -7,7 +7,10 @@
 #include "chart_draw.h"
 #include "minute_scale.h"
 #include "names.h"
+#include "byte_io.h"
 #include "profile.h"
+#include "rline_tech_params.h"
+#include "state_records.h"
 #include "quote_text.h"
 #include "rline_view_state.h"
 #include "stock.h"
@@ -120,11 +123,16 @@ void CMinuteLineWnd::OnPaint() {
   Draw(&dc);
 }
 
-void CMinuteLineWnd::Draw(CDC* dc) {
+void CMinuteLineWnd::RecalcLayout() {
+  if (!::IsWindow(m_hWnd)) return;
   RECT c{};
   GetClientRect(&c);
   CRectArray r;
   CalcLayout(c, r);
+  PlaceChildren(r);
+}
+
+void CMinuteLineWnd::PlaceChildren(const CRectArray& r) {
   // Children move only when their place changed: a move repaints them.
   auto place = [](CWnd& child, const RECT& to) {
     if (!::IsWindow(child.m_hWnd)) return;
@@ -137,6 +145,16 @@ void CMinuteLineWnd::Draw(CDC* dc) {
   place(timeAxis_, r[1]);
   place(line_, r[2]);
   LayoutPanes(r[3]);
+}
+
+void CMinuteLineWnd::Draw(CDC* dc) {
+  RECT c{};
+  GetClientRect(&c);
+  CRectArray r;
+  CalcLayout(c, r);
+  // The children are placed when the window's size or its panes change; a
+  // paint places them too, in case.
+  PlaceChildren(r);
   dc->FillSolidRect(&r[4], PanelColour(15));
   dc->FillSolidRect(&r[5], PanelColour(15));
 }
@@ -164,6 +182,12 @@ void CMinuteLineWnd::LayoutPanes(const RECT& area) {
       pane->OnStockChanged(FALSE);
     }
   }
+}
+
+void CMinuteLineWnd::Relayout() {
+  if (!::IsWindow(m_hWnd)) return;
+  RecalcLayout();
+  InvalidateRect(nullptr, TRUE);
 }
 
 void CMinuteLineWnd::RedrawNow(int hint) {
@@ -207,6 +231,7 @@ void CMinuteLineWnd::SetSimpleMode(BOOL simple) {
   simple_ = simple;
   if (simple) SetShownPanes({});
   if (::IsWindow(tabs_.m_hWnd)) tabs_.ShowWindow(simple ? SW_HIDE : SW_SHOW);
+  Relayout();
 }
 
 void CMinuteLineWnd::SetHistoryDate(int yyyymmdd) {
@@ -237,7 +262,7 @@ void CMinuteLineWnd::SetShownPanes(const std::vector<UINT>& panes) {
     // An index without a pane cannot be shown.
     if (Pane(int(i))) shown_.push_back(i);
   }
-  if (::IsWindow(m_hWnd)) InvalidateRect(nullptr, TRUE);
+  Relayout();
 }
 
 void CMinuteLineWnd::SaveShownToProfile() {
@@ -285,9 +310,9 @@ void CMinuteLineWnd::OnTabSelected() {
     if (maxShown_ > 0 && std::find(shown_.begin(), shown_.end(), UINT(t)) != shown_.end()) return;
     if (int(shown_.size()) < maxShown_) {
       shown_.push_back(UINT(t));
-      InvalidateRect(nullptr, TRUE);
       PlaceChild(pane, RECT{0, 0, 1, 1}, this, ::IsWindow(pane->m_hWnd) ? UINT(pane->GetDlgCtrlID()) : NextPanelId());
       pane->OnStockChanged(FALSE);
+      Relayout();
     } else if (!shown_.empty()) {
       CTechLineWnd* old = Pane(int(shown_.back()));
       RECT place{};
@@ -307,7 +332,7 @@ void CMinuteLineWnd::OnTabSelected() {
     for (CTechLineWnd* p : panes_)
       if (p && ::IsWindow(p->m_hWnd)) p->ShowWindow(SW_HIDE);
     shown_.clear();
-    InvalidateRect(nullptr, TRUE);
+    Relayout();
   }
   SaveShownToProfile();
 }
@@ -323,7 +348,7 @@ void CMinuteLineWnd::OnPaneClosed(UINT id, CTechLineWnd* pane) {
   }
   tabs_.SetCurSel(shown_.empty() ? 0 : int(shown_.back()));
   tabs_.Invalidate(TRUE);
-  InvalidateRect(nullptr, TRUE);
+  Relayout();
   if (shown_.size() != before) SaveShownToProfile();
 }
 
@@ -344,10 +369,83 @@ void CMinuteLineWnd::OnCursor(WPARAM wParam, LPARAM lParam) {
 
 // ---- state ----
 
-int CMinuteLineWnd::SaveState(char*, int) { return -1; }
-BOOL CMinuteLineWnd::LoadState(const char*, int, BOOL) { return FALSE; }
-uint8_t* CMinuteLineWnd::SaveBlob(int* outSize) {
-  if (outSize) *outSize = 0;
-  return nullptr;
+int CMinuteLineWnd::SaveState(char* out, int size) {
+  auto* buffer = reinterpret_cast<uint8_t*>(out);
+  if (!buffer) return -1;
+  IStockHolder* owner = GetOwnerHolder();
+  const CSPDWordArray& ids = AfxGetProfile().GetRealTimeTechsShow(owner ? owner->GetChartName() : "MainRline");
+  int p = 0;
+  if (!PutStateInt(buffer, size, &p, 0xFF, line_.GetCursorMinute()) ||
+      !PutStateInt(buffer, size, &p, 0xFE, tabs_.GetCurSel()) || !PutStateInt(buffer, size, &p, 0xFD, maxShown_) ||
+      !PutStateInt(buffer, size, &p, 0xFC, ids.GetSize()))
+    return -1;
+  for (int i = 0; i < ids.GetSize(); ++i) {
+    int header = 0;
+    if (!BeginStateRecord(buffer, size, &p, 0xFB, &header)) return -1;
+    const int n = WriteTechParams(ids[i], buffer + p, size - p);
+    if (n < 0 || !FinishStateRecord(buffer, header, n)) return -1;
+    p += n;
+  }
+  return p;
 }
-void CMinuteLineWnd::LoadBlob(const void*, int) {}
+
+BOOL CMinuteLineWnd::LoadState(const char* in, int size, BOOL apply) {
+  const auto* buffer = reinterpret_cast<const uint8_t*>(in);
+  loadedIds_.clear();
+  int p = 0;
+  StateRecord r;
+  for (int got; (got = NextStateRecord(buffer, size, &p, &r)) != 0;) {
+    if (got < 0) return FALSE;
+    int32_t v = 0;
+    if (r.tag == 0xFB) {
+      DWORD id = 0;
+      if (!ReadTechParams(r.data, r.length, apply, &id)) return FALSE;
+      if (apply && id && std::find(loadedIds_.begin(), loadedIds_.end(), UINT(id)) == loadedIds_.end())
+        loadedIds_.push_back(UINT(id));
+      continue;
+    }
+    if (!apply || !StateInt(r, &v)) continue;
+    if (r.tag == 0xFC && v == 0) break;
+    // At most two panes fit the window; a count outside is refused.
+    if (r.tag == 0xFD && v >= 0 && v <= 2) maxShown_ = v;
+    if (r.tag == 0xFE) tabs_.SetCurSel(v);
+    if (r.tag == 0xFF) line_.OnMinuteCursor(v);
+  }
+  if (!apply) return TRUE;
+  std::vector<CString> names;
+  for (UINT id : loadedIds_) {
+    const CSPString name = AfxGetRlineSTTName(id);
+    if (!name.IsEmpty()) names.push_back(CString(name.c_str()));
+  }
+  ReloadTechs(names);
+  return TRUE;
+}
+
+uint8_t* CMinuteLineWnd::SaveBlob(int* outSize) {
+  const int n = int(shown_.size());
+  const int total = 16 + 4 * n;
+  auto* out = new uint8_t[size_t(total)];
+  quill::StoreU32LE(out, uint32_t(tabs_.GetCurSel()));
+  quill::StoreU32LE(out + 4, uint32_t(maxShown_));
+  quill::StoreU32LE(out + 8, uint32_t(line_.GetCursorMinute()));
+  quill::StoreU32LE(out + 12, uint32_t(n));
+  for (int i = 0; i < n; ++i) quill::StoreU32LE(out + 16 + 4 * i, shown_[size_t(i)]);
+  if (outSize) *outSize = total;
+  return out;
+}
+
+void CMinuteLineWnd::LoadBlob(const void* blob, int size) {
+  if (!blob || size < 16) return;
+  const auto* b = static_cast<const uint8_t*>(blob);
+  const uint32_t n = quill::LoadU32LE(b + 12);
+  // The pane indexes must all be there; a blob cut short is refused whole.
+  if (n > uint32_t(size - 16) / 4) return;
+  tabs_.SetCurSel(int(quill::LoadU32LE(b)));
+  const int maxShown = int(quill::LoadU32LE(b + 4));
+  if (maxShown >= 0 && maxShown <= 2) maxShown_ = maxShown;
+  line_.OnMinuteCursor(int(quill::LoadU32LE(b + 8)));
+  std::vector<UINT> panes;
+  for (uint32_t i = 0; i < n; ++i) panes.push_back(quill::LoadU32LE(b + 16 + 4 * i));
+  SetShownPanes(panes);
+  if (::IsWindow(m_hWnd)) InvalidateRect(nullptr, TRUE);
+}

@@ -53,6 +53,7 @@ class CMinuteLineWnd : public CStockWnd {
   void CreateChildren(const CRectArray& rects) override;
   void CalcLayout(const RECT& client, CRectArray& out) override;
   void Draw(CDC* dc) override;
+  void RecalcLayout() override;
   const char* GetClassName() override { return "CMinuteLineWnd"; }
 
   virtual void ListPageUp() { line_.ListPageUp(); }
@@ -60,7 +61,10 @@ class CMinuteLineWnd : public CStockWnd {
   virtual uint8_t* SaveBlob(int* outSize);
   virtual void LoadBlob(const void* blob, int size);
 
-  void OnViewModeChanged() { line_.OnStockChanged(FALSE); }
+  void OnViewModeChanged() {
+    line_.OnStockChanged(FALSE);
+    Relayout();
+  }
   void SetSimpleMode(BOOL simple);
   void SetHistoryDate(int yyyymmdd);
   void SetViewState(int mode, int first, int second) { line_.SetViewState(mode, first, second); }
@@ -86,6 +90,9 @@ class CMinuteLineWnd : public CStockWnd {
   void OnCursor(WPARAM wParam, LPARAM lParam);
   void SaveShownToProfile();
   void LayoutPanes(const RECT& area);
+  void PlaceChildren(const CRectArray& r);
+  // Places the children again and repaints the window.
+  void Relayout();
 
   CMinuteLineCtrl line_;
   CStaticWnd timeAxis_;

@@ -9,9 +9,10 @@
 using namespace quill;
 #include "host_object.h"
 #include "intraday_services.h"
-#include "messages.h"
+#include "quotenet_api.h"
 #include "minute_char_wnd.h"
 #include "profile.h"
+#include "quote_text.h"
 #include "rline_view_state.h"
 #include "session_services.h"
 #include "state_records.h"
@@ -22,7 +23,6 @@ IMPLEMENT_DYNCREATE(CRealTimeView, CView)
 
 namespace {
 
-constexpr const char kTitle[] = "分时行情";
 
 IStockNavigator* AcquireNavigator() {
   CHostServices* host = GetHost();
@@ -192,6 +192,7 @@ void CRealTimeView::DrawCharts(CDC* dc, const RECT& area) {
 }
 
 void CRealTimeView::OnDraw(CDC* dc) {
+  if (updateWaiting_) OnUpdate(nullptr, 5, nullptr);
   RECT client{};
   GetClientRect(&client);
   if (charts_[0]->HasDynCornerPage() || charts_[0]->HasIndexSidePage()) {
@@ -220,15 +221,20 @@ void CRealTimeView::OnActivateView(BOOL activate, CView* activated, CView* deact
 }
 
 void CRealTimeView::OnUpdate(CView*, LPARAM hint, CObject*) {
-  if (hint != 5 || !::IsWindow(m_hWnd) || !IsWindowVisible()) return;
+  if (hint != 5 || !::IsWindow(m_hWnd)) return;
+  if (!IsWindowVisible()) {
+    // The frame shows the view after its first update: the update waits
+    // for the first paint.
+    updateWaiting_ = true;
+    return;
+  }
+  updateWaiting_ = false;
   SetFocus();
   CStProfile& profile = AfxGetProfile();
   CStockInfo cur;
   if (!profile.GetCurrentStock(&cur)) {
-    if (count_ == 1)
-      profile.SetCurrentStockByMarketStkCode("SHHQ000001", 0);
-    else
-      profile.SetCurrentStock(0, TRUE);
+    // A market without the Shanghai composite shows its first security.
+    if (count_ > 1 || !profile.SetCurrentStockByMarketStkCode("SHHQ000001", 0)) profile.SetCurrentStock(0, TRUE);
     profile.GetCurrentStock(&cur);
   }
   if (count_ == 1) {
@@ -345,10 +351,11 @@ LRESULT CRealTimeView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_USER + 1: {
       if (!lParam || wParam == 0) return 0;
-      const int n = std::min(int(std::strlen(kTitle)), int(wParam) - 1);
-      std::memcpy(reinterpret_cast<char*>(lParam), kTitle, size_t(n));
+      const char* title = PanelString(45502);
+      const int n = std::min(int(std::strlen(title)), int(wParam) - 1);
+      std::memcpy(reinterpret_cast<char*>(lParam), title, size_t(n));
       reinterpret_cast<char*>(lParam)[n] = 0;
-      return std::min(LRESULT(std::strlen(kTitle)), LRESULT(wParam));
+      return std::min(LRESULT(std::strlen(title)), LRESULT(wParam));
     }
     case WM_USER + 2:
       if (lParam) *reinterpret_cast<int*>(lParam) = int(kCommandId);

@@ -93,6 +93,7 @@ class CRealTimeView : public CView, public IDataSubscription, public IPersistSta
   int count_ = 1;
   std::array<std::unique_ptr<CRlineChartHost>, kCharts> charts_;
   int activation_ = 0;
+  bool updateWaiting_ = false;
   IReplayDialog* replay_ = nullptr;
   int replayShown_ = 0;
   UINT dataMessage_;

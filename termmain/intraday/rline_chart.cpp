@@ -249,7 +249,11 @@ int CRlineChartHost::OnData(int kind, RcvDataPacket* packet) {
   if (m_bHistoryMode || !m_pMinuteWnd) return 0;
   if (kind == DATAKIND_RESET) {
     ClearStockRealtimeData(&m_stock);
-    if (HasWindow()) m_pMinuteWnd->InvalidateRect(nullptr, TRUE);
+    // The panels show the emptied day at once, not at the next push.
+    if (HasWindow()) {
+      m_pMinuteWnd->InvalidateRect(nullptr, TRUE);
+      m_pMinuteWnd->RedrawNow(0);
+    }
   }
   m_pMinuteWnd->OnData(kind, packet);
   return 0;
@@ -305,8 +309,12 @@ void CRlineChartHost::ListPageDown() {
 }
 
 void CRlineChartHost::SetSimpleMode(BOOL simple) {
+  const BOOL was = m_bSimpleMode;
   CRlineChart::SetSimpleMode(simple);
-  if (m_pMinuteWnd) m_pMinuteWnd->SetSimpleMode(simple);
+  if (!m_pMinuteWnd) return;
+  m_pMinuteWnd->SetSimpleMode(simple);
+  // Back from a grid cell, which shows no panes, the chart shows its own.
+  if (was && !simple && HasWindow()) ReloadTechs();
 }
 
 void CRlineChartHost::SetHistoryMode(BOOL history) {

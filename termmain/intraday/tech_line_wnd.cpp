@@ -78,6 +78,7 @@ void CTechLineWnd::Draw(CDC* dc) {
       if (std::isfinite(s[i])) dc->LineTo(plot.left + int(w * double(i)), y(s[i]));
     dc->SelectObject(oldPen);
     char text[32];
+    const int oldMode = dc->SetBkMode(TRANSPARENT);
     const UINT oldAlign = dc->SetTextAlign(TA_RIGHT | TA_TOP);
     dc->SetTextColor(PanelColour(25));
     // Values at the left every 90 pixels of height at most.
@@ -88,6 +89,7 @@ void CTechLineWnd::Draw(CDC* dc) {
       dc->TextOut(plot.left - 2, y(v) - 6, text, int(std::strlen(text)));
     }
     dc->SetTextAlign(oldAlign);
+    dc->SetBkMode(oldMode);
   }
   if (cursor_ >= 0) {
     const int x = plot.left + int(double(plot.right - plot.left) * cursor_ / kTradeMinutes);

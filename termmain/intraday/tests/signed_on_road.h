@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -13,11 +14,39 @@
 
 #include "host_object.h"
 #include "loopback_peers.h"
+#include "quotenet_api.h"
 #include "recording_request.h"
 #include "store_fixture.h"
 #include "subscription_collector.h"
 #include "terminal_globals.h"
 #include "user_folders.h"
+
+// The server's --datasets for every stock but the Shanghai A shares of
+// the loopback market, which leaves out dynamic data 82, the level-2 quotes.
+inline constexpr char kWithoutLevel2[] =
+    "11,12,13,18,19,20,21,22,23,24,25,27,35,36,37,38,74,83,94,103,104,128,129,130,131,132,134";
+
+// A window that hears every packet the service sends its receivers, notes
+// what came and hands each on.
+class PacketListener : public CMessageWindow {
+ public:
+  struct Seen {
+    int kind;
+    uint32_t requestId, count;
+  };
+  PacketListener() { CreateMessageWindow("listener"); }
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == RegisterWindowMessage(kStkReceiverDataMessage)) {
+      auto* packet = reinterpret_cast<RcvDataPacket*>(lParam);
+      if (packet) seen.push_back({int(wParam), packet->m_nRequestId, packet->m_nCount});
+      if (target) target(int(wParam), packet);
+      return 0;
+    }
+    return CMessageWindow::WindowProc(message, wParam, lParam);
+  }
+  std::vector<Seen> seen;
+  std::function<void(int, RcvDataPacket*)> target;
+};
 
 class SignedOnRoad : public WorkFolderTest {
  protected:

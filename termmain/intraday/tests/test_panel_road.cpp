@@ -35,30 +35,7 @@ using namespace quotetest;
 namespace {
 
 // The view the panels live in: it hears every packet and hands it on.
-class ViewWindow : public CMessageWindow {
- public:
-  struct Seen {
-    int kind;
-    uint32_t requestId, count;
-  };
-  ViewWindow() { CreateMessageWindow("view"); }
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-    if (message == RegisterWindowMessage(kStkReceiverDataMessage)) {
-      auto* packet = reinterpret_cast<RcvDataPacket*>(lParam);
-      if (packet) seen.push_back({int(wParam), packet->m_nRequestId, packet->m_nCount});
-      if (target) target(int(wParam), packet);
-      return 0;
-    }
-    return CMessageWindow::WindowProc(message, wParam, lParam);
-  }
-  std::vector<Seen> seen;
-  std::function<void(int, RcvDataPacket*)> target;
-};
-
-// Every stock but the Shanghai A shares of the loopback market leaves out
-// dynamic data 82, the level-2 quotes.
-const char kWithoutLevel2[] =
-    "11,12,13,18,19,20,21,22,23,24,25,27,35,36,37,38,74,83,94,103,104,128,129,130,131,132,134";
+using ViewWindow = PacketListener;
 
 class PanelRoad : public SignedOnRoad {
  protected:

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <csignal>
+#include <functional>
 #include <QEvent>
 #include <QTimer>
 #include <map>
@@ -16,6 +18,9 @@
 #include "host_object.h"
 #include "intraday_services.h"
 #include "loopback_peers.h"
+#include "quotenet_api.h"
+#include "tab_wnd.h"
+#include "tech_line_wnd.h"
 #include "minute_char_wnd.h"
 #include "minute_line_wnd.h"
 #include "profile.h"
@@ -23,7 +28,9 @@
 #include "realtime_view.h"
 #include "recording_request.h"
 #include "signed_on_road.h"
+#include "rline_corner_page.h"
 #include "rline_view_state.h"
+#include "sp_time.h"
 #include "stock_container.h"
 #include "store_fixture.h"
 #include "subscription_collector.h"
@@ -204,6 +211,271 @@ TEST_F(RealTimeRoad, NineChartsShowConsecutiveStocksInTheirCellsAndPageDownMoves
   view->SendMessage(WM_KEYDOWN, VK_NEXT, 0);
   Pump();
   for (int i = 0; i < 9; ++i) EXPECT_STREQ(view->Chart(i).GetStock()->GetStockMarketCode(), codes[9 + i].c_str()) << i;
+}
+
+// Hears the packets after the view (registered later): what came, and at
+// the reset notice what the view's first chart holds then.
+struct ResetSpy : PacketListener {
+  ResetSpy() {
+    target = [this](int kind, RcvDataPacket*) {
+      if (kind != DATAKIND_RESET || !check) return;
+      ++resets;
+      check(this);
+    };
+  }
+  int resets = 0;
+  int reportsAfterReset = -1;
+  int minutesAfterReset = -1;
+  std::function<void(ResetSpy*)> check;
+};
+
+std::string FirstOf(bool (*want)(const CStockInfo&)) {
+  for (int i = 0; i < AfxGetStockContainer().GetSize(); ++i)
+    if (want(AfxGetStockContainer().ElementAt(i))) return AfxGetStockContainer().ElementAt(i).GetStockMarketCode();
+  ADD_FAILURE() << "no such security in the market";
+  return {};
+}
+bool IsShanghaiShare(const CStockInfo& i) { return i.GetType() == CStockInfo::typeshA; }
+bool IsAnIndex(const CStockInfo& i) { return i.IsIndex(); }
+
+TEST_F(RealTimeRoad, TheLayoutFollowsTheLevel2DataTheIndexAndTheChartCount) {
+  ASSERT_NO_FATAL_FAILURE(StartRoad());
+  const std::string share = FirstOf(&IsShanghaiShare), index = FirstOf(&IsAnIndex);
+  ASSERT_NO_FATAL_FAILURE(OpenView(share.c_str(), 1));
+  CMinuteCharWnd* w = view->Chart(0).Window();
+  ASSERT_TRUE(RunUntil([&] { return w->GetLayoutKind() == 3; }, 3000)) << "kind " << w->GetLayoutKind();
+  RECT c{}, band{}, corner{};
+  w->GetClientRect(&c);
+  const int split = c.left + int((c.right - c.left) * w->GetSplitRatio());
+  w->Level2Sheet()->GetWindowRect(&band);
+  w->ScreenToClient(&band);
+  EXPECT_EQ(band.left, c.left + 60);
+  EXPECT_EQ(band.top, c.bottom - 157);
+  EXPECT_EQ(band.right, split - 45);
+  EXPECT_FALSE(w->NewsSheet()->IsWindowVisible());
+  static_cast<CWnd*>(w->CornerPage())->GetWindowRect(&corner);
+  w->ScreenToClient(&corner);
+  EXPECT_EQ(corner.left, split + 1);
+
+  // The splitter stops 100 pixels from either edge.
+  w->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(split, 100));
+  w->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(5, 100));
+  EXPECT_EQ(w->SplitX(), c.left + 100);
+  w->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(c.right - 2, 100));
+  EXPECT_NEAR(w->SplitX(), c.right - 100, 1);
+  w->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(c.right - 2, 100));
+  w->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(300, 100));
+  EXPECT_NEAR(w->SplitX(), c.right - 100, 1) << "the drag ended";
+
+  // An index: the corner page without a band.
+  view->Chart(0).SetStockByMarketCode(index.c_str());
+  EXPECT_EQ(w->GetLayoutKind(), 1);
+  EXPECT_FALSE(w->Level2Sheet()->IsWindowVisible());
+  EXPECT_FALSE(w->NewsSheet()->IsWindowVisible());
+  // Four charts: the line window only, whatever the stock.
+  view->SetChartCount(4);
+  Pump();
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(view->Chart(i).Window()->GetLayoutKind(), 0) << i;
+}
+
+TEST_F(RealTimeRoad, WithoutLevel2DataAShareGetsTheNewsBand) {
+  ASSERT_NO_FATAL_FAILURE(StartRoad({"--datasets", kWithoutLevel2}));
+  ASSERT_NO_FATAL_FAILURE(OpenView(FirstOf(&IsShanghaiShare).c_str(), 1));
+  CMinuteCharWnd* w = view->Chart(0).Window();
+  ASSERT_TRUE(RunUntil([&] { return w->GetLayoutKind() == 2; }, 3000)) << "kind " << w->GetLayoutKind();
+  EXPECT_TRUE(w->NewsSheet()->IsWindowVisible());
+  EXPECT_FALSE(w->Level2Sheet()->IsWindowVisible());
+}
+
+TEST_F(RealTimeRoad, KeysMoveTheCrossHairTheTimeAxisTagAndThePanesTogether) {
+  ASSERT_NO_FATAL_FAILURE(StartRoad());
+  ASSERT_NO_FATAL_FAILURE(OpenView(FirstOf(&IsShanghaiShare).c_str(), 1));
+  CRlineChartHost& chart = view->Chart(0);
+  CMinuteLineCtrl& line = LineOf(0);
+  ASSERT_TRUE(RunUntil([&] { return line.GetPendingRequest() == 0 && chart.GetStock()->GetMinute().GetSize() > 5; },
+                       15000));
+  CMinuteLineWnd* lineWnd = chart.Window()->LineWnd();
+  const int last = chart.LastMinute();
+  ASSERT_GT(last, 0);
+  auto minutes = [&] {
+    std::vector<int> m = {line.GetCursorMinute(), lineWnd->AxisPainter()->GetMinute()};
+    for (UINT i : lineWnd->ShownPanes()) m.push_back(lineWnd->Pane(int(i))->GetCursorMinute());
+    return m;
+  };
+  auto all = [&](int m) {
+    std::vector<int> want(2 + lineWnd->ShownPanes().size(), m);
+    return want;
+  };
+  ASSERT_EQ(line.GetCursorMinute(), -1);
+  view->SendMessage(WM_KEYDOWN, VK_LEFT, 0);
+  EXPECT_EQ(minutes(), all(last)) << "no cursor: Left goes to the last minute";
+  view->SendMessage(WM_KEYDOWN, VK_LEFT, 0);
+  EXPECT_EQ(minutes(), all(last - 1));
+  view->SendMessage(WM_KEYDOWN, VK_HOME, 0);
+  EXPECT_EQ(minutes(), all(0));
+  view->SendMessage(WM_KEYDOWN, VK_RIGHT, 0);
+  EXPECT_EQ(minutes(), all(1));
+  view->SendMessage(WM_KEYDOWN, VK_END, 0);
+  EXPECT_EQ(minutes(), all(last));
+  view->SendMessage(WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_EQ(minutes(), all(-1));
+  EXPECT_EQ(chart.GetCursor(), -1);
+  // Up and Down page the side lists, which a chart with a corner page has
+  // none of: nothing moves.
+  view->SendMessage(WM_KEYDOWN, VK_DOWN, 0);
+  EXPECT_EQ(minutes(), all(-1));
+}
+
+TEST_F(RealTimeRoad, TheVolumeRatioPaneTakesAFifthClosesByItsButtonAndTheProfileFollows) {
+  ASSERT_NO_FATAL_FAILURE(StartRoad());
+  CSPDWordArray& shown = AfxGetProfile().GetRealTimeTechsShow("MainRline");
+  shown.RemoveAll();
+  shown.Add(1);
+  ASSERT_NO_FATAL_FAILURE(OpenView(FirstOf(&IsShanghaiShare).c_str(), 1));
+  CMinuteLineWnd* lineWnd = view->Chart(0).Window()->LineWnd();
+  ASSERT_EQ(lineWnd->ShownPanes(), std::vector<UINT>{1});
+  Pump();
+  CTechLineWnd* pane = lineWnd->Pane(1);
+  ASSERT_TRUE(pane && pane->IsWindowVisible());
+  EXPECT_STREQ(pane->GetTechName().GetString(), "量比指标");
+  RECT c{}, r{};
+  lineWnd->GetClientRect(&c);
+  pane->GetWindowRect(&r);
+  lineWnd->ScreenToClient(&r);
+  const int band = c.bottom - 36;
+  EXPECT_EQ(r.bottom, band);
+  EXPECT_EQ(r.bottom - r.top, int((band - c.top) * 0.2));
+
+  // Its close button.
+  const RECT close = pane->CloseButtonRect();
+  pane->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM((close.left + close.right) / 2, (close.top + close.bottom) / 2));
+  EXPECT_TRUE(lineWnd->ShownPanes().empty());
+  EXPECT_FALSE(pane->IsWindowVisible());
+  EXPECT_EQ(AfxGetProfile().GetRealTimeTechsShow("MainRline", FALSE).GetSize(), 0);
+  // The tab brings it back, 量能指标 clears it.
+  NMHDR header{lineWnd->Tabs().m_hWnd, CMinuteLineWnd::kTabStripId, UINT(TCN_SELCHANGE)};
+  lineWnd->Tabs().SetCurSel(1);
+  lineWnd->SendMessage(WM_NOTIFY, CMinuteLineWnd::kTabStripId, LPARAM(&header));
+  EXPECT_EQ(lineWnd->ShownPanes(), std::vector<UINT>{1});
+  EXPECT_EQ(AfxGetProfile().GetRealTimeTechsShow("MainRline", FALSE).GetSize(), 1);
+  lineWnd->Tabs().SetCurSel(0);
+  lineWnd->SendMessage(WM_NOTIFY, CMinuteLineWnd::kTabStripId, LPARAM(&header));
+  EXPECT_TRUE(lineWnd->ShownPanes().empty());
+  EXPECT_EQ(AfxGetProfile().GetRealTimeTechsShow("MainRline", FALSE).GetSize(), 0);
+}
+
+TEST_F(RealTimeRoad, ASavedStateRestoresCountModeStocksSplitAndPanesInAFreshView) {
+  ASSERT_NO_FATAL_FAILURE(StartRoad());
+  const std::string share = FirstOf(&IsShanghaiShare);
+  CSPDWordArray& shown = AfxGetProfile().GetRealTimeTechsShow("MainRline");
+  shown.RemoveAll();
+  shown.Add(1);
+  ASSERT_NO_FATAL_FAILURE(OpenView(share.c_str(), 1));
+  ASSERT_EQ(view->Chart(0).Window()->LineWnd()->ShownPanes(), std::vector<UINT>{1});
+  view->Chart(0).Window()->SetSplitRatio(0.6f);
+  std::vector<BYTE> state(4096);
+  const int n = view->SaveState(state.data(), int(state.size()));
+  ASSERT_GT(n, 0);
+  // Cut anywhere, the record does not fit or does not load.
+  EXPECT_EQ(view->SaveState(state.data(), 2), -1);
+  EXPECT_EQ(view->SaveState(std::vector<BYTE>(40).data(), 40), -1);
+  for (int cut : {1, 2, 3, 20, 30, n - 1}) {
+    std::vector<BYTE> copy(state.begin(), state.begin() + cut);
+    EXPECT_FALSE(view->LoadState(copy.data(), cut, FALSE)) << cut;
+  }
+  view->DestroyWindow();
+  view = nullptr;
+  AfxGetProfile().SetCurrentStockByMarketStkCode(FirstOf(&IsAnIndex).c_str(), 0);
+  AfxGetProfile().GetRealTimeTechsShow("MainRline").RemoveAll();
+
+  view = new TestView;
+  ASSERT_TRUE(view->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, RECT{0, 0, 1200, 800}, &top->wnd, 100, nullptr));
+  EXPECT_TRUE(view->LoadState(state.data(), n, FALSE)) << "the check";
+  EXPECT_STRNE(view->Chart(0).GetStock()->GetStockMarketCode(), share.c_str()) << "without apply nothing changes";
+  ASSERT_TRUE(view->LoadState(state.data(), n, TRUE));
+  EXPECT_EQ(view->GetChartCount(), 1);
+  EXPECT_EQ(view->GetViewMode(), 1);
+  EXPECT_EQ(view->Chart(0).GetStock()->GetStockMarketCode(), share);
+  EXPECT_FLOAT_EQ(view->Chart(0).Window()->GetSplitRatio(), 0.6f);
+  EXPECT_EQ(view->Chart(0).Window()->LineWnd()->ShownPanes(), std::vector<UINT>{1});
+  EXPECT_EQ(AfxGetProfile().GetRealTimeTechsShow("MainRline", FALSE).GetSize(), 1);
+}
+
+TEST_F(RealTimeRoad, AResetPacketClearsTheDayAndRepaints) {
+  ASSERT_NO_FATAL_FAILURE(StartRoad());
+  ASSERT_NO_FATAL_FAILURE(OpenView(FirstOf(&IsShanghaiShare).c_str(), 1));
+  CStock* stock = view->Chart(0).GetStock();
+  CMinuteLineCtrl& line = LineOf(0);
+  ASSERT_TRUE(RunUntil([&] { return line.GetPendingRequest() == 0 && stock->GetMinute().GetSize() > 0; }, 15000));
+  // A reset without a packet is taken without reading one.
+  view->SendMessage(RegisterWindowMessage(kStkReceiverDataMessage), DATAKIND_RESET, 0);
+  EXPECT_EQ(stock->GetMinute().GetSize(), 0);
+  // The server's next day: its reset notice reaches the view, which
+  // clears the stock's day and repaints the line.
+  ASSERT_TRUE(RunUntil([&] { return line.GetPendingRequest() == 0; }, 15000));
+  ResetSpy spy;
+  spy.check = [&](ResetSpy* s) {
+    s->reportsAfterReset = stock->GetReport().GetSize();
+    s->minutesAfterReset = stock->GetMinute().GetSize();
+  };
+  const int all[] = {0};
+  real->RegisterReceiver(spy.GetSafeHwnd(), all, 1);
+  StartRound();
+  ASSERT_TRUE(RunUntil([&] { return stock->GetReport().GetSize() > 0; }, 15000));
+  Pump();
+  ASSERT_EQ(::kill(peers.quote.pid(), SIGUSR1), 0);
+  ASSERT_TRUE(RunUntil([&] { return spy.resets > 0; }, 15000)) << "the reset notice";
+  EXPECT_EQ(spy.reportsAfterReset, 0);
+  EXPECT_EQ(spy.minutesAfterReset, 0);
+  real->UnregisterReceiver(spy.GetSafeHwnd(), all, 1);
+}
+
+TEST_F(RealTimeRoad, AReplyCutIntoPartsArrivesWholeAndClearsThePendingRequest) {
+  // The server's clock stands at 10:00: thirty minutes, in parts of ten.
+  ASSERT_NO_FATAL_FAILURE(StartRoad({"--part-records", "10"}));
+  ResetSpy spy;
+  const int all[] = {0};
+  real->RegisterReceiver(spy.GetSafeHwnd(), all, 1);
+  ASSERT_NO_FATAL_FAILURE(OpenView(FirstOf(&IsShanghaiShare).c_str(), 1));
+  CStock* stock = view->Chart(0).GetStock();
+  CMinuteLineCtrl& line = LineOf(0);
+  int id = 0;
+  for (const RecordingRequest::History& h : recorder->requests)
+    if (h.kind == DATAKIND_MINUTE) id = h.id;
+  ASSERT_GT(id, 0);
+  ASSERT_TRUE(RunUntil([&] { return line.GetPendingRequest() == 0; }, 15000));
+  int replies = 0;
+  for (const PacketListener::Seen& s : spy.seen)
+    if (s.requestId == uint32_t(id)) {
+      ++replies;
+      EXPECT_GT(s.count, 10u) << "more minutes than one part holds";
+    }
+  EXPECT_EQ(replies, 1) << "one packet";
+  EXPECT_GT(stock->GetMinute().GetSize(), 10);
+  real->UnregisterReceiver(spy.GetSafeHwnd(), all, 1);
+}
+
+TEST_F(RealTimeRoad, ASimpleChartOnAPastDayShowsThatDayAndIgnoresPushes) {
+  ASSERT_NO_FATAL_FAILURE(StartRoad());
+  ASSERT_NO_FATAL_FAILURE(OpenView(FirstOf(&IsShanghaiShare).c_str(), 2));
+  CRlineChartHost& chart = view->Chart(1);
+  CStock* stock = chart.GetStock();
+  ASSERT_TRUE(chart.IsSimpleMode());
+  CSPTime day(int64_t(CSPTime::GetCurrentTime().GetTime()) - 7 * 86400);
+  while (day.GetDayOfWeek() == 1 || day.GetDayOfWeek() == 7) day = CSPTime(day.GetTime() - 86400);
+  const int date = day.GetYear() * 10000 + day.GetMonth() * 100 + day.GetDay();
+  chart.SetLinkMode(date);
+  CMinuteLineCtrl& line = LineOf(1);
+  EXPECT_EQ(line.GetHistoryDate(), date);
+  ASSERT_TRUE(RunUntil([&] { return line.GetPendingRequest() == 0 && stock->GetMinute().GetSize() > 0; }, 15000));
+  const minute_t first = stock->GetMinute().ElementAt(0);
+  EXPECT_EQ(int(CSPTime(first.m_time).ToStockTimeDay()), date);
+  const int count = stock->GetMinute().GetSize();
+  // Pushes of the live day go by it.
+  StartRound();
+  RunUntil([] { return false; }, 1500);
+  EXPECT_EQ(stock->GetMinute().GetSize(), count);
+  EXPECT_EQ(int(CSPTime(stock->GetMinute().ElementAt(count - 1).m_time).ToStockTimeDay()), date);
 }
 
 TEST(RealTimeCells, EachCountCutsTheAreaColumnByColumn) {

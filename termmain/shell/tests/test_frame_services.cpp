@@ -329,7 +329,7 @@ TEST_F(FrameServices, TheCurrentRecordIsTheListsOrThePluginFramesStateAndNothing
   int answer = 0;
   // Views without a record of their own, or without a state to give.
   for (CRuntimeClass* cls : {RUNTIME_CLASS(CBaseView), RUNTIME_CLASS(CGraphView), RUNTIME_CLASS(CMultiSortView),
-                             RUNTIME_CLASS(CRealTimeView), RUNTIME_CLASS(CQLStyleMenuView)}) {
+                             RUNTIME_CLASS(CQLStyleMenuView)}) {
     ShowViewAndFocus(cls);
     Pump();
     ASSERT_TRUE(Active() && Active()->IsKindOf(cls)) << cls->m_lpszClassName;
@@ -340,6 +340,17 @@ TEST_F(FrameServices, TheCurrentRecordIsTheListsOrThePluginFramesStateAndNothing
   ASSERT_NE(dynamic_cast<CInfoView*>(Active()), nullptr);
   CurrentRecord(&answer);
   EXPECT_EQ(answer, -1) << "the F10 page";
+
+  // The intraday view's record is its state under its tag.
+  ShowViewAndFocus(RUNTIME_CLASS(CRealTimeView));
+  Pump();
+  auto* intraday = dynamic_cast<CRealTimeView*>(Active());
+  ASSERT_NE(intraday, nullptr);
+  const std::vector<uint8_t> charts = CurrentRecord(&answer);
+  ASSERT_GT(answer, 3);
+  EXPECT_EQ(charts[0], 253);
+  EXPECT_EQ(size_t(quill::LoadU16LE(charts.data() + 1)), charts.size() - 3);
+  EXPECT_TRUE(intraday->LoadState(charts.data() + 3, int(charts.size() - 3), FALSE));
 
   Command(ID_RANK_SH_A);
   ASSERT_EQ(DescribeList(Active()), "list 9 sort 3");
