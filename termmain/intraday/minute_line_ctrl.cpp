@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "app_fonts.h"
 #include "big_orders.h"
@@ -35,13 +38,43 @@ bool InScale(double v, double bottom, double top) { return std::isfinite(v) && v
 
 int ClampY(int y, const RECT& p) { return std::clamp(y, int(p.top + 1), int(std::max(p.top + 1, p.bottom - 1))); }
 
-void Line(CDC* dc, COLORREF colour, int x1, int y1, int x2, int y2) {
-  CPen pen(PS_SOLID, 1, colour);
-  CPen* old = dc->SelectObject(&pen);
-  dc->MoveTo(x1, y1);
-  dc->LineTo(x2, y2);
-  dc->SelectObject(old);
-}
+// Solid one-pixel pens by colour, made once per paint and selected only
+// when the colour changes: a day's lines are a thousand segments.
+class PenCache {
+ public:
+  explicit PenCache(CDC* dc) : dc_(dc) {}
+  ~PenCache() {
+    if (old_) dc_->SelectObject(old_);
+  }
+  PenCache(const PenCache&) = delete;
+  PenCache& operator=(const PenCache&) = delete;
+  void Line(COLORREF colour, int x1, int y1, int x2, int y2) {
+    if (!selected_ || colour != current_) Select(colour);
+    dc_->MoveTo(x1, y1);
+    dc_->LineTo(x2, y2);
+  }
+
+ private:
+  void Select(COLORREF colour) {
+    CPen* pen = nullptr;
+    for (auto& [c, p] : pens_)
+      if (c == colour) pen = p.get();
+    if (!pen) {
+      pens_.emplace_back(colour, std::make_unique<CPen>(PS_SOLID, 1, colour));
+      pen = pens_.back().second.get();
+    }
+    CPen* previous = dc_->SelectObject(pen);
+    if (!old_) old_ = previous;
+    current_ = colour;
+    selected_ = true;
+  }
+
+  CDC* dc_;
+  CPen* old_ = nullptr;
+  COLORREF current_ = 0;
+  bool selected_ = false;
+  std::vector<std::pair<COLORREF, std::unique_ptr<CPen>>> pens_;
+};
 
 void TextAt(CDC* dc, int x, int y, const char* text, UINT align, COLORREF colour) {
   const UINT oldAlign = dc->SetTextAlign(align);
@@ -376,11 +409,12 @@ void CMinuteLineCtrl::Draw(CDC* dc) {
   RECT c{};
   GetClientRect(&c);
   if (IsEmptyArea(c)) return;
-  dc->FillSolidRect(&c, PanelColour(15));
   CRectArray r;
   CalcLayout(c, r);
   priceRect_ = r[3];
   const int mode = CurrentMode();
+  // The selection band fills the minute chart's background itself.
+  if (mode != 1) dc->FillSolidRect(&c, PanelColour(15));
   if (mode == 1) {
     DrawSelectionBand(dc, c, r[3]);
     DrawMinuteLines(dc, c, r[2], r[3], r[4]);
@@ -543,8 +577,10 @@ void CMinuteLineCtrl::DrawMinuteLines(CDC* dc, const RECT& c, const RECT& title,
   double macd = 0, maxBar = 0;
   std::vector<double> bars;
   if (index) bars.reserve(size_t(count));
-  COLORREF barColour = PanelColour(17);
+  const COLORREF rise = PanelColour(17), fall = PanelColour(18);
+  COLORREF barColour = rise;
   const COLORREF priceColour = PanelColour(26), averageColour = PanelColour(28);
+  PenCache pens(dc);
   const int vh = v.bottom - v.top;
 
   int i = 0;
@@ -572,17 +608,17 @@ void CMinuteLineCtrl::DrawMinuteLines(CDC* dc, const RECT& c, const RECT& title,
         lastX = x;
       }
       if (drawable && InScale(average, bottom, top) && InScale(price, bottom, top))
-        Line(dc, averageColour, lastX, lastAverageY, x, averageY);
-      if (drawable && InScale(price, bottom, top)) Line(dc, priceColour, lastX, lastPriceY, x, priceY);
+        pens.Line(averageColour, lastX, lastAverageY, x, averageY);
+      if (drawable && InScale(price, bottom, top)) pens.Line(priceColour, lastX, lastPriceY, x, priceY);
       if (i > 0) {
         if (priceY < lastPriceY)
-          barColour = PanelColour(17);
+          barColour = rise;
         else if (priceY > lastPriceY)
-          barColour = PanelColour(18);
+          barColour = fall;
       }
       const double q = i > 0 ? volume - minutes[i - 1].m_fVolume : (limit <= 60 ? volume : 0);
       if (q >= 0 && q <= volMax && volMax > 0.0001 && InScale(price, bottom, top))
-        Line(dc, barColour, x, v.bottom - 1, x, int(std::trunc(v.bottom - q * vh / volMax)));
+        pens.Line(barColour, x, v.bottom - 1, x, int(std::trunc(v.bottom - q * vh / volMax)));
       if (index) {
         const double d = price - average;
         if (i > 0) macd = (2 * d + 11 * macd) / 13;
@@ -599,8 +635,8 @@ void CMinuteLineCtrl::DrawMinuteLines(CDC* dc, const RECT& c, const RECT& title,
     if (!drew && live && now >= limit && count > 0) {
       const int x = SecondToX(p, limit, daySeconds);
       if (x > lastX) {
-        Line(dc, priceColour, lastX, lastPriceY, x, lastPriceY);
-        Line(dc, averageColour, lastX, lastAverageY, x, lastAverageY);
+        pens.Line(priceColour, lastX, lastPriceY, x, lastPriceY);
+        pens.Line(averageColour, lastX, lastAverageY, x, lastAverageY);
         lastX = x;
       }
     }
@@ -612,7 +648,7 @@ void CMinuteLineCtrl::DrawMinuteLines(CDC* dc, const RECT& c, const RECT& title,
     for (size_t k = 0; k < bars.size(); ++k) {
       const int x = p.left + int((p.right - p.left) * double(k) / slots);
       const int y = int(std::trunc(mid + 0.5 - ph * bars[k] / maxBar * 0.25));
-      if (y != mid) Line(dc, PanelColour(bars[k] > 0 ? 17 : 18), x, mid, x, y);
+      if (y != mid) pens.Line(bars[k] > 0 ? rise : fall, x, mid, x, y);
     }
   }
 }
