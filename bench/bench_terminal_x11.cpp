@@ -10,9 +10,11 @@
 // time without pushes. One run; each figure is a counter of the one
 // iteration, named by the rate.
 //
-//   bench_terminal_x11 [--seconds N]
+//   bench_terminal_x11 [--seconds N] [--intraday]
 //
-// measures N seconds at each rate (30 by default; CI runs 8). Exits with
+// measures N seconds at each rate (30 by default; CI runs 8); with
+// --intraday the intraday view of the list's first stock is open instead
+// of the list. Exits with
 // 77 (a skip to CTest) when the programs of a display are not installed.
 #include <dirent.h>
 #include <netinet/in.h>
@@ -38,6 +40,7 @@
 #include "headless_web.h"
 #include "main_frame.h"
 #include "peer_process.h"
+#include "profile.h"
 #include "sign_on_dlg.h"
 #include "slist_view.h"
 #include "static_doc.h"
@@ -52,6 +55,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 int g_seconds = 30;
+bool g_intraday = false;
 int g_xServerPid = -1;
 bool g_failed = false;
 
@@ -200,6 +204,11 @@ void TerminalOnDisplay(benchmark::State& state) {
     CMainFrame* frame = GetMainFrame();
     frame->ShowWindow(SW_SHOWMAXIMIZED);
     if (CMDIChildWnd* child = frame->MDIGetActive()) frame->MDIMaximize(child);
+    if (g_intraday) {
+      AfxGetProfile().SetCurrentStock(0, TRUE);
+      frame->SendMessage(WM_COMMAND, 32784);  // 分时行情图
+      if (CMDIChildWnd* child = frame->MDIGetActive()) frame->MDIMaximize(child);
+    }
     return true;
   });
   for (size_t i = 0; i < std::size(kRates); ++i) {
@@ -304,6 +313,10 @@ int main(int argc, char** argv) {
   for (int i = 0; i < argc; ++i) {
     if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) {
       g_seconds = std::max(1, std::atoi(argv[++i]));
+      continue;
+    }
+    if (std::strcmp(argv[i], "--intraday") == 0) {
+      g_intraday = true;
       continue;
     }
     args.push_back(argv[i]);

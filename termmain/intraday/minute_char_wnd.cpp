@@ -199,7 +199,8 @@ void CMinuteCharWnd::SubscribeData(ISubscriptionCollector* collector, int param)
 }
 
 void CMinuteCharWnd::OnData(int kind, RcvDataPacket* packet) {
-  if (history_ || !HasChildren()) return;
+  // A reset may come without a packet; the host has taken it already.
+  if (!packet || history_ || !HasChildren()) return;
   line_->OnData(kind, packet);
   if (kind_ == 3) level2_->OnData(kind, packet);
   if (kind_ == 2) news_->OnData(kind, packet);

@@ -79,6 +79,7 @@ void CRealTimeView::SetChartCount(int n) {
   }
   for (int i = 0; i < kCharts; ++i) charts_[size_t(i)]->Show(i < n);
   OnUpdate(nullptr, 5, nullptr);
+  LayoutCharts();
 }
 
 void CRealTimeView::SetViewMode(int mode) {
@@ -191,6 +192,20 @@ void CRealTimeView::DrawCharts(CDC* dc, const RECT& area) {
   for (int i = 0; i < n; ++i) charts_[size_t(i)]->Paint(dc, cells[i]);
 }
 
+void CRealTimeView::LayoutCharts() {
+  // The charts cover the view: it may get no paint of its own to lay them
+  // out in, so each change of cells lays them out at once.
+  if (!::IsWindow(m_hWnd)) return;
+  RECT client{};
+  GetClientRect(&client);
+  DrawCharts(nullptr, client);
+}
+
+void CRealTimeView::OnSize(UINT type, int cx, int cy) {
+  CView::OnSize(type, cx, cy);
+  LayoutCharts();
+}
+
 void CRealTimeView::OnDraw(CDC* dc) {
   if (updateWaiting_) OnUpdate(nullptr, 5, nullptr);
   RECT client{};
@@ -259,6 +274,7 @@ void CRealTimeView::OnUpdate(CView*, LPARAM hint, CObject*) {
   }
   activation_ = 0;
   InvalidateRect(nullptr, TRUE);
+  LayoutCharts();
   if (auto& select = GetIntradayServices().selectCurrentStock) select();
 }
 

@@ -75,6 +75,7 @@ class CRealTimeView : public CView, public IDataSubscription, public IPersistSta
   int OnCreate(LPCREATESTRUCT cs) override;
   void OnDestroy() override;
   void OnTimer(UINT_PTR id) override;
+  void OnSize(UINT type, int cx, int cy) override;
   void OnLButtonDown(UINT flags, CPoint point) override;
   void OnLButtonDblClk(UINT flags, CPoint point) override;
   void OnMouseMove(UINT flags, CPoint point) override;
@@ -84,6 +85,7 @@ class CRealTimeView : public CView, public IDataSubscription, public IPersistSta
 
  private:
   void DrawCharts(CDC* dc, const RECT& area);
+  void LayoutCharts();
   void OnPrevNextStock(bool next);
   void OnAddToMyStocks();
   void ShowKLine();
