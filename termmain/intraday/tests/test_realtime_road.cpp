@@ -7,10 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <csignal>
-#include <functional>
 #include <QEvent>
 #include <QTimer>
+#include <csignal>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -18,22 +18,23 @@
 #include "host_object.h"
 #include "intraday_services.h"
 #include "loopback_peers.h"
-#include "quotenet_api.h"
-#include "tab_wnd.h"
-#include "tech_line_wnd.h"
+#include "merge_packet.h"
 #include "minute_char_wnd.h"
 #include "minute_line_wnd.h"
 #include "profile.h"
 #include "quote_fixture.h"
+#include "quotenet_api.h"
 #include "realtime_view.h"
 #include "recording_request.h"
-#include "signed_on_road.h"
 #include "rline_corner_page.h"
 #include "rline_view_state.h"
+#include "signed_on_road.h"
 #include "sp_time.h"
 #include "stock_container.h"
 #include "store_fixture.h"
 #include "subscription_collector.h"
+#include "tab_wnd.h"
+#include "tech_line_wnd.h"
 #include "terminal_globals.h"
 #include "ui_qt.h"
 #include "user_folders.h"
@@ -476,6 +477,46 @@ TEST_F(RealTimeRoad, ASimpleChartOnAPastDayShowsThatDayAndIgnoresPushes) {
   RunUntil([] { return false; }, 1500);
   EXPECT_EQ(stock->GetMinute().GetSize(), count);
   EXPECT_EQ(int(CSPTime(stock->GetMinute().ElementAt(count - 1).m_time).ToStockTimeDay()), date);
+}
+
+TEST_F(RealTimeRoad, APushRepaintsTheCellsOfItsStocksAndNoOther) {
+  ASSERT_NO_FATAL_FAILURE(StartRoad());
+  CSPStringArray codes;
+  for (int i = 0; i < AfxGetStockContainer().GetSize(); ++i)
+    if (AfxGetStockContainer().ElementAt(i).GetType() == CStockInfo::typeshA)
+      codes.Add(AfxGetStockContainer().ElementAt(i).GetStockMarketCode());
+  ASSERT_GE(codes.GetSize(), 9);
+  ASSERT_TRUE(AfxGetProfile().SetCurrentStockList(codes, 0, 1));
+  ASSERT_NO_FATAL_FAILURE(OpenView(codes[0].c_str(), 9));
+  for (int i = 0; i < 9; ++i)
+    ASSERT_TRUE(RunUntil([&] { return LineOf(i).GetPendingRequest() == 0; }, 15000)) << i;
+  StartRound();
+  ASSERT_TRUE(RunUntil([&] { return !Collected(view->Chart(5).GetStock()->GetStkID()).empty(); }, 5000));
+  Pump();
+  // What the pushes named, cell by cell, while the paints are counted.
+  PacketListener pushes;
+  std::set<int> pushedCells;
+  pushes.target = [&](int kind, RcvDataPacket* p) {
+    if (!p || p->m_nRequestId) return;
+    for (uint32_t r = 0; r < p->m_nCount; ++r) {
+      const char* key = kind == DATAKIND_REPORT   ? PacketRecords<report_t>(p)[r].m_szCode
+                        : kind == DATAKIND_MINUTE ? PacketRecords<minute_t>(p)[r].m_szCode
+                                                  : nullptr;
+      for (int i = 0; key && i < 9; ++i)
+        if (StockKeyMatches(*view->Chart(i).GetStock(), key)) pushedCells.insert(i);
+    }
+  };
+  const int all[] = {0};
+  real->RegisterReceiver(pushes.GetSafeHwnd(), all, 1);
+  PaintCounter paints;
+  ASSERT_TRUE(RunUntil([&] { return pushedCells.count(5) && paints.Of(LineOf(5).m_hWnd) > 0; }, 15000))
+      << "no push for cell 5";
+  real->UnregisterReceiver(pushes.GetSafeHwnd(), all, 1);
+  Pump();
+  for (int i = 0; i < 9; ++i)
+    if (paints.Of(LineOf(i).m_hWnd) > 0) EXPECT_TRUE(pushedCells.count(i)) << "cell " << i << " painted unpushed";
+  EXPECT_EQ(paints.Of(view->m_hWnd), 0) << "the view";
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(paints.Of(view->Chart(i).Window()->m_hWnd), 0) << "the window of cell " << i;
 }
 
 TEST(RealTimeCells, EachCountCutsTheAreaColumnByColumn) {

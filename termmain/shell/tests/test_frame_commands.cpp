@@ -831,6 +831,24 @@ TEST_F(FrameCommands, GroupAndBoardListsFillFourColumnsAndOverflow) {
   }
 }
 
+TEST_F(FrameCommands, TheIntradayMenuAddsTheStockToTheFavouritesOrToAGroupTheFrameFillsIn) {
+  FillDomains(AfxGetPlateStockContainer(), "分组", 2);
+  CMenu menu;
+  ASSERT_TRUE(menu.LoadMenu(IDR_MENU_REALTIME));
+  CMenu* popup = menu.GetSubMenu(0);
+  ASSERT_NE(popup, nullptr);
+  const std::vector<std::string> items = Items(*popup, true);
+  ASSERT_GE(items.size(), 9u);
+  EXPECT_EQ(items[7], "加入到自选股#34762");
+  CMenu* groups = popup->GetSubMenu(8);
+  ASSERT_NE(groups, nullptr);
+  frame_->FillDynamicMenu(groups);
+  const std::vector<std::string> filled = Items(*groups, true);
+  ASSERT_EQ(filled.size(), 3u);
+  EXPECT_EQ(filled[1], "分组1#34776");
+  EXPECT_EQ(filled[2], "分组2#34777");
+}
+
 // An indicator from outside, known by its name.
 class OutsideIndicator : public CExtTechObject {
  public:
