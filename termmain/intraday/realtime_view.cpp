@@ -572,6 +572,10 @@ BOOL CRealTimeView::LoadState(const BYTE* buffer, int size, BOOL apply) {
     ++read;
   }
   if (apply) {
+    // Each chart made its stock the current one; the grid starts from the
+    // first chart's, as it was saved.
+    if (read > 0 && charts_[0]->GetStock()->GetStkID())
+      AfxGetProfile().SetCurrentStockByMarketStkCode(charts_[0]->GetStock()->GetStockMarketCode(), 0);
     SetChartCount(count);
     if (::IsWindow(m_hWnd)) InvalidateRect(nullptr, TRUE);
   }

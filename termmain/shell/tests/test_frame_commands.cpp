@@ -1279,6 +1279,39 @@ TEST_F(FrameCommands, SavedStateBringsTheListBackAndABrokenRecordChangesNothing)
   SetHost(nullptr);
 }
 
+TEST_F(FrameCommands, SavedStateBringsTheIntradayChartsBackWithTheirCountAndStocks) {
+  CHostServices host;
+  EXPECT_FALSE(host.InitializeAt(folder_.path()));
+  std::filesystem::create_directories(folder_ / "Plugins");
+  SetHost(&host);
+  const std::string file = folder_ / "Plugins/ListViewVS.dat";
+
+  // The charts show the current stock and the ones after it.
+  AfxGetProfile().SetCurrentStockByMarketStkCode("SHHQ000001");
+  Command(ID_RT_CHARTS_4);
+  auto* intraday = ActiveAs<CRealTimeView>();
+  ASSERT_NE(intraday, nullptr);
+  const std::string second = intraday->Chart(1).GetStock()->GetStockMarketCode();
+  ASSERT_FALSE(second.empty());
+  Command(ID_SAVE_VIEW_STATE);
+  std::string saved;
+  ASSERT_TRUE(wp::ReadWholeFile(file, saved));
+  ASSERT_GT(saved.size(), 3u);
+  EXPECT_EQ(static_cast<unsigned char>(saved[0]), 253) << "the intraday view's tag";
+
+  // One chart of another stock behind the K-line view: the restore shows
+  // the four charts and their stocks again.
+  Command(ID_RT_CHARTS_1);
+  intraday->Chart(1).ClearStock();
+  Command(ID_SHOW_KLINE);
+  ASSERT_NE(ActiveAs<CGraphView>(), nullptr);
+  Command(ID_LOAD_VIEW_STATE);
+  ASSERT_EQ(Active(), intraday);
+  EXPECT_EQ(intraday->GetChartCount(), 4);
+  EXPECT_EQ(intraday->Chart(1).GetStock()->GetStockMarketCode(), second);
+  SetHost(nullptr);
+}
+
 // ---- full screen and the traditional style ----------------------------------
 
 TEST_F(FrameCommands, FullScreenFromARestoredFrameMaximisesItOverTheMonitorAndHidesMenuAndStatusBarsUntilLeft) {
