@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "byte_io.h"
+#include "intraday_services.h"
 #include "minute_char_wnd.h"
 #include "minute_line_wnd.h"
 #include "panel_feeds.h"
@@ -101,6 +102,52 @@ TEST_F(MinuteLine, ClicksOnANarrowPaneGiveMinutesOfTheDay) {
   line.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, p.top + 5));
   line.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(10, p.top + 5));
   EXPECT_EQ(line.GetCursorMinute(), -1);
+}
+
+TEST_F(MinuteLine, ADragSelectsAnIntervalForTheStatisticsAndASecondClickClearsIt) {
+  std::vector<float> prices(150, 10.0f);
+  for (float p : prices) AddMinutes({p});
+  std::vector<std::pair<int, MinuteStatContext>> opened;
+  GetIntradayServices().minuteStatistics = [&](int command, const MinuteStatContext& c, CWnd*) -> INT_PTR {
+    opened.push_back({command, c});
+    return IDOK;
+  };
+  CMinuteLineCtrl line(&holder);
+  // 240 pixels of price pane: one pixel a minute.
+  ASSERT_TRUE(line.CreateChild(RECT{0, 0, 240 + 105, 400}, &top.wnd, NextPanelId(), TRUE));
+  line.RedrawNow(0);
+  const RECT p = line.GetPriceRect();
+  ASSERT_EQ(p.right - p.left, 240);
+  const int y = p.top + 20;
+  auto drag = [&](int from, int to) {
+    line.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.left + from, y));
+    line.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(p.left + to, y + 30));
+    line.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(p.left + to, y + 30));
+  };
+  drag(100, 40);
+  EXPECT_EQ(line.GetStatContext().rangeStart, 40);
+  EXPECT_EQ(line.GetStatContext().rangeEnd, 100);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].first, 1000) << "区域统计";
+  EXPECT_EQ(opened[0].second.rangeStart, 40);
+  EXPECT_EQ(opened[0].second.stock, &holder.stock);
+  // A second click only clears the selection.
+  line.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.left + 10, y));
+  line.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(p.left + 10, y));
+  EXPECT_EQ(line.GetStatContext().rangeStart, -1);
+  EXPECT_EQ(line.GetStatContext().rangeEnd, -1);
+  // Released where it was pressed: nothing selected, nothing opened.
+  line.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.left + 60, y));
+  line.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(p.left + 60, y));
+  EXPECT_EQ(line.GetStatContext().rangeStart, -1);
+  EXPECT_EQ(opened.size(), 1u);
+  // The two other statistics come by their commands over the same context.
+  drag(10, 30);
+  line.SendMessage(WM_COMMAND, 1002, 0);
+  ASSERT_EQ(opened.size(), 3u);
+  EXPECT_EQ(opened[2].first, 1002);
+  EXPECT_EQ(opened[2].second.rangeEnd, 30);
+  ResetIntradayServices();
 }
 
 TEST_F(MinuteLine, TheTickListPagesAsItsExampleSays) {
