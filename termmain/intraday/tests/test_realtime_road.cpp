@@ -17,6 +17,7 @@
 
 #include "host_object.h"
 #include "intraday_services.h"
+#include "list_geometry.h"
 #include "loopback_peers.h"
 #include "merge_packet.h"
 #include "minute_char_wnd.h"
@@ -517,6 +518,104 @@ TEST_F(RealTimeRoad, APushRepaintsTheCellsOfItsStocksAndNoOther) {
     if (paints.Of(LineOf(i).m_hWnd) > 0) EXPECT_TRUE(pushedCells.count(i)) << "cell " << i << " painted unpushed";
   EXPECT_EQ(paints.Of(view->m_hWnd), 0) << "the view";
   for (int i = 0; i < 9; ++i) EXPECT_EQ(paints.Of(view->Chart(i).Window()->m_hWnd), 0) << "the window of cell " << i;
+}
+
+TEST_F(RealTimeRoad, TheTickDetailsAskForTheTicksAndTheKeysPageThem) {
+  ASSERT_NO_FATAL_FAILURE(StartRoad());
+  ASSERT_NO_FATAL_FAILURE(OpenView(FirstOf(&IsShanghaiShare).c_str(), 1));
+  CStock* stock = view->Chart(0).GetStock();
+  CMinuteLineCtrl& line = LineOf(0);
+  ASSERT_TRUE(RunUntil([&] { return line.GetPendingRequest() == 0; }, 15000));
+  recorder->Clear();
+  view->SetViewMode(2);
+  ASSERT_EQ(recorder->requests.size(), 1u);
+  EXPECT_EQ(recorder->requests[0].kind, DATAKIND_TRADE);
+  ASSERT_TRUE(RunUntil([&] { return line.GetPendingRequest() == 0 && stock->GetTrade().GetSize() > 0; }, 15000));
+  // The round now subscribes the ticks, not the minutes.
+  StartRound();
+  ASSERT_TRUE(RunUntil([&] { return Collected(stock->GetStkID()).count({DATAKIND_TRADE, 0}) > 0; }, 5000));
+  EXPECT_EQ(Collected(stock->GetStkID()).count({DATAKIND_MINUTE, 0}), 0u);
+  round.stop();
+  // A page smaller than the ticks: Page Up pages back, Page Down on.
+  const int page = line.ListPage();
+  const int count = stock->GetTrade().GetSize();
+  if (count > page) {
+    line.RedrawNow(0);
+    const int last = RlineListFirst;
+    view->SendMessage(WM_KEYDOWN, VK_PRIOR, 0);
+    EXPECT_EQ(RlineListFirst, ListPagedUp(last, count, page));
+    view->SendMessage(WM_KEYDOWN, VK_NEXT, 0);
+    EXPECT_NE(RlineListFirst, ListPagedUp(last, count, page));
+  }
+  EXPECT_STREQ(view->Chart(0).GetStock()->GetStockMarketCode(), stock->GetStockMarketCode())
+      << "in the lists the page keys page, they do not change the stock";
+  view->SetViewMode(1);
+}
+
+TEST_F(RealTimeRoad, TheWheelAndEnterActOnlyForTheActiveView) {
+  ASSERT_NO_FATAL_FAILURE(StartRoad());
+  CSPStringArray codes;
+  for (int i = 0; i < 5; ++i) codes.Add(AfxGetStockContainer().ElementAt(i).GetStockMarketCode());
+  ASSERT_TRUE(AfxGetProfile().SetCurrentStockList(codes, 0, 1));
+  ASSERT_NO_FATAL_FAILURE(OpenView(codes[0].c_str(), 1));
+  CView* active = nullptr;
+  int klines = 0;
+  IntradayServices& s = GetIntradayServices();
+  s.activeView = [&] { return active; };
+  s.showKLineView = [&] {
+    ++klines;
+    return TRUE;
+  };
+  MSG wheel{view->m_hWnd, WM_MOUSEWHEEL, WPARAM(MAKELONG(0, uint16_t(-120))), 0};
+  EXPECT_FALSE(view->PreTranslateMessage(&wheel)) << "not the active view";
+  EXPECT_STREQ(view->Chart(0).GetStock()->GetStockMarketCode(), codes[0].c_str());
+  active = view;
+  EXPECT_TRUE(view->PreTranslateMessage(&wheel));
+  EXPECT_STREQ(view->Chart(0).GetStock()->GetStockMarketCode(), codes[1].c_str()) << "the wheel down: next stock";
+  MSG up{view->m_hWnd, WM_MOUSEWHEEL, WPARAM(MAKELONG(0, 120)), 0};
+  EXPECT_TRUE(view->PreTranslateMessage(&up));
+  EXPECT_STREQ(view->Chart(0).GetStock()->GetStockMarketCode(), codes[0].c_str());
+  MSG enter{view->m_hWnd, WM_KEYDOWN, VK_RETURN, 0};
+  EXPECT_TRUE(view->PreTranslateMessage(&enter));
+  EXPECT_EQ(klines, 1);
+  CStockInfo current;
+  ASSERT_TRUE(AfxGetProfile().GetCurrentStock(&current));
+  EXPECT_STREQ(current.GetStockMarketCode(), codes[0].c_str());
+  ResetIntradayServices();
+}
+
+TEST_F(RealTimeRoad, TheIndicatorSheetIsHandedTheListAndItsChoiceShowsThePanes) {
+  ASSERT_NO_FATAL_FAILURE(StartRoad());
+  CSPDWordArray& shown = AfxGetProfile().GetRealTimeTechsShow("MainRline");
+  shown.RemoveAll();
+  ASSERT_NO_FATAL_FAILURE(OpenView(FirstOf(&IsShanghaiShare).c_str(), 1));
+  CMinuteLineWnd* lineWnd = view->Chart(0).Window()->LineWnd();
+  ASSERT_TRUE(lineWnd->ShownPanes().empty());
+  struct Call {
+    UINT caption;
+    int group;
+    BOOL first;
+    std::vector<DWORD> ids;
+  };
+  std::vector<Call> calls;
+  BOOL answer = FALSE;
+  GetIntradayServices().selectIndicators = [&](CWnd*, UINT caption, int group, BOOL first, std::vector<DWORD>& ids) {
+    calls.push_back({caption, group, first, ids});
+    ids = {1};
+    return answer;
+  };
+  view->OpenTechSelector();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].caption, 34890u) << "叠加指标组";
+  EXPECT_EQ(calls[0].group, 1);
+  EXPECT_TRUE(calls[0].first);
+  EXPECT_TRUE(calls[0].ids.empty());
+  EXPECT_TRUE(lineWnd->ShownPanes().empty()) << "cancelled: nothing changes";
+  answer = TRUE;
+  view->OpenTechSelector();
+  EXPECT_EQ(lineWnd->ShownPanes(), std::vector<UINT>{1});
+  EXPECT_EQ(AfxGetProfile().GetRealTimeTechsShow("MainRline", FALSE).GetSize(), 1);
+  ResetIntradayServices();
 }
 
 TEST(RealTimeCells, EachCountCutsTheAreaColumnByColumn) {
