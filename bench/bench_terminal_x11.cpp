@@ -41,6 +41,7 @@
 #include "headless_web.h"
 #include "main_frame.h"
 #include "peer_process.h"
+#include "profile.h"
 #include "sign_on_dlg.h"
 #include "slist_view.h"
 #include "static_doc.h"

@@ -8,7 +8,6 @@
 #include "terminal_ids.h"
 
 IMPLEMENT_DYNAMIC(CPlaceholderView, CView)
-IMPLEMENT_DYNCREATE(CRealTimeView, CPlaceholderView)
 IMPLEMENT_DYNCREATE(CMultiSortView, CPlaceholderView)
 IMPLEMENT_DYNCREATE(CRankingView, CPlaceholderView)
 IMPLEMENT_DYNCREATE(CTradeAnalysisView, CPlaceholderView)
@@ -40,13 +39,4 @@ void CPlaceholderView::OnActivateView(BOOL activate, CView* activated, CView* de
 
 void CPlaceholderView::AcceptCommands(UINT first, UINT last) {
   MapCommandRange(first, last, [this](UINT id) { commands_.push_back(id); });
-}
-
-// ---- intraday view ----
-
-CRealTimeView::CRealTimeView() { AcceptCommands(ID_RT_PREV_STOCK, ID_RT_END); }
-
-void CRealTimeView::SetChartCount(int n) {
-  Note("SetChartCount");
-  if (n == 1 || n == 2 || n == 4 || n == 6 || n == 9) charts_ = n;
 }

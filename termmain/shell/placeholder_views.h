@@ -34,43 +34,6 @@ class CPlaceholderView : public CView {
   std::vector<std::string> events_;
 };
 
-// Intraday view: its layout, its modes and the first chart's stock.
-class CRealTimeView : public CPlaceholderView {
-  DECLARE_DYNCREATE(CRealTimeView)
-
- public:
-  CRealTimeView();
-  const char* PlaceholderTitle() const override { return "分时走势"; }
-
-  // 1, 2, 4, 6 or 9; others are ignored.
-  void SetChartCount(int n);
-  int GetChartCount() const { return charts_; }
-  void SetViewMode(int mode) {
-    Note("SetViewMode");
-    mode_ = mode;
-  }
-  int GetViewMode() const { return mode_; }
-  // 1 volume ratio, 2 buy/sell strength; the option already shown clears.
-  void ToggleSubPane(int option) { subPane_ = subPane_ == option ? 0 : option; }
-  int GetSubPane() const { return subPane_; }
-  void OpenTechSelector() { ++techSelectors_; }
-  int TechSelectors() const { return techSelectors_; }
-  // The market code of the first chart's stock.
-  void GetStockCode(CString& code) const { code = stockCode_.c_str(); }
-  void SetStockCode(const char* code) { stockCode_ = code ? code : ""; }
-  // The market-replay dialog: shown or hidden in turn, or only hidden.
-  void ToggleReplay(BOOL hideOnly) {
-    Note(hideOnly ? "ToggleReplay(TRUE)" : "ToggleReplay(FALSE)");
-    replayShown_ = hideOnly ? FALSE : !replayShown_;
-  }
-  BOOL IsReplayShown() const { return replayShown_; }
-
- private:
-  int charts_ = 1, mode_ = 1, subPane_ = 0, techSelectors_ = 0;
-  BOOL replayShown_ = FALSE;
-  std::string stockCode_;
-};
-
 // The multi-sort view's board: the market it ranks.
 class CMultiSortBoard {
  public:

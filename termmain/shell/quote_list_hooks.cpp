@@ -3,7 +3,9 @@
 #include "exit_dialogs.h"
 #include "kline_info_wnd.h"
 #include "quick_search_dlg.h"
+#include "intraday_services.h"
 #include "main_frame.h"
+#include "quick_search_dlg.h"
 #include "shell_views.h"
 #include "static_doc.h"
 
@@ -89,4 +91,31 @@ void InstallKLineViewShell(bool install) {
     if (frame && frame->QuickSearch()) frame->QuickSearch()->SelectCurrentStock();
   };
   CKlineInfoWnd::SetShowRule(&KLineInfoShowRule);
+}
+
+void InstallIntradayServices(bool install) {
+  IntradayServices& s = GetIntradayServices();
+  if (!install) {
+    // The dialogs of other subsystems stay as they were filled in.
+    s.showKLineView = nullptr;
+    s.updateAllViews = nullptr;
+    s.selectCurrentStock = nullptr;
+    return;
+  }
+  s.activeView = []() -> CView* {
+    CStaticDoc* doc = GetStaticDoc();
+    return doc ? doc->GetActiveView() : nullptr;
+  };
+  s.showKLineView = []() -> BOOL {
+    ShowViewAndFocus(RUNTIME_CLASS(CGraphView));
+    CStaticDoc* doc = GetStaticDoc();
+    return doc && doc->FindView(RUNTIME_CLASS(CGraphView)) ? TRUE : FALSE;
+  };
+  s.updateAllViews = [](LPARAM hint) {
+    if (CStaticDoc* doc = GetStaticDoc()) doc->UpdateAllViews(nullptr, hint);
+  };
+  s.selectCurrentStock = [] {
+    CMainFrame* frame = GetMainFrame();
+    if (frame && frame->QuickSearch()) frame->QuickSearch()->SelectCurrentStock();
+  };
 }

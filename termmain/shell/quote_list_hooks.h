@@ -20,3 +20,7 @@ class CTerminalQuoteListShell : public IQuoteListShell {
 // of the K-line view with them.
 void InstallQuoteListShell(bool install);
 void InstallKLineViewShell(bool install);
+// The intraday windows' answers of the terminal (active view, K-line view,
+// updates, the quick-search box); false takes them back. The dialogs of
+// other subsystems are left as they are.
+void InstallIntradayServices(bool install);

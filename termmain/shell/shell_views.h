@@ -7,6 +7,7 @@
 #include "slist_view.h"
 #include "graph_view.h"
 #include "placeholder_views.h"
+#include "realtime_view.h"
 
 #include "com_base.h"
 

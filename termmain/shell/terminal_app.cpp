@@ -157,6 +157,7 @@ BOOL CTerminalApp::InitInstance() {
   CreateCommandRegistry();
   SetUpdaterStarter(&StartUpdaterOfApp);
   InstallQuoteListShell(true);
+  InstallIntradayServices(true);
   RegisterDownloadResources(m_strProgramFolder);
   CommandDialogs().downloadDialog = &CreateDownloadDialog;
   RegisterTechParamResources(m_strProgramFolder);
@@ -265,6 +266,7 @@ int CTerminalApp::ExitInstance() {
   DestroyCommandRegistry();
   SetUpdaterStarter(nullptr);
   InstallQuoteListShell(false);
+  InstallIntradayServices(false);
   const ExitLaunch launch = ExitModeLaunch();
   if (!launch.program.empty()) wp::StartProgram(launch.program, launch.arguments, m_strProgramFolder);
   SetHost(nullptr);

@@ -111,7 +111,8 @@ void RegisterPopups() {
   RegisterMenu(nullptr, IDR_MENU_KLINE_LINE, {Popup("DrawLine", {M("颜色设置", 34740), M("删除", 34753)})});
   RegisterMenu(nullptr, IDR_MENU_REALTIME,
                {Popup("分时", {M("分时价格线", 34563), M("每笔成交明细", 34562), M("分钟成交明细", 34578),
-                               M("大单成交明细", 34579), Sep(), M("技术分析图", 32786)})});
+                               M("大单成交明细", 34579), Sep(), M("技术分析图", 32786), Sep(),
+                               M("加入到自选股", 34762), Popup("添加到分组", {M("", 34775)})})});
   RegisterMenu(nullptr, IDR_MENU_MULTISORT,
                {Popup("综合排名", {M("上证A股", 34525), M("深证A股", 34528), M("沪深A股", 34907)})});
   RegisterMenu(nullptr, IDR_MENU_F10, {Popup("基本资料", {M("技术分析图", 32786), M("分时行情图", 32784)})});

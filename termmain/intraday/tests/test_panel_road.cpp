@@ -22,6 +22,7 @@
 #include "quote_board_wnd.h"
 #include "quote_fixture.h"
 #include "recording_request.h"
+#include "signed_on_road.h"
 #include "rline_corner_page.h"
 #include "store_fixture.h"
 #include "subscription_collector.h"
@@ -34,52 +35,16 @@ using namespace quotetest;
 namespace {
 
 // The view the panels live in: it hears every packet and hands it on.
-class ViewWindow : public CMessageWindow {
- public:
-  struct Seen {
-    int kind;
-    uint32_t requestId, count;
-  };
-  ViewWindow() { CreateMessageWindow("view"); }
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-    if (message == RegisterWindowMessage(kStkReceiverDataMessage)) {
-      auto* packet = reinterpret_cast<RcvDataPacket*>(lParam);
-      if (packet) seen.push_back({int(wParam), packet->m_nRequestId, packet->m_nCount});
-      if (target) target(int(wParam), packet);
-      return 0;
-    }
-    return CMessageWindow::WindowProc(message, wParam, lParam);
-  }
-  std::vector<Seen> seen;
-  std::function<void(int, RcvDataPacket*)> target;
-};
+using ViewWindow = PacketListener;
 
-using Feeds = std::set<std::pair<uint32_t, uint32_t>>;
-
-// Every stock but the Shanghai A shares of the loopback market leaves out
-// dynamic data 82, the level-2 quotes.
-const char kWithoutLevel2[] =
-    "11,12,13,18,19,20,21,22,23,24,25,27,35,36,37,38,74,83,94,103,104,128,129,130,131,132,134";
-
-class PanelRoad : public WorkFolderTest {
+class PanelRoad : public SignedOnRoad {
  protected:
   void TearDown() override {
     StopRoad();
     WorkFolderTest::TearDown();
   }
   void StartRoad(const std::vector<std::string>& serverOptions = {}) {
-    wp::SetUserConfigFolder(work / "config");
-    ASSERT_TRUE(peers.Start(work.path(), 40, 40, serverOptions));
-    host = std::make_unique<CHostServices>();
-    ASSERT_TRUE(host->InitializeAt(QUILL_BIN_DIR));
-    SetHost(host.get());
-    ASSERT_TRUE(host->GetNetAsyncRequest(&real));
-    recorder = std::make_unique<RecordingRequest>(real);
-    SetNetRequest(recorder.get());
-    std::string log;
-    ASSERT_EQ(peers.SignOn(real, &log), 1) << log;
-    collector = static_cast<CSubscriptionCollector*>(GetSubscriptionCollector());
-    ASSERT_NE(collector, nullptr);
+    ASSERT_NO_FATAL_FAILURE(SignOnRoad(serverOptions));
     view = std::make_unique<ViewWindow>();
     const int all[] = {0};
     real->RegisterReceiver(view->GetSafeHwnd(), all, 1);
@@ -94,14 +59,7 @@ class PanelRoad : public WorkFolderTest {
     }
     view.reset();
     top.reset();
-    SetNetRequest(nullptr);
-    if (host) host->Shutdown();
-    SetHost(nullptr);
-    host.reset();
-    recorder.reset();
-    real = nullptr;
-    peers.Stop();
-    wp::SetUserConfigFolder("");
+    SignOffRoad();
   }
   // The frame's 100 ms round over the given subscribers.
   void StartRound() {
@@ -113,12 +71,6 @@ class PanelRoad : public WorkFolderTest {
       collector->Commit();
     });
     round.start(100);
-  }
-  Feeds Collected(uint32_t stkId) const {
-    Feeds f;
-    for (const SubscriptionItem& i : collector->Current())
-      if (i.stkId == stkId) f.insert({i.kind, i.subKey});
-    return f;
   }
   CStockInfo FirstShanghaiShare() {
     for (int i = 0; i < AfxGetStockContainer().GetSize(); ++i)
@@ -180,11 +132,6 @@ class PanelRoad : public WorkFolderTest {
     Pump();
   }
 
-  LoopbackPeers peers;
-  std::unique_ptr<CHostServices> host;
-  INetAsyncRequest* real = nullptr;
-  std::unique_ptr<RecordingRequest> recorder;
-  CSubscriptionCollector* collector = nullptr;
   std::unique_ptr<ViewWindow> view;
   std::unique_ptr<TopWindow> top;
   QTimer round;

@@ -28,6 +28,7 @@
 #include "frame_test_setting.h"
 #include "host_object.h"
 #include "info_pages.h"
+#include "intraday_services.h"
 #include "terminal_globals.h"
 #include "main_frame.h"
 #include "message_box_log.h"
@@ -40,6 +41,7 @@
 #include "shell_views.h"
 #include "shortcut_command.h"
 #include "static_doc.h"
+#include "sp_time.h"
 #include "stock_container.h"
 #include "stock_wnd.h"
 #include "graph_corner_page.h"
@@ -75,6 +77,24 @@ void Pump() {
   for (int i = 0; i < 3; ++i) wp::PumpMessages();
 }
 
+// How often the intraday view opened its indicator selection sheet.
+int& TechSelectorsOpened() {
+  static int n = 0;
+  return n;
+}
+
+// A minute of the day at 14:59 in the first chart's stock, as the reply of
+// a minute request leaves it.
+void GiveFirstChartAMinute() {
+  auto* view = dynamic_cast<CRealTimeView*>(GetStaticDoc()->FindView(RUNTIME_CLASS(CRealTimeView)));
+  ASSERT_NE(view, nullptr);
+  minute_t m{};
+  m.m_dwType = 1;
+  m.m_time = int32_t(CSPTime(2026, 12, 17, 14, 59).GetTime());
+  m.m_fNew = 10;
+  view->Chart(0).GetStock()->GetMinute().InsertMinuteSort(m);
+}
+
 // What a view shows of what it was handed; the current stock for the two
 // chart views.
 std::string Describe(CView* view) {
@@ -90,8 +110,8 @@ std::string Describe(CView* view) {
   } else if (auto* intraday = dynamic_cast<CRealTimeView*>(view)) {
     out << "charts " << intraday->GetChartCount() << " mode " << intraday->GetViewMode();
     if (intraday->GetSubPane()) out << " sub " << intraday->GetSubPane();
-    if (intraday->TechSelectors()) out << " selector " << intraday->TechSelectors();
-    commands(intraday);
+    if (TechSelectorsOpened()) out << " selector " << TechSelectorsOpened();
+    if (intraday->Chart(0).GetCursor() >= 0) out << " cursor " << intraday->Chart(0).GetCursor();
     out << " stock " << CurrentStock();
   } else if (auto* graph = dynamic_cast<CGraphView*>(view)) {
     out << "kline period " << graph->Engine().GetPeriod();
@@ -122,6 +142,10 @@ class FrameCommands : public ::testing::Test {
     doc_ = OpenStaticDocument(nullptr);
     ASSERT_NE(doc_, nullptr);
     SetStaticDoc(doc_);
+    GetIntradayServices().selectIndicators = [](CWnd*, UINT, int, BOOL, std::vector<DWORD>&) {
+      ++TechSelectorsOpened();
+      return FALSE;
+    };
     MakeFrame();
   }
   virtual std::unique_ptr<CWinApp> MakeApp() { return std::make_unique<CWinApp>("命令测试"); }
@@ -145,6 +169,7 @@ class FrameCommands : public ::testing::Test {
 
   void TearDown() override {
     DestroyFrame();
+    ResetIntradayServices();
     SetStaticDoc(nullptr);
     delete doc_;
     app_.reset();
@@ -241,6 +266,7 @@ struct ViewCase {
   CRuntimeClass* view;
   const char* handed;
   CRuntimeClass* before = nullptr;  // a view the item needs to be enabled
+  void (*prepare)() = nullptr;      // run once that view is there
 };
 
 TEST_F(FrameCommands, EachCommandMakesItsViewActiveWithWhatTheCommandStandsFor) {
@@ -282,7 +308,8 @@ TEST_F(FrameCommands, EachCommandMakesItsViewActiveWithWhatTheCommandStandsFor) 
       {ID_KL_WEEK, RUNTIME_CLASS(CGraphView), "kline period 7 corner 金 stock SZHQ000002"},
       {ID_KL_LINE_DELETE, RUNTIME_CLASS(CGraphView), "kline period 6 corner 金 stock SZHQ000002"},
       {ID_KL_TECH_FIRST + 10, RUNTIME_CLASS(CGraphView), "kline period 6 corner 金 stock SZHQ000002"},
-      {ID_RT_END, RUNTIME_CLASS(CRealTimeView), "charts 1 mode 1 got 34536 stock SZHQ000002"},
+      {ID_RT_END, RUNTIME_CLASS(CRealTimeView), "charts 1 mode 1 cursor 239 stock SZHQ000002",
+       RUNTIME_CLASS(CRealTimeView), &GiveFirstChartAMinute},
       // The intraday layout and modes.
       {ID_RT_CHARTS_4, RUNTIME_CLASS(CRealTimeView), "charts 4 mode 1 stock SZHQ000002"},
       {ID_TB_MULTI_STOCK, RUNTIME_CLASS(CRealTimeView), "charts 9 mode 1 stock SZHQ000002"},
@@ -307,7 +334,9 @@ TEST_F(FrameCommands, EachCommandMakesItsViewActiveWithWhatTheCommandStandsFor) 
     CloseViews();
     AfxGetProfile().SetCurrentStockByMarketStkCode("SZHQ000002");
     AfxGetProfile().SetRealTimeChartCount(1);
+    TechSelectorsOpened() = 0;
     if (c.before) Show(c.before);
+    if (c.prepare) c.prepare();
     Command(c.id);
     CView* active = Active();
     ASSERT_NE(active, nullptr) << c.id;
@@ -317,30 +346,24 @@ TEST_F(FrameCommands, EachCommandMakesItsViewActiveWithWhatTheCommandStandsFor) 
 }
 
 TEST_F(FrameCommands, AViewThatExistsIsHandedItsValueBeforeItIsSwitchedTo) {
-  struct Case {
-    UINT id;
-    const char* handOver;
-  };
-  const Case cases[] = {{ID_RT_SH000001, "SetViewMode"}};
-  for (const Case& c : cases) {
-    // Without the view: the switch creates it, then it gets the value.
-    CloseViews();
-    Command(c.id);
-    auto* made = dynamic_cast<CPlaceholderView*>(Active());
-    ASSERT_NE(made, nullptr) << c.id;
-    ASSERT_FALSE(made->Events().empty()) << c.id;
-    EXPECT_EQ(made->Events().front(), "activated") << c.id;
-    EXPECT_NE(std::find(made->Events().begin(), made->Events().end(), c.handOver), made->Events().end()) << c.id;
-    // With the view behind another one: the value first, then the switch.
-    Show(RUNTIME_CLASS(CBaseView));
-    const size_t before = made->Events().size();
-    Command(c.id);
-    ASSERT_EQ(Active(), made) << c.id;
-    const std::vector<std::string> later(made->Events().begin() + long(before), made->Events().end());
-    ASSERT_FALSE(later.empty()) << c.id;
-    EXPECT_EQ(later.front(), c.handOver) << c.id;
-    EXPECT_EQ(later.back(), "activated") << c.id;
-  }
+  // Without the view: the switch creates it, and it shows the index in
+  // the minute chart.
+  CloseViews();
+  Command(ID_RT_SH000001);
+  auto* made = dynamic_cast<CRealTimeView*>(Active());
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->GetViewMode(), 1);
+  EXPECT_STREQ(made->Chart(0).GetStock()->GetStockMarketCode(), "SHHQ000001");
+  // With the view behind another one in another mode and on another
+  // stock: it is handed both before it comes to the front, which shows
+  // them at once.
+  made->SetViewMode(2);
+  made->Chart(0).SetStockByMarketCode("SZHQ000002");
+  Show(RUNTIME_CLASS(CBaseView));
+  Command(ID_RT_SH000001);
+  ASSERT_EQ(Active(), made);
+  EXPECT_EQ(made->GetViewMode(), 1);
+  EXPECT_STREQ(made->Chart(0).GetStock()->GetStockMarketCode(), "SHHQ000001");
 }
 
 // ---- update handlers -------------------------------------------------------------
@@ -477,13 +500,16 @@ TEST_F(FrameCommands, KLineFromTheIntradayViewTakesItsOneChartsStockAndNotOneOfS
   Command(ID_RT_CHARTS_4);
   auto* intraday = ActiveAs<CRealTimeView>();
   ASSERT_NE(intraday, nullptr);
-  intraday->SetStockCode("SHHQ600000");
+  intraday->Chart(0).SetStockByMarketCode("SHHQ600000");
   Command(ID_SHOW_KLINE);
   EXPECT_EQ(Active(), intraday) << "four charts: nothing happens";
   EXPECT_EQ(Find<CGraphView>(RUNTIME_CLASS(CGraphView)), nullptr);
   EXPECT_EQ(CurrentStock(), "SZHQ000002");
 
   Command(ID_RT_CHARTS_1);
+  // The one chart shows another stock than the profile's current one.
+  intraday->Chart(0).SetStockByMarketCode("SHHQ600000");
+  AfxGetProfile().SetCurrentStockByMarketStkCode("SZHQ000002");
   Command(ID_SHOW_KLINE);
   EXPECT_NE(ActiveAs<CGraphView>(), nullptr);
   EXPECT_EQ(CurrentStock(), "SHHQ600000");
@@ -819,6 +845,24 @@ TEST_F(FrameCommands, GroupAndBoardListsFillFourColumnsAndOverflow) {
       EXPECT_EQ(items[at], expected) << c.name << " at " << at;
     }
   }
+}
+
+TEST_F(FrameCommands, TheIntradayMenuAddsTheStockToTheFavouritesOrToAGroupTheFrameFillsIn) {
+  FillDomains(AfxGetPlateStockContainer(), "分组", 2);
+  CMenu menu;
+  ASSERT_TRUE(menu.LoadMenu(IDR_MENU_REALTIME));
+  CMenu* popup = menu.GetSubMenu(0);
+  ASSERT_NE(popup, nullptr);
+  const std::vector<std::string> items = Items(*popup, true);
+  ASSERT_GE(items.size(), 9u);
+  EXPECT_EQ(items[7], "加入到自选股#34762");
+  CMenu* groups = popup->GetSubMenu(8);
+  ASSERT_NE(groups, nullptr);
+  frame_->FillDynamicMenu(groups);
+  const std::vector<std::string> filled = Items(*groups, true);
+  ASSERT_EQ(filled.size(), 3u);
+  EXPECT_EQ(filled[1], "分组1#34776");
+  EXPECT_EQ(filled[2], "分组2#34777");
 }
 
 // An indicator from outside, known by its name.
@@ -1249,6 +1293,39 @@ TEST_F(FrameCommands, SavedStateBringsTheListBackAndABrokenRecordChangesNothing)
   ASSERT_TRUE(wp::ReplaceFileAtomically(file, longer));
   Command(ID_LOAD_VIEW_STATE);
   EXPECT_EQ(Describe(Active()), before);
+  SetHost(nullptr);
+}
+
+TEST_F(FrameCommands, SavedStateBringsTheIntradayChartsBackWithTheirCountAndStocks) {
+  CHostServices host;
+  EXPECT_FALSE(host.InitializeAt(folder_.path()));
+  std::filesystem::create_directories(folder_ / "Plugins");
+  SetHost(&host);
+  const std::string file = folder_ / "Plugins/ListViewVS.dat";
+
+  // The charts show the current stock and the ones after it.
+  AfxGetProfile().SetCurrentStockByMarketStkCode("SHHQ000001");
+  Command(ID_RT_CHARTS_4);
+  auto* intraday = ActiveAs<CRealTimeView>();
+  ASSERT_NE(intraday, nullptr);
+  const std::string second = intraday->Chart(1).GetStock()->GetStockMarketCode();
+  ASSERT_FALSE(second.empty());
+  Command(ID_SAVE_VIEW_STATE);
+  std::string saved;
+  ASSERT_TRUE(wp::ReadWholeFile(file, saved));
+  ASSERT_GT(saved.size(), 3u);
+  EXPECT_EQ(static_cast<unsigned char>(saved[0]), 253) << "the intraday view's tag";
+
+  // One chart of another stock behind the K-line view: the restore shows
+  // the four charts and their stocks again.
+  Command(ID_RT_CHARTS_1);
+  intraday->Chart(1).ClearStock();
+  Command(ID_SHOW_KLINE);
+  ASSERT_NE(ActiveAs<CGraphView>(), nullptr);
+  Command(ID_LOAD_VIEW_STATE);
+  ASSERT_EQ(Active(), intraday);
+  EXPECT_EQ(intraday->GetChartCount(), 4);
+  EXPECT_EQ(intraday->Chart(1).GetStock()->GetStockMarketCode(), second);
   SetHost(nullptr);
 }
 

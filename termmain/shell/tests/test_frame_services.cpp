@@ -23,6 +23,7 @@
 #include "clock.h"
 #include "command_toolbar.h"
 #include "frame_command_dialogs.h"
+#include "fake_replay_dialog.h"
 #include "frame_test_setting.h"
 #include "host_object.h"
 #include "list_state.h"
@@ -327,7 +328,7 @@ TEST_F(FrameServices, TheCurrentRecordIsTheListsOrThePluginFramesStateAndNothing
   LoadToolPlugin();
   int answer = 0;
   // Views without a record of their own, or without a state to give.
-  for (CRuntimeClass* cls : {RUNTIME_CLASS(CBaseView), RUNTIME_CLASS(CMultiSortView), RUNTIME_CLASS(CRealTimeView),
+  for (CRuntimeClass* cls : {RUNTIME_CLASS(CBaseView), RUNTIME_CLASS(CMultiSortView),
                              RUNTIME_CLASS(CQLStyleMenuView)}) {
     ShowViewAndFocus(cls);
     Pump();
@@ -347,6 +348,17 @@ TEST_F(FrameServices, TheCurrentRecordIsTheListsOrThePluginFramesStateAndNothing
   ASSERT_GT(answer, 3);
   EXPECT_EQ(kline[0], 254);
   EXPECT_EQ(size_t(quill::LoadU16LE(kline.data() + 1)), kline.size() - 3);
+
+  // The intraday view's record is its state under its tag.
+  ShowViewAndFocus(RUNTIME_CLASS(CRealTimeView));
+  Pump();
+  auto* intraday = dynamic_cast<CRealTimeView*>(Active());
+  ASSERT_NE(intraday, nullptr);
+  const std::vector<uint8_t> charts = CurrentRecord(&answer);
+  ASSERT_GT(answer, 3);
+  EXPECT_EQ(charts[0], 253);
+  EXPECT_EQ(size_t(quill::LoadU16LE(charts.data() + 1)), charts.size() - 3);
+  EXPECT_TRUE(intraday->LoadState(charts.data() + 3, int(charts.size() - 3), FALSE));
 
   Command(ID_RANK_SH_A);
   ASSERT_EQ(DescribeList(Active()), "list 9 sort 3");
@@ -439,7 +451,7 @@ TEST_F(FrameServices, ReceivedRecordsOpenTheListWithItsStateAndRestoreTheTool) {
   broken.resize(broken.size() - 2);
   const Case cases[] = {
       {"a record running past the end is not applied", pastEnd, before.c_str(), 9},
-      {"a view without a saved state ends the walk", Records({{253, {1, 2, 3}}, {255, listState}}), before.c_str(),
+      {"a view without a saved state ends the walk", Records({{252, {1, 2, 3}}, {255, listState}}), before.c_str(),
        9},
       {"a tag no plug-in takes ends the walk", Records({{0x10, {1}}, {255, listState}}), before.c_str(), 9},
       {"a state the tool refuses ends the walk", Records({{0xF6, {'X'}}, {255, listState}}), before.c_str(), 9},
@@ -461,6 +473,8 @@ TEST_F(FrameServices, ReceivedRecordsOpenTheListWithItsStateAndRestoreTheTool) {
 // ---- replay ------------------------------------------------------------------------
 
 TEST_F(FrameServices, TheReplayDialogItemFollowsTheIntradayViewAndItsChartCount) {
+  FakeReplayDialog* replay = nullptr;
+  InstallFakeReplayDialog(&replay);
   EXPECT_FALSE(State(ID_REPLAY_DIALOG).enabled) << "without the intraday view";
   Command(ID_REPLAY_DIALOG);
   EXPECT_EQ(doc_->FindView(RUNTIME_CLASS(CRealTimeView)), nullptr) << "the item makes no view";
@@ -472,13 +486,18 @@ TEST_F(FrameServices, TheReplayDialogItemFollowsTheIntradayViewAndItsChartCount)
   Command(ID_REPLAY_DIALOG);
   EXPECT_TRUE(intraday->IsReplayShown());
   EXPECT_TRUE(State(ID_REPLAY_DIALOG).checked);
-  EXPECT_EQ(intraday->Events().back(), "ToggleReplay(FALSE)");
+  ASSERT_NE(replay, nullptr);
+  EXPECT_TRUE(replay->Shown());
+  ASSERT_FALSE(replay->calls.empty());
+  EXPECT_EQ(replay->calls.front(), "create");
   Command(ID_RT_CHARTS_4);
   EXPECT_FALSE(State(ID_REPLAY_DIALOG).enabled) << "four charts have no one stock";
   EXPECT_FALSE(State(ID_REPLAY_DIALOG).checked);
   Command(ID_RT_CHARTS_1);
   Command(ID_REPLAY_DIALOG);
   EXPECT_FALSE(intraday->IsReplayShown());
+  EXPECT_FALSE(replay->Shown());
+  ResetIntradayServices();
 }
 
 TEST_F(FrameServices, AReplaySwitchTheDataLibraryRefusesChangesNothing) {
@@ -486,11 +505,17 @@ TEST_F(FrameServices, AReplaySwitchTheDataLibraryRefusesChangesNothing) {
   Command(ID_RT_CHARTS_1);
   auto* intraday = dynamic_cast<CRealTimeView*>(doc_->FindView(RUNTIME_CLASS(CRealTimeView)));
   ASSERT_NE(intraday, nullptr);
-  const size_t events = intraday->Events().size();
+  FakeReplayDialog* replay = nullptr;
+  InstallFakeReplayDialog(&replay);
+  Command(ID_REPLAY_DIALOG);
+  ASSERT_NE(replay, nullptr);
+  ASSERT_TRUE(replay->Shown());
   Command(ID_REPLAY_MODE);
   EXPECT_EQ(AfxGetProfile().GetReplayState(), 0);
   EXPECT_FALSE(State(ID_REPLAY_MODE).checked);
-  EXPECT_EQ(intraday->Events().size(), events);
+  EXPECT_TRUE(replay->Shown()) << "the dialog stays as it was";
+  EXPECT_TRUE(intraday->IsReplayShown());
+  ResetIntradayServices();
 }
 
 // ---- outside programs ----------------------------------------------------------------

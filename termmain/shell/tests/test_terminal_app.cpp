@@ -38,6 +38,7 @@
 #include "profile.h"
 #include "proxy_settings_key.h"
 #include "server_config.h"
+#include "fake_replay_dialog.h"
 #include "shell_views.h"
 #include "sign_on_dlg.h"
 #include "host_object.h"
@@ -821,7 +822,9 @@ TEST_F(TerminalApp, TheReplaySwitchConnectsTheReplayServiceAndGoesBackToLive) {
   int replaying = -1, live = -1;
   bool tickedReplaying = false, tickedLive = true;
   std::string said;
-  std::vector<std::string> events;
+  FakeReplayDialog* replay = nullptr;
+  InstallFakeReplayDialog(&replay);
+  bool shownAfterSwitch = true, flagKept = false;
   auto ticked = [] {
     CCmdUI ui;
     ui.m_nID = ID_REPLAY_MODE;
@@ -836,7 +839,8 @@ TEST_F(TerminalApp, TheReplaySwitchConnectsTheReplayServiceAndGoesBackToLive) {
     replaying = AfxGetProfile().GetReplayState();
     tickedReplaying = ticked();
     said = CMainFrameTest::ReplayText(frame);
-    if (auto* intraday = FindViewOf<CRealTimeView>(RUNTIME_CLASS(CRealTimeView))) events = intraday->Events();
+    shownAfterSwitch = replay && replay->Shown();
+    if (auto* intraday = FindViewOf<CRealTimeView>(RUNTIME_CLASS(CRealTimeView))) flagKept = intraday->IsReplayShown();
     frame->SendMessage(WM_COMMAND, ID_REPLAY_MODE);
     live = AfxGetProfile().GetReplayState();
     tickedLive = ticked();
@@ -848,8 +852,10 @@ TEST_F(TerminalApp, TheReplaySwitchConnectsTheReplayServiceAndGoesBackToLive) {
   EXPECT_EQ(replaying, 1);
   EXPECT_TRUE(tickedReplaying);
   EXPECT_EQ(said, "连接服务器成功.");
-  ASSERT_FALSE(events.empty());
-  EXPECT_EQ(events.back(), "ToggleReplay(TRUE)") << "the shown replay dialog is hidden";
+  ASSERT_NE(replay, nullptr) << "the dialog was shown";
+  EXPECT_FALSE(shownAfterSwitch) << "the shown replay dialog is hidden";
+  EXPECT_TRUE(flagKept) << "its flag stays";
+  ResetIntradayServices();
   EXPECT_EQ(live, 0);
   EXPECT_FALSE(tickedLive);
 }
