@@ -19,6 +19,7 @@
 #include "terminal_globals.h"
 #include "text_codec.h"
 #include "view_messages.h"
+#include "view_questions.h"
 #include "win_thread.h"
 
 IMPLEMENT_DYNCREATE(CSListView, CView)
@@ -153,26 +154,12 @@ CSListView::CSListView()
     OnProgress(w, l);
     return 0;
   });
-  MapMessage(WM_VIEW_GETTITLE, [](WPARAM size, LPARAM buffer) -> LRESULT {
-    auto* out = reinterpret_cast<char*>(buffer);
-    if (!out || size == 0) return 0;
-    const char* title = StringOf(kTitleString);
-    const size_t n = wp::CharBoundary(title, std::min(std::strlen(title), size_t(size) - 1), CP_UTF8);
-    std::memcpy(out, title, n);
-    out[n] = 0;
-    return LRESULT(n);
-  });
-  MapMessage(WM_VIEW_GETCOMMANDID, [](WPARAM, LPARAM l) -> LRESULT {
-    if (auto* id = reinterpret_cast<int*>(l)) *id = int(kCommandId);
-    return 0;
-  });
-  MapMessage(WM_VIEW_COLORSCHANGED, [this](WPARAM, LPARAM) -> LRESULT {
+  MapViewQuestions(*this, StringOf(kTitleString), kCommandId, [this] {
     Invalidate(TRUE);
     ResetGrid();
     CStProfile& profile = AfxGetProfile();
     grid_.SetColors(profile.GetColor(15), kGridLines, kGridLines, profile.GetColor(12));
     OnUpdate(nullptr, 4, nullptr);
-    return 0;
   });
   MapNotify(kTabStripId, int(TCN_SELCHANGE), [this](NMHDR*, LRESULT* result) {
     OnTabChosen();

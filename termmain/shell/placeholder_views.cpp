@@ -10,9 +10,7 @@
 IMPLEMENT_DYNAMIC(CPlaceholderView, CView)
 IMPLEMENT_DYNCREATE(CGraphView, CPlaceholderView)
 IMPLEMENT_DYNCREATE(CRealTimeView, CPlaceholderView)
-IMPLEMENT_DYNCREATE(CMultiSortView, CPlaceholderView)
 IMPLEMENT_DYNCREATE(CRankingView, CPlaceholderView)
-IMPLEMENT_DYNCREATE(CTradeAnalysisView, CPlaceholderView)
 IMPLEMENT_DYNCREATE(CQLStyleMenuView, CPlaceholderView)
 
 void CPlaceholderView::OnDraw(CDC* dc) {

@@ -110,29 +110,6 @@ class CRealTimeView : public CPlaceholderView {
   std::string stockCode_;
 };
 
-// The multi-sort view's board: the market it ranks.
-class CMultiSortBoard {
- public:
-  void SetMarketMode(int mode) { mode_ = mode; }
-  int GetMarketMode() const { return mode_; }
-  void Refresh() { ++refreshes_; }
-  int Refreshes() const { return refreshes_; }
-
- private:
-  int mode_ = -1, refreshes_ = 0;
-};
-
-class CMultiSortView : public CPlaceholderView {
-  DECLARE_DYNCREATE(CMultiSortView)
-
- public:
-  const char* PlaceholderTitle() const override { return "综合排名"; }
-  CMultiSortBoard& GetBoard() { return board_; }
-
- private:
-  CMultiSortBoard board_;
-};
-
 // Quick-list menu view.
 class CQLStyleMenuView : public CPlaceholderView {
   DECLARE_DYNCREATE(CQLStyleMenuView)
@@ -151,11 +128,4 @@ class CRankingView : public CPlaceholderView {
 
  public:
   const char* PlaceholderTitle() const override { return "动态选股"; }
-};
-
-class CTradeAnalysisView : public CPlaceholderView {
-  DECLARE_DYNCREATE(CTradeAnalysisView)
-
- public:
-  const char* PlaceholderTitle() const override { return "行业分析"; }
 };

@@ -129,6 +129,8 @@ class ListWindowTest : public WorkFolderTest {
   static std::vector<Security> SmallMarket(int shanghai = 40, int shenzhen = 30);
   // A child frame with a quote list, opened as the view switch does.
   CSListView* OpenList();
+  // A child frame with a view of the class, opened the same way.
+  CView* OpenView(CRuntimeClass* viewClass);
   CListChildFrame* FrameOf(CSListView* view);
 
   std::unique_ptr<CWinApp> app;

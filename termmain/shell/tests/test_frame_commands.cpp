@@ -96,7 +96,7 @@ std::string Describe(CView* view) {
     if (graph->CornerRefreshes()) out << " corner " << graph->CornerRefreshes();
     out << " stock " << CurrentStock();
   } else if (auto* board = dynamic_cast<CMultiSortView*>(view)) {
-    out << "market " << board->GetBoard().GetMarketMode() << " refreshed " << board->GetBoard().Refreshes();
+    out << "market " << board->GetBoard().GetMarketMode() << " profile " << AfxGetProfile().GetMultiSortMode();
   } else if (auto* info = dynamic_cast<CInfoView*>(view)) {
     out << "page " << info->GetPageKind();
   } else if (auto* menu = dynamic_cast<CQLStyleMenuView*>(view)) {
@@ -242,7 +242,7 @@ TEST_F(FrameCommands, EachCommandMakesItsViewActiveWithWhatTheCommandStandsFor) 
       // View switches.
       {ID_SHOW_REALTIME, RUNTIME_CLASS(CRealTimeView), "charts 1 mode 1 stock SZHQ000002"},
       {ID_SHOW_LIST, RUNTIME_CLASS(CSListView), "list -1 tab 2"},
-      {ID_SHOW_MULTISORT, RUNTIME_CLASS(CMultiSortView), "market -1 refreshed 0"},
+      {ID_SHOW_MULTISORT, RUNTIME_CLASS(CMultiSortView), "market 17 profile 0"},
       {ID_SHOW_KLINE, RUNTIME_CLASS(CGraphView), "kline stock SZHQ000002"},
       {ID_SHOW_F10, RUNTIME_CLASS(CBaseView), ""},
       {ID_SHOW_RANKING, RUNTIME_CLASS(CRankingView), ""},
@@ -286,10 +286,10 @@ TEST_F(FrameCommands, EachCommandMakesItsViewActiveWithWhatTheCommandStandsFor) 
        RUNTIME_CLASS(CRealTimeView)},
       {ID_RT_PRICE_LINE, RUNTIME_CLASS(CRealTimeView), "charts 1 mode 1 stock SZHQ000002", RUNTIME_CLASS(CRealTimeView)},
       // Markets of the multi-sort board.
-      {ID_MS_SZ_A, RUNTIME_CLASS(CMultiSortView), "market 2 refreshed 1"},
-      {ID_MS_SZ_BOND, RUNTIME_CLASS(CMultiSortView), "market 7 refreshed 1"},
-      {ID_MS_HS_A, RUNTIME_CLASS(CMultiSortView), "market 9 refreshed 1"},
-      {ID_TB_RANKING, RUNTIME_CLASS(CMultiSortView), "market 0 refreshed 1"},
+      {ID_MS_SZ_A, RUNTIME_CLASS(CMultiSortView), "market 2 profile 2"},
+      {ID_MS_SZ_BOND, RUNTIME_CLASS(CMultiSortView), "market 7 profile 7"},
+      {ID_MS_HS_A, RUNTIME_CLASS(CMultiSortView), "market 9 profile 9"},
+      {ID_TB_RANKING, RUNTIME_CLASS(CMultiSortView), "market 0 profile 0"},
       // Pages of the information view.
       {ID_INFO_OWN, RUNTIME_CLASS(CInfoView), "page 2"},
       {ID_INFO_SSE, RUNTIME_CLASS(CInfoView), "page 8"},

@@ -327,8 +327,8 @@ TEST_F(FrameServices, TheCurrentRecordIsTheListsOrThePluginFramesStateAndNothing
   LoadToolPlugin();
   int answer = 0;
   // Views without a record of their own, or without a state to give.
-  for (CRuntimeClass* cls : {RUNTIME_CLASS(CBaseView), RUNTIME_CLASS(CGraphView), RUNTIME_CLASS(CMultiSortView),
-                             RUNTIME_CLASS(CRealTimeView), RUNTIME_CLASS(CQLStyleMenuView)}) {
+  for (CRuntimeClass* cls : {RUNTIME_CLASS(CBaseView), RUNTIME_CLASS(CGraphView), RUNTIME_CLASS(CRealTimeView),
+                             RUNTIME_CLASS(CQLStyleMenuView)}) {
     ShowViewAndFocus(cls);
     Pump();
     ASSERT_TRUE(Active() && Active()->IsKindOf(cls)) << cls->m_lpszClassName;
@@ -339,6 +339,11 @@ TEST_F(FrameServices, TheCurrentRecordIsTheListsOrThePluginFramesStateAndNothing
   ASSERT_NE(dynamic_cast<CInfoView*>(Active()), nullptr);
   CurrentRecord(&answer);
   EXPECT_EQ(answer, -1) << "the F10 page";
+
+  // The multi-sort board: its market in its own record.
+  Command(ID_MS_SZ_A);
+  ASSERT_NE(dynamic_cast<CMultiSortView*>(Active()), nullptr);
+  EXPECT_EQ(CurrentRecord(&answer), (std::vector<uint8_t>{0xFC, 7, 0, 0xFF, 4, 0, 2, 0, 0, 0}));
 
   Command(ID_RANK_SH_A);
   ASSERT_EQ(DescribeList(Active()), "list 9 sort 3");
