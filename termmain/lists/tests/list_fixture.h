@@ -90,6 +90,7 @@ class TestShell : public IQuoteListShell {
   void ShowView(CDocument* doc, CRuntimeClass* viewClass, BOOL maximize) override;
   void AppendViewHistory(CDocument*, CRuntimeClass* viewClass) override { history.push_back(viewClass); }
   void ShowKLineView(CDocument*) override { ++klineShown; }
+  void ShowIntradayMinuteChart(CDocument*) override { ++intradayShown; }
   CString GetCurrentGroupName() override { return groupName; }
   void SetCurrentTradeDomain(int index) override { tradeDomain = index; }
   INT_PTR RunDeleteGroupDialog(CWnd* parent) override;
@@ -97,7 +98,7 @@ class TestShell : public IQuoteListShell {
   std::function<CView*()> activeView;
   std::function<void()> showListView;
   std::vector<CRuntimeClass*> history;
-  int klineShown = 0;
+  int klineShown = 0, intradayShown = 0;
   CString groupName;
   int tradeDomain = -2;
   // Runs the real dialog when set; it is answered by the test.

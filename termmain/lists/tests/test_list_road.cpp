@@ -7,11 +7,20 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
+#include <ctime>
+#include <filesystem>
 #include <map>
 
 #include "database.h"
 #include "list_fixture.h"
 #include "loopback_peers.h"
+#include "market.h"
+#include "market_time.h"
+#include "print.h"
+#include "ui_test_util.h"
+#include "market_calendar.h"
+#include "multi_sort_view.h"
 #include "messages.h"
 #include "profile.h"
 #include "quotenet_api.h"
@@ -48,7 +57,7 @@ class ListRoad : public ListWindowTest {
   void SetUp() override {
     ListWindowTest::SetUp();
     wp::SetUserConfigFolder(work / "config");
-    ASSERT_TRUE(peers.Start(work.path(), 60, 60));
+    ASSERT_TRUE(peers.Start(work.path(), 60, 60, ServerOptions()));
     std::string log;
     request = peers.SignOnHost(*host, work.path(), &log);
     ASSERT_NE(request, nullptr) << log;
@@ -59,6 +68,7 @@ class ListRoad : public ListWindowTest {
     ASSERT_EQ(host->GetServiceObject(CLSID_SubscriptionCollector, IID_ISubscriptionCollector, &c), S_OK);
     collector = static_cast<ISubscriptionCollector*>(c);
   }
+  virtual std::vector<std::string> ServerOptions() { return {}; }
   void TearDown() override {
     // The windows go while the service they unregister from is there.
     if (frame && ::IsWindow(frame->m_hWnd)) frame->DestroyWindow();
@@ -219,6 +229,128 @@ TEST_F(ListRoad, TheIndicatorSortRunsOverTheDayBarsTheDatabaseTookFromTheServer)
   }
   EXPECT_EQ(checked, n);
   EXPECT_TRUE(SortedDescending(5));
+}
+
+// The multi-sort board against the loopback server, its market clock held
+// at 10:00:00 so that the figures stand still.
+class BoardRoad : public ListRoad {
+ protected:
+  std::vector<std::string> ServerOptions() override { return {"--speed", "0"}; }
+
+  std::vector<uint32_t> Ids(const MultiSortTable& t) {
+    std::vector<uint32_t> ids;
+    for (const MultiSortRow& r : t.rows) ids.push_back(r.stkId);
+    return ids;
+  }
+  std::set<std::pair<uint32_t, uint32_t>> BoardKeys() {
+    std::set<std::pair<uint32_t, uint32_t>> keys;
+    for (const SubscriptionItem& i : static_cast<CSubscriptionCollector*>(collector)->Current())
+      if (i.kind == DATAKIND_SORTBOARD) keys.insert({i.marketCode, i.stkId});
+    return keys;
+  }
+  // The six Shanghai A shares of the market with the largest change at the
+  // held clock, largest first.
+  std::vector<uint32_t> LargestChanges() {
+    quill::market::CMarket market({1, 60, quill::mkt::CstDate(std::time(nullptr))});
+    const int second = quill::market::SessionSecondOf(100000);
+    std::set<uint32_t> members;
+    CStockContainer& board = AfxGetMultiSortContainer();
+    for (int i = 0; i < board.GetSize(); ++i) members.insert(board.ElementAt(i).GetStkID());
+    std::vector<std::pair<double, uint32_t>> changes;
+    for (const quill::market::Security* s : market.Listed()) {
+      if (!members.count(s->stkId)) continue;
+      const quill::market::Snapshot now = market.Now(*s, second);
+      const auto before = market.Day(*s, market.PreviousDate());
+      if (now.trades == 0 || !before || before->close <= 0) continue;
+      changes.push_back({(now.last - before->close) / double(before->close) * 100, s->stkId});
+    }
+    std::sort(changes.rbegin(), changes.rend());
+    std::vector<uint32_t> ids;
+    for (size_t i = 0; i < changes.size() && i < 6; ++i) ids.push_back(changes[i].second);
+    return ids;
+  }
+};
+
+TEST_F(BoardRoad, TheActiveBoardSubscribesItsMarketsAndThePushesFillItsTables) {
+  frame->collector = collector;
+  AfxGetProfile().SetMultiSortMode(0);
+  auto* view = dynamic_cast<CMultiSortView*>(OpenView(RUNTIME_CLASS(CMultiSortView)));
+  ASSERT_NE(view, nullptr);
+  CMultiSortBoard& board = view->GetBoard();
+  const uint32_t sh = AfxMarketFromText("SHHQ"), sz = AfxMarketFromText("SZHQ");
+
+  // Each market mode subscribes its markets' snapshots, and builds at once.
+  const std::pair<int, std::set<std::pair<uint32_t, uint32_t>>> modes[] = {
+      {0, {{sh, 0}}}, {1, {{sh, 0}}}, {2, {{sz, 0}}}, {3, {{sz, 0}}},
+      {6, {{sh, 0}}}, {7, {{sz, 0}}}, {9, {{sh, 0}, {sz, 0}}}};
+  for (const auto& [mode, keys] : modes) {
+    AfxGetProfile().SetMultiSortMode(mode);
+    board.SetMarketMode(mode);
+    board.Refresh();
+    EXPECT_EQ(board.GetTable(8).id, 8) << "built at once";
+    ASSERT_TRUE(RunUntil([&, &keys = keys] { return BoardKeys() == keys; }, 15000)) << mode;
+  }
+  AfxGetProfile().SetMultiSortMode(0);
+  board.SetMarketMode(0);
+
+  // The pushes of every traded stock reach the board; the timer builds
+  // the risers' table from them.
+  const std::vector<uint32_t> expected = [&] {
+    board.Refresh();
+    return LargestChanges();
+  }();
+  ASSERT_EQ(expected.size(), 6u);
+  ASSERT_TRUE(RunUntil([&] { return Ids(board.GetTable(0)) == expected; }, 20000))
+      << "table 0 holds " << ::testing::PrintToString(Ids(board.GetTable(0))) << ", expected "
+      << ::testing::PrintToString(expected);
+  const MultiSortTable fallers = board.GetTable(1);
+  EXPECT_LE(fallers.rows[0].key, fallers.rows[5].key);
+  Pump();
+  const QImage picture = uitest::Grab(*view);
+  ASSERT_FALSE(picture.isNull());
+
+  // Printing writes the board into a PDF.
+  static std::string printTo;
+  printTo = work / "board.pdf";
+  wp::ui::SetPrintDialogHook([](CWnd*, CPrintInfo& info) -> BOOL {
+    info.m_strOutputFile = CString(printTo.c_str());
+    return TRUE;
+  });
+  view->SendMessage(WM_COMMAND, 57607);
+  wp::ui::SetPrintDialogHook(nullptr);
+  ASSERT_TRUE(std::filesystem::exists(printTo));
+  EXPECT_GT(std::filesystem::file_size(printTo), 1000u);
+
+  // A double click on a row opens its stock in the intraday view on one
+  // chart, the board in the history; one on an empty spot opens nothing.
+  const int row = 2;
+  const RECT& t = board.GetTableRect(0);
+  const int y = board.RowTop(0, row) + 2, x = (t.left + t.right) / 2;
+  view->SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(x, y));
+  EXPECT_EQ(shell.intradayShown, 1);
+  ASSERT_EQ(shell.history.size(), 1u);
+  EXPECT_EQ(shell.history[0], RUNTIME_CLASS(CMultiSortView));
+  CStockInfo current;
+  ASSERT_TRUE(AfxGetProfile().GetCurrentStock(&current));
+  EXPECT_EQ(current.GetStkID(), expected[size_t(row)]);
+  EXPECT_EQ(AfxGetProfile().GetRealTimeChartCount(), 1);
+  view->SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(x, t.top + 2));
+  EXPECT_EQ(shell.intradayShown, 1);
+  EXPECT_EQ(shell.history.size(), 1u) << "no stock, no history";
+
+  // The day change clears the tables. The board is not the active view
+  // meanwhile, so no build refills them before they are looked at.
+  shell.activeView = [] { return nullptr; };
+  ASSERT_EQ(::kill(peers.quote.pid(), SIGUSR1), 0);
+  auto cleared = [&] {
+    for (int id = 0; id < 9; ++id) {
+      const MultiSortTable& table = board.GetTable(id);
+      if (table.id != 0 || Ids(table) != std::vector<uint32_t>(6, 0)) return false;
+    }
+    return true;
+  };
+  ASSERT_TRUE(RunUntil(cleared, 20000)) << "the reset notice";
+  shell.activeView = nullptr;
 }
 
 }  // namespace
