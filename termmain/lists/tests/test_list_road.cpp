@@ -231,6 +231,36 @@ TEST_F(ListRoad, TheIndicatorSortRunsOverTheDayBarsTheDatabaseTookFromTheServer)
   EXPECT_TRUE(SortedDescending(5));
 }
 
+TEST_F(ListRoad, ABoardClosedBesideAnOpenListLeavesTheListsPushesComing) {
+  frame->collector = collector;
+  CSListView* list = OpenList();
+  ASSERT_NE(list, nullptr);
+  list->ShowList(9, "", -1, TRUE);
+  auto* board = dynamic_cast<CMultiSortView*>(OpenView(RUNTIME_CLASS(CMultiSortView)));
+  ASSERT_NE(board, nullptr);
+  frame->MDIActivate(FrameOf(list));
+  Pump();
+  ASSERT_TRUE(RunUntil([&] { return !SubscribedReports().empty() && SubscribedReports() == VisibleIds(list); }, 15000));
+
+  // The list's set is in force and stays as it is.
+  int sent = -1;
+  for (int i = 0; i < 20 && sent != host->SubscriptionsSent(); ++i) {
+    sent = host->SubscriptionsSent();
+    RunUntil([] { return false; }, 500);
+  }
+  ASSERT_EQ(sent, host->SubscriptionsSent()) << "the list's set keeps changing";
+
+  // The board's end empties the servers' subscriptions; the list's set is
+  // the same as before, and still goes again.
+  board->GetParentFrame()->DestroyWindow();
+  ASSERT_TRUE(RunUntil([&] { return host->SubscriptionsSent() > sent; }, 15000)) << "the set was not sent again";
+  // What was on its way has arrived; the pushes go on.
+  RunUntil([] { return false; }, 1000);
+  const int price = ColumnOf(4);
+  const std::vector<std::string> before = PageColumn(list, price);
+  EXPECT_TRUE(RunUntil([&] { return PageColumn(list, price) != before; }, 15000)) << "no push after the board closed";
+}
+
 // The multi-sort board against the loopback server, its market clock held
 // at 10:00:00 so that the figures stand still.
 class BoardRoad : public ListRoad {
