@@ -11,7 +11,6 @@ IMPLEMENT_DYNAMIC(CPlaceholderView, CView)
 IMPLEMENT_DYNCREATE(CGraphView, CPlaceholderView)
 IMPLEMENT_DYNCREATE(CRealTimeView, CPlaceholderView)
 IMPLEMENT_DYNCREATE(CRankingView, CPlaceholderView)
-IMPLEMENT_DYNCREATE(CQLStyleMenuView, CPlaceholderView)
 
 void CPlaceholderView::OnDraw(CDC* dc) {
   CRect client;

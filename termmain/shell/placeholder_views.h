@@ -110,19 +110,6 @@ class CRealTimeView : public CPlaceholderView {
   std::string stockCode_;
 };
 
-// Quick-list menu view.
-class CQLStyleMenuView : public CPlaceholderView {
-  DECLARE_DYNCREATE(CQLStyleMenuView)
-
- public:
-  const char* PlaceholderTitle() const override { return "快捷菜单"; }
-  void ShowMenuPage(int page) { page_ = page; }
-  int MenuPage() const { return page_; }
-
- private:
-  int page_ = 0;
-};
-
 class CRankingView : public CPlaceholderView {
   DECLARE_DYNCREATE(CRankingView)
 

@@ -5,6 +5,7 @@
 #include "base_view.h"
 #include "info_view.h"
 #include "multi_sort_view.h"
+#include "ql_style_menu_view.h"
 #include "slist_view.h"
 #include "trade_analysis_view.h"
 #include "placeholder_views.h"

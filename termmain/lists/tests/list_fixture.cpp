@@ -110,6 +110,12 @@ CListMainFrame::CListMainFrame() {
       requests.push_back({m, code ? code->GetString() : "", l});
       return 0;
     });
+  for (UINT m : {WM_SHOW_STOCK, WM_QUICKLIST_KEY})
+    MapMessage(m, [this, m](WPARAM w, LPARAM l) -> LRESULT {
+      const auto* text = reinterpret_cast<const char*>(w);
+      shown.push_back({m, text ? text : "", l});
+      return 0;
+    });
   MapCommand(ID_INDICATOR_SORT, [this] {
     commands.push_back(ID_INDICATOR_SORT);
     if (CSListView* list = ListView()) list->StartIndicatorSort();

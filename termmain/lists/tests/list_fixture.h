@@ -70,6 +70,14 @@ class CListMainFrame : public CMDIFrameWnd {
   CListMainFrame();
   std::vector<Request> requests;
   std::vector<UINT> commands;  // commands that reached the frame itself
+  // The stocks and plates the views asked the frame to show, and every
+  // command sent to the frame (0 included).
+  std::vector<Request> shown;
+  std::vector<UINT> allCommands;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+    allCommands.push_back(LOWORD(wParam));
+    return CMDIFrameWnd::OnCommand(wParam, lParam);
+  }
   CStatusBar status;
   // The collector of the subscription pass (null: none runs).
   ISubscriptionCollector* collector = nullptr;
@@ -91,6 +99,8 @@ class TestShell : public IQuoteListShell {
   void AppendViewHistory(CDocument*, CRuntimeClass* viewClass) override { history.push_back(viewClass); }
   void ShowKLineView(CDocument*) override { ++klineShown; }
   void ShowIntradayMinuteChart(CDocument*) override { ++intradayShown; }
+  void ShowMultiStockView(int count, BOOL toRealTime) override { multiStock.push_back({count, toRealTime}); }
+  std::deque<QuickListPage>& QuickListHistory(CDocument*) override { return pages; }
   CString GetCurrentGroupName() override { return groupName; }
   void SetCurrentTradeDomain(int index) override { tradeDomain = index; }
   INT_PTR RunDeleteGroupDialog(CWnd* parent) override;
@@ -99,6 +109,8 @@ class TestShell : public IQuoteListShell {
   std::function<void()> showListView;
   std::vector<CRuntimeClass*> history;
   int klineShown = 0, intradayShown = 0;
+  std::vector<std::pair<int, BOOL>> multiStock;
+  std::deque<QuickListPage> pages;
   CString groupName;
   int tradeDomain = -2;
   // Runs the real dialog when set; it is answered by the test.

@@ -34,6 +34,7 @@
 #include "messages.h"
 #include "names.h"
 #include "profile.h"
+#include "ql_menu.h"
 #include "qt_wait.h"
 #include "quick_search_dlg.h"
 #include "quote_list_hooks.h"
@@ -100,7 +101,7 @@ std::string Describe(CView* view) {
   } else if (auto* info = dynamic_cast<CInfoView*>(view)) {
     out << "page " << info->GetPageKind();
   } else if (auto* menu = dynamic_cast<CQLStyleMenuView*>(view)) {
-    out << "menu page " << menu->MenuPage();
+    out << "menu page " << menu->GetShownPage();
   }
   return out.str();
 }
@@ -500,7 +501,7 @@ TEST_F(FrameCommands, FourChartsComeFromAnyViewAndTheQuickListPageOnlyKeepsTheCo
   Pump();
   auto* menu = ActiveAs<CQLStyleMenuView>();
   ASSERT_NE(menu, nullptr);
-  EXPECT_EQ(menu->MenuPage(), 7);
+  EXPECT_EQ(menu->GetShownPage(), 7);
   EXPECT_EQ(AfxGetProfile().GetRealTimeChartCount(), 2);
   EXPECT_EQ(Find<CRealTimeView>(RUNTIME_CLASS(CRealTimeView)), nullptr) << "no intraday view is made";
   // From the quote list it goes to the intraday view.
@@ -1501,3 +1502,60 @@ TEST_F(FrameCommands, WhileTheActiveFrameIsMaximisedTheFrameOpenedOrBroughtForwa
   ASSERT_NE(kline, nullptr);
   EXPECT_FALSE(kline->IsZoomed()) << "a new frame beside restored ones";
 }
+
+namespace {
+
+// The quick-list menu over the built-in menu, through the real frame.
+class QuickListMenu : public FrameCommands {
+ protected:
+  CQLStyleMenuView* Menu() { return ActiveAs<CQLStyleMenuView>(); }
+  // Enter on the item with the text, as the menu's keys do.
+  void Choose(const char* text) {
+    CQLStyleMenuView* menu = Menu();
+    ASSERT_NE(menu, nullptr);
+    CQLMenuCtrl& m = menu->GetMenu();
+    for (int i = 0; i < m.GetItemCount(); ++i) {
+      if (m.GetMenuItemText(i) != CString(text)) continue;
+      ASSERT_TRUE(m.SetCurCell(i % m.GetRows(), i / m.GetRows())) << text;
+      MSG msg{menu->m_hWnd, WM_KEYDOWN, VK_RETURN, 0, 0, {}};
+      menu->PreTranslateMessage(&msg);
+      Pump();
+      return;
+    }
+    FAIL() << "no item " << text;
+  }
+};
+
+TEST_F(QuickListMenu, AStockChosenFromTheQuoteListsBecomesCurrentInTheIntradayView) {
+  AfxGetQLMenuItemContainer().SetDefault();
+  Show(RUNTIME_CLASS(CQLStyleMenuView));
+  ASSERT_NE(Menu(), nullptr);
+  EXPECT_EQ(Menu()->GetShownPage(), -1);
+  Choose(" 2. 分类报价");
+  Choose(" 2. 上证A股");
+  ASSERT_NE(Menu(), nullptr);
+  CQLMenuCtrl& m = Menu()->GetMenu();
+  ASSERT_GT(m.GetItemCount(), 0);
+  EXPECT_EQ(m.GetMenuItemType(0), 33);
+  const std::string code = m.GetSParam(0).GetString();
+  EXPECT_EQ(code.substr(0, 6), "SHHQ60");
+  Choose(m.GetMenuItemText(0).GetString());
+  EXPECT_NE(ActiveAs<CRealTimeView>(), nullptr);
+  EXPECT_EQ(CurrentStock(), code);
+}
+
+TEST_F(QuickListMenu, TheMultiStockPageShowsAListInTheLayoutOfTheProfilesChartCount) {
+  AfxGetQLMenuItemContainer().SetDefault();
+  AfxGetProfile().SetRealTimeChartCount(4);
+  Show(RUNTIME_CLASS(CQLStyleMenuView));
+  Choose(" 7. 多股同列");
+  ASSERT_NE(Menu(), nullptr);
+  EXPECT_EQ(Menu()->GetShownPage(), 7);
+  Choose(" 1. 上证A股");
+  auto* intraday = ActiveAs<CRealTimeView>();
+  ASSERT_NE(intraday, nullptr);
+  EXPECT_EQ(intraday->GetChartCount(), 4);
+  EXPECT_EQ(CurrentStock().substr(0, 6), "SHHQ60");
+}
+
+}  // namespace
