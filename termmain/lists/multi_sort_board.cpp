@@ -128,6 +128,7 @@ void CMultiSortBoard::SetBounds(int left, int top, int right, int bottom) {
 int CMultiSortBoard::OnData(int kind, RcvDataPacket* packet) {
   if (kind == DATAKIND_RESET) {
     tables_ = {};
+    membersLoaded_ = false;  // a new day's static data
     if (owner_ && ::IsWindow(owner_->m_hWnd)) owner_->Invalidate(FALSE);
     return 0;
   }
@@ -154,20 +155,32 @@ void CMultiSortBoard::Refresh() {
   if (!dirty_ && profile.GetMultiSortMode() == builtMode_) return;
   builtMode_ = profile.GetMultiSortMode();
   dirty_ = false;
-  CStockContainer& members = AfxGetMultiSortContainer();
-  if (const int type = ListTypeOfMode(builtMode_)) members.RetrieveFromStatic(type, "", 0, 0);
+  // The market's members change with the market and with the day's
+  // static data only, so the container is filled again then, and its
+  // StkIDs are kept for the builds between.
+  if (builtMode_ != membersMode_ || !membersLoaded_ || members_.empty()) {
+    CStockContainer& members = AfxGetMultiSortContainer();
+    if (const int type = ListTypeOfMode(builtMode_)) members.RetrieveFromStatic(type, "", 0, 0);
+    members.Lock();
+    members_.clear();
+    for (int i = 0; i < members.GetSize(); ++i) members_.insert(members.ElementAt(i).GetStkID());
+    members.UnLock();
+    membersMode_ = builtMode_;
+    membersLoaded_ = true;
+  }
 
   // Only the six largest and six smallest of each key reach a table, so a
   // partial sort of each end stands for sorting the whole array.
-  std::array<std::vector<MultiSortRow>, kKeys> rows;
-  members.Lock();
-  for (auto& r : rows) r.reserve(entries_.size());
+  std::array<std::vector<MultiSortRow>, kKeys>& rows = rows_;
+  for (auto& r : rows) {
+    r.clear();
+    r.reserve(entries_.size());
+  }
   for (const auto& [id, e] : entries_) {
     const auto price = uint32_t(int64_t(e.price));
-    if (price == 0 || !members.GetStockInfoByStkID(id)) continue;
+    if (price == 0 || !members_.count(id)) continue;
     for (int k = 0; k < kKeys; ++k) rows[size_t(k)].push_back(MultiSortRow{id, price, KeyOf(e, Key(k))});
   }
-  members.UnLock();
   for (int id = 0; id < kTables; ++id) {
     std::vector<MultiSortRow>& a = rows[size_t(kTableDefs[id].key)];
     MultiSortTable& t = tables_[size_t(id)];

@@ -10,6 +10,8 @@
 #include <array>
 #include <cstdint>
 #include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "geometry.h"
 #include "packet_records.h"
@@ -108,4 +110,10 @@ class CMultiSortBoard {
   int builtMode_ = -1;
   std::array<MultiSortTable, kTables> tables_{};
   std::unordered_map<uint32_t, MultiSortEntry> entries_;
+  // The StkIDs of the market of membersMode_, and the rows of each key of
+  // the last build (kept for their storage).
+  std::unordered_set<uint32_t> members_;
+  int membersMode_ = -1;
+  bool membersLoaded_ = false;
+  std::array<std::vector<MultiSortRow>, 6> rows_;
 };
