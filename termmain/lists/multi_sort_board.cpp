@@ -273,6 +273,9 @@ void CMultiSortBoard::PaintTable(CDC* dc, int id) {
     const BOOL known = stocks.GetStockInfoByStkID(row.stkId, &info);
     stocks.UnLock();
     if (!known) continue;
+    // The board subscribes no quotes: the price is the row's own, shown
+    // and coloured as the stock's.
+    info.m_fClose = float(row.price / 1000.0);
     dc->SetTextAlign(TA_LEFT);
     dc->SetTextColor(AfxGetVariantColor(2, info));
     dc->TextOut(t.left + 8, y, CString(wp::FromCodePage(info.GetStockName()).c_str()));

@@ -11,6 +11,7 @@
 #include "stock_container.h"
 #include "text_codec.h"
 #include "view_messages.h"
+#include "view_questions.h"
 
 IMPLEMENT_DYNCREATE(CQLStyleMenuView, CView)
 
@@ -53,7 +54,10 @@ CWnd* MainFrame() { return AfxGetMainWnd(); }
 
 }  // namespace
 
-CQLStyleMenuView::CQLStyleMenuView() = default;
+CQLStyleMenuView::CQLStyleMenuView() {
+  // The frame's tab of the view.
+  MapMessage(WM_VIEW_GETTITLE, [](WPARAM size, LPARAM buffer) { return AnswerViewTitle(size, buffer, "快捷菜单"); });
+}
 
 BOOL CQLStyleMenuView::PreCreateWindow(CREATESTRUCT& cs) {
   cs.style &= ~WS_BORDER;

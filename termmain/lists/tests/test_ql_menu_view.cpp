@@ -100,6 +100,9 @@ TEST_F(QLMenuView, TheTopPageNumbersItsItemsInOneColumnAndEscOnItDoesNothing) {
   Key(VK_ESCAPE);
   EXPECT_EQ(view->GetShownPage(), -1);
   EXPECT_EQ(Texts(), top);
+  char title[32] = {};
+  view->SendMessage(WM_VIEW_GETTITLE, sizeof title, LPARAM(title));
+  EXPECT_STREQ(title, "快捷菜单") << "the frame's tab";
   char caption[CQLStyleMenuView::kCaptionSize];
   EXPECT_EQ(CQLStyleMenuView::GetMenuCaption(kQuotes, caption), 1);
   EXPECT_STREQ(caption, "分类报价");
