@@ -5,7 +5,8 @@
 // each, with the bars in memory and read from the local database; the
 // multi-sort board's push stored (O(1), no table built; target: well under
 // a microsecond), its tables built over 5,000 entries (under 1 ms) and the
-// board painted (under 2 ms).
+// board painted (under 2 ms); a ranking list of 5,000 records sorted by a
+// value (under 1 ms).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -27,6 +28,7 @@
 #include "multi_sort_board.h"
 #include "packet_builder.h"
 #include "profile.h"
+#include "rank_records.h"
 #include "qt_bench_main.h"
 #include "slist_view.h"
 #include "static_data_builder.h"
@@ -356,5 +358,20 @@ void BoardPainted(benchmark::State& state) {
   dc.SelectObject(old);
 }
 BENCHMARK(BoardPainted)->Unit(benchmark::kMicrosecond);
+
+
+// ---- the fund ranking page ----
+
+void RankingRowsSorted(benchmark::State& state) {
+  RankRecordStore store;
+  for (int i = 0; i < kStocks; ++i) {
+    RankRecord r;
+    r.code = MarketCode(i);
+    r.day1 = float((i * 7919) % 1000) / 10.0f;
+    store.Put(r);
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(SortRankRows(store, kRankDay1, true, nullptr));
+}
+BENCHMARK(RankingRowsSorted)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
