@@ -13,6 +13,7 @@
 #include "quote_list_shell.h"
 #include "stock_container.h"
 #include "text_codec.h"
+#include "trading_minutes.h"
 
 namespace {
 
@@ -56,16 +57,6 @@ bool EmptyRow(const MultiSortRow& r) { return r.stkId == 0 && r.price == 0; }
 
 }  // namespace
 
-int MultiSortTradedMinutes(uint32_t hhmmss) {
-  const int h = int(hhmmss / 10000), m = int(hhmmss / 100 % 100);
-  const int t = h * 60 + m;
-  if (t < 9 * 60 + 31) return 0;
-  if (t <= 11 * 60 + 30) return t - 570;
-  if (t < 13 * 60) return 120;
-  if (t < 15 * 60) return t - 660;
-  return 239;
-}
-
 MultiSortEntry MakeMultiSortEntry(const SortRecord& r, double prev, double base) {
   MultiSortEntry e{};
   e.stkId = r.m_header.m_dwStockId;
@@ -83,7 +74,7 @@ MultiSortEntry MakeMultiSortEntry(const SortRecord& r, double prev, double base)
   const double high = r.m_nRising / d, low = r.m_nFalling / d;
   if (low > 0.00001) e.range = float((high - low) / low * 100);
   if (base > 0.00001) {
-    const int m = MultiSortTradedMinutes(r.m_header.m_dwTime);
+    const int m = TradedMinutesAt(r.m_header.m_dwTime);
     e.volumeRatio = float(double(r.m_nVolume) / (m + 1) / (base * 0.004166667));
   }
   e.turnover = r.m_nAmount / 1000;

@@ -47,9 +47,6 @@ struct MultiSortTable {
 static_assert(sizeof(MultiSortTable) == 76);
 #pragma pack(pop)
 
-// The minutes traded by hhmmss in a day of 9:30-11:30 and 13:00-15:00.
-int MultiSortTradedMinutes(uint32_t hhmmss);
-
 // A snapshot record as a board entry, with the stock's previous close and
 // the volume that its volume ratio is measured against (0: unknown).
 MultiSortEntry MakeMultiSortEntry(const SortRecord& record, double previousClose, double referenceVolume);

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <strings.h>
 
+#include "packet_records.h"
 #include "stock_container.h"
+#include "trading_minutes.h"
 
 int RankRecordStore::Put(const RankRecord& record) {
   if (auto it = index_.find(record.code); it != index_.end()) {
@@ -152,4 +154,43 @@ std::vector<unsigned> SortRankRows(RankRecordStore& store, int kind, bool descen
   rows.reserve(pairs.size());
   for (const Pair& p : pairs) rows.push_back(p.index);
   return rows;
+}
+
+namespace {
+
+constexpr int kLargeClasses = 2;
+
+double Ratio(double a, double b) { return b != 0 ? a / b : 0; }
+
+}  // namespace
+
+void FillRankValues(RankRecord& r, const SWav2CjData* days, int count) {
+  r.day1 = r.day3 = r.day5 = r.day10 = r.speed = r.avgNet = 0;
+  if (!days || count <= 0) return;
+  auto over = [&](int n) {
+    double net = 0, bought = 0;
+    for (int i = std::max(0, count - n); i < count; ++i) {
+      for (int g = 0; g < 7; ++g) {
+        const SFundFlowGroup& f = days[i].m_groups[g];
+        bought += double(f.m_nAmount1);
+        if (g < kLargeClasses) net += double(f.m_nAmount1) - double(f.m_nAmount2);
+      }
+    }
+    return float(Ratio(net, bought) * 1000);
+  };
+  r.day1 = over(1);
+  r.day3 = over(3);
+  r.day5 = over(5);
+  r.day10 = over(10);
+  const SWav2CjData& last = days[count - 1];
+  double buyAmount = 0, sellAmount = 0, buys = 0, sells = 0;
+  for (int g = 0; g < kLargeClasses; ++g) {
+    const SFundFlowGroup& f = last.m_groups[g];
+    buyAmount += double(f.m_nAmount1);
+    sellAmount += double(f.m_nAmount2);
+    buys += f.m_nCount1;
+    sells += f.m_nCount2;
+  }
+  r.avgNet = float((Ratio(buyAmount, buys) - Ratio(sellAmount, sells)) * 0.0001);
+  r.speed = float((buyAmount - sellAmount) / (TradedMinutesAt(last.m_dwTime) + 1) * 0.0001);
 }

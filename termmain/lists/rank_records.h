@@ -79,6 +79,17 @@ class RankCodeSetFilter : public RankScopeFilter {
   std::unordered_set<std::string> codes_;
 };
 
+struct SWav2CjData;
+
+// A stock's ranking values from its day fund flows (kind 33), oldest
+// first, the latest last. The large orders are the order classes 0 and 1:
+// dayN is their net amount over the last N days per mille of the buying of
+// all classes; avgNet the latest day's large buy amount per buy less the
+// large sell amount per sell, in 10,000 yuan; speed the latest day's large
+// net amount per minute traded (plus one), in 10,000 yuan. A zero divisor
+// gives 0. Code, name and change are left as they are.
+void FillRankValues(RankRecord& record, const SWav2CjData* days, int count);
+
 // The security type of a market key (a four-character market tag and a
 // code), 0 for none.
 int ClassifySecurityCode(const char* key);

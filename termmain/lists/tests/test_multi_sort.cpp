@@ -12,6 +12,7 @@
 #include "profile.h"
 #include "stock_container.h"
 #include "stock_info.h"
+#include "trading_minutes.h"
 #include "view_messages.h"
 
 using namespace listtest;
@@ -76,7 +77,7 @@ TEST(MultiSortEntry, MinutesOfTheTradingDay) {
   const std::pair<uint32_t, int> cases[] = {{92000, 0},   {93059, 0},   {93100, 1},   {113000, 120},
                                             {113100, 120}, {120000, 120}, {130000, 120}, {145900, 239},
                                             {150000, 239}, {151000, 239}};
-  for (const auto& [time, minutes] : cases) EXPECT_EQ(MultiSortTradedMinutes(time), minutes) << time;
+  for (const auto& [time, minutes] : cases) EXPECT_EQ(TradedMinutesAt(time), minutes) << time;
 }
 
 TEST(MultiSortBoardLayout, NineRectanglesInAThreeByThreeGrid) {

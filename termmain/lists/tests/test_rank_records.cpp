@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "packet_records.h"
 #include "rank_records.h"
 
 namespace {
@@ -101,6 +102,57 @@ TEST(RankRecordStoreTest, ARecordOfTheSameCodeReplacesItsPlace) {
   s.Clear();
   EXPECT_EQ(s.GetSize(), 0);
   EXPECT_EQ(s.IndexOf("SHHQ600000"), -1);
+}
+
+
+// A day's flows: the large classes 0 and 1 buy and sell the amounts given
+// (split in halves), the five others buy 1,000 each.
+SWav2CjData Day(int64_t largeBuy, int64_t largeSell, int buys, int sells, uint32_t time = 150000) {
+  SWav2CjData d{};
+  d.m_dwTime = time;
+  for (int g = 0; g < 2; ++g) {
+    d.m_groups[g].m_nAmount1 = largeBuy / 2;
+    d.m_groups[g].m_nAmount2 = largeSell / 2;
+    d.m_groups[g].m_nCount1 = buys / 2;
+    d.m_groups[g].m_nCount2 = sells / 2;
+  }
+  for (int g = 2; g < 7; ++g) d.m_groups[g].m_nAmount1 = 1000;
+  return d;
+}
+
+TEST(RankValues, DayFlowsGiveTheNetPerMilleOverNDaysThePerTradeAmountsAndTheSpeed) {
+  std::vector<SWav2CjData> days;
+  for (int i = 0; i < 12; ++i) days.push_back(Day(4000, 2000, 10, 20));  // net 2000 of 9000 bought
+  days.back() = Day(10000, 4000, 20, 40, 100000);                          // net 6000 of 15000, at 10:00
+  RankRecord r;
+  r.code = "SHHQ600000";
+  FillRankValues(r, days.data(), int(days.size()));
+  EXPECT_NEAR(r.day1, 6000.0 / 15000 * 1000, 0.01);
+  EXPECT_NEAR(r.day3, (6000.0 + 4000) / (15000 + 18000) * 1000, 0.01);
+  EXPECT_NEAR(r.day5, (6000.0 + 8000) / (15000 + 36000) * 1000, 0.01);
+  EXPECT_NEAR(r.day10, (6000.0 + 18000) / (15000 + 81000) * 1000, 0.01);
+  EXPECT_NEAR(r.avgNet, (10000.0 / 20 - 4000.0 / 40) * 0.0001, 1e-6);
+  EXPECT_NEAR(r.speed, 6000.0 / 31 * 0.0001, 1e-6) << "30 minutes traded at 10:00";
+  EXPECT_EQ(r.code, "SHHQ600000");
+
+  // Fewer days than asked take what there is; nothing gives zeros.
+  FillRankValues(r, days.data(), 2);
+  EXPECT_NEAR(r.day10, (2000.0 + 2000) / (9000 + 9000) * 1000, 0.01);
+  FillRankValues(r, nullptr, 0);
+  EXPECT_EQ(r.day1, 0);
+  EXPECT_EQ(r.speed, 0);
+}
+
+TEST(RankValues, EachZeroDivisorGivesZero) {
+  SWav2CjData empty{};
+  RankRecord r;
+  FillRankValues(r, &empty, 1);
+  EXPECT_EQ(r.day1, 0) << "nothing bought";
+  EXPECT_EQ(r.avgNet, 0) << "no trades";
+  SWav2CjData sellsOnly = Day(0, 3000, 0, 10);
+  FillRankValues(r, &sellsOnly, 1);
+  EXPECT_NEAR(r.avgNet, -300 * 0.0001, 1e-7) << "no buys: only the sell side";
+  EXPECT_NEAR(r.day1, -3000.0 / 5000 * 1000, 0.01);
 }
 
 }  // namespace
