@@ -216,4 +216,30 @@ TEST_F(MultiSort, SavedStateIsTheBoardsMarketAndBrokenRecordsAreRefused) {
   EXPECT_EQ(AfxGetProfile().GetMultiSortMode(), 0) << "nothing applied without a board record";
 }
 
+
+TEST_F(MultiSort, AClickSelectsARowAndAClickBesideTheRowsClearsItAndTakesTheHighlightOff) {
+  auto* view = dynamic_cast<CMultiSortView*>(OpenView(RUNTIME_CLASS(CMultiSortView)));
+  ASSERT_NE(view, nullptr);
+  CMultiSortBoard& board = view->GetBoard();
+  view->UpdateWindow();
+  Pump();
+  const RECT& t = board.GetTableRect(6);  // column 0, row 2
+  const int x = (t.left + t.right) / 2, y = board.RowTop(6, 3) + 1;
+  view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+  EXPECT_EQ(board.GetSelectedHit(), 7);
+  EXPECT_EQ(board.GetSelectedRow(), 3);
+  RECT dirty{};
+  EXPECT_TRUE(view->GetUpdateRect(&dirty)) << "the new highlight is painted";
+  view->UpdateWindow();
+  EXPECT_FALSE(view->GetUpdateRect(&dirty));
+
+  // Below the sixth row: nothing selected, the old band repainted.
+  view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, board.RowTop(6, 6) + 1));
+  EXPECT_EQ(board.GetSelectedHit(), 0);
+  ASSERT_TRUE(view->GetUpdateRect(&dirty));
+  EXPECT_LE(dirty.top, y);
+  EXPECT_GE(dirty.bottom, y);
+  EXPECT_LE(dirty.left, t.left + 2);
+}
+
 }  // namespace
