@@ -287,7 +287,11 @@ TEST_F(FrameCommands, EachCommandMakesItsViewActiveWithWhatTheCommandStandsFor) 
        RUNTIME_CLASS(CRealTimeView)},
       {ID_RT_PRICE_LINE, RUNTIME_CLASS(CRealTimeView), "charts 1 mode 1 stock SZHQ000002", RUNTIME_CLASS(CRealTimeView)},
       // Markets of the multi-sort board.
+      {ID_MS_SH_A, RUNTIME_CLASS(CMultiSortView), "market 0 profile 0"},
+      {ID_MS_SH_B, RUNTIME_CLASS(CMultiSortView), "market 1 profile 1"},
+      {ID_MS_SH_BOND, RUNTIME_CLASS(CMultiSortView), "market 6 profile 6"},
       {ID_MS_SZ_A, RUNTIME_CLASS(CMultiSortView), "market 2 profile 2"},
+      {ID_MS_SZ_B, RUNTIME_CLASS(CMultiSortView), "market 3 profile 3"},
       {ID_MS_SZ_BOND, RUNTIME_CLASS(CMultiSortView), "market 7 profile 7"},
       {ID_MS_HS_A, RUNTIME_CLASS(CMultiSortView), "market 9 profile 9"},
       {ID_TB_RANKING, RUNTIME_CLASS(CMultiSortView), "market 0 profile 0"},
