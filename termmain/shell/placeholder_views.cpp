@@ -10,7 +10,6 @@
 IMPLEMENT_DYNAMIC(CPlaceholderView, CView)
 IMPLEMENT_DYNCREATE(CGraphView, CPlaceholderView)
 IMPLEMENT_DYNCREATE(CRealTimeView, CPlaceholderView)
-IMPLEMENT_DYNCREATE(CRankingView, CPlaceholderView)
 
 void CPlaceholderView::OnDraw(CDC* dc) {
   CRect client;

@@ -110,9 +110,3 @@ class CRealTimeView : public CPlaceholderView {
   std::string stockCode_;
 };
 
-class CRankingView : public CPlaceholderView {
-  DECLARE_DYNCREATE(CRankingView)
-
- public:
-  const char* PlaceholderTitle() const override { return "动态选股"; }
-};

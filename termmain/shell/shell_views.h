@@ -6,6 +6,7 @@
 #include "info_view.h"
 #include "multi_sort_view.h"
 #include "ql_style_menu_view.h"
+#include "ranking_view.h"
 #include "slist_view.h"
 #include "trade_analysis_view.h"
 #include "placeholder_views.h"

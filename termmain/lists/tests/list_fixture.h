@@ -38,6 +38,14 @@ void RegisterTestResources();
 
 inline CStockContainer& List() { return AfxGetSListStockContainer(); }
 
+// A window's rectangle in another window's client coordinates.
+inline RECT RectIn(CWnd* w, CWnd* in) {
+  RECT r{};
+  w->GetWindowRect(&r);
+  in->ScreenToClient(&r);
+  return r;
+}
+
 // Pumps the thread's messages and Qt's events.
 void Pump(int rounds = 6);
 // Runs the loop until done() or the time is up; done() afterwards.

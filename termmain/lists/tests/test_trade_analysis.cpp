@@ -16,13 +16,6 @@ using namespace listtest;
 
 namespace {
 
-RECT RectIn(CWnd* w, CWnd* in) {
-  RECT r{};
-  w->GetWindowRect(&r);
-  in->ScreenToClient(&r);
-  return r;
-}
-
 COLORREF PixelAt(const QImage& image, int x, int y) {
   const QColor c = image.pixelColor(x, y);
   return RGB(c.red(), c.green(), c.blue());
