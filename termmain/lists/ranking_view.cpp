@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 
 #include "app_fonts.h"
 #include "back_buffer_dc.h"
 #include "clock.h"
 #include "dc.h"
 #include "domain.h"
+#include "market_time.h"
+#include "packet_records.h"
 #include "menu.h"
 #include "profile.h"
 #include "quote_list_shell.h"
@@ -351,7 +354,10 @@ int CRankingWndAvgAmount::GetColumns(std::vector<RankColumn>& out) {
 
 // ---- the view ----
 
-CRankingView::CRankingView() : dataMessage_(RegisterWindowMessage(kStkReceiverDataMessage)) {
+CRankingView::CRankingView()
+    : batchMessage_(RegisterWindowMessage(kStkReceiverBatchDataMessage)),
+      dataMessage_(RegisterWindowMessage(kStkReceiverDataMessage)) {
+  MapMessage(batchMessage_, [this](WPARAM w, LPARAM l) { return OnBatchData(w, l); });
   for (const char* tab : {"全景", "板块.", "条件选股.", "自选股"}) strip_.AddTab(tab);
   lists_.push_back(std::make_unique<CRankingWndPureBuy>(this));
   lists_.push_back(std::make_unique<CRankingWndMoneySpeed>(this));
@@ -451,6 +457,7 @@ void CRankingView::OnTimer(UINT_PTR id) {
 
 void CRankingView::OnActivateView(BOOL activate, CView* activated, CView* deactivated) {
   if (activate) {
+    if (store_.GetSize() == 0) FillStore();
     Refresh();
     SetTimer(kRefreshTimer, kRefreshMs);
     if (strip_.GetCurSel() == kFavourites) {
@@ -475,6 +482,68 @@ void CRankingView::Refresh() {
   std::vector<std::string>& ordered = store_.OrderedCodes();
   ordered.clear();
   for (auto& [change, code] : byChange) ordered.push_back(std::move(code));
+}
+
+BOOL CRankingView::FillStore() {
+  INetAsyncRequest* request = GetNetRequest();
+  if (!request || store_.GetSize() > 0 || !::IsWindow(m_hWnd)) return FALSE;
+  // Three weeks of calendar days hold the last ten trading days but for
+  // the longest holidays; the values take the last ten records.
+  const int today = wp::MarketDate();
+  const int64_t now = quill::mkt::TimeFromCstDateHms(today, 120000);
+  const int from = quill::mkt::CstDate(now - 21 * 86400);
+  std::map<uint32_t, std::vector<BatchItem>> byMarket;
+  CStockContainer& stocks = AfxGetStockContainer();
+  stocks.Lock();
+  for (int i = 0; i < stocks.GetSize(); ++i) {
+    const CStockInfo& s = stocks.ElementAt(i);
+    const int type = ClassifySecurityCode(s.GetStockMarketCode());
+    if (type != 301 && type != 501) continue;
+    RankRecord r;
+    r.code = s.GetStockMarketCode();
+    r.name = s.GetStockName();
+    store_.Put(r);
+    byMarket[s.GetMarket()].push_back(BatchItem{s.GetStkID(), uint32_t(from), uint32_t(today)});
+  }
+  stocks.UnLock();
+  for (auto& [market, items] : byMarket) {
+    const int id = request->RequestBatch(m_hWnd, items.data(), int(items.size()), market, DATAKIND_FUNDFLOW_DAY, 0);
+    if (id > 0) batches_.push_back(unsigned(id));
+  }
+  return !batches_.empty();
+}
+
+LRESULT CRankingView::OnBatchData(WPARAM wParam, LPARAM last) {
+  const auto* packet = reinterpret_cast<RcvDataPacket*>(wParam);
+  // A part holds the days of many stocks, each stock's oldest first; a
+  // stock's days may run on into the next part, so they are gathered
+  // until the last part.
+  if (packet && packet->m_nKind == DATAKIND_FUNDFLOW_DAY && packet->m_pRecords) {
+    const auto* days = static_cast<const SWav2CjData*>(packet->m_pRecords);
+    for (uint32_t i = 0; i < packet->m_nCount; ++i) flows_[days[i].m_dwStockId].push_back(days[i]);
+  }
+  if (last != 1) return 0;
+  if (packet) std::erase(batches_, packet->m_nRequestId);
+  else if (!batches_.empty()) batches_.erase(batches_.begin());
+  CStockContainer& stocks = AfxGetStockContainer();
+  for (auto& [stkId, list] : flows_) {
+    CStockInfo info;
+    if (!stocks.GetStockInfoByStkID(stkId, &info)) continue;
+    const int i = store_.IndexOf(info.GetStockMarketCode());
+    if (i < 0) continue;
+    std::stable_sort(list.begin(), list.end(),
+                     [](const SWav2CjData& x, const SWav2CjData& y) { return x.m_dwDate < y.m_dwDate; });
+    const int n = int(list.size()), keep = std::min(n, kFlowDays);
+    FillRankValues(store_.At(i), list.data() + (n - keep), keep);
+  }
+  flows_.clear();
+  // The lists are ordered again once a market's flows are all there.
+  Refresh();
+  for (auto& list : lists_) {
+    list->Sort();
+    list->RedrawNow(0);
+  }
+  return 0;
 }
 
 void CRankingView::LoadFavourites() {

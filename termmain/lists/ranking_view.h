@@ -6,11 +6,13 @@
 // the browsing list, a right click adds it to the favourites or a group.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <vector>
 
 #include "base_wnd.h"
 #include "doc_view.h"
+#include "packet_records.h"
 #include "plugin_api.h"
 #include "rank_header_wnd.h"
 #include "rank_records.h"
@@ -131,6 +133,14 @@ class CRankingView : public CView, public IDataSubscription {
   void Refresh();
   // Shows the scope of a tab (the menus of 板块. and 条件选股. included).
   void ChangeScope(int tab);
+  // The producer: with an empty store, a record per A share of the stock
+  // container and one request a market for their day fund flows over the
+  // last trading days; FALSE when nothing was asked.
+  BOOL FillStore();
+  // The batch requests not answered to their last part.
+  int PendingBatches() const { return int(batches_.size()); }
+  // The days of fund flows a stock's values are made from.
+  static constexpr int kFlowDays = 10;
 
   HRESULT QueryInterface(REFIID iid, void** out) override;
   ULONG AddRef() override { return 0; }
@@ -158,7 +168,12 @@ class CRankingView : public CView, public IDataSubscription {
   // index, -1 for none.
   int ChooseName(const std::vector<std::string>& names, const char* last);
 
+  LRESULT OnBatchData(WPARAM packet, LPARAM last);
+
   RankRecordStore store_;
+  std::vector<unsigned> batches_;
+  std::map<uint32_t, std::vector<SWav2CjData>> flows_;  // by StkID, until a batch's last part
+  UINT batchMessage_;
   CTabWnd strip_;
   std::vector<std::unique_ptr<CRankingWnd>> lists_;
   RankCodeSetFilter codeSet_;

@@ -21,6 +21,7 @@
 #include "ui_test_util.h"
 #include "market_calendar.h"
 #include "multi_sort_view.h"
+#include "ranking_view.h"
 #include "messages.h"
 #include "profile.h"
 #include "quotenet_api.h"
@@ -57,7 +58,7 @@ class ListRoad : public ListWindowTest {
   void SetUp() override {
     ListWindowTest::SetUp();
     wp::SetUserConfigFolder(work / "config");
-    ASSERT_TRUE(peers.Start(work.path(), 60, 60, ServerOptions()));
+    ASSERT_TRUE(peers.Start(work.path(), Shares(), 60, ServerOptions()));
     std::string log;
     request = peers.SignOnHost(*host, work.path(), &log);
     ASSERT_NE(request, nullptr) << log;
@@ -69,6 +70,7 @@ class ListRoad : public ListWindowTest {
     collector = static_cast<ISubscriptionCollector*>(c);
   }
   virtual std::vector<std::string> ServerOptions() { return {}; }
+  virtual int Shares() { return 60; }
   void TearDown() override {
     // The windows go while the service they unregister from is there.
     if (frame && ::IsWindow(frame->m_hWnd)) frame->DestroyWindow();
@@ -381,6 +383,44 @@ TEST_F(BoardRoad, TheActiveBoardSubscribesItsMarketsAndThePushesFillItsTables) {
   };
   ASSERT_TRUE(RunUntil(cleared, 20000)) << "the reset notice";
   shell.activeView = nullptr;
+}
+
+// The fund ranking page over a market of 200 shares, its clock held.
+class RankingRoad : public ListRoad {
+ protected:
+  std::vector<std::string> ServerOptions() override { return {"--speed", "0"}; }
+  int Shares() override { return 200; }
+};
+
+TEST_F(RankingRoad, ThePageAsksTheDayFlowsOfEveryAShareAndRanksThem) {
+  auto* view = dynamic_cast<CRankingView*>(OpenView(RUNTIME_CLASS(CRankingView)));
+  ASSERT_NE(view, nullptr);
+  if (view->Store().GetSize() == 0) ASSERT_TRUE(view->FillStore());
+  int aShares = 0;
+  for (int i = 0; i < AfxGetStockContainer().GetSize(); ++i) {
+    const int type = ClassifySecurityCode(AfxGetStockContainer().ElementAt(i).GetStockMarketCode());
+    aShares += type == 301 || type == 501;
+  }
+  ASSERT_GE(aShares, 50);
+  EXPECT_EQ(view->Store().GetSize(), aShares) << "a record per A share";
+  ASSERT_TRUE(RunUntil([&] { return view->PendingBatches() == 0; }, 30000)) << "the day flows";
+  int valued = 0;
+  for (int i = 0; i < view->Store().GetSize(); ++i) valued += view->Store().At(i).day10 != 0;
+  EXPECT_GT(valued, aShares / 2);
+
+  // Each list in the order of its column, greatest first.
+  struct Check {
+    int list;
+    float RankRecord::*value;
+  };
+  for (const Check& c : {Check{0, &RankRecord::day1}, Check{1, &RankRecord::speed}, Check{2, &RankRecord::avgNet}}) {
+    const std::vector<unsigned>& rows = view->GetList(c.list)->Rows();
+    ASSERT_EQ(int(rows.size()), aShares) << c.list;
+    for (size_t i = 1; i < rows.size(); ++i)
+      ASSERT_GE(view->Store().At(int(rows[i - 1])).*c.value, view->Store().At(int(rows[i])).*c.value) << c.list << " " << i;
+  }
+  // A second activation asks nothing again.
+  EXPECT_FALSE(view->FillStore());
 }
 
 }  // namespace
