@@ -6,7 +6,9 @@
 // multi-sort board's push stored (O(1), no table built; target: well under
 // a microsecond), its tables built over 5,000 entries (under 1 ms) and the
 // board painted (under 2 ms); a ranking list of 5,000 records sorted by a
-// value (under 1 ms).
+// value (under 1 ms), the three lists repainted on a data message (under
+// 1 ms) and the values of 5,000 stocks made from ten days of fund flows,
+// with the lists ordered again (under 5 ms).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -29,6 +31,7 @@
 #include "packet_builder.h"
 #include "profile.h"
 #include "rank_records.h"
+#include "ranking_view.h"
 #include "qt_bench_main.h"
 #include "slist_view.h"
 #include "static_data_builder.h"
@@ -373,5 +376,67 @@ void RankingRowsSorted(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(SortRankRows(store, kRankDay1, true, nullptr));
 }
 BENCHMARK(RankingRowsSorted)->Unit(benchmark::kMicrosecond);
+
+
+std::vector<SWav2CjData> FlowDays(int i) {
+  std::vector<SWav2CjData> days(10);
+  for (int d = 0; d < 10; ++d) {
+    days[size_t(d)].m_dwStockId = uint32_t(i + 1);
+    days[size_t(d)].m_dwTime = 150000;
+    for (int g = 0; g < 7; ++g) {
+      SFundFlowGroup& f = days[size_t(d)].m_groups[g];
+      f.m_nAmount1 = 100000 + (i * 31 + d * 7 + g) % 5000;
+      f.m_nAmount2 = 100000 + (i * 17 + d * 3 + g) % 5000;
+      f.m_nCount1 = 10 + g;
+      f.m_nCount2 = 12 + g;
+    }
+  }
+  return days;
+}
+
+// The page of 5,000 records in a window of 1280 x 800, each list sorted.
+struct RankingWindow {
+  RankingWindow() {
+    TheMarket();
+    parent.CreateEx(0, "AfxWnd", "bench", WS_POPUP | WS_VISIBLE, CRect(0, 0, 1280, 800), nullptr, 0);
+    view = new CRankingView;
+    view->Create(nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 1280, 800), &parent, AFX_IDW_PANE_FIRST, nullptr);
+    for (int i = 0; i < kStocks; ++i) {
+      RankRecord r;
+      r.code = MarketCode(i);
+      const std::vector<SWav2CjData> days = FlowDays(i);
+      FillRankValues(r, days.data(), int(days.size()));
+      view->Store().Put(r);
+    }
+    view->Refresh();
+    for (int i = 0; i < 3; ++i) view->GetList(i)->Sort();
+    Pump();
+  }
+  ~RankingWindow() {
+    parent.DestroyWindow();
+    Pump();
+  }
+  CWnd parent;
+  CRankingView* view = nullptr;
+};
+
+void RankingListsRepaintedOnData(benchmark::State& state) {
+  RankingWindow w;
+  const UINT message = RegisterWindowMessage(kStkReceiverDataMessage);
+  for (auto _ : state) w.view->SendMessage(message, DATAKIND_REPORT, 0);
+}
+BENCHMARK(RankingListsRepaintedOnData)->Unit(benchmark::kMicrosecond);
+
+void RankingValuesMadeAndOrdered(benchmark::State& state) {
+  RankingWindow w;
+  std::vector<std::vector<SWav2CjData>> flows;
+  for (int i = 0; i < kStocks; ++i) flows.push_back(FlowDays(i));
+  for (auto _ : state) {
+    RankRecordStore& store = w.view->Store();
+    for (int i = 0; i < store.GetSize(); ++i) FillRankValues(store.At(i), flows[size_t(i)].data(), 10);
+    for (int i = 0; i < 3; ++i) w.view->GetList(i)->Sort();
+  }
+}
+BENCHMARK(RankingValuesMadeAndOrdered)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cctype>
 #include <cstring>
+#include <string_view>
 #include <strings.h>
 
 #include "packet_records.h"
@@ -38,11 +40,13 @@ bool RankAShareFilter::Accept(const char* code) const {
 
 namespace {
 
-bool Prefix(const std::string& s, const char* p) { return s.compare(0, std::strlen(p), p) == 0; }
+bool Prefix(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 
-int ShanghaiType(std::string code) {
-  if (code.size() != 6) return 0;
-  for (char& c : code) c = char(std::toupper(static_cast<unsigned char>(c)));
+int ShanghaiType(std::string_view raw) {
+  if (raw.size() != 6) return 0;
+  char upper[6];
+  for (size_t i = 0; i < 6; ++i) upper[i] = char(std::toupper(static_cast<unsigned char>(raw[i])));
+  const std::string_view code(upper, 6);
   if (code == "000696" || code == "000896") return 304;
   if (code < "001000") {
     if (code == "000002") return 201;
@@ -61,7 +65,7 @@ int ShanghaiType(std::string code) {
   return 0;
 }
 
-int ShenzhenType(const std::string& code) {
+int ShenzhenType(std::string_view code) {
   if (code.size() != 6) return 0;
   if (Prefix(code, "000") || Prefix(code, "001")) return 501;
   if (Prefix(code, "002")) return 550;
@@ -84,12 +88,12 @@ int ShenzhenType(const std::string& code) {
 
 int ClassifySecurityCode(const char* key) {
   if (!key) return 0;
-  const std::string k(key, strnlen(key, 10));
+  const std::string_view k(key, strnlen(key, 10));
   if (k.size() < 4) return 0;
-  const std::string market = k.substr(0, 4), code = k.substr(4);
+  const std::string_view market = k.substr(0, 4), code = k.substr(4);
   if (market == "BARD") return 600;
   if (market == "KELT") return code == "000001" ? 50 : code == "399001" ? 51 : 0;
-  if (strcasecmp(market.c_str(), "SHHQ") == 0) return ShanghaiType(code);
+  if (strncasecmp(key, "SHHQ", 4) == 0) return ShanghaiType(code);
   if (market == "SZHQ") return ShenzhenType(code);
   if (market == "OST_") return code == "0" ? 100 : code == "0A01" ? 101 : 0;
   return 0;
@@ -97,11 +101,13 @@ int ClassifySecurityCode(const char* key) {
 
 float RefreshRankChange(RankRecord& record) {
   CStockContainer& stocks = AfxGetStockContainer();
-  CStockInfo info;
-  if (stocks.GetStockInfoByMarketStkCode(record.code.c_str(), &info)) {
+  stocks.Lock();
+  int index = -1;
+  if (stocks.GetStockInfoByMarketStkCode(record.code.c_str(), nullptr, &index)) {
     double value = 0;
-    if (info.GetDiffPercent(&value, 0, 1)) record.change = float(value);
+    if (stocks.ElementAt(index).GetDiffPercent(&value, 0, 1)) record.change = float(value);
   }
+  stocks.UnLock();
   return record.change;
 }
 
