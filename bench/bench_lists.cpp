@@ -2,7 +2,13 @@
 // of 5,000 reports merged, the list sorted again and the visible page
 // repainted (each alone and the three together), 5,000 single-record
 // pushes merged, and the indicator sort over 5,000 stocks of 250 day bars
-// each, with the bars in memory and read from the local database.
+// each, with the bars in memory and read from the local database; the
+// multi-sort board's push stored (O(1), no table built; target: well under
+// a microsecond), its tables built over 5,000 entries (under 1 ms) and the
+// board painted (under 2 ms); a ranking list of 5,000 records sorted by a
+// value (under 1 ms), the three lists repainted on a data message (under
+// 1 ms) and the values of 5,000 stocks made from ten days of fund flows,
+// with the lists ordered again (under 5 ms).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -21,8 +27,11 @@
 #include "host_object.h"
 #include "indicator_sort.h"
 #include "messages.h"
+#include "multi_sort_board.h"
 #include "packet_builder.h"
 #include "profile.h"
+#include "rank_records.h"
+#include "ranking_view.h"
 #include "qt_bench_main.h"
 #include "slist_view.h"
 #include "static_data_builder.h"
@@ -273,5 +282,161 @@ void IndicatorSortFromTheDatabase(benchmark::State& state) {
   RunIndicatorSort(state);
 }
 BENCHMARK(IndicatorSortFromTheDatabase)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+
+// ---- the multi-sort board ----
+
+SortRecord BoardRecord(int i, int round) {
+  SortRecord r{};
+  r.m_header.m_dwStockId = uint32_t(i + 1);
+  r.m_header.m_wPriceWord = 5;  // prices in mills
+  r.m_header.m_dwTime = 100000;
+  r.m_nPrice = 10000 + i + (i * 7919 + round) % 500 - 250;
+  r.m_nVolume = 100000 + i;
+  r.m_nAmount = 1000000 + 100 * i;
+  r.m_nRising = r.m_nPrice + 100;
+  r.m_nFalling = r.m_nPrice - 100;
+  for (int k = 0; k < 5; ++k) r.m_nRecent[k] = 10000 + (i * 31 + k) % 300;
+  r.m_nValue1 = 5000 + i % 1000;
+  r.m_nValue2 = 5000 + (i * 13) % 1000;
+  return r;
+}
+
+void Push(CMultiSortBoard& board, SortRecord& r) {
+  RcvDataPacket p{};
+  p.m_nKind = DATAKIND_SORTBOARD;
+  p.m_nCount = 1;
+  p.m_pRecords = &r;
+  board.OnData(DATAKIND_SORTBOARD, &p);
+}
+
+// A board of every stock of both markets.
+struct FullBoard {
+  FullBoard() {
+    TheMarket();
+    AfxGetProfile().SetMultiSortMode(9);
+    for (int i = 0; i < kStocks; ++i) {
+      SortRecord r = BoardRecord(i, 0);
+      Push(board, r);
+    }
+    board.SetMarketMode(9);
+    board.Refresh();
+  }
+  CMultiSortBoard board;
+};
+
+void BoardPushStored(benchmark::State& state) {
+  FullBoard b;
+  std::vector<SortRecord> records;
+  for (int i = 0; i < kStocks; ++i) records.push_back(BoardRecord(i, 1));
+  size_t i = 0;
+  for (auto _ : state) {
+    Push(b.board, records[i]);
+    i = (i + 1) % records.size();
+  }
+}
+BENCHMARK(BoardPushStored)->Unit(benchmark::kNanosecond);
+
+// A push, then the tables built again over the 5,000 entries.
+void BoardRefreshed(benchmark::State& state) {
+  FullBoard b;
+  int round = 0;
+  for (auto _ : state) {
+    SortRecord r = BoardRecord(round % kStocks, round);
+    Push(b.board, r);
+    b.board.Refresh();
+    ++round;
+  }
+}
+BENCHMARK(BoardRefreshed)->Unit(benchmark::kMicrosecond);
+
+void BoardPainted(benchmark::State& state) {
+  FullBoard b;
+  CDC dc;
+  dc.CreateCompatibleDC(nullptr);
+  CBitmap bitmap;
+  bitmap.CreateCompatibleBitmap(&dc, 1020, 586);
+  CGdiObject* old = dc.SelectObject(&bitmap);
+  for (auto _ : state) b.board.Paint(&dc, 0, 0, 1020, 586);
+  dc.SelectObject(old);
+}
+BENCHMARK(BoardPainted)->Unit(benchmark::kMicrosecond);
+
+
+// ---- the fund ranking page ----
+
+void RankingRowsSorted(benchmark::State& state) {
+  RankRecordStore store;
+  for (int i = 0; i < kStocks; ++i) {
+    RankRecord r;
+    r.code = MarketCode(i);
+    r.day1 = float((i * 7919) % 1000) / 10.0f;
+    store.Put(r);
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(SortRankRows(store, kRankDay1, true, nullptr));
+}
+BENCHMARK(RankingRowsSorted)->Unit(benchmark::kMicrosecond);
+
+
+std::vector<SWav2CjData> FlowDays(int i) {
+  std::vector<SWav2CjData> days(10);
+  for (int d = 0; d < 10; ++d) {
+    days[size_t(d)].m_dwStockId = uint32_t(i + 1);
+    days[size_t(d)].m_dwTime = 150000;
+    for (int g = 0; g < 7; ++g) {
+      SFundFlowGroup& f = days[size_t(d)].m_groups[g];
+      f.m_nAmount1 = 100000 + (i * 31 + d * 7 + g) % 5000;
+      f.m_nAmount2 = 100000 + (i * 17 + d * 3 + g) % 5000;
+      f.m_nCount1 = 10 + g;
+      f.m_nCount2 = 12 + g;
+    }
+  }
+  return days;
+}
+
+// The page of 5,000 records in a window of 1280 x 800, each list sorted.
+struct RankingWindow {
+  RankingWindow() {
+    TheMarket();
+    parent.CreateEx(0, "AfxWnd", "bench", WS_POPUP | WS_VISIBLE, CRect(0, 0, 1280, 800), nullptr, 0);
+    view = new CRankingView;
+    view->Create(nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 1280, 800), &parent, AFX_IDW_PANE_FIRST, nullptr);
+    for (int i = 0; i < kStocks; ++i) {
+      RankRecord r;
+      r.code = MarketCode(i);
+      const std::vector<SWav2CjData> days = FlowDays(i);
+      FillRankValues(r, days.data(), int(days.size()));
+      view->Store().Put(r);
+    }
+    view->Refresh();
+    for (int i = 0; i < 3; ++i) view->GetList(i)->Sort();
+    Pump();
+  }
+  ~RankingWindow() {
+    parent.DestroyWindow();
+    Pump();
+  }
+  CWnd parent;
+  CRankingView* view = nullptr;
+};
+
+void RankingListsRepaintedOnData(benchmark::State& state) {
+  RankingWindow w;
+  const UINT message = RegisterWindowMessage(kStkReceiverDataMessage);
+  for (auto _ : state) w.view->SendMessage(message, DATAKIND_REPORT, 0);
+}
+BENCHMARK(RankingListsRepaintedOnData)->Unit(benchmark::kMicrosecond);
+
+void RankingValuesMadeAndOrdered(benchmark::State& state) {
+  RankingWindow w;
+  std::vector<std::vector<SWav2CjData>> flows;
+  for (int i = 0; i < kStocks; ++i) flows.push_back(FlowDays(i));
+  for (auto _ : state) {
+    RankRecordStore& store = w.view->Store();
+    for (int i = 0; i < store.GetSize(); ++i) FillRankValues(store.At(i), flows[size_t(i)].data(), 10);
+    for (int i = 0; i < 3; ++i) w.view->GetList(i)->Sort();
+  }
+}
+BENCHMARK(RankingValuesMadeAndOrdered)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -123,4 +123,7 @@ struct INetAsyncRequest {
   // reaches every receiver of kind 5 or 0 as an F10 packet, and nothing
   // else: neither the host's receiver nor the local database.
   virtual int RequestF10(int provider, const BYTE* record, int length) = 0;
+  // How many times UnsubscribeAll has emptied the servers' subscriptions:
+  // whoever keeps a set in force sends it whole once this moved.
+  virtual unsigned GetUnsubscribeAllCount() { return 0; }
 };

@@ -416,6 +416,7 @@ int CNetAsyncRequest::ResendSubscriptions(int serviceId, int markAllNew) {
 }
 
 int CNetAsyncRequest::UnsubscribeAll() {
+  ++unsubscribeAlls_;
   ClearPendingMktData();
   CRequestEncoder encoder(connection_);
   int any = 0;

@@ -4,6 +4,7 @@
 // by it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -51,6 +52,7 @@ class CNetAsyncRequest : public INetAsyncRequest {
   int SetSubscription(const SubscriptionItem* items, int count, int useReplayService) override;
   int ReleaseStock(const char* marketCode) override { return 0; }
   int UnsubscribeAll() override;
+  unsigned GetUnsubscribeAllCount() override { return unsubscribeAlls_.load(); }
   int UnsubscribeService(int serviceId) override;
   int RequestMktData(const MktDataKey* keys, int count, int serviceFilter) override;
   void ClearPendingMktData() override;
@@ -76,6 +78,7 @@ class CNetAsyncRequest : public INetAsyncRequest {
   void SendLogin(int serviceId, const void* signature, int length);
 
  private:
+  std::atomic<unsigned> unsubscribeAlls_{0};
   // (StkID, dynamic id, service) of a stock and kind; false when any step fails.
   struct Resolved {
     uint32_t stkId = 0;

@@ -237,7 +237,9 @@ TEST_F(Request, SubscriptionsGoOnePacketPerServiceAndMktDataTablesAreAskedAtOnce
   EXPECT_EQ(connection.Sent(5, PKT_SUBSCRIBE).size(), 2u);
   EXPECT_EQ(connection.Sent(6, PKT_SUBSCRIBE).size(), 1u) << "nothing for a service without items";
 
+  const unsigned emptied = request->GetUnsubscribeAllCount();
   EXPECT_EQ(request->UnsubscribeAll(), 1);
+  EXPECT_EQ(request->GetUnsubscribeAllCount(), emptied + 1) << "the collectors learn of it";
   EXPECT_TRUE(core->PendingMktData().empty());
   auto last = connection.Sent(6, PKT_SUBSCRIBE).back();
   EXPECT_EQ(last.size(), 14u) << "the empty subscription";

@@ -23,6 +23,14 @@ CView* IQuoteListShell::FindView(CDocument* doc, CRuntimeClass* viewClass) {
 void IQuoteListShell::ShowView(CDocument*, CRuntimeClass*, BOOL) {}
 void IQuoteListShell::AppendViewHistory(CDocument*, CRuntimeClass*) {}
 void IQuoteListShell::ShowKLineView(CDocument*) {}
+void IQuoteListShell::ShowIntradayMinuteChart(CDocument*) {}
+void IQuoteListShell::ShowMultiStockView(int, BOOL) {}
+void IQuoteListShell::FillDynamicMenu(CMenu*) {}
+
+std::deque<QuickListPage>& IQuoteListShell::QuickListHistory(CDocument*) {
+  static std::deque<QuickListPage> history;
+  return history;
+}
 CString IQuoteListShell::GetCurrentGroupName() { return CString(); }
 void IQuoteListShell::SetCurrentTradeDomain(int) {}
 INT_PTR IQuoteListShell::RunDeleteGroupDialog(CWnd*) { return IDCANCEL; }

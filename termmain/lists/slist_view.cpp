@@ -154,18 +154,12 @@ CSListView::CSListView()
     OnProgress(w, l);
     return 0;
   });
-  MapMessage(WM_VIEW_GETTITLE, [](WPARAM size, LPARAM buffer) { return CopyViewTitle(kTitleString, size, buffer); });
-  MapMessage(WM_VIEW_GETCOMMANDID, [](WPARAM, LPARAM l) -> LRESULT {
-    if (auto* id = reinterpret_cast<int*>(l)) *id = int(kCommandId);
-    return 0;
-  });
-  MapMessage(WM_VIEW_COLORSCHANGED, [this](WPARAM, LPARAM) -> LRESULT {
+  MapViewQuestions(*this, StringOf(kTitleString), kCommandId, [this] {
     Invalidate(TRUE);
     ResetGrid();
     CStProfile& profile = AfxGetProfile();
     grid_.SetColors(profile.GetColor(15), kGridLines, kGridLines, profile.GetColor(12));
     OnUpdate(nullptr, 4, nullptr);
-    return 0;
   });
   MapNotify(kTabStripId, int(TCN_SELCHANGE), [this](NMHDR*, LRESULT* result) {
     OnTabChosen();

@@ -141,6 +141,7 @@ class CHostServices final : public IHostServices,
   // ISubscriptionTarget over the market-data service.
   bool IsAvailable() override { return request_ != nullptr; }
   int SendSubscription(const SubscriptionItem* items, int count) override;
+  unsigned DroppedSubscriptions() override { return request_ ? request_->GetUnsubscribeAllCount() : 0; }
   BOOL IsKindAvailable(const char* stockKey, int dynamicId) override;
   BOOL HasDynamicData(uint32_t market, int dynamicId) override;
   BOOL HasRequestKind(uint32_t market, int kind) override;

@@ -71,6 +71,12 @@ void CSubscriptionCollector::AddStocks(int reserved, int count, IStockObject** s
 
 int CSubscriptionCollector::Commit() {
   auto less = [](const SubscriptionItem& a, const SubscriptionItem& b) { return CompareSubscriptionItems(a, b) < 0; };
+  // Subscriptions emptied meanwhile leave nothing of the previous set in
+  // force: the whole set goes again, every item new.
+  if (target_ && target_->IsAvailable() && target_->DroppedSubscriptions() != dropped_) {
+    dropped_ = target_->DroppedSubscriptions();
+    previous_.clear();
+  }
   std::sort(current_.begin(), current_.end(), less);
   std::sort(previous_.begin(), previous_.end(), less);
   if (current_.size() == previous_.size() &&

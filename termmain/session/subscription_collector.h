@@ -20,6 +20,9 @@ class ISubscriptionTarget {
   virtual BOOL IsKindAvailable(const char* stockKey, int dynamicId) = 0;
   virtual BOOL HasDynamicData(uint32_t market, int dynamicId) = 0;
   virtual BOOL HasRequestKind(uint32_t market, int kind) = 0;
+  // Moves each time the service's subscriptions were emptied behind the
+  // collector's back.
+  virtual unsigned DroppedSubscriptions() { return 0; }
 };
 
 // The order of items: by key, StkID, kind and sub-key (unsigned), then flag.
@@ -62,6 +65,7 @@ class CSubscriptionCollector final : public ISubscriptionCollector {
   wp::RefCount refs_{1};
   ISubscriptionTarget* target_;
   std::vector<SubscriptionItem> current_, previous_;
+  unsigned dropped_ = 0;
   // The items of the current set, so that a plug-in that subscribes whole
   // markets does not make every addition scan the set.
   std::unordered_set<SubscriptionItem, ItemHash, ItemEqual> seen_;

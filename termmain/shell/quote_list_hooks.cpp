@@ -8,6 +8,7 @@
 #include "quick_search_dlg.h"
 #include "shell_views.h"
 #include "static_doc.h"
+#include "terminal_ids.h"
 
 namespace {
 
@@ -37,6 +38,36 @@ void CTerminalQuoteListShell::AppendViewHistory(CDocument* doc, CRuntimeClass* v
 }
 
 void CTerminalQuoteListShell::ShowKLineView(CDocument*) { ShowViewAndFocus(RUNTIME_CLASS(CGraphView)); }
+
+void CTerminalQuoteListShell::ShowIntradayMinuteChart(CDocument* doc) {
+  CStaticDoc* d = Doc(doc);
+  if (!d) return;
+  auto oneMinuteChart = [](CRealTimeView* view) {
+    view->SetViewMode(1);
+    view->SetChartCount(1);
+  };
+  if (auto* view = static_cast<CRealTimeView*>(d->FindView(RUNTIME_CLASS(CRealTimeView)))) {
+    oneMinuteChart(view);
+    d->UpdateAllViews(nullptr, HINT_INTRADAY_LAYOUT);
+    ShowViewAndFocus(RUNTIME_CLASS(CRealTimeView));
+    return;
+  }
+  ShowViewAndFocus(RUNTIME_CLASS(CRealTimeView));
+  if (auto* made = static_cast<CRealTimeView*>(d->FindView(RUNTIME_CLASS(CRealTimeView)))) oneMinuteChart(made);
+}
+
+void CTerminalQuoteListShell::ShowMultiStockView(int count, BOOL toRealTime) {
+  if (CMainFrame* frame = GetMainFrame()) frame->ShowMultiStockView(count, toRealTime);
+}
+
+void CTerminalQuoteListShell::FillDynamicMenu(CMenu* menu) {
+  if (CMainFrame* frame = GetMainFrame()) frame->FillDynamicMenu(menu);
+}
+
+std::deque<QuickListPage>& CTerminalQuoteListShell::QuickListHistory(CDocument* doc) {
+  CStaticDoc* d = Doc(doc);
+  return d ? d->QuickListHistory() : IQuoteListShell::QuickListHistory(doc);
+}
 
 CString CTerminalQuoteListShell::GetCurrentGroupName() {
   CMainFrame* frame = GetMainFrame();

@@ -1,4 +1,4 @@
-// What the quote list asks of the terminal, answered by the one document
+// What the lists ask of the terminal, answered by the one document
 // and the main frame.
 #pragma once
 
@@ -11,6 +11,10 @@ class CTerminalQuoteListShell : public IQuoteListShell {
   void ShowView(CDocument* doc, CRuntimeClass* viewClass, BOOL maximize) override;
   void AppendViewHistory(CDocument* doc, CRuntimeClass* viewClass) override;
   void ShowKLineView(CDocument* doc) override;
+  void ShowIntradayMinuteChart(CDocument* doc) override;
+  void ShowMultiStockView(int count, BOOL toRealTime) override;
+  void FillDynamicMenu(CMenu* menu) override;
+  std::deque<QuickListPage>& QuickListHistory(CDocument* doc) override;
   CString GetCurrentGroupName() override;
   void SetCurrentTradeDomain(int index) override;
   INT_PTR RunDeleteGroupDialog(CWnd* parent) override;

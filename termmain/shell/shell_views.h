@@ -1,13 +1,16 @@
-// The views the shell switches to, by run-time class: each from its own
-// subsystem where it has landed, from the placeholders where not.
+// The views the shell switches to, by run-time class, each from its own
+// subsystem.
 #pragma once
 
 #include "base_view.h"
-#include "info_view.h"
-#include "slist_view.h"
 #include "graph_view.h"
-#include "placeholder_views.h"
+#include "info_view.h"
+#include "multi_sort_view.h"
+#include "ql_style_menu_view.h"
+#include "ranking_view.h"
 #include "realtime_view.h"
+#include "slist_view.h"
+#include "trade_analysis_view.h"
 
 #include "com_base.h"
 

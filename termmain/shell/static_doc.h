@@ -7,6 +7,7 @@
 
 #include "doc_view.h"
 #include "frame.h"
+#include "quote_list_shell.h"
 
 class CStaticDoc : public CDocument {
   DECLARE_DYNCREATE(CStaticDoc)
@@ -38,10 +39,13 @@ class CStaticDoc : public CDocument {
   // "go back", and a second queue of 32-bit entries.
   std::deque<CRuntimeClass*>& ViewHistory() { return history_; }
   std::deque<uint32_t>& ViewHistoryFlags() { return flags_; }
+  // The pages the quick-list menu opened, newest last.
+  std::deque<QuickListPage>& QuickListHistory() { return quickList_; }
 
  private:
   std::deque<CRuntimeClass*> history_;
   std::deque<uint32_t> flags_;
+  std::deque<QuickListPage> quickList_;
 };
 
 // Creates the document: with a path, opened from it (a shortcut resolved);

@@ -413,8 +413,6 @@ enum : UINT {
   WM_FRAME_LOGIN_PROGRESS = WM_USER + 1001,  // 2025
   WM_DATA_LOADED = WM_USER + 1003,   // 2027
   WM_STATIC_LOADED = WM_USER + 1004, // 2028
-  WM_SHOW_STOCK = WM_USER + 1005,    // 2029
-  WM_QUICKLIST_KEY = WM_USER + 1006, // 2030
   WM_CLOSE_FOR_UPDATE = WM_USER + 1011,  // 2035
   // Our own: the box of a network notice, shown once the network processing
   // that brought it has returned; lParam a std::string* the frame frees.

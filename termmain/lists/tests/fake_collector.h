@@ -18,7 +18,12 @@ class FakeCollector : public ISubscriptionCollector {
   struct Stock {
     uint32_t stkId, kind, subKey = 0;
   };
+  struct Key {
+    uint32_t key, kind, subKey;
+    bool operator==(const Key& o) const { return key == o.key && kind == o.kind && subKey == o.subKey; }
+  };
   std::set<uint32_t> level2Markets;
+  std::vector<Key> keys;
   std::vector<Flagged> flagged;
   std::vector<Stock> stocks;
   std::vector<std::pair<uint32_t, int>> level2Questions;
@@ -26,6 +31,7 @@ class FakeCollector : public ISubscriptionCollector {
   void Clear() {
     flagged.clear();
     stocks.clear();
+    keys.clear();
   }
   std::vector<uint32_t> StockIds() const {
     std::vector<uint32_t> ids;
@@ -38,7 +44,10 @@ class FakeCollector : public ISubscriptionCollector {
   ULONG Release() override { return 1; }
   void Begin() override { Clear(); }
   int Commit() override { return 0; }
-  int AddKey(int, uint32_t, int, uint32_t, uint32_t) override { return 0; }
+  int AddKey(int, uint32_t key, int, uint32_t kind, uint32_t subKey) override {
+    keys.push_back({key, kind, subKey});
+    return 0;
+  }
   int AddStock(int, IStockObject* stock, uint32_t kind, uint32_t subKey) override {
     if (stock) stocks.push_back({stock->GetStkID(), kind, subKey});
     return 0;

@@ -110,6 +110,12 @@ CListMainFrame::CListMainFrame() {
       requests.push_back({m, code ? code->GetString() : "", l});
       return 0;
     });
+  for (UINT m : {WM_SHOW_STOCK, WM_QUICKLIST_KEY})
+    MapMessage(m, [this, m](WPARAM w, LPARAM l) -> LRESULT {
+      const auto* text = reinterpret_cast<const char*>(w);
+      shown.push_back({m, text ? text : "", l});
+      return 0;
+    });
   MapCommand(ID_INDICATOR_SORT, [this] {
     commands.push_back(ID_INDICATOR_SORT);
     if (CSListView* list = ListView()) list->StartIndicatorSort();
@@ -246,16 +252,18 @@ void ListWindowTest::FeedMarket(const std::vector<Security>& securities) {
   host->Receiver().OnStaticData(packet.data());
 }
 
-CSListView* ListWindowTest::OpenList() {
+CSListView* ListWindowTest::OpenList() { return dynamic_cast<CSListView*>(OpenView(RUNTIME_CLASS(CSListView))); }
+
+CView* ListWindowTest::OpenView(CRuntimeClass* viewClass) {
   auto* child = static_cast<CListChildFrame*>(RUNTIME_CLASS(CListChildFrame)->CreateObject());
   CCreateContext context;
-  context.m_pNewViewClass = RUNTIME_CLASS(CSListView);
+  context.m_pNewViewClass = viewClass;
   context.m_pCurrentDoc = doc;
   if (!child->LoadFrame(IDR_LIST_CHILD, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE, frame, &context)) return nullptr;
   child->InitialUpdateFrame(doc, TRUE);
   frame->MDIMaximize(child);
   Pump();
-  return dynamic_cast<CSListView*>(child->GetActiveView());
+  return child->GetActiveView();
 }
 
 CListChildFrame* ListWindowTest::FrameOf(CSListView* view) {

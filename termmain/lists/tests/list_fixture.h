@@ -38,6 +38,14 @@ void RegisterTestResources();
 
 inline CStockContainer& List() { return AfxGetSListStockContainer(); }
 
+// A window's rectangle in another window's client coordinates.
+inline RECT RectIn(CWnd* w, CWnd* in) {
+  RECT r{};
+  w->GetWindowRect(&r);
+  in->ScreenToClient(&r);
+  return r;
+}
+
 // Pumps the thread's messages and Qt's events.
 void Pump(int rounds = 6);
 // Runs the loop until done() or the time is up; done() afterwards.
@@ -70,6 +78,14 @@ class CListMainFrame : public CMDIFrameWnd {
   CListMainFrame();
   std::vector<Request> requests;
   std::vector<UINT> commands;  // commands that reached the frame itself
+  // The stocks and plates the views asked the frame to show, and every
+  // command sent to the frame (0 included).
+  std::vector<Request> shown;
+  std::vector<UINT> allCommands;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+    allCommands.push_back(LOWORD(wParam));
+    return CMDIFrameWnd::OnCommand(wParam, lParam);
+  }
   CStatusBar status;
   // The collector of the subscription pass (null: none runs).
   ISubscriptionCollector* collector = nullptr;
@@ -90,6 +106,9 @@ class TestShell : public IQuoteListShell {
   void ShowView(CDocument* doc, CRuntimeClass* viewClass, BOOL maximize) override;
   void AppendViewHistory(CDocument*, CRuntimeClass* viewClass) override { history.push_back(viewClass); }
   void ShowKLineView(CDocument*) override { ++klineShown; }
+  void ShowIntradayMinuteChart(CDocument*) override { ++intradayShown; }
+  void ShowMultiStockView(int count, BOOL toRealTime) override { multiStock.push_back({count, toRealTime}); }
+  std::deque<QuickListPage>& QuickListHistory(CDocument*) override { return pages; }
   CString GetCurrentGroupName() override { return groupName; }
   void SetCurrentTradeDomain(int index) override { tradeDomain = index; }
   INT_PTR RunDeleteGroupDialog(CWnd* parent) override;
@@ -97,7 +116,9 @@ class TestShell : public IQuoteListShell {
   std::function<CView*()> activeView;
   std::function<void()> showListView;
   std::vector<CRuntimeClass*> history;
-  int klineShown = 0;
+  int klineShown = 0, intradayShown = 0;
+  std::vector<std::pair<int, BOOL>> multiStock;
+  std::deque<QuickListPage> pages;
   CString groupName;
   int tradeDomain = -2;
   // Runs the real dialog when set; it is answered by the test.
@@ -129,6 +150,8 @@ class ListWindowTest : public WorkFolderTest {
   static std::vector<Security> SmallMarket(int shanghai = 40, int shenzhen = 30);
   // A child frame with a quote list, opened as the view switch does.
   CSListView* OpenList();
+  // A child frame with a view of the class, opened the same way.
+  CView* OpenView(CRuntimeClass* viewClass);
   CListChildFrame* FrameOf(CSListView* view);
 
   std::unique_ptr<CWinApp> app;

@@ -7,11 +7,21 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
+#include <ctime>
+#include <filesystem>
 #include <map>
 
 #include "database.h"
 #include "list_fixture.h"
 #include "loopback_peers.h"
+#include "market.h"
+#include "market_time.h"
+#include "print.h"
+#include "ui_test_util.h"
+#include "market_calendar.h"
+#include "multi_sort_view.h"
+#include "ranking_view.h"
 #include "messages.h"
 #include "profile.h"
 #include "quotenet_api.h"
@@ -48,7 +58,7 @@ class ListRoad : public ListWindowTest {
   void SetUp() override {
     ListWindowTest::SetUp();
     wp::SetUserConfigFolder(work / "config");
-    ASSERT_TRUE(peers.Start(work.path(), 60, 60));
+    ASSERT_TRUE(peers.Start(work.path(), Shares(), 60, ServerOptions()));
     std::string log;
     request = peers.SignOnHost(*host, work.path(), &log);
     ASSERT_NE(request, nullptr) << log;
@@ -59,6 +69,8 @@ class ListRoad : public ListWindowTest {
     ASSERT_EQ(host->GetServiceObject(CLSID_SubscriptionCollector, IID_ISubscriptionCollector, &c), S_OK);
     collector = static_cast<ISubscriptionCollector*>(c);
   }
+  virtual std::vector<std::string> ServerOptions() { return {}; }
+  virtual int Shares() { return 60; }
   void TearDown() override {
     // The windows go while the service they unregister from is there.
     if (frame && ::IsWindow(frame->m_hWnd)) frame->DestroyWindow();
@@ -219,6 +231,196 @@ TEST_F(ListRoad, TheIndicatorSortRunsOverTheDayBarsTheDatabaseTookFromTheServer)
   }
   EXPECT_EQ(checked, n);
   EXPECT_TRUE(SortedDescending(5));
+}
+
+TEST_F(ListRoad, ABoardClosedBesideAnOpenListLeavesTheListsPushesComing) {
+  frame->collector = collector;
+  CSListView* list = OpenList();
+  ASSERT_NE(list, nullptr);
+  list->ShowList(9, "", -1, TRUE);
+  auto* board = dynamic_cast<CMultiSortView*>(OpenView(RUNTIME_CLASS(CMultiSortView)));
+  ASSERT_NE(board, nullptr);
+  frame->MDIActivate(FrameOf(list));
+  Pump();
+  ASSERT_TRUE(RunUntil([&] { return !SubscribedReports().empty() && SubscribedReports() == VisibleIds(list); }, 15000));
+
+  // The list's set is in force and stays as it is.
+  int sent = -1;
+  for (int i = 0; i < 20 && sent != host->SubscriptionsSent(); ++i) {
+    sent = host->SubscriptionsSent();
+    RunUntil([] { return false; }, 500);
+  }
+  ASSERT_EQ(sent, host->SubscriptionsSent()) << "the list's set keeps changing";
+
+  // The board's end empties the servers' subscriptions; the list's set is
+  // the same as before, and still goes again.
+  board->GetParentFrame()->DestroyWindow();
+  ASSERT_TRUE(RunUntil([&] { return host->SubscriptionsSent() > sent; }, 15000)) << "the set was not sent again";
+  // What was on its way has arrived; the pushes go on.
+  RunUntil([] { return false; }, 1000);
+  const int price = ColumnOf(4);
+  const std::vector<std::string> before = PageColumn(list, price);
+  EXPECT_TRUE(RunUntil([&] { return PageColumn(list, price) != before; }, 15000)) << "no push after the board closed";
+}
+
+// The multi-sort board against the loopback server, its market clock held
+// at 10:00:00 so that the figures stand still.
+class BoardRoad : public ListRoad {
+ protected:
+  std::vector<std::string> ServerOptions() override { return {"--speed", "0"}; }
+
+  std::vector<uint32_t> Ids(const MultiSortTable& t) {
+    std::vector<uint32_t> ids;
+    for (const MultiSortRow& r : t.rows) ids.push_back(r.stkId);
+    return ids;
+  }
+  std::set<std::pair<uint32_t, uint32_t>> BoardKeys() {
+    std::set<std::pair<uint32_t, uint32_t>> keys;
+    for (const SubscriptionItem& i : static_cast<CSubscriptionCollector*>(collector)->Current())
+      if (i.kind == DATAKIND_SORTBOARD) keys.insert({i.marketCode, i.stkId});
+    return keys;
+  }
+  // The six Shanghai A shares of the market with the largest change at the
+  // held clock, largest first.
+  std::vector<uint32_t> LargestChanges() {
+    quill::market::CMarket market({1, 60, quill::mkt::CstDate(std::time(nullptr))});
+    const int second = quill::market::SessionSecondOf(100000);
+    std::set<uint32_t> members;
+    CStockContainer& board = AfxGetMultiSortContainer();
+    for (int i = 0; i < board.GetSize(); ++i) members.insert(board.ElementAt(i).GetStkID());
+    std::vector<std::pair<double, uint32_t>> changes;
+    for (const quill::market::Security* s : market.Listed()) {
+      if (!members.count(s->stkId)) continue;
+      const quill::market::Snapshot now = market.Now(*s, second);
+      const auto before = market.Day(*s, market.PreviousDate());
+      if (now.trades == 0 || !before || before->close <= 0) continue;
+      changes.push_back({(now.last - before->close) / double(before->close) * 100, s->stkId});
+    }
+    std::sort(changes.rbegin(), changes.rend());
+    std::vector<uint32_t> ids;
+    for (size_t i = 0; i < changes.size() && i < 6; ++i) ids.push_back(changes[i].second);
+    return ids;
+  }
+};
+
+TEST_F(BoardRoad, TheActiveBoardSubscribesItsMarketsAndThePushesFillItsTables) {
+  frame->collector = collector;
+  AfxGetProfile().SetMultiSortMode(0);
+  auto* view = dynamic_cast<CMultiSortView*>(OpenView(RUNTIME_CLASS(CMultiSortView)));
+  ASSERT_NE(view, nullptr);
+  CMultiSortBoard& board = view->GetBoard();
+  const uint32_t sh = AfxMarketFromText("SHHQ"), sz = AfxMarketFromText("SZHQ");
+
+  // Each market mode subscribes its markets' snapshots, and builds at once.
+  const std::pair<int, std::set<std::pair<uint32_t, uint32_t>>> modes[] = {
+      {0, {{sh, 0}}}, {1, {{sh, 0}}}, {2, {{sz, 0}}}, {3, {{sz, 0}}},
+      {6, {{sh, 0}}}, {7, {{sz, 0}}}, {9, {{sh, 0}, {sz, 0}}}};
+  for (const auto& [mode, keys] : modes) {
+    AfxGetProfile().SetMultiSortMode(mode);
+    board.SetMarketMode(mode);
+    board.Refresh();
+    EXPECT_EQ(board.GetTable(8).id, 8) << "built at once";
+    ASSERT_TRUE(RunUntil([&, &keys = keys] { return BoardKeys() == keys; }, 15000)) << mode;
+  }
+  AfxGetProfile().SetMultiSortMode(0);
+  board.SetMarketMode(0);
+
+  // The pushes of every traded stock reach the board; the timer builds
+  // the risers' table from them.
+  const std::vector<uint32_t> expected = [&] {
+    board.Refresh();
+    return LargestChanges();
+  }();
+  ASSERT_EQ(expected.size(), 6u);
+  ASSERT_TRUE(RunUntil([&] { return Ids(board.GetTable(0)) == expected; }, 20000))
+      << "table 0 holds " << ::testing::PrintToString(Ids(board.GetTable(0))) << ", expected "
+      << ::testing::PrintToString(expected);
+  const MultiSortTable fallers = board.GetTable(1);
+  EXPECT_LE(fallers.rows[0].key, fallers.rows[5].key);
+  Pump();
+  const QImage picture = uitest::Grab(*view);
+  ASSERT_FALSE(picture.isNull());
+
+  // Printing writes the board into a PDF.
+  static std::string printTo;
+  printTo = work / "board.pdf";
+  wp::ui::SetPrintDialogHook([](CWnd*, CPrintInfo& info) -> BOOL {
+    info.m_strOutputFile = CString(printTo.c_str());
+    return TRUE;
+  });
+  view->SendMessage(WM_COMMAND, 57607);
+  wp::ui::SetPrintDialogHook(nullptr);
+  ASSERT_TRUE(std::filesystem::exists(printTo));
+  EXPECT_GT(std::filesystem::file_size(printTo), 1000u);
+
+  // A double click on a row opens its stock in the intraday view on one
+  // chart, the board in the history; one on an empty spot opens nothing.
+  const int row = 2;
+  const RECT& t = board.GetTableRect(0);
+  const int y = board.RowTop(0, row) + 2, x = (t.left + t.right) / 2;
+  view->SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(x, y));
+  EXPECT_EQ(shell.intradayShown, 1);
+  ASSERT_EQ(shell.history.size(), 1u);
+  EXPECT_EQ(shell.history[0], RUNTIME_CLASS(CMultiSortView));
+  CStockInfo current;
+  ASSERT_TRUE(AfxGetProfile().GetCurrentStock(&current));
+  EXPECT_EQ(current.GetStkID(), expected[size_t(row)]);
+  EXPECT_EQ(AfxGetProfile().GetRealTimeChartCount(), 1);
+  view->SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(x, t.top + 2));
+  EXPECT_EQ(shell.intradayShown, 1);
+  EXPECT_EQ(shell.history.size(), 1u) << "no stock, no history";
+
+  // The day change clears the tables. The board is not the active view
+  // meanwhile, so no build refills them before they are looked at.
+  shell.activeView = [] { return nullptr; };
+  ASSERT_EQ(::kill(peers.quote.pid(), SIGUSR1), 0);
+  auto cleared = [&] {
+    for (int id = 0; id < 9; ++id) {
+      const MultiSortTable& table = board.GetTable(id);
+      if (table.id != 0 || Ids(table) != std::vector<uint32_t>(6, 0)) return false;
+    }
+    return true;
+  };
+  ASSERT_TRUE(RunUntil(cleared, 20000)) << "the reset notice";
+  shell.activeView = nullptr;
+}
+
+// The fund ranking page over a market of 200 shares, its clock held.
+class RankingRoad : public ListRoad {
+ protected:
+  std::vector<std::string> ServerOptions() override { return {"--speed", "0"}; }
+  int Shares() override { return 200; }
+};
+
+TEST_F(RankingRoad, ThePageAsksTheDayFlowsOfEveryAShareAndRanksThem) {
+  auto* view = dynamic_cast<CRankingView*>(OpenView(RUNTIME_CLASS(CRankingView)));
+  ASSERT_NE(view, nullptr);
+  if (view->Store().GetSize() == 0) ASSERT_TRUE(view->FillStore());
+  int aShares = 0;
+  for (int i = 0; i < AfxGetStockContainer().GetSize(); ++i) {
+    const int type = ClassifySecurityCode(AfxGetStockContainer().ElementAt(i).GetStockMarketCode());
+    aShares += type == 301 || type == 501;
+  }
+  ASSERT_GE(aShares, 50);
+  EXPECT_EQ(view->Store().GetSize(), aShares) << "a record per A share";
+  ASSERT_TRUE(RunUntil([&] { return view->PendingBatches() == 0; }, 30000)) << "the day flows";
+  int valued = 0;
+  for (int i = 0; i < view->Store().GetSize(); ++i) valued += view->Store().At(i).day10 != 0;
+  EXPECT_GT(valued, aShares / 2);
+
+  // Each list in the order of its column, greatest first.
+  struct Check {
+    int list;
+    float RankRecord::*value;
+  };
+  for (const Check& c : {Check{0, &RankRecord::day1}, Check{1, &RankRecord::speed}, Check{2, &RankRecord::avgNet}}) {
+    const std::vector<unsigned>& rows = view->GetList(c.list)->Rows();
+    ASSERT_EQ(int(rows.size()), aShares) << c.list;
+    for (size_t i = 1; i < rows.size(); ++i)
+      ASSERT_GE(view->Store().At(int(rows[i - 1])).*c.value, view->Store().At(int(rows[i])).*c.value) << c.list << " " << i;
+  }
+  // A second activation asks nothing again.
+  EXPECT_FALSE(view->FillStore());
 }
 
 }  // namespace

@@ -23,7 +23,9 @@ namespace {
 class RecordingTarget : public ISubscriptionTarget {
  public:
   bool available = true;
+  unsigned dropped = 0;
   std::vector<std::vector<SubscriptionItem>> sent;
+  unsigned DroppedSubscriptions() override { return dropped; }
   bool IsAvailable() override { return available; }
   int SendSubscription(const SubscriptionItem* items, int count) override {
     sent.emplace_back(items, items + count);
@@ -89,6 +91,32 @@ TEST(Collector, OnlyAChangedSetIsSentAndItsMarkersOnce) {
   EXPECT_FALSE(c.HasDynamicData(0, 82));
   a->Release();
   b->Release();
+}
+
+TEST(Collector, SubscriptionsEmptiedBehindItsBackMakeTheNextCommitSendTheWholeSet) {
+  RecordingTarget net;
+  CSubscriptionCollector c(&net);
+  CStockObject* a = Stock("SHHQ600000", 11);
+  auto cycle = [&] {
+    c.Begin();
+    c.AddStock(0, a, 7, 0);
+    c.AddKey(0, 0x51484853, 0, 11, 0);
+    return c.Commit();
+  };
+  cycle();
+  cycle();  // the markers cleared
+  ASSERT_EQ(net.sent.size(), 2u);
+  cycle();
+  EXPECT_EQ(net.sent.size(), 2u) << "the same set stays in force";
+  ++net.dropped;  // a window unsubscribed everything
+  cycle();
+  ASSERT_EQ(net.sent.size(), 3u) << "the same set goes again";
+  ASSERT_EQ(net.sent[2].size(), 2u);
+  for (const SubscriptionItem& i : net.sent[2]) EXPECT_EQ(i.isNew, 1);
+  cycle();
+  cycle();
+  EXPECT_EQ(net.sent.size(), 4u) << "once, and once more for the markers";
+  a->Release();
 }
 
 TEST(Collector, AMarketWideSubscriptionStaysFast) {

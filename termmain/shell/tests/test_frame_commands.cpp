@@ -35,6 +35,7 @@
 #include "messages.h"
 #include "names.h"
 #include "profile.h"
+#include "ql_menu.h"
 #include "qt_wait.h"
 #include "quick_search_dlg.h"
 #include "quote_list_hooks.h"
@@ -99,9 +100,6 @@ void GiveFirstChartAMinute() {
 // chart views.
 std::string Describe(CView* view) {
   std::ostringstream out;
-  auto commands = [&](const CPlaceholderView* v) {
-    for (UINT id : v->ReceivedCommands()) out << " got " << id;
-  };
   if (auto* list = dynamic_cast<CSListView*>(view)) {
     out << "list " << list->GetRequestedListType();
     if (!list->GetDomainName().IsEmpty()) out << " " << list->GetDomainName().GetString();
@@ -122,11 +120,11 @@ std::string Describe(CView* view) {
     }
     out << " stock " << CurrentStock();
   } else if (auto* board = dynamic_cast<CMultiSortView*>(view)) {
-    out << "market " << board->GetBoard().GetMarketMode() << " refreshed " << board->GetBoard().Refreshes();
+    out << "market " << board->GetBoard().GetMarketMode() << " profile " << AfxGetProfile().GetMultiSortMode();
   } else if (auto* info = dynamic_cast<CInfoView*>(view)) {
     out << "page " << info->GetPageKind();
   } else if (auto* menu = dynamic_cast<CQLStyleMenuView*>(view)) {
-    out << "menu page " << menu->MenuPage();
+    out << "menu page " << menu->GetShownPage();
   }
   return out.str();
 }
@@ -274,7 +272,7 @@ TEST_F(FrameCommands, EachCommandMakesItsViewActiveWithWhatTheCommandStandsFor) 
       // View switches.
       {ID_SHOW_REALTIME, RUNTIME_CLASS(CRealTimeView), "charts 1 mode 1 stock SZHQ000002"},
       {ID_SHOW_LIST, RUNTIME_CLASS(CSListView), "list -1 tab 2"},
-      {ID_SHOW_MULTISORT, RUNTIME_CLASS(CMultiSortView), "market -1 refreshed 0"},
+      {ID_SHOW_MULTISORT, RUNTIME_CLASS(CMultiSortView), "market 17 profile 0"},
       {ID_SHOW_KLINE, RUNTIME_CLASS(CGraphView), "kline period 6 corner 金 stock SZHQ000002"},
       {ID_SHOW_F10, RUNTIME_CLASS(CBaseView), ""},
       {ID_SHOW_RANKING, RUNTIME_CLASS(CRankingView), ""},
@@ -319,10 +317,14 @@ TEST_F(FrameCommands, EachCommandMakesItsViewActiveWithWhatTheCommandStandsFor) 
        RUNTIME_CLASS(CRealTimeView)},
       {ID_RT_PRICE_LINE, RUNTIME_CLASS(CRealTimeView), "charts 1 mode 1 stock SZHQ000002", RUNTIME_CLASS(CRealTimeView)},
       // Markets of the multi-sort board.
-      {ID_MS_SZ_A, RUNTIME_CLASS(CMultiSortView), "market 2 refreshed 1"},
-      {ID_MS_SZ_BOND, RUNTIME_CLASS(CMultiSortView), "market 7 refreshed 1"},
-      {ID_MS_HS_A, RUNTIME_CLASS(CMultiSortView), "market 9 refreshed 1"},
-      {ID_TB_RANKING, RUNTIME_CLASS(CMultiSortView), "market 0 refreshed 1"},
+      {ID_MS_SH_A, RUNTIME_CLASS(CMultiSortView), "market 0 profile 0"},
+      {ID_MS_SH_B, RUNTIME_CLASS(CMultiSortView), "market 1 profile 1"},
+      {ID_MS_SH_BOND, RUNTIME_CLASS(CMultiSortView), "market 6 profile 6"},
+      {ID_MS_SZ_A, RUNTIME_CLASS(CMultiSortView), "market 2 profile 2"},
+      {ID_MS_SZ_B, RUNTIME_CLASS(CMultiSortView), "market 3 profile 3"},
+      {ID_MS_SZ_BOND, RUNTIME_CLASS(CMultiSortView), "market 7 profile 7"},
+      {ID_MS_HS_A, RUNTIME_CLASS(CMultiSortView), "market 9 profile 9"},
+      {ID_TB_RANKING, RUNTIME_CLASS(CMultiSortView), "market 0 profile 0"},
       // Pages of the information view.
       {ID_INFO_OWN, RUNTIME_CLASS(CInfoView), "page 2"},
       {ID_INFO_SSE, RUNTIME_CLASS(CInfoView), "page 8"},
@@ -534,7 +536,7 @@ TEST_F(FrameCommands, FourChartsComeFromAnyViewAndTheQuickListPageOnlyKeepsTheCo
   Pump();
   auto* menu = ActiveAs<CQLStyleMenuView>();
   ASSERT_NE(menu, nullptr);
-  EXPECT_EQ(menu->MenuPage(), 7);
+  EXPECT_EQ(menu->GetShownPage(), 7);
   EXPECT_EQ(AfxGetProfile().GetRealTimeChartCount(), 2);
   EXPECT_EQ(Find<CRealTimeView>(RUNTIME_CLASS(CRealTimeView)), nullptr) << "no intraday view is made";
   // From the quote list it goes to the intraday view.
@@ -1595,3 +1597,60 @@ TEST_F(FrameCommands, WhileTheActiveFrameIsMaximisedTheFrameOpenedOrBroughtForwa
   ASSERT_NE(kline, nullptr);
   EXPECT_FALSE(kline->IsZoomed()) << "a new frame beside restored ones";
 }
+
+namespace {
+
+// The quick-list menu over the built-in menu, through the real frame.
+class QuickListMenu : public FrameCommands {
+ protected:
+  CQLStyleMenuView* Menu() { return ActiveAs<CQLStyleMenuView>(); }
+  // Enter on the item with the text, as the menu's keys do.
+  void Choose(const char* text) {
+    CQLStyleMenuView* menu = Menu();
+    ASSERT_NE(menu, nullptr);
+    CQLMenuCtrl& m = menu->GetMenu();
+    for (int i = 0; i < m.GetItemCount(); ++i) {
+      if (m.GetMenuItemText(i) != CString(text)) continue;
+      ASSERT_TRUE(m.SetCurCell(i % m.GetRows(), i / m.GetRows())) << text;
+      MSG msg{menu->m_hWnd, WM_KEYDOWN, VK_RETURN, 0, 0, {}};
+      menu->PreTranslateMessage(&msg);
+      Pump();
+      return;
+    }
+    FAIL() << "no item " << text;
+  }
+};
+
+TEST_F(QuickListMenu, AStockChosenFromTheQuoteListsBecomesCurrentInTheIntradayView) {
+  AfxGetQLMenuItemContainer().SetDefault();
+  Show(RUNTIME_CLASS(CQLStyleMenuView));
+  ASSERT_NE(Menu(), nullptr);
+  EXPECT_EQ(Menu()->GetShownPage(), -1);
+  Choose(" 2. 分类报价");
+  Choose(" 2. 上证A股");
+  ASSERT_NE(Menu(), nullptr);
+  CQLMenuCtrl& m = Menu()->GetMenu();
+  ASSERT_GT(m.GetItemCount(), 0);
+  EXPECT_EQ(m.GetMenuItemType(0), 33);
+  const std::string code = m.GetSParam(0).GetString();
+  EXPECT_EQ(code.substr(0, 6), "SHHQ60");
+  Choose(m.GetMenuItemText(0).GetString());
+  EXPECT_NE(ActiveAs<CRealTimeView>(), nullptr);
+  EXPECT_EQ(CurrentStock(), code);
+}
+
+TEST_F(QuickListMenu, TheMultiStockPageShowsAListInTheLayoutOfTheProfilesChartCount) {
+  AfxGetQLMenuItemContainer().SetDefault();
+  AfxGetProfile().SetRealTimeChartCount(4);
+  Show(RUNTIME_CLASS(CQLStyleMenuView));
+  Choose(" 7. 多股同列");
+  ASSERT_NE(Menu(), nullptr);
+  EXPECT_EQ(Menu()->GetShownPage(), 7);
+  Choose(" 1. 上证A股");
+  auto* intraday = ActiveAs<CRealTimeView>();
+  ASSERT_NE(intraday, nullptr);
+  EXPECT_EQ(intraday->GetChartCount(), 4);
+  EXPECT_EQ(CurrentStock().substr(0, 6), "SHHQ60");
+}
+
+}  // namespace

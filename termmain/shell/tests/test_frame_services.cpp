@@ -328,7 +328,7 @@ TEST_F(FrameServices, TheCurrentRecordIsTheListsOrThePluginFramesStateAndNothing
   LoadToolPlugin();
   int answer = 0;
   // Views without a record of their own, or without a state to give.
-  for (CRuntimeClass* cls : {RUNTIME_CLASS(CBaseView), RUNTIME_CLASS(CMultiSortView),
+  for (CRuntimeClass* cls : {RUNTIME_CLASS(CBaseView),
                              RUNTIME_CLASS(CQLStyleMenuView)}) {
     ShowViewAndFocus(cls);
     Pump();
@@ -359,6 +359,11 @@ TEST_F(FrameServices, TheCurrentRecordIsTheListsOrThePluginFramesStateAndNothing
   EXPECT_EQ(charts[0], 253);
   EXPECT_EQ(size_t(quill::LoadU16LE(charts.data() + 1)), charts.size() - 3);
   EXPECT_TRUE(intraday->LoadState(charts.data() + 3, int(charts.size() - 3), FALSE));
+
+  // The multi-sort board: its market in its own record.
+  Command(ID_MS_SZ_A);
+  ASSERT_NE(dynamic_cast<CMultiSortView*>(Active()), nullptr);
+  EXPECT_EQ(CurrentRecord(&answer), (std::vector<uint8_t>{0xFC, 7, 0, 0xFF, 4, 0, 2, 0, 0, 0}));
 
   Command(ID_RANK_SH_A);
   ASSERT_EQ(DescribeList(Active()), "list 9 sort 3");
@@ -451,8 +456,6 @@ TEST_F(FrameServices, ReceivedRecordsOpenTheListWithItsStateAndRestoreTheTool) {
   broken.resize(broken.size() - 2);
   const Case cases[] = {
       {"a record running past the end is not applied", pastEnd, before.c_str(), 9},
-      {"a view without a saved state ends the walk", Records({{252, {1, 2, 3}}, {255, listState}}), before.c_str(),
-       9},
       {"a tag no plug-in takes ends the walk", Records({{0x10, {1}}, {255, listState}}), before.c_str(), 9},
       {"a state the tool refuses ends the walk", Records({{0xF6, {'X'}}, {255, listState}}), before.c_str(), 9},
       {"a list state that does not read is skipped", Records({{255, broken}, {0xF6, {'Z', 'J', 3, 0}}}),

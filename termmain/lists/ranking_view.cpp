@@ -1,0 +1,615 @@
+#include "ranking_view.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
+#include "app_fonts.h"
+#include "back_buffer_dc.h"
+#include "clock.h"
+#include "dc.h"
+#include "domain.h"
+#include "market_time.h"
+#include "packet_records.h"
+#include "menu.h"
+#include "profile.h"
+#include "quote_list_shell.h"
+#include "quotenet_api.h"
+#include "stock_container.h"
+#include "terminal_globals.h"
+#include "text_codec.h"
+#include "view_messages.h"
+#include "view_title.h"
+
+IMPLEMENT_DYNCREATE(CRankingView, CView)
+
+namespace {
+
+COLORREF Colour(int index) { return AfxGetProfile().GetColor(index); }
+
+COLORREF SignColour(double v) { return Colour(v > 0.0001 ? 17 : v < -0.0001 ? 18 : 20); }
+
+void SendCode(CWnd* frame, UINT message, const std::string& code, LPARAM lParam) {
+  const CString text(code.c_str());
+  if (frame) frame->SendMessage(message, WPARAM(&text), lParam);
+}
+
+bool Inside(const RECT& r, CPoint p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
+
+}  // namespace
+
+// ---- a list ----
+
+CRankingWnd::CRankingWnd(CRankingView* view, const char* title) : view_(view), title_(title) {
+  MapMessage(CHeaderWnd::kSortChanged, [this](WPARAM, LPARAM l) -> LRESULT {
+    Sort();
+    RedrawNow(0);
+    if (CWnd* parent = GetParent()) parent->SendMessage(CHeaderWnd::kSortChanged, WPARAM(GetDlgCtrlID()), l);
+    return 0;
+  });
+  MapMessage(WM_SCROLLSTRIP_POS, [this](WPARAM, LPARAM) -> LRESULT {
+    RedrawNow(0);
+    return 0;
+  });
+}
+
+CRankingWnd::~CRankingWnd() = default;
+
+RankRecordStore* CRankingWnd::GetRecordStore() { return view_ ? &view_->Store() : nullptr; }
+
+bool CRankingWnd::AcceptCode(const char* code) {
+  static const RankAShareFilter aShares;
+  return filter_ ? filter_->Accept(code) : aShares.Accept(code);
+}
+
+bool CRankingWnd::IsSortedByChange() { return header_.GetSortKind() == kRankChange; }
+
+void CRankingWnd::Sort() {
+  RankRecordStore* store = GetRecordStore();
+  const int kind = header_.GetSortKind();
+  if (!store || kind < 0) {
+    rows_.clear();
+    return;
+  }
+  static const RankAShareFilter aShares;
+  rows_ = SortRankRows(*store, kind, header_.GetSortDirection() != 0, filter_ ? filter_ : &aShares);
+}
+
+int CRankingWnd::GetTopRow() const {
+  const int pos = const_cast<CScrollWnd&>(strip_).ScrollRecord().nPos;
+  return std::clamp(pos, 0, std::max(0, int(rows_.size()) - 1));
+}
+
+void CRankingWnd::GetVisibleRecordIndexes(std::vector<unsigned>& out) {
+  const int top = GetTopRow();
+  for (int i = top; i < top + drawn_ && i < int(rows_.size()); ++i) out.push_back(rows_[size_t(i)]);
+}
+
+RankRecord* CRankingWnd::RecordOfRow(int visibleRow) {
+  RankRecordStore* store = GetRecordStore();
+  const int row = GetTopRow() + visibleRow;
+  if (!store || visibleRow < 0 || row >= int(rows_.size()) || int(rows_[size_t(row)]) >= store->GetSize()) return nullptr;
+  return &store->At(int(rows_[size_t(row)]));
+}
+
+void CRankingWnd::CalcLayout(const RECT& r, CRectArray& out) {
+  out.RemoveAll();
+  const RECT strip{r.right - kStripWidth, r.top, r.right, r.bottom};
+  const RECT title{r.left, r.top, strip.left, r.top + kTitleHeight};
+  const RECT header{r.left, title.bottom, strip.left, title.bottom + kHeaderHeight};
+  out.Add(strip);
+  out.Add(title);
+  out.Add(header);
+  out.Add(RECT{r.left, header.bottom, strip.left, r.bottom});
+}
+
+RECT CRankingWnd::RowsRect() const {
+  RECT client{};
+  if (::IsWindow(m_hWnd)) GetClientRect(&client);
+  CRectArray rects;
+  const_cast<CRankingWnd*>(this)->CalcLayout(client, rects);
+  return rects[3];
+}
+
+void CRankingWnd::CreateChildren(const CRectArray& rects) {
+  if (rects.GetSize() < 4) return;
+  if (!::IsWindow(strip_.m_hWnd) && strip_.CreateChild(rects[0], this, NextPanelId(), TRUE)) {
+    strip_.ScrollRecord().nMin = strip_.ScrollRecord().nMax = strip_.ScrollRecord().nPos = 0;
+  }
+  if (!::IsWindow(header_.m_hWnd) && header_.CreateChild(rects[2], this, NextPanelId(), TRUE)) {
+    std::vector<RankColumn> columns;
+    const int sortColumn = GetColumns(columns);
+    header_.SetColumns(columns, sortColumn);
+  }
+}
+
+void CRankingWnd::OnSize(UINT type, int cx, int cy) {
+  CBaseWnd::OnSize(type, cx, cy);
+  Invalidate(FALSE);
+  RECT client{};
+  GetClientRect(&client);
+  CRectArray rects;
+  CalcLayout(client, rects);
+  if (::IsWindow(strip_.m_hWnd)) strip_.MoveWindow(&rects[0]);
+  if (::IsWindow(header_.m_hWnd)) header_.MoveWindow(&rects[2]);
+}
+
+void CRankingWnd::Draw(CDC* dc) {
+  RECT client{};
+  GetClientRect(&client);
+  CRectArray rects;
+  CalcLayout(client, rects);
+  DrawTitle(dc, rects[1]);
+  DrawRows(dc, rects[3]);
+}
+
+void CRankingWnd::RedrawNow(int) {
+  if (!::IsWindow(m_hWnd)) return;
+  CClientDC dc(this);
+  PaintThroughBackBuffer(&dc);
+  if (::IsWindow(strip_.m_hWnd)) strip_.Invalidate(FALSE);
+  if (::IsWindow(header_.m_hWnd)) header_.Invalidate(FALSE);
+}
+
+void CRankingWnd::DrawTitle(CDC* dc, const RECT& r) {
+  dc->FillSolidRect(&r, Colour(15));
+  CFont* old = SelectSimSunFont(dc, 14);
+  dc->SetBkMode(TRANSPARENT);
+  dc->SetTextAlign(TA_CENTER);
+  dc->SetTextColor(Colour(25));
+  dc->TextOut((r.left + r.right) / 2, r.top + (r.bottom - r.top - 14) / 2, title_);
+  dc->SetTextAlign(TA_LEFT);
+  dc->SelectObject(old);
+  DrawLine(dc, r.left, r.bottom - 1, r.right, r.bottom - 1, Colour(16), 1, 0);
+}
+
+void CRankingWnd::DrawRows(CDC* dc, const RECT& r) {
+  dc->FillSolidRect(&r, Colour(15));
+  DrawLine(dc, r.left, r.bottom - 1, r.right, r.bottom - 1, Colour(16), 1, 0);
+  SCROLLINFO& bar = strip_.ScrollRecord();
+  bar.nMin = 0;
+  bar.nMax = rows_.size() < 2 ? 0 : int(rows_.size()) - 1;
+  bar.nPos = std::clamp(bar.nPos, bar.nMin, bar.nMax);
+  const int top = bar.nPos;
+  const std::vector<RankColumn>& columns = header_.GetColumns();
+  const CRectArray& cells = header_.GetColumnRects();
+  CFont* old = SelectSimSunFont(dc, 14);
+  dc->SetBkMode(TRANSPARENT);
+  int drawn = 0;
+  for (int y = r.top + 4; y < r.bottom - kRowHeight && top + drawn < int(rows_.size()); y += kRowHeight, ++drawn) {
+    const int row = top + drawn;
+    if (drawn == hot_) {
+      const RECT lit{r.left + 1, y - 4, r.right - 1, y - 4 + kRowHeight};
+      dc->FillSolidRect(&lit, RankHoverColour(Colour(15)));
+    }
+    RankRecord* record = RecordOfRow(drawn);
+    for (int c = 0; c < int(columns.size()) && c < cells.GetSize(); ++c) {
+      const RECT cell{cells[c].left, y, cells[c].right, y + kRowHeight};
+      if (columns[size_t(c)].kind == kRankRowNumber) {
+        char number[16];
+        std::snprintf(number, sizeof number, "%d", row + 1);
+        dc->SetTextAlign(TA_RIGHT);
+        dc->SetTextColor(Colour(25));
+        dc->TextOut(cell.right, cell.top, number);
+      } else if (record) {
+        DrawCell(dc, cell, columns[size_t(c)].kind, *record);
+      }
+    }
+  }
+  dc->SetTextAlign(TA_LEFT);
+  dc->SelectObject(old);
+  drawn_ = drawn;
+}
+
+void CRankingWnd::DrawCell(CDC* dc, const RECT& cell, int kind, RankRecord& record) {
+  char text[64] = {};
+  COLORREF colour = Colour(24);
+  switch (kind) {
+    case kRankCode:
+      std::snprintf(text, sizeof text, "%s", record.code.size() < 5 ? "" : record.code.c_str() + 4);
+      break;
+    case kRankName:
+      if (record.name.empty()) {
+        CStockInfo info;
+        if (AfxGetStockContainer().GetStockInfoByMarketStkCode(record.code.c_str(), &info))
+          record.name = info.GetStockName();
+      }
+      std::snprintf(text, sizeof text, "%s", wp::FromCodePage(record.name).c_str());
+      break;
+    case kRankChange: {
+      const float change = RefreshRankChange(record);
+      if (change > kRankUnsetChange) std::snprintf(text, sizeof text, "%.2f", double(change));
+      else std::snprintf(text, sizeof text, "--");
+      colour = SignColour(change > kRankUnsetChange ? change : 0);
+      break;
+    }
+    default: {
+      const float v = RankValue(record, kind);
+      std::snprintf(text, sizeof text, "%.2f", double(v));
+      colour = SignColour(v);
+      break;
+    }
+  }
+  dc->SetTextAlign(TA_RIGHT);
+  dc->SetTextColor(colour);
+  dc->TextOut(cell.right - 3, cell.top, text);
+}
+
+void CRankingWnd::OnMouseMove(UINT flags, CPoint point) {
+  if (!tracking_) {
+    TRACKMOUSEEVENT track{};
+    track.cbSize = sizeof track;
+    track.dwFlags = TME_LEAVE;
+    track.hwndTrack = m_hWnd;
+    tracking_ = ::TrackMouseEvent(&track) ? TRUE : FALSE;
+  }
+  const RECT rows = RowsRect();
+  const int hot = Inside(rows, point) ? (point.y - rows.top) / kRowHeight : -1;
+  if (hot != hot_) {
+    hot_ = hot;
+    RedrawNow(0);
+  }
+  CBaseWnd::OnMouseMove(flags, point);
+}
+
+void CRankingWnd::OnMouseLeave() {
+  tracking_ = FALSE;
+  if (hot_ != -1) {
+    hot_ = -1;
+    RedrawNow(0);
+  }
+}
+
+void CRankingWnd::OnLButtonDown(UINT flags, CPoint point) {
+  const DWORD now = ::GetTickCount();
+  if (lastClickRow_ >= 0 && lastClickRow_ == hot_ && wp::TickDiff(now, lastClick_) < kDoubleClickMs && RecordOfRow(hot_))
+    OpenRow(hot_);
+  else
+    RedrawNow(0);
+  lastClick_ = now;
+  lastClickRow_ = hot_;
+  CBaseWnd::OnLButtonDown(flags, point);
+}
+
+void CRankingWnd::OpenRow(int visibleRow) {
+  RankRecordStore* store = GetRecordStore();
+  if (!store || !view_) return;
+  CDocument* doc = view_->GetDocument();
+  QuoteListShell().AppendViewHistory(doc, view_->GetRuntimeClass());
+  CSPStringArray codes;
+  for (unsigned index : rows_)
+    if (int(index) < store->GetSize()) codes.Add(store->At(int(index)).code.c_str());
+  CStProfile& profile = AfxGetProfile();
+  profile.SetCurrentStockList(codes, GetTopRow() + visibleRow, 2);
+  profile.SetRealTimeChartCount(1);
+  QuoteListShell().ShowIntradayMinuteChart(doc);
+}
+
+void CRankingWnd::OnRButtonDown(UINT flags, CPoint point) {
+  CBaseWnd::OnRButtonDown(flags, point);
+  if (hot_ >= 0 && RecordOfRow(hot_)) OfferRow(hot_, point);
+}
+
+void CRankingWnd::OfferRow(int visibleRow, CPoint point) {
+  RankRecord* record = RecordOfRow(visibleRow);
+  if (!record) return;
+  if (record->name.empty()) {
+    CStockInfo info;
+    if (AfxGetStockContainer().GetStockInfoByMarketStkCode(record->code.c_str(), &info)) record->name = info.GetStockName();
+  }
+  const std::string name = wp::FromCodePage(record->name);
+  const std::string code = record->code;
+  char text[300];
+  CMenu menu, groups;
+  if (!menu.CreatePopupMenu() || !groups.CreatePopupMenu()) return;
+  std::snprintf(text, sizeof text, "\"%s\" 加入自选股", name.c_str());
+  menu.AppendMenu(MF_STRING, kMenuAddFavourite, text);
+  groups.AppendMenu(MF_STRING, kNewGroup, "新建组");
+  groups.AppendMenu(MF_STRING, kNoGroup, "无分组");
+  std::snprintf(text, sizeof text, "\"%s\" 添加到分组", name.c_str());
+  menu.InsertMenu(1, MF_BYPOSITION | MF_POPUP, UINT_PTR(groups.Detach()), text);
+  if (CMenu* sub = menu.GetSubMenu(1)) QuoteListShell().FillDynamicMenu(sub);
+  ClientToScreen(&point);
+  const UINT chosen = UINT(menu.TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD, point.x, point.y, this));
+  CWnd* frame = GetTopLevelFrame();
+  if (chosen == kMenuAddFavourite) SendCode(frame, WM_ADD_MY_STOCK, code, 0);
+  else if (chosen == kNewGroup && frame) frame->SendMessage(WM_COMMAND, kNewGroup, 0);
+  else if (chosen >= kFirstGroup && chosen <= kLastGroup) SendCode(frame, WM_ADD_PLATE_STOCK, code, LPARAM(chosen - kFirstGroup));
+}
+
+namespace {
+
+std::vector<RankColumn> FirstColumns() {
+  return {{"序号", 0.08f, FALSE, kRankRowNumber},
+          {"代码", 0.2f, FALSE, kRankCode},
+          {"名称", 0.26f, FALSE, kRankName},
+          {"涨跌幅%", 0.21f, TRUE, kRankChange}};
+}
+
+}  // namespace
+
+int CRankingWndPureBuy::GetColumns(std::vector<RankColumn>& out) {
+  out = FirstColumns();
+  for (const RankColumn& c : std::vector<RankColumn>{{"1天‰", 0.25f, TRUE, kRankDay1},
+                                                     {"3天‰", 0.25f, TRUE, kRankDay3},
+                                                     {"5天‰", 0.25f, TRUE, kRankDay5},
+                                                     {"10天‰", 0.25f, TRUE, kRankDay10},
+                                                     {"资金速率", 0.25f, TRUE, kRankSpeed},
+                                                     {"笔均净额", 0.25f, TRUE, kRankAvgNet}})
+    out.push_back(c);
+  return 4;
+}
+
+int CRankingWndMoneySpeed::GetColumns(std::vector<RankColumn>& out) {
+  out = FirstColumns();
+  out.push_back({"资金速率", 0.25f, TRUE, kRankSpeed});
+  return 4;
+}
+
+int CRankingWndAvgAmount::GetColumns(std::vector<RankColumn>& out) {
+  out = FirstColumns();
+  out.push_back({"笔均净额(万元)", 0.25f, TRUE, kRankAvgNet});
+  return 4;
+}
+
+// ---- the view ----
+
+CRankingView::CRankingView()
+    : batchMessage_(RegisterWindowMessage(kStkReceiverBatchDataMessage)),
+      dataMessage_(RegisterWindowMessage(kStkReceiverDataMessage)) {
+  MapMessage(batchMessage_, [this](WPARAM w, LPARAM l) { return OnBatchData(w, l); });
+  for (const char* tab : {"全景", "板块.", "条件选股.", "自选股"}) strip_.AddTab(tab);
+  lists_.push_back(std::make_unique<CRankingWndPureBuy>(this));
+  lists_.push_back(std::make_unique<CRankingWndMoneySpeed>(this));
+  lists_.push_back(std::make_unique<CRankingWndAvgAmount>(this));
+  for (auto& list : lists_) list->SetFilter(&aShares_);
+  MapViewQuestions(*this, "动态选股", kCommandId);
+  MapMessage(dataMessage_, [this](WPARAM w, LPARAM) -> LRESULT {
+    for (auto& list : lists_) list->RedrawNow(int(w));
+    return 0;
+  });
+  MapMessage(CHeaderWnd::kSortChanged, [this](WPARAM, LPARAM) -> LRESULT {
+    Refresh();
+    return 0;
+  });
+}
+
+CRankingView::~CRankingView() = default;
+
+HRESULT CRankingView::QueryInterface(REFIID iid, void** out) {
+  if (!out) return E_POINTER;
+  if (iid != IID_IDataSubscription) {
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  *out = static_cast<IDataSubscription*>(this);
+  return S_OK;
+}
+
+void CRankingView::CalcLayout(const RECT& r, CRectArray& out) {
+  out.RemoveAll();
+  const RECT strip{r.left, r.top, r.right, r.top + kStripHeight};
+  const RECT upper{r.left, strip.bottom, r.right, strip.bottom + int((r.bottom - r.top - kStripHeight) * 0.5)};
+  const RECT left{r.left, upper.bottom, r.left + int((r.right - r.left) * 0.5), r.bottom};
+  out.Add(strip);
+  out.Add(upper);
+  out.Add(left);
+  out.Add(RECT{left.right, upper.bottom, r.right, r.bottom});
+}
+
+int CRankingView::OnCreate(LPCREATESTRUCT cs) {
+  if (CView::OnCreate(cs) == -1) return -1;
+  RECT client{};
+  GetClientRect(&client);
+  CRectArray rects;
+  CalcLayout(client, rects);
+  strip_.CreateChild(rects[0], this, kStripId, TRUE);
+  for (size_t i = 0; i < lists_.size(); ++i) lists_[i]->CreateChild(rects[int(i) + 1], this, NextPanelId(), TRUE);
+  if (INetAsyncRequest* request = GetNetRequest()) {
+    const int keys[] = {0};
+    request->RegisterReceiver(m_hWnd, keys, 1);
+  }
+  return 0;
+}
+
+void CRankingView::OnDestroy() {
+  if (INetAsyncRequest* request = GetNetRequest()) {
+    const int keys[] = {0};
+    request->UnregisterReceiver(m_hWnd, keys, 1);
+  }
+  KillTimer(kRefreshTimer);
+  CView::OnDestroy();
+}
+
+void CRankingView::Place() {
+  RECT client{};
+  GetClientRect(&client);
+  CRectArray rects;
+  CalcLayout(client, rects);
+  if (::IsWindow(strip_.m_hWnd)) strip_.MoveWindow(&rects[0]);
+  for (size_t i = 0; i < lists_.size(); ++i)
+    if (::IsWindow(lists_[i]->m_hWnd)) lists_[i]->MoveWindow(&rects[int(i) + 1]);
+}
+
+void CRankingView::OnSize(UINT type, int cx, int cy) {
+  CView::OnSize(type, cx, cy);
+  Place();
+}
+
+void CRankingView::OnDraw(CDC* dc) {
+  RECT client{};
+  GetClientRect(&client);
+  dc->FillSolidRect(&client, Colour(15));
+}
+
+void CRankingView::OnInitialUpdate() {
+  CView::OnInitialUpdate();
+  OnUpdate(nullptr, 12, nullptr);
+}
+
+void CRankingView::OnUpdate(CView*, LPARAM hint, CObject*) {
+  if (hint == 12) Refresh();
+}
+
+void CRankingView::OnTimer(UINT_PTR id) {
+  if (id == kRefreshTimer) Refresh();
+}
+
+void CRankingView::OnActivateView(BOOL activate, CView* activated, CView* deactivated) {
+  if (activate) {
+    if (store_.GetSize() == 0) FillStore();
+    Refresh();
+    SetTimer(kRefreshTimer, kRefreshMs);
+    if (strip_.GetCurSel() == kFavourites) {
+      LoadFavourites();
+      ApplyFilter(&codeSet_);
+    }
+  } else {
+    KillTimer(kRefreshTimer);
+  }
+  CView::OnActivateView(activate, activated, deactivated);
+}
+
+void CRankingView::Refresh() {
+  // The ordered codes follow the live change, largest first.
+  std::vector<std::pair<float, std::string>> byChange;
+  for (int i = 0; i < store_.GetSize(); ++i) {
+    RankRecord& r = store_.At(i);
+    byChange.push_back({RefreshRankChange(r), r.code});
+  }
+  std::stable_sort(byChange.begin(), byChange.end(),
+                   [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::vector<std::string>& ordered = store_.OrderedCodes();
+  ordered.clear();
+  for (auto& [change, code] : byChange) ordered.push_back(std::move(code));
+}
+
+BOOL CRankingView::FillStore() {
+  INetAsyncRequest* request = GetNetRequest();
+  if (!request || store_.GetSize() > 0 || !::IsWindow(m_hWnd)) return FALSE;
+  // Three weeks of calendar days hold the last ten trading days but for
+  // the longest holidays; the values take the last ten records.
+  const int today = wp::MarketDate();
+  const int64_t now = quill::mkt::TimeFromCstDateHms(today, 120000);
+  const int from = quill::mkt::CstDate(now - 21 * 86400);
+  std::map<uint32_t, std::vector<BatchItem>> byMarket;
+  CStockContainer& stocks = AfxGetStockContainer();
+  stocks.Lock();
+  for (int i = 0; i < stocks.GetSize(); ++i) {
+    const CStockInfo& s = stocks.ElementAt(i);
+    const int type = ClassifySecurityCode(s.GetStockMarketCode());
+    if (type != 301 && type != 501) continue;
+    RankRecord r;
+    r.code = s.GetStockMarketCode();
+    r.name = s.GetStockName();
+    store_.Put(r);
+    byMarket[s.GetMarket()].push_back(BatchItem{s.GetStkID(), uint32_t(from), uint32_t(today)});
+  }
+  stocks.UnLock();
+  for (auto& [market, items] : byMarket) {
+    const int id = request->RequestBatch(m_hWnd, items.data(), int(items.size()), market, DATAKIND_FUNDFLOW_DAY, 0);
+    if (id > 0) batches_.push_back(unsigned(id));
+  }
+  return !batches_.empty();
+}
+
+LRESULT CRankingView::OnBatchData(WPARAM wParam, LPARAM last) {
+  const auto* packet = reinterpret_cast<RcvDataPacket*>(wParam);
+  // A part holds the days of many stocks, each stock's oldest first; a
+  // stock's days may run on into the next part, so they are gathered
+  // until the last part.
+  if (packet && packet->m_nKind == DATAKIND_FUNDFLOW_DAY && packet->m_pRecords) {
+    const auto* days = static_cast<const SWav2CjData*>(packet->m_pRecords);
+    for (uint32_t i = 0; i < packet->m_nCount; ++i) flows_[days[i].m_dwStockId].push_back(days[i]);
+  }
+  if (last != 1) return 0;
+  if (packet) std::erase(batches_, packet->m_nRequestId);
+  else if (!batches_.empty()) batches_.erase(batches_.begin());
+  CStockContainer& stocks = AfxGetStockContainer();
+  for (auto& [stkId, list] : flows_) {
+    CStockInfo info;
+    if (!stocks.GetStockInfoByStkID(stkId, &info)) continue;
+    const int i = store_.IndexOf(info.GetStockMarketCode());
+    if (i < 0) continue;
+    std::stable_sort(list.begin(), list.end(),
+                     [](const SWav2CjData& x, const SWav2CjData& y) { return x.m_dwDate < y.m_dwDate; });
+    const int n = int(list.size()), keep = std::min(n, kFlowDays);
+    FillRankValues(store_.At(i), list.data() + (n - keep), keep);
+  }
+  flows_.clear();
+  // The lists are ordered again once a market's flows are all there.
+  Refresh();
+  for (auto& list : lists_) {
+    list->Sort();
+    list->RedrawNow(0);
+  }
+  return 0;
+}
+
+void CRankingView::LoadFavourites() {
+  codeSet_.Clear();
+  CDomainContainer& groups = AfxGetGroupContainer();
+  const int i = groups.IndexOf(wp::ToCodePage("自选股").c_str());
+  if (i < 0) return;
+  const CSPStringArray& codes = groups.ElementAt(i).GetStocks();
+  for (int k = 0; k < codes.GetSize(); ++k) codeSet_.Add(codes[k].c_str());
+}
+
+void CRankingView::ApplyFilter(const RankScopeFilter* filter) {
+  for (auto& list : lists_) {
+    list->SetFilter(filter);
+    list->Sort();
+    if (::IsWindow(list->m_hWnd)) list->RedrawNow(0);
+  }
+}
+
+int CRankingView::ChooseName(const std::vector<std::string>& names, const char* last) {
+  CMenu menu;
+  if (!menu.CreatePopupMenu()) return -1;
+  for (size_t i = 0; i < names.size(); ++i)
+    menu.AppendMenu(MF_STRING | (i > 0 && i % kMenuColumn == 0 ? MF_MENUBARBREAK : 0), kFirstMenuId + UINT(i),
+                    names[i].c_str());
+  if (last) {
+    if (!names.empty()) menu.AppendMenu(MF_SEPARATOR, 0, nullptr);
+    menu.AppendMenu(MF_STRING, kFirstMenuId + UINT(names.size()), last);
+  }
+  POINT at{};
+  ::GetCursorPos(&at);
+  const UINT chosen = UINT(menu.TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD, at.x, at.y, this));
+  if (chosen < kFirstMenuId || chosen >= kFirstMenuId + names.size()) return -1;
+  return int(chosen - kFirstMenuId);
+}
+
+void CRankingView::ChangeScope(int tab) {
+  const RankScopeFilter* filter = &aShares_;
+  auto fromDomains = [&](CDomainContainer& domains, const char* last) {
+    std::vector<std::string> names;
+    for (int i = 0; i < domains.GetSize(); ++i) names.push_back(wp::FromCodePage(domains.ElementAt(i).GetName().str()));
+    const int chosen = ChooseName(names, last);
+    if (chosen < 0) return;
+    codeSet_.Clear();
+    const CSPStringArray& codes = domains.ElementAt(chosen).GetStocks();
+    for (int k = 0; k < codes.GetSize(); ++k) codeSet_.Add(codes[k].c_str());
+    filter = &codeSet_;
+  };
+  switch (tab) {
+    case kSector: fromDomains(AfxGetTradeDomainContainer(), nullptr); break;
+    case kPlate: fromDomains(AfxGetPlateStockContainer(), "条件选股..."); break;
+    case kFavourites:
+      LoadFavourites();
+      filter = &codeSet_;
+      break;
+    default: break;
+  }
+  ApplyFilter(filter);
+}
+
+BOOL CRankingView::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+  if (header && header->idFrom == kStripId && header->code == UINT(TCN_SELCHANGE)) {
+    ChangeScope(strip_.GetCurSel());
+    *result = 0;
+    return TRUE;
+  }
+  return CView::OnNotify(wParam, lParam, result);
+}

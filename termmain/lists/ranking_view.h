@@ -1,0 +1,182 @@
+// The fund ranking page (动态选股): a strip of scopes (全景, 板块., 条件选股.,
+// 自选股) over three ranking lists, 大户净买排行 above, 资金流速排行 and
+// 大户笔均额排行（差值） below side by side. Each list shows the store's
+// records that its scope accepts, ordered by a column of its header; a
+// double click opens a row's stock in the intraday view with the rows as
+// the browsing list, a right click adds it to the favourites or a group.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "base_wnd.h"
+#include "doc_view.h"
+#include "packet_records.h"
+#include "plugin_api.h"
+#include "rank_header_wnd.h"
+#include "rank_records.h"
+#include "scroll_wnd.h"
+#include "tab_wnd.h"
+
+class CRankingView;
+
+class CRankingWnd : public CBaseWnd {
+ public:
+  static constexpr int kRowHeight = 22;
+  static constexpr int kTitleHeight = 28;
+  static constexpr int kHeaderHeight = 22;
+  static constexpr int kStripWidth = 17;
+  static constexpr int kMenuAddFavourite = 1000;
+  static constexpr UINT kNewGroup = 34773, kNoGroup = 34775, kFirstGroup = 34776, kLastGroup = 34876;
+  // The double click of the rows, on the tick count.
+  static constexpr DWORD kDoubleClickMs = 300;
+
+  CRankingWnd(CRankingView* view, const char* title);
+  ~CRankingWnd() override;
+
+  void SetFilter(const RankScopeFilter* filter) { filter_ = filter; }
+  const CString& GetTitle() const { return title_; }
+  CHeaderWnd& Header() { return header_; }
+  CScrollWnd& Strip() { return strip_; }
+  const std::vector<unsigned>& Rows() const { return rows_; }
+  int GetHotRow() const { return hot_; }
+  int GetDrawnRows() const { return drawn_; }
+  int GetTopRow() const;
+  // The rows' rectangle in the list.
+  RECT RowsRect() const;
+
+  virtual void Sort();
+  virtual void GetVisibleRecordIndexes(std::vector<unsigned>& out);
+  virtual RankRecordStore* GetRecordStore();
+  virtual bool AcceptCode(const char* code);
+  virtual bool IsSortedByChange();
+  virtual int GetColumns(std::vector<RankColumn>& out) = 0;
+  virtual void DrawCell(CDC* dc, const RECT& cell, int kind, RankRecord& record);
+
+  void RedrawNow(int hint) override;
+  void CreateChildren(const CRectArray& rects) override;
+  void CalcLayout(const RECT& client, CRectArray& out) override;
+  void Draw(CDC* dc) override;
+
+ protected:
+  void OnSize(UINT type, int cx, int cy) override;
+  void OnMouseMove(UINT flags, CPoint point) override;
+  void OnMouseLeave() override;
+  void OnLButtonDown(UINT flags, CPoint point) override;
+  void OnRButtonDown(UINT flags, CPoint point) override;
+
+ private:
+  void DrawTitle(CDC* dc, const RECT& r);
+  void DrawRows(CDC* dc, const RECT& r);
+  void OpenRow(int row);
+  void OfferRow(int row, CPoint point);
+  // The record of a visible row, null past the rows.
+  RankRecord* RecordOfRow(int visibleRow);
+
+  CRankingView* view_;
+  const RankScopeFilter* filter_ = nullptr;
+  CString title_;
+  CScrollWnd strip_;
+  CHeaderWnd header_;
+  int hot_ = -1;
+  int drawn_ = 0;
+  BOOL tracking_ = FALSE;
+  std::vector<unsigned> rows_;
+  DWORD lastClick_ = 0;
+  int lastClickRow_ = -1;
+};
+
+class CRankingWndPureBuy : public CRankingWnd {
+ public:
+  explicit CRankingWndPureBuy(CRankingView* view) : CRankingWnd(view, "大户净买排行") {}
+  int GetColumns(std::vector<RankColumn>& out) override;
+  const char* GetClassName() override { return "CRankingWndPureBuy"; }
+};
+
+class CRankingWndMoneySpeed : public CRankingWnd {
+ public:
+  explicit CRankingWndMoneySpeed(CRankingView* view) : CRankingWnd(view, "资金流速排行") {}
+  int GetColumns(std::vector<RankColumn>& out) override;
+  const char* GetClassName() override { return "CRankingWndMoneySpeed"; }
+};
+
+class CRankingWndAvgAmount : public CRankingWnd {
+ public:
+  explicit CRankingWndAvgAmount(CRankingView* view) : CRankingWnd(view, "大户笔均额排行（差值）") {}
+  int GetColumns(std::vector<RankColumn>& out) override;
+  const char* GetClassName() override { return "CRankingWndAvgAmount"; }
+};
+
+class CRankingView : public CView, public IDataSubscription {
+  DECLARE_DYNCREATE(CRankingView)
+
+ public:
+  static constexpr UINT kCommandId = 34713;  // 动态选股
+  static constexpr UINT kStripId = 333;
+  static constexpr int kStripHeight = 20;
+  static constexpr UINT_PTR kRefreshTimer = 0;
+  static constexpr UINT kRefreshMs = 3000;
+  static constexpr UINT kFirstMenuId = 1000;
+  static constexpr int kMenuColumn = 20;
+  enum Scope { kWhole = 0, kSector = 1, kPlate = 2, kFavourites = 3 };
+
+  CRankingView();
+  ~CRankingView() override;
+
+  RankRecordStore& Store() { return store_; }
+  CTabWnd& Strip() { return strip_; }
+  CRankingWnd* GetList(int i) const { return lists_[size_t(i)].get(); }
+  const RankCodeSetFilter& CodeSet() const { return codeSet_; }
+  virtual void CalcLayout(const RECT& client, CRectArray& out);
+  // The producer's hook: the ordered codes by the live change, largest first.
+  void Refresh();
+  // Shows the scope of a tab (the menus of 板块. and 条件选股. included).
+  void ChangeScope(int tab);
+  // The producer: with an empty store, a record per A share of the stock
+  // container and one request a market for their day fund flows over the
+  // last trading days; FALSE when nothing was asked.
+  BOOL FillStore();
+  // The batch requests not answered to their last part.
+  int PendingBatches() const { return int(batches_.size()); }
+  // The days of fund flows a stock's values are made from.
+  static constexpr int kFlowDays = 10;
+
+  HRESULT QueryInterface(REFIID iid, void** out) override;
+  ULONG AddRef() override { return 0; }
+  ULONG Release() override { return 0; }
+  BOOL SubscribeData(ISubscriptionCollector*, int) override { return FALSE; }
+
+  void OnDraw(CDC* dc) override;
+  void OnInitialUpdate() override;
+  void OnUpdate(CView* sender, LPARAM hint, CObject* object) override;
+
+ protected:
+  int OnCreate(LPCREATESTRUCT cs) override;
+  void OnDestroy() override;
+  void OnSize(UINT type, int cx, int cy) override;
+  void OnTimer(UINT_PTR id) override;
+  BOOL OnEraseBkgnd(CDC*) override { return TRUE; }
+  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+  void OnActivateView(BOOL activate, CView* activated, CView* deactivated) override;
+
+ private:
+  void Place();
+  void LoadFavourites();
+  void ApplyFilter(const RankScopeFilter* filter);
+  // Tracks a menu of names from kFirstMenuId at the cursor; the chosen
+  // index, -1 for none.
+  int ChooseName(const std::vector<std::string>& names, const char* last);
+
+  LRESULT OnBatchData(WPARAM packet, LPARAM last);
+
+  RankRecordStore store_;
+  std::vector<unsigned> batches_;
+  std::map<uint32_t, std::vector<SWav2CjData>> flows_;  // by StkID, until a batch's last part
+  UINT batchMessage_;
+  CTabWnd strip_;
+  std::vector<std::unique_ptr<CRankingWnd>> lists_;
+  RankCodeSetFilter codeSet_;
+  RankAShareFilter aShares_;
+  UINT dataMessage_;
+};
