@@ -708,3 +708,26 @@ TEST_F(GraphView, OnlyTheVisibleSheetsPanelsHearOfTheStockTheDataAndTheSubscript
   EXPECT_EQ(std::find(log.begin(), log.end(), shown + " data"), log.end()) << "the index sheet has the stage";
   g_panelLog = nullptr;
 }
+
+TEST_F(ChartMouse, TheQuickSettingsSheetSetsTheShapeAndTheOverlaysItTicks) {
+  CKLineGraph& g = Open(600);
+  CSPDWordArray& overlays = AfxGetProfile().GetGraphTechsKLine("MainKline");
+  overlays.RemoveAll();
+  overlays.Add(1);
+  g.RebuildMainTechs();
+  KLineSettingsSheetState seen;
+  KLineDialogs().klineSettingsSheet = [&](CWnd*, KLineSettingsSheetState& sheet) -> INT_PTR {
+    seen = sheet;
+    sheet.shapeIndex = 1;  // 美国线
+    sheet.overlays.SetChecked(1, FALSE);
+    sheet.overlays.SetChecked(3, TRUE);
+    return IDOK;
+  };
+  g.ShowKLineSettingsSheet();
+  EXPECT_EQ(seen.caption, "快捷选择");
+  EXPECT_EQ(seen.shapeIndex, 0);
+  EXPECT_TRUE(seen.overlays.IsChecked(1));
+  EXPECT_FALSE(seen.overlays.IsChecked(3));
+  EXPECT_EQ(g.GetShape(), 2);
+  EXPECT_EQ(Ids(overlays), (std::vector<uint32_t>{3}));
+}
