@@ -15,6 +15,8 @@
 #include "kline_fixture.h"
 #include "kline_info_wnd.h"
 #include "record_builder.h"
+#include "outside_tech_stub.h"
+#include "stock_wnd.h"
 #include "tab_wnd.h"
 #include "tech_tab_bar.h"
 #include "terminal_globals.h"
@@ -730,4 +732,73 @@ TEST_F(ChartMouse, TheQuickSettingsSheetSetsTheShapeAndTheOverlaysItTicks) {
   EXPECT_FALSE(seen.overlays.IsChecked(3));
   EXPECT_EQ(g.GetShape(), 2);
   EXPECT_EQ(Ids(overlays), (std::vector<uint32_t>{3}));
+}
+
+// ---- the outside indicators ----
+
+class OutsideTech : public OutsideTechStub {
+ public:
+  explicit OutsideTech(std::vector<std::string>* log, const char* name, double low = 0, double high = 0)
+      : OutsideTechStub(name), log_(log), low_(low), high_(high) {}
+  int DrawPanes(CDC*, RECT*, CKData*, CStock*, int, int, int, double, double, int) override {
+    log_->push_back(name_ + " panes");
+    return 0;
+  }
+  int DrawMain(CDC*, RECT*, CKData*, CStock*, int, int, int, double, double, int, int) override {
+    log_->push_back(name_ + " main");
+    return 0;
+  }
+  int DrawTitle(CDC*, RECT*, CKData*, CStock*, int, int, int, double, double, int, int) override {
+    log_->push_back(name_ + " title");
+    return 0;
+  }
+  void ExtendRange(RECT*, CKData*, CStock*, int, int, double* low, double* high) override {
+    if (low_ != 0) *low = low_;
+    if (high_ != 0) *high = high_;
+  }
+
+ private:
+  std::vector<std::string>* log_;
+  double low_, high_;
+};
+
+TEST_F(ChartMouse, OutsideIndicatorsDrawWhenActiveAndWidenThePriceRange) {
+  CKLineGraph& g = Open(600);
+  struct Emptied {
+    ~Emptied() { GetExtTechList().clear(); }
+  } emptied;
+  GetExtTechList().clear();
+  g.AddExtTech(0);
+  EXPECT_FALSE(g.IsExtTechActive(0)) << "nothing to add in an empty list";
+  std::vector<std::string> log;
+  OutsideTech a(&log, "a", 1.0, 0), b(&log, "b", 0, 500.0);
+  GetExtTechList() = {&a, &b};
+  CKData& kdata = g.GetStock()->GetKData(g.GetPeriod());
+  double min = 5, max = 20;
+  g.GetExtTechMinMax(nullptr, &kdata, g.GetStock(), 0, 10, &min, &max);
+  EXPECT_EQ(min, 5);
+  EXPECT_EQ(max, 20) << "none active: unchanged";
+  g.DrawExtTechLast(nullptr, nullptr, &kdata, g.GetStock(), 0, 10, -1, 0, 0);
+  EXPECT_TRUE(log.empty());
+
+  g.AddExtTech(0);
+  g.AddExtTech(1);
+  g.AddExtTech(1);
+  EXPECT_EQ(g.GetActiveExtTechs(), (std::vector<int>{0, 1}));
+  g.GetExtTechMinMax(nullptr, &kdata, g.GetStock(), 0, 10, &min, &max);
+  EXPECT_EQ(min, 1.0);
+  EXPECT_EQ(max, 500.0);
+  g.DrawExtTechLast(nullptr, nullptr, &kdata, g.GetStock(), 0, 10, -1, 0, 0);
+  EXPECT_EQ(log, (std::vector<std::string>{"b title"})) << "the last active only";
+  log.clear();
+  stat->InvalidateRect(nullptr, FALSE);
+  stat->UpdateWindow();
+  EXPECT_NE(std::find(log.begin(), log.end(), "a main"), log.end()) << "the main pane's painter calls them";
+  EXPECT_NE(std::find(log.begin(), log.end(), "b main"), log.end());
+  g.RemoveExtTech(0);
+  EXPECT_EQ(g.GetActiveExtTechs(), (std::vector<int>{1}));
+  GetExtTechList().pop_back();
+  log.clear();
+  g.DrawExtTechLast(nullptr, nullptr, &kdata, g.GetStock(), 0, 10, -1, 0, 0);
+  EXPECT_TRUE(log.empty()) << "an index past the list's end is skipped";
 }
