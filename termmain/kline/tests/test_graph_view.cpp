@@ -14,6 +14,7 @@
 #include "kline_dialogs.h"
 #include "kline_fixture.h"
 #include "kline_info_wnd.h"
+#include "print.h"
 #include "record_builder.h"
 #include "outside_tech_stub.h"
 #include "stock_wnd.h"
@@ -801,4 +802,27 @@ TEST_F(ChartMouse, OutsideIndicatorsDrawWhenActiveAndWidenThePriceRange) {
   log.clear();
   g.DrawExtTechLast(nullptr, nullptr, &kdata, g.GetStock(), 0, 10, -1, 0, 0);
   EXPECT_TRUE(log.empty()) << "an index past the list's end is skipped";
+}
+
+TEST_F(GraphView, PrintingWritesTheChartAndAWindowlessViewMakesItsCornerPage) {
+  Open();
+  static std::string output;
+  output = work.path() + "/kline.pdf";
+  wp::ui::SetPrintDialogHook([](CWnd*, CPrintInfo& info) -> BOOL {
+    info.m_strOutputFile = output.c_str();
+    return TRUE;
+  });
+  view->SendMessage(WM_COMMAND, 57607);
+  wp::ui::SetPrintDialogHook(nullptr);
+  EXPECT_GT(std::filesystem::exists(output) ? std::filesystem::file_size(output) : 0, 1000u);
+
+  // The chat link checks a received record on a view without a window.
+  CGraphView windowless;
+  ASSERT_TRUE(windowless.CreateCornerPage(holder.get()));
+  ASSERT_NE(windowless.CornerPage(), nullptr);
+  EXPECT_EQ(windowless.CornerPage()->GetDlgCtrlID(), int(CGraphView::kCornerPageId));
+  uint8_t buffer[4096];
+  const int n = view->SaveState(buffer, sizeof buffer);
+  ASSERT_GT(n, 0);
+  EXPECT_TRUE(windowless.LoadState(buffer, n, FALSE));
 }
