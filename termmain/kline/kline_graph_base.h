@@ -519,6 +519,14 @@ class CKLineMineGraph : public CKLineGraphBase {};
 // indicators (GetExtTechList) that the chart shows.
 class CKLineGraph : public CKLineMineGraph {
  public:
+  int DrawExtTechPanes(CDC* dc, RECT* pane, CKData* kdata, CStock* stock, int first, int index, double min,
+                       double max) override;
+  void DrawExtTechMain(CDC* dc, RECT* pane, CKData* kdata, CStock* stock, int first, int last, int cursor,
+                       double min, double max) override;
+  void DrawExtTechLast(CDC* dc, RECT* pane, CKData* kdata, CStock* stock, int first, int last, int cursor,
+                       double min, double max) override;
+  void GetExtTechMinMax(RECT* pane, CKData* kdata, CStock* stock, int first, int last, double* min,
+                        double* max) override;
   BOOL IsExtTechActive(int index) const;
   void AddExtTech(int index);
   void RemoveExtTech(int index);

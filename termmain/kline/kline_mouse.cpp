@@ -345,20 +345,3 @@ void CKLineGraphBase::ShowSupplyDemandStat() {
   m_lineCtx.context = m_pContext;
   RunIntervalDialog(KLineStatDialog::kSupplyDemand, m_lineCtx, m_pOwner);
 }
-
-// ---- the external indicators ----
-
-BOOL CKLineGraph::IsExtTechActive(int index) const {
-  return std::find(m_arrExtTechs.begin(), m_arrExtTechs.end(), index) != m_arrExtTechs.end();
-}
-
-void CKLineGraph::AddExtTech(int index) {
-  if (index < 0 || IsExtTechActive(index)) return;
-  m_arrExtTechs.push_back(index);
-  InvalidateOwner(nullptr);
-}
-
-void CKLineGraph::RemoveExtTech(int index) {
-  m_arrExtTechs.erase(std::remove(m_arrExtTechs.begin(), m_arrExtTechs.end(), index), m_arrExtTechs.end());
-  InvalidateOwner(nullptr);
-}

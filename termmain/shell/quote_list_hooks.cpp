@@ -1,6 +1,7 @@
 #include "quote_list_hooks.h"
 
 #include "exit_dialogs.h"
+#include "kline_dialogs.h"
 #include "kline_info_wnd.h"
 #include "quick_search_dlg.h"
 #include "intraday_services.h"
@@ -109,9 +110,24 @@ void InstallKLineViewShell(bool install) {
   KLineViewShell& shell = KLineShell();
   if (!install) {
     shell = KLineViewShell();
+    KLineHooks() = KLineProgramHooks();
     CKlineInfoWnd::SetShowRule(nullptr);
     return;
   }
+  // After the parameter tree the K-line view takes the parameters again
+  // and every view hears of the current stock; a loaded chart state lays
+  // the view out again.
+  KLineHooks().techParametersChanged = [](CKLineGraphBase*) {
+    CStaticDoc* doc = GetStaticDoc();
+    if (!doc) return;
+    if (auto* view = dynamic_cast<CGraphView*>(doc->FindView(RUNTIME_CLASS(CGraphView)))) view->ReloadTechParameters();
+    doc->UpdateAllViews(nullptr, 7, nullptr);
+  };
+  KLineHooks().relayoutKLineView = [] {
+    CStaticDoc* doc = GetStaticDoc();
+    if (auto* view = doc ? dynamic_cast<CGraphView*>(doc->FindView(RUNTIME_CLASS(CGraphView))) : nullptr)
+      view->RecalcLayout();
+  };
   shell.activeView = []() -> CView* {
     CStaticDoc* doc = GetStaticDoc();
     return doc ? doc->GetActiveView() : nullptr;

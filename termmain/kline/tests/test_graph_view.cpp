@@ -14,7 +14,10 @@
 #include "kline_dialogs.h"
 #include "kline_fixture.h"
 #include "kline_info_wnd.h"
+#include "print.h"
 #include "record_builder.h"
+#include "outside_tech_stub.h"
+#include "stock_wnd.h"
 #include "tab_wnd.h"
 #include "tech_tab_bar.h"
 #include "terminal_globals.h"
@@ -707,4 +710,119 @@ TEST_F(GraphView, OnlyTheVisibleSheetsPanelsHearOfTheStockTheDataAndTheSubscript
   page->OnData(DATAKIND_REPORT, nullptr);
   EXPECT_EQ(std::find(log.begin(), log.end(), shown + " data"), log.end()) << "the index sheet has the stage";
   g_panelLog = nullptr;
+}
+
+TEST_F(ChartMouse, TheQuickSettingsSheetSetsTheShapeAndTheOverlaysItTicks) {
+  CKLineGraph& g = Open(600);
+  CSPDWordArray& overlays = AfxGetProfile().GetGraphTechsKLine("MainKline");
+  overlays.RemoveAll();
+  overlays.Add(1);
+  g.RebuildMainTechs();
+  KLineSettingsSheetState seen;
+  KLineDialogs().klineSettingsSheet = [&](CWnd*, KLineSettingsSheetState& sheet) -> INT_PTR {
+    seen = sheet;
+    sheet.shapeIndex = 1;  // 美国线
+    sheet.overlays.SetChecked(1, FALSE);
+    sheet.overlays.SetChecked(3, TRUE);
+    return IDOK;
+  };
+  g.ShowKLineSettingsSheet();
+  EXPECT_EQ(seen.caption, "快捷选择");
+  EXPECT_EQ(seen.shapeIndex, 0);
+  EXPECT_TRUE(seen.overlays.IsChecked(1));
+  EXPECT_FALSE(seen.overlays.IsChecked(3));
+  EXPECT_EQ(g.GetShape(), 2);
+  EXPECT_EQ(Ids(overlays), (std::vector<uint32_t>{3}));
+}
+
+// ---- the outside indicators ----
+
+class OutsideTech : public OutsideTechStub {
+ public:
+  explicit OutsideTech(std::vector<std::string>* log, const char* name, double low = 0, double high = 0)
+      : OutsideTechStub(name), log_(log), low_(low), high_(high) {}
+  int DrawPanes(CDC*, RECT*, CKData*, CStock*, int, int, int, double, double, int) override {
+    log_->push_back(name_ + " panes");
+    return 0;
+  }
+  int DrawMain(CDC*, RECT*, CKData*, CStock*, int, int, int, double, double, int, int) override {
+    log_->push_back(name_ + " main");
+    return 0;
+  }
+  int DrawTitle(CDC*, RECT*, CKData*, CStock*, int, int, int, double, double, int, int) override {
+    log_->push_back(name_ + " title");
+    return 0;
+  }
+  void ExtendRange(RECT*, CKData*, CStock*, int, int, double* low, double* high) override {
+    if (low_ != 0) *low = low_;
+    if (high_ != 0) *high = high_;
+  }
+
+ private:
+  std::vector<std::string>* log_;
+  double low_, high_;
+};
+
+TEST_F(ChartMouse, OutsideIndicatorsDrawWhenActiveAndWidenThePriceRange) {
+  CKLineGraph& g = Open(600);
+  struct Emptied {
+    ~Emptied() { GetExtTechList().clear(); }
+  } emptied;
+  GetExtTechList().clear();
+  g.AddExtTech(0);
+  EXPECT_FALSE(g.IsExtTechActive(0)) << "nothing to add in an empty list";
+  std::vector<std::string> log;
+  OutsideTech a(&log, "a", 1.0, 0), b(&log, "b", 0, 500.0);
+  GetExtTechList() = {&a, &b};
+  CKData& kdata = g.GetStock()->GetKData(g.GetPeriod());
+  double min = 5, max = 20;
+  g.GetExtTechMinMax(nullptr, &kdata, g.GetStock(), 0, 10, &min, &max);
+  EXPECT_EQ(min, 5);
+  EXPECT_EQ(max, 20) << "none active: unchanged";
+  g.DrawExtTechLast(nullptr, nullptr, &kdata, g.GetStock(), 0, 10, -1, 0, 0);
+  EXPECT_TRUE(log.empty());
+
+  g.AddExtTech(0);
+  g.AddExtTech(1);
+  g.AddExtTech(1);
+  EXPECT_EQ(g.GetActiveExtTechs(), (std::vector<int>{0, 1}));
+  g.GetExtTechMinMax(nullptr, &kdata, g.GetStock(), 0, 10, &min, &max);
+  EXPECT_EQ(min, 1.0);
+  EXPECT_EQ(max, 500.0);
+  g.DrawExtTechLast(nullptr, nullptr, &kdata, g.GetStock(), 0, 10, -1, 0, 0);
+  EXPECT_EQ(log, (std::vector<std::string>{"b title"})) << "the last active only";
+  log.clear();
+  stat->InvalidateRect(nullptr, FALSE);
+  stat->UpdateWindow();
+  EXPECT_NE(std::find(log.begin(), log.end(), "a main"), log.end()) << "the main pane's painter calls them";
+  EXPECT_NE(std::find(log.begin(), log.end(), "b main"), log.end());
+  g.RemoveExtTech(0);
+  EXPECT_EQ(g.GetActiveExtTechs(), (std::vector<int>{1}));
+  GetExtTechList().pop_back();
+  log.clear();
+  g.DrawExtTechLast(nullptr, nullptr, &kdata, g.GetStock(), 0, 10, -1, 0, 0);
+  EXPECT_TRUE(log.empty()) << "an index past the list's end is skipped";
+}
+
+TEST_F(GraphView, PrintingWritesTheChartAndAWindowlessViewMakesItsCornerPage) {
+  Open();
+  static std::string output;
+  output = work.path() + "/kline.pdf";
+  wp::ui::SetPrintDialogHook([](CWnd*, CPrintInfo& info) -> BOOL {
+    info.m_strOutputFile = output.c_str();
+    return TRUE;
+  });
+  view->SendMessage(WM_COMMAND, 57607);
+  wp::ui::SetPrintDialogHook(nullptr);
+  EXPECT_GT(std::filesystem::exists(output) ? std::filesystem::file_size(output) : 0, 1000u);
+
+  // The chat link checks a received record on a view without a window.
+  CGraphView windowless;
+  ASSERT_TRUE(windowless.CreateCornerPage(holder.get()));
+  ASSERT_NE(windowless.CornerPage(), nullptr);
+  EXPECT_EQ(windowless.CornerPage()->GetDlgCtrlID(), int(CGraphView::kCornerPageId));
+  uint8_t buffer[4096];
+  const int n = view->SaveState(buffer, sizeof buffer);
+  ASSERT_GT(n, 0);
+  EXPECT_TRUE(windowless.LoadState(buffer, n, FALSE));
 }

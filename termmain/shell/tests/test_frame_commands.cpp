@@ -44,6 +44,7 @@
 #include "static_doc.h"
 #include "sp_time.h"
 #include "stock_container.h"
+#include "outside_tech_stub.h"
 #include "stock_wnd.h"
 #include "graph_corner_page.h"
 #include "kline_dialogs.h"
@@ -868,23 +869,7 @@ TEST_F(FrameCommands, TheIntradayMenuAddsTheStockToTheFavouritesOrToAGroupTheFra
 }
 
 // An indicator from outside, known by its name.
-class OutsideIndicator : public CExtTechObject {
- public:
-  explicit OutsideIndicator(const char* name) : name_(name) {}
-  int DrawPanes(CDC*, RECT*, CKData*, CStock*, int, int, int, double, double, int) override { return 0; }
-  int DrawMain(CDC*, RECT*, CKData*, CStock*, int, int, int, double, double, int, int) override { return 0; }
-  int DrawTitle(CDC*, RECT*, CKData*, CStock*, int, int, int, double, double, int, int) override { return 0; }
-  void ExtendRange(RECT*, CKData*, CStock*, int, int, double*, double*) override {}
-  void GetName(CString& name) override { name = name_; }
-  CWnd* CreateParameterPage(CWnd*) override { return nullptr; }
-  UINT GetParameterTemplateId() override { return 0; }
-  void ResetParameters() override {}
-  void Refresh() override {}
-  void ReleaseObject() override {}
-
- private:
-  const char* name_;
-};
+using OutsideIndicator = OutsideTechStub;
 
 TEST_F(FrameCommands, TheMainIndicatorListEndsWithTheOutsideIndicatorsOfTheKLineChart) {
   OutsideIndicator first("外一"), second("外二");

@@ -1100,6 +1100,7 @@ TEST_F(TerminalApp, TheKLineViewShowsTheServersBarsAndTakesItsKeys) {
   std::string bodyCheck, afterPageDown, beforePageDown;
   float pitchBefore = 0, pitchAfterUp = 0, pitchAfterDown = 0;
   int cursorBefore = -2, cursorAfterLeft = -2;
+  bool popupHiddenAway = false, popupBack = false;
   bool infoShown = false, dayShown = false, dayHiddenFirst = false, infoHiddenNext = false, cursorDropped = false;
   int realTimeMode = 0, realTimeCharts = 0;
   size_t refillRequests = 0;
@@ -1197,6 +1198,28 @@ TEST_F(TerminalApp, TheKLineViewShowsTheServersBarsAndTakesItsKeys) {
       cursorAfterLeft = view->Engine().GetCursor();
       return true;
     });
+    // The pop-up hides within 300 ms while another view is active and
+    // comes back with the chart, without taking the focus.
+    script_.Then([&] {
+      view->Engine().ShowInfoWnd();
+      EXPECT_NE(::GetFocus(), view->Engine().GetInfoWnd()->m_hWnd);
+      ShowViewAndFocus(RUNTIME_CLASS(CSListView));
+      from = GetTickCount64();
+      return true;
+    });
+    script_.Then([&] {
+      if (GetTickCount64() - from < 400) return false;
+      popupHiddenAway = !view->Engine().GetInfoWnd()->IsWindowVisible();
+      ShowViewAndFocus(RUNTIME_CLASS(CGraphView));
+      from = GetTickCount64();
+      return true;
+    });
+    script_.Then([&] {
+      if (GetTickCount64() - from < 400) return false;
+      from = 0;
+      popupBack = view->Engine().GetInfoWnd()->IsWindowVisible() != 0;
+      return true;
+    });
     // Esc: the day dialog first, then the pop-up, then the cursor.
     script_.Then([&] {
       view->Engine().ShowInfoWnd();
@@ -1255,6 +1278,8 @@ TEST_F(TerminalApp, TheKLineViewShowsTheServersBarsAndTakesItsKeys) {
   EXPECT_GT(pitchAfterUp, pitchBefore);
   EXPECT_LT(pitchAfterDown, pitchAfterUp);
   EXPECT_EQ(cursorAfterLeft, cursorBefore - 1);
+  EXPECT_TRUE(popupHiddenAway) << "hidden over the quote list";
+  EXPECT_TRUE(popupBack) << "back with the chart";
   EXPECT_TRUE(infoShown);
   EXPECT_TRUE(dayShown);
   EXPECT_TRUE(dayHiddenFirst);
