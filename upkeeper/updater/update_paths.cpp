@@ -1,0 +1,145 @@
+#include "update_paths.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "text_codec.h"
+
+namespace {
+
+bool StartsWithNoCase(const std::string& s, size_t at, const std::string& word) {
+  if (s.size() - at < word.size()) return false;
+  for (size_t i = 0; i < word.size(); ++i)
+    if (std::toupper(static_cast<unsigned char>(s[at + i])) != word[i]) return false;
+  return true;
+}
+
+std::string ReplaceNoCase(const std::string& s, const std::string& macro, const std::string& value) {
+  std::string out;
+  for (size_t i = 0; i < s.size();) {
+    if (s[i] == '$' && StartsWithNoCase(s, i, macro)) {
+      out += value;
+      i += macro.size();
+    } else {
+      out += s[i++];
+    }
+  }
+  return out;
+}
+
+std::string WithoutTrailingSlash(std::string s) {
+  while (s.size() > 1 && s.back() == '/') s.pop_back();
+  return s;
+}
+
+std::vector<std::string> Components(const std::string& path) {
+  std::vector<std::string> out;
+  size_t at = 0;
+  while (at <= path.size()) {
+    size_t slash = path.find('/', at);
+    if (slash == std::string::npos) slash = path.size();
+    if (slash > at) out.push_back(path.substr(at, slash - at));
+    at = slash + 1;
+  }
+  return out;
+}
+
+// Product of each module, for a file's product.
+uint32_t ProductOfModule(const UpdateList& list, uint32_t module) {
+  for (const UpdateModuleRecord& m : list.modules)
+    if (m.module == module) return m.product;
+  return 0;
+}
+
+const UpdateProductRecord* FindProduct(const UpdateList& list, uint32_t product) {
+  for (const UpdateProductRecord& p : list.products)
+    if (p.product == product) return &p;
+  return nullptr;
+}
+
+// Record texts are code-page bytes; paths are UTF-8 with "/".
+std::string Text(const std::string& field) {
+  std::string s = wp::FromCodePage(field, CP_GBK);
+  std::replace(s.begin(), s.end(), '\\', '/');
+  return s;
+}
+
+std::string Slashed(const std::string& path) {
+  std::string s = path;
+  std::replace(s.begin(), s.end(), '\\', '/');
+  return s;
+}
+
+}  // namespace
+
+std::string ExpandPathMacros(const std::string& path, const UpdatePathContext& c) {
+  std::string root = WithoutTrailingSlash(c.installRoot);
+  std::string s = Slashed(path);
+  s = ReplaceNoCase(s, "$PROGRAMFILE$", root + "/Ostrel");
+  s = ReplaceNoCase(s, "$SYSTEM$", root + "/Ostrel/Win/System");
+  s = ReplaceNoCase(s, "$WINDOWS$", root + "/Ostrel/Win");
+  s = ReplaceNoCase(s, "$DESKTOP$", WithoutTrailingSlash(c.desktop));
+  s = ReplaceNoCase(s, "$PROGRAM$", WithoutTrailingSlash(c.programs));
+  return s;
+}
+
+std::string ExpandRoot(const std::string& path, const std::string& root) {
+  return ReplaceNoCase(Slashed(path), "$ROOT$", root.empty() ? root : WithoutTrailingSlash(Slashed(root)));
+}
+
+std::string ExpandPersonId(const std::string& path, uint32_t userNumber) {
+  return ReplaceNoCase(path, "$PERSONID$", std::to_string(int32_t(userNumber)));
+}
+
+bool PathIsInside(const std::string& path, const std::string& folder) {
+  if (path.empty() || path[0] != '/' || folder.empty() || folder[0] != '/') return false;
+  std::vector<std::string> p = Components(path), f = Components(folder);
+  for (const std::string& c : p)
+    if (c == ".." || c == ".") return false;
+  for (const std::string& c : f)
+    if (c == ".." || c == ".") return false;
+  return p.size() >= f.size() && std::equal(f.begin(), f.end(), p.begin());
+}
+
+bool IsPlainName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+         name.find('\\') == std::string::npos;
+}
+
+bool CheckListPaths(const UpdateList& list, const UpdatePathContext& c, std::string* reason) {
+  auto fail = [&](const std::string& why) {
+    if (reason) *reason = why;
+    return false;
+  };
+  auto ownFolder = [&](uint32_t product) -> std::string {
+    const UpdateProductRecord* p = FindProduct(list, product);
+    return p ? Text(p->installFolder) : std::string();
+  };
+  // Product 999 may live in a folder of its own; every other product in
+  // the installation.
+  auto allowed = [&](const std::string& path, uint32_t product) {
+    if (PathIsInside(path, c.installRoot)) return true;
+    return product == 999 && !ownFolder(product).empty() && PathIsInside(path, ownFolder(product));
+  };
+  for (const UpdateProductRecord& p : list.products)
+    if (p.product != 999 && !p.installFolder.empty() && !PathIsInside(Text(p.installFolder), c.installRoot))
+      return fail("product folder outside the installation: " + Text(p.installFolder));
+  for (const UpdateFileRecord& f : list.files) {
+    uint32_t product = ProductOfModule(list, f.module);
+    std::string folder = ExpandPersonId(ExpandRoot(ExpandPathMacros(Text(f.folder), c), ownFolder(product)), c.userNumber);
+    if (!allowed(folder, product)) return fail("file target outside the installation: " + Text(f.folder));
+    if (!IsPlainName(Text(f.name))) return fail("file name not plain: " + Text(f.name));
+  }
+  for (const UpdateCleanupRecord& r : list.cleanups) {
+    std::string folder =
+        ExpandPersonId(ExpandRoot(ExpandPathMacros(Text(r.folder), c), ownFolder(r.product)), c.userNumber);
+    if (!allowed(folder, r.product)) return fail("cleanup folder outside the installation: " + Text(r.folder));
+  }
+  for (const UpdateShortcutRecord& s : list.shortcuts) {
+    std::string folder = ExpandPathMacros(Text(s.folder), c);
+    if (!PathIsInside(folder, c.desktop) && !PathIsInside(folder, c.programs))
+      return fail("shortcut folder outside the desktop and menu folders: " + Text(s.folder));
+    if (!IsPlainName(Text(s.name))) return fail("shortcut name not plain: " + Text(s.name));
+  }
+  return true;
+}
