@@ -81,6 +81,7 @@ std::string FormatBrokerAccount(const UpdateSwitches& s);
 std::vector<std::string> BuildRestartArguments(const UpdateSwitches& s, bool toCopy);
 
 // Quiet: silent and a background download or an install; no box shows.
-inline bool IsQuietMode(const UpdateSwitches& s) {
-  return s.silent != 0 && (s.mode == kModeBackgroundDownload || s.mode == kModeInstall);
+inline bool IsQuietRun(int mode, int silent) {
+  return silent != 0 && (mode == kModeBackgroundDownload || mode == kModeInstall);
 }
+inline bool IsQuietMode(const UpdateSwitches& s) { return IsQuietRun(s.mode, s.silent); }
