@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <unordered_map>
 
 #include "text_codec.h"
 
@@ -32,34 +33,10 @@ std::string WithoutTrailingSlash(std::string s) {
   return s;
 }
 
-std::vector<std::string> Components(const std::string& path) {
-  std::vector<std::string> out;
-  size_t at = 0;
-  while (at <= path.size()) {
-    size_t slash = path.find('/', at);
-    if (slash == std::string::npos) slash = path.size();
-    if (slash > at) out.push_back(path.substr(at, slash - at));
-    at = slash + 1;
-  }
-  return out;
-}
-
-// Product of each module, for a file's product.
-uint32_t ProductOfModule(const UpdateList& list, uint32_t module) {
-  for (const UpdateModuleRecord& m : list.modules)
-    if (m.module == module) return m.product;
-  return 0;
-}
-
-const UpdateProductRecord* FindProduct(const UpdateList& list, uint32_t product) {
-  for (const UpdateProductRecord& p : list.products)
-    if (p.product == product) return &p;
-  return nullptr;
-}
-
 // Record texts are code-page bytes; paths are UTF-8 with "/".
 std::string Text(const std::string& field) {
-  std::string s = wp::FromCodePage(field, CP_GBK);
+  bool ascii = std::all_of(field.begin(), field.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
+  std::string s = ascii ? field : wp::FromCodePage(field, CP_GBK);
   std::replace(s.begin(), s.end(), '\\', '/');
   return s;
 }
@@ -91,14 +68,29 @@ std::string ExpandPersonId(const std::string& path, uint32_t userNumber) {
   return ReplaceNoCase(path, "$PERSONID$", std::to_string(int32_t(userNumber)));
 }
 
+namespace {
+
+// An absolute path without "." or ".." components (empty ones are fine).
+bool IsCleanAbsolute(const std::string& path) {
+  if (path.empty() || path[0] != '/') return false;
+  for (size_t at = 1; at <= path.size();) {
+    size_t slash = path.find('/', at);
+    if (slash == std::string::npos) slash = path.size();
+    size_t n = slash - at;
+    if ((n == 1 && path[at] == '.') || (n == 2 && path[at] == '.' && path[at + 1] == '.')) return false;
+    at = slash + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool PathIsInside(const std::string& path, const std::string& folder) {
-  if (path.empty() || path[0] != '/' || folder.empty() || folder[0] != '/') return false;
-  std::vector<std::string> p = Components(path), f = Components(folder);
-  for (const std::string& c : p)
-    if (c == ".." || c == ".") return false;
-  for (const std::string& c : f)
-    if (c == ".." || c == ".") return false;
-  return p.size() >= f.size() && std::equal(f.begin(), f.end(), p.begin());
+  if (!IsCleanAbsolute(path) || !IsCleanAbsolute(folder)) return false;
+  size_t n = folder.size();
+  while (n > 1 && folder[n - 1] == '/') --n;
+  if (path.compare(0, n, folder, 0, n) != 0) return false;
+  return path.size() == n || path[n] == '/' || n == 1;
 }
 
 bool IsPlainName(const std::string& name) {
@@ -111,9 +103,15 @@ bool CheckListPaths(const UpdateList& list, const UpdatePathContext& c, std::str
     if (reason) *reason = why;
     return false;
   };
-  auto ownFolder = [&](uint32_t product) -> std::string {
-    const UpdateProductRecord* p = FindProduct(list, product);
-    return p ? Text(p->installFolder) : std::string();
+  // Indexed once: a list has thousands of files and few products.
+  std::unordered_map<uint32_t, uint32_t> productOfModule;
+  for (const UpdateModuleRecord& m : list.modules) productOfModule.emplace(m.module, m.product);
+  std::unordered_map<uint32_t, std::string> folderOfProduct;
+  for (const UpdateProductRecord& p : list.products) folderOfProduct.emplace(p.product, Text(p.installFolder));
+  auto ownFolder = [&](uint32_t product) -> const std::string& {
+    static const std::string none;
+    auto it = folderOfProduct.find(product);
+    return it == folderOfProduct.end() ? none : it->second;
   };
   // Product 999 may live in a folder of its own; every other product in
   // the installation.
@@ -125,7 +123,8 @@ bool CheckListPaths(const UpdateList& list, const UpdatePathContext& c, std::str
     if (p.product != 999 && !p.installFolder.empty() && !PathIsInside(Text(p.installFolder), c.installRoot))
       return fail("product folder outside the installation: " + Text(p.installFolder));
   for (const UpdateFileRecord& f : list.files) {
-    uint32_t product = ProductOfModule(list, f.module);
+    auto m = productOfModule.find(f.module);
+    uint32_t product = m == productOfModule.end() ? 0 : m->second;
     std::string folder = ExpandPersonId(ExpandRoot(ExpandPathMacros(Text(f.folder), c), ownFolder(product)), c.userNumber);
     if (!allowed(folder, product)) return fail("file target outside the installation: " + Text(f.folder));
     if (!IsPlainName(Text(f.name))) return fail("file name not plain: " + Text(f.name));
