@@ -1,6 +1,7 @@
 // The updater's index work over a large update: a 10,000-file list parsed
-// and its paths checked, with the heads of 1,000 earlier package files
-// matched against their records (contents in memory). The target is under
+// and its paths checked, the clean-up's index over 10,000 files, and the
+// heads of 1,000 earlier package files matched against their records
+// (contents in memory). The target is under
 // 20 ms for the whole.
 #include <benchmark/benchmark.h>
 
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "md5.h"
+#include "update_cleanup.h"
 #include "update_package.h"
 #include "update_paths.h"
 #include "update_records.h"
@@ -68,5 +70,20 @@ void MatchEarlierPackages(benchmark::State& state) {
   }
 }
 BENCHMARK(MatchEarlierPackages)->Unit(benchmark::kMillisecond);
+
+// The clean-up's index of 10,000 chosen files and a look-up of each entry
+// of a 10,000-file tree (the walk itself is the file system's).
+void IndexCleanup(benchmark::State& state) {
+  std::vector<std::string> targets;
+  for (int i = 0; i < 10000; ++i)
+    targets.push_back("/home/u/Quill/Data/" + std::to_string(i % 50) + "/file" + std::to_string(i) + ".dat");
+  for (auto _ : state) {
+    CCleanupIndex index(targets);
+    size_t listed = 0;
+    for (const std::string& t : targets) listed += index.IsListed(t) + index.HoldsListed("/home/u/Quill/Data/7/");
+    benchmark::DoNotOptimize(listed);
+  }
+}
+BENCHMARK(IndexCleanup)->Unit(benchmark::kMillisecond);
 
 }  // namespace
