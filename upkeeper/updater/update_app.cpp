@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <QStandardPaths>
 #include <fstream>
 #include <iterator>
 
@@ -124,4 +125,13 @@ int CUpdateApp::Exit(int code) {
   identity.reset();
   CloseMutex();
   return code;
+}
+
+UpdatePathContext CUpdateApp::PathContext() const {
+  UpdatePathContext c;
+  c.installRoot = installRoot;
+  c.desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation).toStdString();
+  c.programs = QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation).toStdString();
+  c.userNumber = switches.userNumber;
+  return c;
 }

@@ -13,6 +13,7 @@
 
 #include "product_identity.h"
 #include "proxy_info.h"
+#include "update_paths.h"
 #include "update_profile.h"
 #include "update_switches.h"
 #include "win_types.h"
@@ -36,6 +37,9 @@ class CUpdateApp {
 
   std::vector<std::string> RestartArguments(bool toCopy) const { return BuildRestartArguments(switches, toCopy); }
   bool IsQuiet() const { return IsQuietMode(switches); }
+  // The folders the path macros name: the installation, the user's desktop
+  // and menu folders ($XDG_DATA_HOME/applications).
+  UpdatePathContext PathContext() const;
 
   UpdateSwitches switches;
   UpdateServerSettings settings;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <strings.h>
 #include <unordered_map>
 
 #include "text_codec.h"
@@ -141,4 +143,36 @@ bool CheckListPaths(const UpdateList& list, const UpdatePathContext& c, std::str
     if (!IsPlainName(Text(s.name))) return fail("shortcut name not plain: " + Text(s.name));
   }
   return true;
+}
+
+std::string ResolveExistingCase(const std::string& path) {
+  namespace fs = std::filesystem;
+  if (path.empty() || path[0] != '/') return path;
+  std::string resolved;
+  size_t at = 1;
+  bool searching = true;
+  while (at <= path.size()) {
+    size_t slash = path.find('/', at);
+    if (slash == std::string::npos) slash = path.size();
+    std::string name = path.substr(at, slash - at);
+    std::string folder = resolved.empty() ? "/" : resolved;
+    if (searching && !name.empty() && name != "." && name != "..") {
+      std::error_code ec;
+      if (!fs::exists(folder + "/" + name, ec)) {
+        bool found = false;
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+          std::string entry = it->path().filename().string();
+          if (strcasecmp(entry.c_str(), name.c_str()) == 0) {
+            name = entry;
+            found = true;
+            break;
+          }
+        }
+        searching = found;
+      }
+    }
+    resolved += "/" + name;
+    at = slash + 1;
+  }
+  return resolved;
 }

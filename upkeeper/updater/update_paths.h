@@ -34,6 +34,11 @@ bool PathIsInside(const std::string& path, const std::string& folder);
 // A name without separators, not "." or "..", not empty.
 bool IsPlainName(const std::string& name);
 
+// The path with each component that exists in another case replaced by
+// the name found ("plugins/" is "Plugins/" where that folder exists); the
+// components from the first missing one on stay as they are.
+std::string ResolveExistingCase(const std::string& path);
+
 // Every path of the list (its texts in the code page, the context's in
 // UTF-8) by the rules above, each product's install folder
 // already filled in (product 999: its own folder, which the product's

@@ -10,6 +10,9 @@
 #include <fstream>
 #include <thread>
 
+#include <QByteArray>
+#include <QtGlobal>
+
 #include "md5.h"
 #include "paths.h"
 #include "temp_folder.h"
@@ -75,6 +78,14 @@ TEST_F(UpdateApp, StartTakesThePasswordSetsUpTheFoldersAndHoldsTheMutex) {
   uint8_t digest[16];
   Md5Digest(reinterpret_cast<const uint8_t*>(bytes.data()), int(bytes.size()), digest);
   EXPECT_EQ(std::memcmp(app.selfMd5, digest, 16), 0);
+
+  // The shortcut folders follow the user's data folder.
+  qputenv("XDG_DATA_HOME", QByteArray::fromStdString(folder / "data"));
+  UpdatePathContext paths = app.PathContext();
+  EXPECT_EQ(paths.installRoot, app.installRoot);
+  EXPECT_EQ(paths.programs, folder / "data/applications");
+  EXPECT_FALSE(paths.desktop.empty());
+  qunsetenv("XDG_DATA_HOME");
 
   // A second updater meanwhile ends, quietly in quiet mode.
   TestApp second;

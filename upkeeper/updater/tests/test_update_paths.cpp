@@ -1,6 +1,9 @@
 // Path macros and the rules server-named paths must pass.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "temp_folder.h"
 #include "text_codec.h"
 #include "update_paths.h"
 
@@ -51,6 +54,19 @@ TEST(UpdatePaths, InsideMeansBelowWithoutClimbing) {
   for (const auto& c : cases) EXPECT_EQ(PathIsInside(c.path, c.folder), c.inside) << c.path;
   for (const char* bad : {"", ".", "..", "a/b", "a\\b"}) EXPECT_FALSE(IsPlainName(bad)) << bad;
   EXPECT_TRUE(IsPlainName("termmain"));
+}
+
+TEST(UpdatePaths, ComponentsTakeTheCaseOfWhatExists) {
+  TempFolder dir;
+  std::filesystem::create_directories(dir / "Plugins/Lan");
+  const std::pair<std::string, std::string> cases[] = {
+      {dir / "plugins/lan/x.dat", dir / "Plugins/Lan/x.dat"},
+      {dir / "PLUGINS/", dir / "Plugins/"},
+      {dir / "Plugins/new/lan", dir / "Plugins/new/lan"},
+      {dir / "other/Plugins", dir / "other/Plugins"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(ResolveExistingCase(in), out) << in;
+  EXPECT_EQ(ResolveExistingCase("relative/x"), "relative/x");
 }
 
 UpdateList List() {
