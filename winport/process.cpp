@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <link.h>
 #include <limits.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -168,9 +169,19 @@ int64_t StartProgramWithHandOver(const std::string& program, const std::vector<s
     started = false;
   }
   close(report[0]);
-  // Fits the pipe's buffer, so the write never waits for the reader.
+  // Fits the pipe's buffer, so the write never waits for the reader. A
+  // program that has already ended closed the reader: the write then fails
+  // with EPIPE and its SIGPIPE, held back here, must not end this process.
+  sigset_t pipeSignal, previous;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
   if (started && !TransferAll(secret[1], const_cast<char*>(handOver.data()), handOver.size(), true)) started = false;
   close(secret[1]);
+  const timespec noWait{0, 0};
+  while (sigtimedwait(&pipeSignal, nullptr, &noWait) == SIGPIPE) {
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   return started ? id : 0;
 }
 

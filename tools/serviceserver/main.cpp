@@ -50,17 +50,6 @@ bool ParseService(const std::string& text, serviceserver::Script& script) {
   return true;
 }
 
-class Session : public tools::ILoopbackSession {
- public:
-  explicit Session(const serviceserver::Script& s) : session_(s) {}
-  std::vector<uint8_t> OnBytes(const uint8_t* d, size_t n) override { return session_.OnBytes(d, n); }
-  bool Finished() const override { return session_.Finished(); }
-  bool ResetWanted() const override { return session_.ResetWanted(); }
-
- private:
-  serviceserver::CServiceServerSession session_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -94,5 +83,6 @@ int main(int argc, char** argv) {
   };
   std::string address = tools::Option(argc, argv, "--address", "127.0.0.1");
   auto port = uint16_t(std::strtoul(tools::Option(argc, argv, "--port", "0").c_str(), nullptr, 10));
-  return tools::RunLoopbackServer(address, port, [&] { return std::make_unique<Session>(script); });
+  return tools::RunLoopbackServer(address, port,
+                                  [&] { return std::make_unique<serviceserver::CLoopbackServiceSession>(script); });
 }

@@ -218,6 +218,9 @@ void CServiceServerSession::Serve(uint32_t service, uint32_t id, const Bytes& bo
     case ServiceKind::kPutOut: Append(out, vantor::BuildPutOut()); break;
     case ServiceKind::kClose: Finish(); break;
     case ServiceKind::kReset: Finish(true); break;
+    case ServiceKind::kHandler:
+      if (script_.handler) SendPacket(service, id, script_.handler(service, body), 0xFF, false, out);
+      break;
   }
 }
 

@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "loopback_server.h"
 #include "vantor_login.h"
 
 namespace quill::serviceserver {
@@ -32,6 +33,7 @@ enum class ServiceKind {
   kPutOut,      // the put-out fragment
   kClose,       // closes the connection
   kReset,       // resets the connection
+  kHandler,     // the script's handler answers the body
 };
 
 struct Service {
@@ -53,6 +55,8 @@ struct Script {
   // The largest fragment this server sends (and announces).
   uint16_t fragment = 4096;
   std::map<uint32_t, Service> services;
+  // The answer body of a kHandler service (as the client packs it).
+  std::function<Bytes(uint32_t service, const Bytes& body)> handler;
   // A service not listed is answered with control code 2.
   std::function<void(const std::string& line)> log;
 };
@@ -90,6 +94,18 @@ class CServiceServerSession {
   };
   std::unordered_map<uint32_t, Partial> partial_;
   uint32_t nextServerId_ = 0x10001;
+};
+
+// One connection's session for the loopback server loop.
+class CLoopbackServiceSession : public tools::ILoopbackSession {
+ public:
+  explicit CLoopbackServiceSession(const Script& s) : session_(s) {}
+  std::vector<uint8_t> OnBytes(const uint8_t* d, size_t n) override { return session_.OnBytes(d, n); }
+  bool Finished() const override { return session_.Finished(); }
+  bool ResetWanted() const override { return session_.ResetWanted(); }
+
+ private:
+  CServiceServerSession session_;
 };
 
 }  // namespace quill::serviceserver

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ui_resource.h"
+#include "update_switches.h"
 
 namespace {
 std::atomic<int> g_mode{0};
@@ -15,7 +16,7 @@ void SetQuietModeSource(int mode, int silent) {
   g_silent = silent;
 }
 
-bool IsQuietMode() { return g_silent != 0 && (g_mode == 1 || g_mode == 2); }
+bool IsQuietMode() { return IsQuietRun(g_mode, g_silent); }
 
 int QuietAnswer(UINT type) {
   switch (type & 0xF) {

@@ -200,6 +200,15 @@ TEST(Processes, HandsOverASecretOnlyToTheStartedProgram) {
   EXPECT_EQ(wp::StartProgramWithHandOver(QUILL_IPC_PEER, {}, "", std::string(wp::kMaxHandOver + 1, 'x')), 0);
 }
 
+// A program that ends before it takes the hand-over leaves a pipe without
+// a reader: the starter reports it, and lives on.
+TEST(Processes, AProgramThatEndsAtOnceDoesNotEndItsStarter) {
+  for (int i = 0; i < 20; ++i) {
+    int64_t pid = wp::StartProgramWithHandOver("/bin/true", {}, "", "secret");
+    EXPECT_GE(pid, 0);
+  }
+}
+
 TEST(Memory, ProbesReadabilityWithoutFaulting) {
   const long page = sysconf(_SC_PAGESIZE);
   void* block = mmap(nullptr, size_t(page) * 2, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);

@@ -1,0 +1,1 @@
+quill_bench(bench_update_list SOURCES bench_update_list.cpp LIBS upkeeper_update_core)

@@ -1,0 +1,51 @@
+// updateserver: the loopback update server for tests and demonstration.
+//
+//   updateserver [--address 127.0.0.1] [--port 0] --folder DIR
+//                [--fault NAME]... [--fragment BYTES]
+//
+// The service server's log-in dialogue and packet transport, with service
+// 51000 answered from the manifest of DIR (see update_service.h). Faults:
+// wrong-md5, bad-payload, long-list, short-package, dotdot-target,
+// outside-shortcut, deny. Every step goes to stderr after the "listening
+// on" line, as the service server logs it.
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "loopback_server.h"
+#include "service_server_session.h"
+#include "update_service.h"
+
+using namespace quill;
+
+int main(int argc, char** argv) {
+  std::string folder = tools::Option(argc, argv, "--folder");
+  if (folder.empty()) {
+    std::fprintf(stderr, "updateserver: --folder DIR is needed\n");
+    return 2;
+  }
+  std::set<updateserver::Fault> faults;
+  for (const std::string& name : tools::Options(argc, argv, "--fault")) {
+    updateserver::Fault f;
+    if (!updateserver::ParseFault(name, &f)) {
+      std::fprintf(stderr, "bad fault %s\n", name.c_str());
+      return 2;
+    }
+    faults.insert(f);
+  }
+  auto service = std::make_shared<updateserver::CUpdateService>(folder, faults);
+  serviceserver::Script script;
+  script.services[51000] = {serviceserver::ServiceKind::kHandler};
+  script.handler = [service](uint32_t, const serviceserver::Bytes& body) { return service->Answer(body); };
+  script.fragment = uint16_t(std::strtoul(tools::Option(argc, argv, "--fragment", "4096").c_str(), nullptr, 10));
+  if (script.fragment < 64) script.fragment = 64;
+  script.log = [](const std::string& line) {
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
+  };
+  std::string address = tools::Option(argc, argv, "--address", "127.0.0.1");
+  auto port = uint16_t(std::strtoul(tools::Option(argc, argv, "--port", "0").c_str(), nullptr, 10));
+  return tools::RunLoopbackServer(address, port,
+                                  [&] { return std::make_unique<serviceserver::CLoopbackServiceSession>(script); });
+}
