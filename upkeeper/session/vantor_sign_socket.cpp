@@ -1,5 +1,6 @@
 #include "vantor_sign_socket.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "clock.h"
@@ -11,6 +12,9 @@
 
 namespace quill::vantor {
 namespace {
+
+// The service a password change asks the sign centre for.
+constexpr uint32_t kChangePasswordService = 1400;
 
 UINT NotifyMessage() {
   static const UINT id = RegisterWindowMessage(kSignServerNotifyMessage);
@@ -50,24 +54,44 @@ void CVantorSignSocket::SyncState() {
 int CVantorSignSocket::StartSign(const std::vector<SignCentre>& addresses, const std::string& user, int loginType,
                                  uint32_t service, const Bytes& password, HWND ownerWindow, const ProxyInfo& proxy,
                                  SignResultCallback callback) {
-  CProxySocket::Close();
-  exchange_.Close();
-  queue_.clear();
-  headSent_ = 0;
-  state_ = kIdle;
-  if (!callback || addresses.empty() || service == 0 || user.empty() || loginType == 99 || !ownerWindow) return 1;
-  addresses_ = addresses;
-  owner_ = ownerWindow;
-  proxy_ = proxy;
-  callback_ = std::move(callback);
   sign::CSignExchange::Request r;
   r.loginCode = uint8_t(loginType);
   r.account = user.substr(0, sign::kMaxAccountLength);
   r.serviceId = service;
   r.cipherKey = password;
+  if (user.empty() || loginType == 99) r.serviceId = 0;
+  return Start(addresses, std::move(r), ownerWindow, proxy, std::move(callback));
+}
+
+int CVantorSignSocket::StartChangePassword(const std::string& host, int port, const std::string& user,
+                                           int loginType, const Bytes& password, const Bytes& newPassword,
+                                           HWND ownerWindow, const ProxyInfo& proxy, SignResultCallback callback) {
+  sign::CSignExchange::Request r;
+  r.loginCode = uint8_t(loginType);
+  r.account = user.substr(0, sign::kMaxAccountLength);
+  r.serviceId = kChangePasswordService;
+  r.cipherKey = Bytes(password.begin(), password.begin() + std::min<size_t>(password.size(), 32));
+  r.passwordChange = true;
+  r.newPassword = Bytes(newPassword.begin(), newPassword.begin() + std::min<size_t>(newPassword.size(), 32));
+  if (host.empty() || user.empty() || loginType == 99) r.serviceId = 0;
+  return Start({{host, port}}, std::move(r), ownerWindow, proxy, std::move(callback));
+}
+
+int CVantorSignSocket::Start(const std::vector<SignCentre>& addresses, sign::CSignExchange::Request request,
+                             HWND ownerWindow, const ProxyInfo& proxy, SignResultCallback callback) {
+  CProxySocket::Close();
+  exchange_.Close();
+  queue_.clear();
+  headSent_ = 0;
+  state_ = kIdle;
+  if (!callback || addresses.empty() || request.serviceId == 0 || !ownerWindow) return 1;
+  addresses_ = addresses;
+  owner_ = ownerWindow;
+  proxy_ = proxy;
+  callback_ = std::move(callback);
   // An empty password is a key of no bytes here.
-  r.emptyKey = sign::EmptyKey::kNoBytes;
-  exchange_.Begin(std::move(r));
+  request.emptyKey = sign::EmptyKey::kNoBytes;
+  exchange_.Begin(std::move(request));
   SyncState();
   index_ = -1;
   return TryNext(0);
@@ -97,6 +121,8 @@ void CVantorSignSocket::FailWith(const std::string& text) {
 }
 
 void CVantorSignSocket::StartExchange() {
+  // The local end, as a sign-only session hands it on with its sign data.
+  LocalName(localAddress_, localPort_);
   uint8_t key[sign::kRandomKeySize] = {};
   RandomBytes(key, sizeof key);
   exchange_.OnConnected(uint32_t(wp::MarketHms()), uint32_t(wp::MarketDate()), key);

@@ -38,8 +38,17 @@ class CVantorSignSocket : public link::CProxySocket, private sign::ISignExchange
   int StartSign(const std::vector<SignCentre>& addresses, const std::string& user, int loginType,
                 uint32_t service, const Bytes& password, HWND ownerWindow, const ProxyInfo& proxy,
                 SignResultCallback callback);
+  // A password change at one sign centre: service 1400, the new password
+  // travelling in the 1251. The same results as StartSign.
+  int StartChangePassword(const std::string& host, int port, const std::string& user, int loginType,
+                          const Bytes& password, const Bytes& newPassword, HWND ownerWindow, const ProxyInfo& proxy,
+                          SignResultCallback callback);
   void Close() override;
   State state() const { return state_; }
+  // The local address and port of the connection the exchange ran on, in
+  // network byte order (0 before it connected).
+  uint32_t localAddress() const { return localAddress_; }
+  uint16_t localPort() const { return localPort_; }
 
  protected:
   void OnConnected(int error, bool hadNegotiator) override;
@@ -57,6 +66,8 @@ class CVantorSignSocket : public link::CProxySocket, private sign::ISignExchange
   void OnMessage(const std::string& text) override;
   void OnResult(int kind, sign::Bytes data) override;
 
+  int Start(const std::vector<SignCentre>& addresses, sign::CSignExchange::Request request, HWND ownerWindow,
+            const ProxyInfo& proxy, SignResultCallback callback);
   int TryNext(int lastError);
   void StartExchange();
   void FailWith(const std::string& text);
@@ -72,6 +83,8 @@ class CVantorSignSocket : public link::CProxySocket, private sign::ISignExchange
   SignResultCallback callback_;
   std::vector<Bytes> queue_;
   size_t headSent_ = 0;
+  uint32_t localAddress_ = 0;
+  uint16_t localPort_ = 0;
 };
 
 // The texts of a failed connection: table A 13, 14 or 15, else 8.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "clock.h"
 #include "md5.h"
 #include "session_texts.h"
 #include "sign_data.h"
@@ -236,6 +237,18 @@ void CVantorSessionManager::StartNextSignIn() {
     giveBack();
     return;
   }
+  // Sign data of this user kept from an earlier sign-in serves at once.
+  if (s->cacheAllowed && !s->signOnly) {
+    Bytes cached = signCache_.ReadSign(altSign, loginType, signer->user, signer->password, s->service,
+                                       wp::CurrentClock().UnixSeconds());
+    if (!cached.empty()) {
+      lock.unlock();
+      SignCompleted(signer, 0, std::move(cached), true);
+      lock.lock();
+      giveBack();
+      return;
+    }
+  }
   std::vector<SignCentre> centres;
   for (int i = 0; i < count; ++i)
     centres.push_back({std::string(addresses[i].host, strnlen(addresses[i].host, sizeof addresses[i].host)),
@@ -295,7 +308,8 @@ void CVantorSessionManager::SignCompleted(CVantorSessionSigner* signer, int resu
   }
   uint32_t sessionId = s->id;
   if (result == 0) {
-    CompleteNormal(*s, std::move(data), fromCache);
+    if (s->signOnly) CompleteSignOnly(*s, std::move(data), *signer);
+    else CompleteNormal(*s, std::move(data), fromCache, signer);
     finish();
     return;
   }
@@ -342,7 +356,21 @@ void CVantorSessionManager::SignCompleted(CVantorSessionSigner* signer, int resu
   finish();
 }
 
-void CVantorSessionManager::CompleteNormal(SessionRecord& s, Bytes data, bool fromCache) {
+// The sign data goes to the owner with the local end of the sign
+// connection; the session ends with it.
+void CVantorSessionManager::CompleteSignOnly(SessionRecord& s, Bytes data, const CVantorSessionSigner& signer) {
+  s.ready = 1;
+  auto e = SessionEvent(s, VANTOR_SIGN_READY);
+  e->event.linkId = 0;
+  e->event.localAddress = signer.socket.localAddress();
+  e->event.localPort = signer.socket.localPort();
+  e->body = std::move(data);
+  QueueEvent(std::move(e));
+  RemoveSession(s.id);
+}
+
+void CVantorSessionManager::CompleteNormal(SessionRecord& s, Bytes data, bool fromCache,
+                                           const CVantorSessionSigner* signer) {
   SignDataView v = ReadSignData(data.data(), data.size());
   // Sign data that cannot travel in one log-in fragment is no use either.
   bool usable = v.valid && kLoginHeadSize + data.size() <= 0xFFFF;
@@ -357,6 +385,9 @@ void CVantorSessionManager::CompleteNormal(SessionRecord& s, Bytes data, bool fr
     EndSession(s, VANTOR_SESSION_FAILED, GetCommErrorText(usable ? kCommNoServiceServer : kCommBadSignData), false);
     return;
   }
+  if (!fromCache && signer)
+    signCache_.WriteSign(signer->altSign, signer->loginType, signer->user, signer->password, s.service, data,
+                         wp::CurrentClock().UnixSeconds());
   const SignServer& chosen = v.servers.front();
   if (chosen.key != 0) {
     if (CVantorConnection* link = FindLinkByKey(chosen.key)) {

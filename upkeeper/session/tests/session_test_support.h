@@ -121,6 +121,7 @@ class EventWindow : public CMessageWindow {
     requestMessage = RegisterWindowMessage(kVantorRequestEventMessage);
     notifyMessage = RegisterWindowMessage("Sign Server Notify");
     textMessage = RegisterWindowMessage("Sign Server Message");
+    passwordMessage = RegisterWindowMessage(kVantorChangePasswordMessage);
     CreateMessageWindow("session test owner");
   }
   ~EventWindow() override { DestroyWindow(); }
@@ -136,6 +137,11 @@ class EventWindow : public CMessageWindow {
     }
     if (message == WM_USER + 7) {
       ++probes;
+      return 0;
+    }
+    if (message == passwordMessage) {
+      std::lock_guard lock(mu);
+      passwordTexts.emplace_back(reinterpret_cast<const char*>(wParam));
       return 0;
     }
     if (message == notifyMessage) {
@@ -172,10 +178,11 @@ class EventWindow : public CMessageWindow {
   std::vector<SeenEvent> events;
   std::vector<uint32_t> notices;
   std::vector<std::string> messages;
+  std::vector<std::string> passwordTexts;  // ends of password changes
   bool claim = true;
   std::atomic<int> probes{0};
   std::function<void(VantorEvent&)> onEvent;
-  UINT sessionMessage, signMessage, requestMessage, notifyMessage, textMessage;
+  UINT sessionMessage, signMessage, requestMessage, notifyMessage, textMessage, passwordMessage;
 };
 
 // Any session object with OnBytes and Finished, served on a loopback
