@@ -11,6 +11,7 @@
 #include "session_texts.h"
 #include "text_codec.h"
 #include "vantor_connection.h"
+#include "vantor_login.h"
 #include "vantor_packet_socket.h"
 #include "vantor_packing.h"
 #include "vantor_signer.h"
@@ -167,6 +168,7 @@ void CVantorSessionManager::FreeAll() {
   requests_.clear();
   events_.clear();
   packets_.clear();
+  signedStarts_.clear();
   liveSinks_.clear();
   for (CVantorSessionSigner* s : retiredSigners_) delete s;
   for (CVantorSessionSigner* s : passwordChanges_) delete s;
@@ -793,11 +795,37 @@ int CVantorSessionManager::RequestSignature(uint32_t* sessionId, uint32_t servic
 
 // The signed and alternative forms are not offered yet: they are refused
 // as a bad argument.
-int CVantorSessionManager::OpenSignedSession(const void*, int, const char*, int, uint16_t, uint32_t, uint32_t,
-                                             uint32_t*, int, HWND, IVantorEventSink*, VantorCallback, uint32_t, int,
-                                             int, int, const uint32_t*) {
-  return VANTOR_E_ARGUMENT;
+// A session with sign data the caller already holds: the worker logs it in
+// at the given host without a sign-in.
+int CVantorSessionManager::OpenSignedSession(const void* signData, int signDataLength, const char* host, int port,
+                                             uint16_t serverKey, uint32_t service, uint32_t param,
+                                             uint32_t* sessionId, int logonTimeoutSeconds, HWND window,
+                                             IVantorEventSink* sink, VantorCallback callback, uint32_t cookie,
+                                             int notifyOnClose, int acceptServerRequests, int count,
+                                             const uint32_t* services) {
+  // Sign data that cannot travel in one log-in fragment is refused here.
+  if (!signData || signDataLength < 0 || !host ||
+      kLoginHeadSize + uint64_t(uint32_t(signDataLength)) > 0xFFFF)
+    return VANTOR_E_ARGUMENT;
+  std::lock_guard lock(mu_);
+  int error = Open(service, param, sessionId, logonTimeoutSeconds, {window, sink, callback, cookie}, notifyOnClose,
+                   acceptServerRequests, count, services, false);
+  if (error) return error;
+  SessionRecord* s = FindSession(*sessionId);
+  s->cacheAllowed = 0;
+  s->signStarted = 1;
+  SignedStart start;
+  start.sessionId = s->id;
+  const auto* bytes = static_cast<const uint8_t*>(signData);
+  start.data.assign(bytes, bytes + signDataLength);
+  start.host = host;
+  start.port = port;
+  start.serverKey = serverKey;
+  signedStarts_.push_back(std::move(start));
+  PostWorker(kWorkerStartSigned);
+  return VANTOR_OK;
 }
+
 int CVantorSessionManager::OpenSessionAltSign(uint32_t, uint32_t, uint32_t*, int, HWND, IVantorEventSink*,
                                               VantorCallback, uint32_t, int, int, int, const uint32_t*) {
   return VANTOR_E_ARGUMENT;

@@ -116,6 +116,15 @@ struct RequestWaiter {
   Bytes reply;
 };
 
+// A session opened with sign data the caller holds, for the worker.
+struct SignedStart {
+  uint32_t sessionId = 0;
+  Bytes data;
+  std::string host;  // code-page bytes
+  int port = 0;
+  uint16_t serverKey = 0;
+};
+
 // An event and the body it owns.
 struct QueuedEvent {
   VantorEvent event{};
@@ -290,6 +299,7 @@ class CVantorSessionManager : public IVantorSession, public IVantorEventSink {
   std::unordered_map<uint32_t, RequestWaiter> requestWaiters_;
   std::deque<std::unique_ptr<QueuedEvent>> events_;
   std::deque<QueuedPacket> packets_;
+  std::deque<SignedStart> signedStarts_;
   std::vector<std::unique_ptr<CVantorConnection>> links_;
   std::vector<std::unique_ptr<CVantorConnection>> retiredLinks_;
   std::vector<CVantorSessionSigner*> retiredSigners_;

@@ -35,7 +35,7 @@ class CVantorThread : public CWinThread {
       case kWorkerStartSignIn: manager_.ReapRetired(); manager_.StartNextSignIn(); return TRUE;
       case kWorkerSend: manager_.ReapRetired(); manager_.SendQueued(); return TRUE;
       case kWorkerCloseUnused: manager_.ReapRetired(); manager_.CloseUnusedLinks(); return TRUE;
-      case kWorkerStartSigned: manager_.ReapRetired(); return TRUE;
+      case kWorkerStartSigned: manager_.ReapRetired(); manager_.StartSignedSessions(); return TRUE;
       default: return FALSE;
     }
   }
@@ -288,6 +288,46 @@ void CVantorSessionManager::StartNextSignIn() {
   }
   ReleaseSigner();
   PostWorker(kWorkerStartSignIn);
+}
+
+// Sessions opened with sign data the caller holds: no sign-in, straight to
+// the link that serves the service, the link of the server key, or a new
+// one at the given host.
+void CVantorSessionManager::StartSignedSessions() {
+  SocketDepthGuard depth;
+  std::lock_guard lock(mu_);
+  std::deque<SignedStart> starts;
+  starts.swap(signedStarts_);
+  for (SignedStart& start : starts) {
+    SessionRecord* s = FindSession(start.sessionId);
+    if (!s) continue;
+    CVantorConnection* link = nullptr;
+    for (auto& l : links_)
+      if (l->Serves(s->service)) {
+        link = l.get();
+        break;
+      }
+    if (!link && start.serverKey != 0) {
+      link = FindLinkByKey(start.serverKey);
+      if (link && !link->Serves(s->service)) link->serviceSet.push_back(s->service);
+    }
+    if (link) {
+      s->linkId = link->linkId;
+      if (link->loggedIn()) {
+        s->ready = 1;
+        s->logonTimeout = 0;
+        auto e = SessionEvent(*s, VANTOR_SESSION_READY);
+        FillServer(e->event, *link);
+        QueueEvent(std::move(e));
+      }
+      continue;
+    }
+    SignServer server;
+    server.key = start.serverKey;
+    server.port = uint32_t(start.port);
+    server.address = start.host;
+    AttachNewLink(*s, std::move(start.data), server, false);
+  }
 }
 
 void CVantorSessionManager::SignCompleted(CVantorSessionSigner* signer, int result, Bytes data, bool fromCache) {

@@ -43,6 +43,58 @@ TEST_F(SessionSignForms, RequestSignatureHandsOverTheSignDataAndTheLocalEnd) {
   EXPECT_EQ(window.events.size(), 1u);
 }
 
+TEST_F(SessionSignForms, SignedSessionLogsInWithoutASignIn) {
+  Start();
+  uint32_t id = 0;
+  ASSERT_EQ(session->RequestSignature(&id, 51000, 30, window.m_hWnd, nullptr, nullptr, 0), 0);
+  ASSERT_TRUE(WaitForEvent(VANTOR_SIGN_READY));
+  std::vector<uint8_t> signData = window.Of(VANTOR_SIGN_READY)[0].body;
+
+  uint32_t signed_ = 0;
+  ASSERT_EQ(session->OpenSignedSession(signData.data(), int(signData.size()), address.c_str(), servicePeer->port(),
+                                       0, 51000, 0, &signed_, 30, window.m_hWnd, nullptr, nullptr, 0, 1, 1, 0,
+                                       nullptr),
+            0);
+  ASSERT_TRUE(WaitForEvent(VANTOR_SESSION_READY)) << ::testing::PrintToString(window.Types());
+  SeenEvent up = window.Of(VANTOR_SESSION_READY)[0];
+  EXPECT_EQ(up.event.sessionId, signed_);
+  EXPECT_EQ(up.event.serverPort, servicePeer->port());
+  EXPECT_EQ(up.body, signData);
+  EXPECT_EQ(signPeer->accepted(), 1) << "only the signature asked the sign centre";
+  uint32_t r = 0;
+  uint8_t data[3] = {1, 2, 3};
+  ASSERT_EQ(session->SendRequest(signed_, 51000, &r, data, 3, 30, 0, window.m_hWnd, nullptr, nullptr, 0, 0, 0), 0);
+  ASSERT_TRUE(WaitForEvent(VANTOR_REQUEST_REPLY));
+  EXPECT_EQ(window.Of(VANTOR_REQUEST_REPLY)[0].body, std::vector<uint8_t>(data, data + 3));
+
+  // Sign data that cannot travel in one log-in fragment, and other bad
+  // arguments, are refused at once.
+  std::vector<uint8_t> tooLong(65535 - 84 + 1, 0);
+  HWND w = window.m_hWnd;
+  struct Case {
+    const char* name;
+    std::function<int(uint32_t*)> call;
+  } cases[] = {
+      {"too long", [&](uint32_t* id) { return session->OpenSignedSession(tooLong.data(), int(tooLong.size()), "h", 1, 0, 51000, 0, id, 0, w, nullptr, nullptr, 0, 0, 0, 0, nullptr); }},
+      {"no data", [&](uint32_t* id) { return session->OpenSignedSession(nullptr, 10, "h", 1, 0, 51000, 0, id, 0, w, nullptr, nullptr, 0, 0, 0, 0, nullptr); }},
+      {"negative length", [&](uint32_t* id) { return session->OpenSignedSession(signData.data(), -1, "h", 1, 0, 51000, 0, id, 0, w, nullptr, nullptr, 0, 0, 0, 0, nullptr); }},
+      {"service 0", [&](uint32_t* id) { return session->OpenSignedSession(signData.data(), 10, "h", 1, 0, 0, 0, id, 0, w, nullptr, nullptr, 0, 0, 0, 0, nullptr); }},
+      {"no owner", [&](uint32_t* id) { return session->OpenSignedSession(signData.data(), 10, "h", 1, 0, 51000, 0, id, 0, 0, nullptr, nullptr, 0, 0, 0, 0, nullptr); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    uint32_t none = 0;
+    EXPECT_EQ(c.call(&none), -102);
+    EXPECT_EQ(none, 0u);
+  }
+  std::vector<uint8_t> longest(65535 - 84, 0);
+  uint32_t fits = 0;
+  EXPECT_EQ(session->OpenSignedSession(longest.data(), int(longest.size()), "127.0.0.1", 1, 0, 51009, 0, &fits, 0, w,
+                                       nullptr, nullptr, 0, 0, 0, 0, nullptr),
+            0);
+  session->CloseSession(fits);
+}
+
 TEST_F(SessionSignForms, RequestSignatureRefusedOrTimedOutEndsWithASignEvent) {
   sign.passwords["10001"] = "another";
   Start();
