@@ -4,6 +4,7 @@
 #include <netdb.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -466,6 +467,37 @@ void LoadSignCenterText(std::vector<SignCenterService>& table, std::string text,
       }
     }
   }
+}
+
+Bytes BuildLocalSignData(uint32_t service, const std::vector<SignServerBytes>& servers, const std::string& text1,
+                         const std::string& text2, uint32_t hhmmss, uint32_t yyyymmdd) {
+  std::string first = text1.substr(0, strnlen(text1.c_str(), text1.size()));
+  uint64_t grant = 107 + 65 * uint64_t(servers.size());
+  Bytes out(size_t(grant) + first.size() + 5, 0);
+  uint8_t* p = out.data();
+  StoreU32LE(p, uint32_t(grant));
+  StoreU32LE(p + 4, hhmmss);
+  StoreU32LE(p + 8, yyyymmdd);
+  // The user number is text2 read as a decimal number, when it is one.
+  uint64_t number = 0;
+  bool digits = !text2.empty() && text2.size() <= 20;
+  for (char c : text2) {
+    if (c < '0' || c > '9') {
+      digits = false;
+      break;
+    }
+    number = number * 10 + uint64_t(c - '0');
+  }
+  StoreU32LE(p + 12, digits ? uint32_t(number) : 0);
+  std::memcpy(p + 16, text2.data(), std::min<size_t>(text2.size(), 50));
+  StoreU32LE(p + 71, service);
+  p[88] = 2;
+  std::memcpy(p + 89, first.data(), std::min<size_t>(first.size(), 4));
+  StoreU16LE(p + 99, uint16_t(servers.size()));
+  for (size_t i = 0; i < servers.size(); ++i) std::memcpy(p + 101 + 65 * i, servers[i].data(), 65);
+  StoreU32LE(p + grant, uint32_t(first.size() + 5));
+  std::memcpy(p + grant + 4, first.data(), first.size());
+  return out;
 }
 
 void LoadSignCenterXml(std::vector<SignCenterService>& table, const char* path, const HostResolver& resolve) {

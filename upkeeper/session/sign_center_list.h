@@ -24,6 +24,8 @@
 
 namespace quill::vantor {
 
+using Bytes = std::vector<uint8_t>;
+
 enum XmlKind : int {
   kXmlDocument = 1,
   kXmlElement = 2,
@@ -87,6 +89,13 @@ void LoadSignCenterText(std::vector<SignCenterService>& table, std::string text,
 // nothing.
 void LoadSignCenterXml(std::vector<SignCenterService>& table, const char* path,
                        const HostResolver& resolve = ResolveHostIPv4);
+// Sign data built here instead of at a sign centre, from the list's
+// records of a service, 107 + 65·n + strlen(text1) + 5 bytes: the grant
+// part carries the clock, the user number and text (text2), the service
+// and the records; the completion part carries text1.
+Bytes BuildLocalSignData(uint32_t service, const std::vector<SignServerBytes>& servers, const std::string& text1,
+                         const std::string& text2, uint32_t hhmmss, uint32_t yyyymmdd);
+
 // The whole file in chunks of chunkSize - 1 bytes, NUL-terminated; true
 // when any byte was read.
 bool ReadListFile(const char* path, std::string& text, size_t chunkSize = 4096);

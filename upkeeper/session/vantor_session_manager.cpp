@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "clock.h"
 #include "info_popup.h"
 #include "object.h"
 #include "session_texts.h"
@@ -296,6 +297,14 @@ void CVantorSessionManager::LoadSignCenterList(const char* path) {
   LoadSignCenterXml(loaded, path);
   std::lock_guard lock(mu_);
   signCenterList_ = std::move(loaded);
+}
+
+Bytes CVantorSessionManager::BuildLocalSignData(uint32_t service) {
+  std::vector<SignServerBytes> servers;
+  for (const SignCenterService& e : signCenterList_)
+    if (e.service == service) servers = e.servers;
+  return quill::vantor::BuildLocalSignData(service, servers, "", "", uint32_t(wp::MarketHms()),
+                                           uint32_t(wp::MarketDate()));
 }
 
 int CVantorSessionManager::IsSignCenterListLoaded() {

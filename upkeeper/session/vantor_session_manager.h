@@ -200,6 +200,8 @@ class CVantorSessionManager : public IVantorSession, public IVantorEventSink {
   int ChangePassword(const char* host, int port, const char* user, int loginType, const char* password,
                      const char* newPassword, HWND window);
   void LoadSignCenterList(const char* path);
+  // Sign data of a service from the loaded sign-centre list.
+  Bytes BuildLocalSignData(uint32_t service);
   int IsSignCenterListLoaded();
 
   // Tests put a scripted stream under every socket of the library (null:

@@ -33,13 +33,48 @@ std::string SignConnectFailureText(int error) {
   return WithNumber(GetSignErrorText(code), error);
 }
 
+// The hidden window local answers are posted to.
+class CVantorSignSocket::NotifyWindow : public CMessageWindow {
+ public:
+  explicit NotifyWindow(CVantorSignSocket& socket) : socket_(socket) {}
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message != WM_USER + 100) return CMessageWindow::WindowProc(message, wParam, lParam);
+    SignResultCallback deliver = std::move(socket_.callback_);
+    socket_.callback_ = nullptr;
+    Bytes data = std::move(socket_.pending_);
+    socket_.pending_.clear();
+    if (deliver) deliver(socket_.pendingKind_, std::move(data));
+    return 0;
+  }
+
+ private:
+  CVantorSignSocket& socket_;
+};
+
+void CVantorSignSocket::PostLocalResult(int kind, Bytes data, SignResultCallback callback) {
+  CProxySocket::Close();
+  exchange_.Close();
+  state_ = kFinished;
+  callback_ = std::move(callback);
+  pendingKind_ = kind;
+  pending_ = std::move(data);
+  if (!notify_) {
+    notify_ = std::make_unique<NotifyWindow>(*this);
+    notify_->CreateMessageWindow("");
+  }
+  notify_->PostMessage(WM_USER + 100);
+}
+
 CVantorSignSocket::CVantorSignSocket(link::RawSocketFactory factory)
     : CProxySocket(std::move(factory)), exchange_(*this) {
   NotifyMessage();
   MessageMessage();
 }
 
-CVantorSignSocket::~CVantorSignSocket() { CProxySocket::Close(); }
+CVantorSignSocket::~CVantorSignSocket() {
+  CProxySocket::Close();
+  if (notify_) notify_->DestroyWindow();
+}
 
 void CVantorSignSocket::SyncState() {
   switch (exchange_.state()) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,10 @@ class CVantorSignSocket : public link::CProxySocket, private sign::ISignExchange
   int StartChangePassword(const std::string& host, int port, const std::string& user, int loginType,
                           const Bytes& password, const Bytes& newPassword, HWND ownerWindow, const ProxyInfo& proxy,
                           SignResultCallback callback);
+  // An answer made without a sign centre (from the sign-centre list): it
+  // reaches the callback from a posted message of the thread that owns
+  // this socket, never from inside the call.
+  void PostLocalResult(int kind, Bytes data, SignResultCallback callback);
   void Close() override;
   State state() const { return state_; }
   // The local address and port of the connection the exchange ran on, in
@@ -83,6 +88,10 @@ class CVantorSignSocket : public link::CProxySocket, private sign::ISignExchange
   SignResultCallback callback_;
   std::vector<Bytes> queue_;
   size_t headSent_ = 0;
+  class NotifyWindow;
+  std::unique_ptr<NotifyWindow> notify_;
+  int pendingKind_ = 0;
+  Bytes pending_;
   uint32_t localAddress_ = 0;
   uint16_t localPort_ = 0;
 };

@@ -260,9 +260,21 @@ void CVantorSessionManager::StartNextSignIn() {
   signer->proxy = ChooseProxy(centres.front().host);
   // The restricted server port names no gateway for this library.
   signer->proxy.serverPort = 0;
-  int answer = signer->socket.StartSign(
-      centres, signer->user, loginType, s->service, signer->password, ownerWindow_, signer->proxy,
-      [this, signer](int kind, Bytes data) { SignCompleted(signer, kind, std::move(data), false); });
+  auto completion = [this, signer](int kind, Bytes data) { SignCompleted(signer, kind, std::move(data), false); };
+  int answer = 0;
+  if (signCenterListLoaded_) {
+    // A loaded sign-centre list answers for every sign centre.
+    Bytes local = BuildLocalSignData(s->service);
+    if (ReadSignData(local.data(), local.size()).servers.empty()) {
+      std::string text = "服务[" + std::to_string(s->service) + "]不被支持，没有可用的服务器";
+      signer->socket.PostLocalResult(1, Bytes(text.begin(), text.end()), completion);
+    } else {
+      signer->socket.PostLocalResult(0, std::move(local), completion);
+    }
+  } else {
+    answer = signer->socket.StartSign(centres, signer->user, loginType, s->service, signer->password, ownerWindow_,
+                                      signer->proxy, completion);
+  }
   giveBack();
   if (answer == 0) return;
   // The start failed at once: retried after the delay, or the end.

@@ -264,3 +264,37 @@ TEST_F(SessionPasswordChange, RefusalAndBadArgumentsReachTheWindowOrTheCaller) {
 
 }  // namespace
 }  // namespace quill::vantor::testing
+
+namespace quill::vantor::testing {
+namespace {
+
+using SessionSignList = SessionSignCache;
+
+TEST_F(SessionSignList, ALoadedListAnswersForTheSignCentre) {
+  Start();
+  std::string list = "<fakesigncenter><service id=\"51000\">"
+                     "<server id=\"5\" port=\"" + std::to_string(servicePeer->port()) + "\" ip=\"" + address +
+                     "\" name=\"一\"/><server id=\"6\" port=\"1\" ip=\"" + address + "\"/>"
+                     "</service></fakesigncenter>";
+  std::ofstream(folder / "list.xml") << list;
+  EXPECT_EQ(library->IsSignCenterListLoaded(), 0);
+  library->LoadSignCenterList((folder / "list.xml").c_str());
+  EXPECT_NE(library->IsSignCenterListLoaded(), 0);
+
+  uint32_t id = Open();
+  ASSERT_TRUE(WaitForEvent(VANTOR_SESSION_READY)) << ::testing::PrintToString(window.Types());
+  SeenEvent up = window.Of(VANTOR_SESSION_READY)[0];
+  EXPECT_EQ(up.event.sessionId, id);
+  EXPECT_EQ(up.event.serverKey, 5);
+  ASSERT_GE(up.body.size(), 101u);
+  EXPECT_EQ(LoadU16LE(up.body.data() + 99), 2);
+
+  // A service the list does not name fails without a socket.
+  Open(30, 52000);
+  ASSERT_TRUE(WaitForEvent(VANTOR_SESSION_FAILED));
+  EXPECT_EQ(window.Of(VANTOR_SESSION_FAILED)[0].text(), "服务[52000]不被支持，没有可用的服务器");
+  EXPECT_EQ(signPeer->accepted(), 0);
+}
+
+}  // namespace
+}  // namespace quill::vantor::testing

@@ -6,6 +6,7 @@
 
 #include "byte_io.h"
 #include "sign_center_list.h"
+#include "sign_data.h"
 
 namespace quill::vantor {
 namespace {
@@ -147,6 +148,40 @@ TEST(XmlParser, PatternsOfTheAttributeLookup) {
     SCOPED_TRACE(std::string(c.pattern) + " " + c.name);
     EXPECT_EQ(XmlPatternMatch(c.pattern, c.name), c.match);
   }
+}
+
+}  // namespace
+}  // namespace quill::vantor
+
+namespace quill::vantor {
+namespace {
+
+TEST(LocalSignData, CarriesTheListsRecordsAndIsValid) {
+  std::vector<SignServerBytes> servers(3);
+  for (size_t i = 0; i < servers.size(); ++i) servers[i].fill(uint8_t(0x30 + i));
+  Bytes d = BuildLocalSignData(51000, servers, "text one", "12345", 93015, 20260101);
+  ASSERT_EQ(d.size(), 107 + 195 + std::strlen("text one") + 5);
+  SignDataView v = ReadSignData(d.data(), d.size());
+  ASSERT_TRUE(v.valid);
+  EXPECT_EQ(v.grantLength, 107u + 195);
+  EXPECT_EQ(v.userNumber, 12345u);
+  EXPECT_EQ(v.user, "12345");
+  ASSERT_EQ(v.servers.size(), 3u);
+  EXPECT_EQ(LoadU16LE(d.data() + 99), 3);
+  EXPECT_EQ(LoadU32LE(d.data() + 4), 93015u);
+  EXPECT_EQ(LoadU32LE(d.data() + 8), 20260101u);
+  EXPECT_EQ(LoadU32LE(d.data() + 71), 51000u);
+  EXPECT_EQ(d[88], 2);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(d.data() + 89), 4), "text");
+  EXPECT_EQ(std::memcmp(d.data() + 101 + 65, servers[1].data(), 65), 0);
+  EXPECT_STREQ(reinterpret_cast<const char*>(d.data() + 107 + 195 + 4), "text one");
+
+  Bytes empty = BuildLocalSignData(7, {}, "", "not a number", 0, 0);
+  EXPECT_EQ(empty.size(), 112u);
+  SignDataView e = ReadSignData(empty.data(), empty.size());
+  EXPECT_TRUE(e.valid);
+  EXPECT_EQ(e.userNumber, 0u);
+  EXPECT_TRUE(e.servers.empty());
 }
 
 }  // namespace
