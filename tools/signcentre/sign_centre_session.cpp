@@ -1,5 +1,7 @@
 #include "sign_centre_session.h"
 
+#include <random>
+
 namespace quill::signcentre {
 namespace {
 
@@ -118,15 +120,22 @@ void CSignCentreSession::OnSignOn(const Bytes& message, Bytes& out) {
   sign::ReplyOptions o;
   o.spoilDigest = script_.outcome == Outcome::kBadDigestFirst;
   AppendNotices(out);
-  Append(out, sign::BuildSignatureReply(first, signOn_.randomKey, o));
+  if (signOn_.modeValue != 0) {
+    std::random_device random;
+    for (uint8_t& b : newKey_) b = uint8_t(random());
+    if (script_.onKeyIssued) script_.onKeyIssued(Bytes(newKey_, newKey_ + sizeof newKey_));
+    Append(out, sign::BuildKeyedSignatureReply(newKey_, first, signOn_.randomKey, o));
+  } else {
+    Append(out, sign::BuildSignatureReply(first, signOn_.randomKey, o));
+  }
   AppendNotices(out);
   SetState(State::kAwaitSecond);
 }
 
 void CSignCentreSession::OnSecond(const sign::Header& h, const Bytes& message, Bytes& out) {
-  bool fine = h.type == sign::kApplyRequest
-                  ? sign::OpenApply(message, signOn_.randomKey)
-                  : sign::OpenPasswordRequest(message, signOn_.randomKey, newPassword_);
+  bool fine = h.type != sign::kApplyRequest ? sign::OpenPasswordRequest(message, signOn_.randomKey, newPassword_)
+              : signOn_.modeValue != 0      ? sign::OpenKeyedApply(message, signOn_.randomKey, newKey_)
+                                            : sign::OpenApply(message, signOn_.randomKey);
   if (!fine) {
     Refuse("请求校验错误", 15, out);
     return;

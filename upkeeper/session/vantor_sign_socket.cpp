@@ -88,14 +88,20 @@ void CVantorSignSocket::SyncState() {
 
 int CVantorSignSocket::StartSign(const std::vector<SignCentre>& addresses, const std::string& user, int loginType,
                                  uint32_t service, const Bytes& password, HWND ownerWindow, const ProxyInfo& proxy,
-                                 SignResultCallback callback) {
+                                 SignResultCallback callback, uint16_t modeValue, const uint8_t* suppliedKey,
+                                 std::function<void(const uint8_t* key)> keyCallback) {
   sign::CSignExchange::Request r;
   r.loginCode = uint8_t(loginType);
   r.account = user.substr(0, sign::kMaxAccountLength);
   r.serviceId = service;
   r.cipherKey = password;
+  r.modeValue = modeValue;
   if (user.empty() || loginType == 99) r.serviceId = 0;
-  return Start(addresses, std::move(r), ownerWindow, proxy, std::move(callback));
+  int answer = Start(addresses, std::move(r), ownerWindow, proxy, std::move(callback));
+  modeValue_ = modeValue;
+  if (suppliedKey) std::memcpy(suppliedKey_, suppliedKey, sizeof suppliedKey_);
+  keyCallback_ = std::move(keyCallback);
+  return answer;
 }
 
 int CVantorSignSocket::StartChangePassword(const std::string& host, int port, const std::string& user,
@@ -119,6 +125,9 @@ int CVantorSignSocket::Start(const std::vector<SignCentre>& addresses, sign::CSi
   queue_.clear();
   headSent_ = 0;
   state_ = kIdle;
+  modeValue_ = 0;
+  std::memset(suppliedKey_, 0, sizeof suppliedKey_);
+  keyCallback_ = nullptr;
   if (!callback || addresses.empty() || request.serviceId == 0 || !ownerWindow) return 1;
   addresses_ = addresses;
   owner_ = ownerWindow;
@@ -158,8 +167,11 @@ void CVantorSignSocket::FailWith(const std::string& text) {
 void CVantorSignSocket::StartExchange() {
   // The local end, as a sign-only session hands it on with its sign data.
   LocalName(localAddress_, localPort_);
+  // The keyed exchange opens with the supplied key, the others with a
+  // fresh one.
   uint8_t key[sign::kRandomKeySize] = {};
-  RandomBytes(key, sizeof key);
+  if (modeValue_ != 0) std::memcpy(key, suppliedKey_, sizeof key);
+  else RandomBytes(key, sizeof key);
   exchange_.OnConnected(uint32_t(wp::MarketHms()), uint32_t(wp::MarketDate()), key);
   SyncState();
 }
@@ -276,6 +288,10 @@ void CVantorSignSocket::OnMessage(const std::string& text) {
   char* copy = new char[utf8.size() + 1];
   std::memcpy(copy, utf8.c_str(), utf8.size() + 1);
   if (!::SendMessage(owner_, MessageMessage(), WPARAM(copy), 0) && !IsWindow(owner_)) delete[] copy;
+}
+
+void CVantorSignSocket::OnNewKey(const uint8_t key[sign::kRandomKeySize]) {
+  if (keyCallback_) keyCallback_(key);
 }
 
 void CVantorSignSocket::OnResult(int kind, sign::Bytes data) {

@@ -36,9 +36,12 @@ class CVantorSignSocket : public link::CProxySocket, private sign::ISignExchange
   // The normal exchange. 0: a connection attempt is under way; 1: an
   // argument is missing or wrong; else the WinSock error of the last
   // attempt. The proxy record is copied.
+  // A nonzero mode value makes it the keyed exchange: the supplied key is
+  // the session key, and the new key of the answer goes to keyCallback.
   int StartSign(const std::vector<SignCentre>& addresses, const std::string& user, int loginType,
                 uint32_t service, const Bytes& password, HWND ownerWindow, const ProxyInfo& proxy,
-                SignResultCallback callback);
+                SignResultCallback callback, uint16_t modeValue = 0, const uint8_t* suppliedKey = nullptr,
+                std::function<void(const uint8_t* key)> keyCallback = {});
   // A password change at one sign centre: service 1400, the new password
   // travelling in the 1251. The same results as StartSign.
   int StartChangePassword(const std::string& host, int port, const std::string& user, int loginType,
@@ -70,6 +73,7 @@ class CVantorSignSocket : public link::CProxySocket, private sign::ISignExchange
   void OnNotice(uint32_t value) override;
   void OnMessage(const std::string& text) override;
   void OnResult(int kind, sign::Bytes data) override;
+  void OnNewKey(const uint8_t key[sign::kRandomKeySize]) override;
 
   int Start(const std::vector<SignCentre>& addresses, sign::CSignExchange::Request request, HWND ownerWindow,
             const ProxyInfo& proxy, SignResultCallback callback);
@@ -92,6 +96,9 @@ class CVantorSignSocket : public link::CProxySocket, private sign::ISignExchange
   std::unique_ptr<NotifyWindow> notify_;
   int pendingKind_ = 0;
   Bytes pending_;
+  uint16_t modeValue_ = 0;
+  uint8_t suppliedKey_[sign::kRandomKeySize] = {};
+  std::function<void(const uint8_t* key)> keyCallback_;
   uint32_t localAddress_ = 0;
   uint16_t localPort_ = 0;
 };

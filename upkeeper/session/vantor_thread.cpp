@@ -256,7 +256,7 @@ void CVantorSessionManager::StartNextSignIn() {
   uint8_t key[32] = {};
   uint32_t flags = 0;
   client->GetExtraSignData(key, &flags);
-  std::memset(key, 0, sizeof key);
+  uint16_t modeValue = uint16_t(flags & 0xFFFF);
   signer->proxy = ChooseProxy(centres.front().host);
   // The restricted server port names no gateway for this library.
   signer->proxy.serverPort = 0;
@@ -272,9 +272,13 @@ void CVantorSessionManager::StartNextSignIn() {
       signer->socket.PostLocalResult(0, std::move(local), completion);
     }
   } else {
+    // The client learns the new key of a keyed exchange, outside the lock.
+    auto released = [client](const uint8_t* newKey) { client->ReleaseExtraSignData(newKey); };
     answer = signer->socket.StartSign(centres, signer->user, loginType, s->service, signer->password, ownerWindow_,
-                                      signer->proxy, completion);
+                                      signer->proxy, completion, modeValue, modeValue ? key : nullptr,
+                                      modeValue ? released : std::function<void(const uint8_t*)>{});
   }
+  std::memset(key, 0, sizeof key);
   giveBack();
   if (answer == 0) return;
   // The start failed at once: retried after the delay, or the end.

@@ -4,6 +4,7 @@
 // test process, and a wait that serves the thread's messages.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <deque>
@@ -91,10 +92,18 @@ class TestClient : public IVantorClient {
   }
   int IncludeTestServers() override { return testServers; }
   void GetExtraSignData(uint8_t key[32], uint32_t* flags) override {
-    std::memset(key, 0, 32);
-    *flags = 0;
+    std::memcpy(key, extraKey.data(), 32);
+    *flags = extraFlags;
   }
-  void ReleaseExtraSignData(const uint8_t*) override {}
+  void ReleaseExtraSignData(const uint8_t* key) override {
+    std::lock_guard lock(keysMu);
+    releasedKeys.emplace_back(key, key + 32);
+  }
+  // The keyed exchange: a nonzero low half of the flags is its mode value.
+  std::array<uint8_t, 32> extraKey{};
+  uint32_t extraFlags = 0;
+  std::mutex keysMu;
+  std::vector<std::vector<uint8_t>> releasedKeys;
 };
 
 // An event as the receiver saw it, with a copy of its body.

@@ -95,6 +95,26 @@ TEST_F(SessionSignForms, SignedSessionLogsInWithoutASignIn) {
   session->CloseSession(fits);
 }
 
+TEST_F(SessionSignForms, KeyedSignInHandsTheNewKeyToTheClient) {
+  client.extraFlags = 0x10003;  // mode value 3
+  client.extraKey.fill(0x77);
+  std::mutex issuedMu;
+  std::vector<Bytes> issued;
+  sign.onKeyIssued = [&](const Bytes& key) {
+    std::lock_guard lock(issuedMu);
+    issued.push_back(key);
+  };
+  Start();
+  Open();
+  ASSERT_TRUE(WaitForEvent(VANTOR_SESSION_READY)) << ::testing::PrintToString(window.Types());
+  std::lock_guard lock(issuedMu);
+  ASSERT_EQ(issued.size(), 1u);
+  std::lock_guard keys(client.keysMu);
+  ASSERT_EQ(client.releasedKeys.size(), 1u);
+  EXPECT_EQ(client.releasedKeys[0], issued[0]);
+  EXPECT_NE(client.releasedKeys[0], Bytes(32, 0x77));
+}
+
 TEST_F(SessionSignForms, RequestSignatureRefusedOrTimedOutEndsWithASignEvent) {
   sign.passwords["10001"] = "another";
   Start();
