@@ -1,5 +1,7 @@
 #include "sign_centre_session.h"
 
+#include <algorithm>
+#include <cstring>
 #include <random>
 
 namespace quill::signcentre {
@@ -52,6 +54,13 @@ void CSignCentreSession::Refuse(const std::string& text, uint16_t code, Bytes& o
 }
 
 bool CSignCentreSession::Open(const Bytes& message, const std::string& password) {
+  // The alternative exchange (mode value 200, flag byte 0) is opened with
+  // the first four bytes of the password.
+  if (message.size() > 78 && (message[25] | message[26] << 8) == kAlternativeMode) {
+    uint8_t value[4] = {};
+    std::memcpy(value, password.data(), std::min<size_t>(password.size(), 4));
+    return message[78] == 0 && sign::OpenSignOn(message, value, 4, signOn_);
+  }
   const auto* key = reinterpret_cast<const uint8_t*>(password.data());
   if (sign::OpenSignOn(message, key, password.size(), signOn_)) return true;
   return password.empty() && sign::OpenSignOn(message, key, 0, signOn_, sign::EmptyKey::kNoBytes);

@@ -31,6 +31,9 @@ enum class Outcome {
   kClose,              // closes without a reply
 };
 
+// The mode value of the alternative exchange.
+inline constexpr uint16_t kAlternativeMode = 200;
+
 // The service a password change signs on to (the client's password service).
 inline constexpr uint32_t kPasswordChangeService = 1400;
 

@@ -802,10 +802,27 @@ int CVantorSessionManager::RequestSignature(uint32_t* sessionId, uint32_t servic
               true);
 }
 
-// The signed and alternative forms are not offered yet: they are refused
-// as a bad argument.
-// A session with sign data the caller already holds: the worker logs it in
-// at the given host without a sign-in.
+int CVantorSessionManager::RequestSignatureAltSign(uint32_t* sessionId, uint32_t service, int logonTimeoutSeconds,
+                                                   HWND window, IVantorEventSink* sink, VantorCallback callback,
+                                                   uint32_t cookie) {
+  return Open(service, 0, sessionId, logonTimeoutSeconds, {window, sink, callback, cookie}, 0, 0, 0, nullptr, true,
+              true);
+}
+
+// The alternative forms sign in by the alternative exchange.
+int CVantorSessionManager::OpenSessionAltSign(uint32_t service, uint32_t param, uint32_t* sessionId,
+                                              int logonTimeoutSeconds, HWND window, IVantorEventSink* sink,
+                                              VantorCallback callback, uint32_t cookie, int notifyOnClose,
+                                              int acceptServerRequests, int count, const uint32_t* services) {
+  return Open(service, param, sessionId, logonTimeoutSeconds, {window, sink, callback, cookie}, notifyOnClose,
+              acceptServerRequests, count, services, true);
+}
+
+int CVantorSessionManager::OpenSessionAltSignAndWait(uint32_t service, uint32_t* sessionId, int logonTimeoutSeconds,
+                                                     HWND window, char errorText[256], const char* waitText) {
+  return OpenAndWait(service, sessionId, logonTimeoutSeconds, window, errorText, waitText, true);
+}
+
 int CVantorSessionManager::OpenSignedSession(const void* signData, int signDataLength, const char* host, int port,
                                              uint16_t serverKey, uint32_t service, uint32_t param,
                                              uint32_t* sessionId, int logonTimeoutSeconds, HWND window,
@@ -833,20 +850,6 @@ int CVantorSessionManager::OpenSignedSession(const void* signData, int signDataL
   signedStarts_.push_back(std::move(start));
   PostWorker(kWorkerStartSigned);
   return VANTOR_OK;
-}
-
-int CVantorSessionManager::OpenSessionAltSign(uint32_t, uint32_t, uint32_t*, int, HWND, IVantorEventSink*,
-                                              VantorCallback, uint32_t, int, int, int, const uint32_t*) {
-  return VANTOR_E_ARGUMENT;
-}
-int CVantorSessionManager::RequestSignatureAltSign(uint32_t*, uint32_t, int, HWND, IVantorEventSink*,
-                                                   VantorCallback, uint32_t) {
-  return VANTOR_E_ARGUMENT;
-}
-int CVantorSessionManager::OpenSessionAltSignAndWait(uint32_t, uint32_t*, int, HWND, char errorText[256],
-                                                     const char*) {
-  if (errorText) errorText[0] = 0;
-  return VANTOR_E_ARGUMENT;
 }
 
 void CVantorSessionManager::Release(int) { Shutdown(); }

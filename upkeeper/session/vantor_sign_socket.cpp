@@ -15,6 +15,7 @@ namespace {
 
 // The service a password change asks the sign centre for.
 constexpr uint32_t kChangePasswordService = 1400;
+constexpr uint16_t kAlternativeMode = 200;
 
 UINT NotifyMessage() {
   static const UINT id = RegisterWindowMessage(kSignServerNotifyMessage);
@@ -99,6 +100,27 @@ int CVantorSignSocket::StartSign(const std::vector<SignCentre>& addresses, const
   if (user.empty() || loginType == 99) r.serviceId = 0;
   int answer = Start(addresses, std::move(r), ownerWindow, proxy, std::move(callback));
   modeValue_ = modeValue;
+  if (suppliedKey) std::memcpy(suppliedKey_, suppliedKey, sizeof suppliedKey_);
+  keyCallback_ = std::move(keyCallback);
+  return answer;
+}
+
+int CVantorSignSocket::StartAlternativeSign(const std::vector<SignCentre>& addresses, const std::string& user,
+                                            int loginType, uint32_t service, const uint8_t value[4],
+                                            const uint8_t* suppliedKey, HWND ownerWindow, const ProxyInfo& proxy,
+                                            SignResultCallback callback,
+                                            std::function<void(const uint8_t* key)> keyCallback) {
+  sign::CSignExchange::Request r;
+  r.loginCode = uint8_t(loginType);
+  r.account = user.substr(0, sign::kMaxAccountLength);
+  r.serviceId = service;
+  bool usable = value && (value[0] | value[1] | value[2] | value[3]) && suppliedKey && keyCallback;
+  if (usable) r.cipherKey.assign(value, value + 4);
+  r.modeValue = kAlternativeMode;
+  r.flag = 0;
+  if (!usable || user.empty() || loginType == 99) r.serviceId = 0;
+  int answer = Start(addresses, std::move(r), ownerWindow, proxy, std::move(callback));
+  modeValue_ = kAlternativeMode;
   if (suppliedKey) std::memcpy(suppliedKey_, suppliedKey, sizeof suppliedKey_);
   keyCallback_ = std::move(keyCallback);
   return answer;

@@ -42,6 +42,13 @@ class CVantorSignSocket : public link::CProxySocket, private sign::ISignExchange
                 uint32_t service, const Bytes& password, HWND ownerWindow, const ProxyInfo& proxy,
                 SignResultCallback callback, uint16_t modeValue = 0, const uint8_t* suppliedKey = nullptr,
                 std::function<void(const uint8_t* key)> keyCallback = {});
+  // The alternative exchange: mode value 200, opened with the 4 bytes of
+  // value (which must not be 0), flag byte 0; the supplied key and the key
+  // callback are required.
+  int StartAlternativeSign(const std::vector<SignCentre>& addresses, const std::string& user, int loginType,
+                           uint32_t service, const uint8_t value[4], const uint8_t* suppliedKey, HWND ownerWindow,
+                           const ProxyInfo& proxy, SignResultCallback callback,
+                           std::function<void(const uint8_t* key)> keyCallback);
   // A password change at one sign centre: service 1400, the new password
   // travelling in the 1251. The same results as StartSign.
   int StartChangePassword(const std::string& host, int port, const std::string& user, int loginType,

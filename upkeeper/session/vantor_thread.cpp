@@ -274,9 +274,17 @@ void CVantorSessionManager::StartNextSignIn() {
   } else {
     // The client learns the new key of a keyed exchange, outside the lock.
     auto released = [client](const uint8_t* newKey) { client->ReleaseExtraSignData(newKey); };
-    answer = signer->socket.StartSign(centres, signer->user, loginType, s->service, signer->password, ownerWindow_,
-                                      signer->proxy, completion, modeValue, modeValue ? key : nullptr,
-                                      modeValue ? released : std::function<void(const uint8_t*)>{});
+    if (altSign) {
+      uint8_t value[4] = {};
+      std::memcpy(value, signer->password.data(), std::min<size_t>(signer->password.size(), 4));
+      answer = signer->socket.StartAlternativeSign(centres, signer->user, loginType, s->service, value, key,
+                                                   ownerWindow_, signer->proxy, completion, released);
+      std::memset(value, 0, sizeof value);
+    } else {
+      answer = signer->socket.StartSign(centres, signer->user, loginType, s->service, signer->password,
+                                        ownerWindow_, signer->proxy, completion, modeValue, modeValue ? key : nullptr,
+                                        modeValue ? released : std::function<void(const uint8_t*)>{});
+    }
   }
   std::memset(key, 0, sizeof key);
   giveBack();

@@ -115,6 +115,38 @@ TEST_F(SessionSignForms, KeyedSignInHandsTheNewKeyToTheClient) {
   EXPECT_NE(client.releasedKeys[0], Bytes(32, 0x77));
 }
 
+TEST_F(SessionSignForms, AlternativeSignInOpensWithFourPasswordBytes) {
+  client.extraKey.fill(0x42);
+  std::atomic<int> issued{0};
+  sign.onKeyIssued = [&](const Bytes&) { ++issued; };
+  Start();
+  uint32_t id = 0;
+  ASSERT_EQ(session->OpenSessionAltSign(51000, 0, &id, 30, window.m_hWnd, nullptr, nullptr, 0, 1, 1, 0, nullptr), 0);
+  ASSERT_TRUE(WaitForEvent(VANTOR_SESSION_READY)) << ::testing::PrintToString(window.Types());
+  EXPECT_EQ(issued.load(), 1);
+  {
+    std::lock_guard keys(client.keysMu);
+    EXPECT_EQ(client.releasedKeys.size(), 1u);
+  }
+  // The waiting form and the sign-only form sign the same way.
+  uint32_t waited = 0;
+  char text[256] = "x";
+  EXPECT_EQ(session->OpenSessionAltSignAndWait(51001, &waited, 30, window.m_hWnd, text, "请稍候"), 0) << text;
+  uint32_t only = 0;
+  ASSERT_EQ(session->RequestSignatureAltSign(&only, 51000, 30, window.m_hWnd, nullptr, nullptr, 0), 0);
+  ASSERT_TRUE(WaitForEvent(VANTOR_SIGN_READY));
+  EXPECT_EQ(issued.load(), 3);
+
+  // A password whose first four bytes are all zero cannot open it.
+  client.password = "";
+  uint32_t refused = 0;
+  ASSERT_EQ(session->OpenSessionAltSign(51002, 0, &refused, 30, window.m_hWnd, nullptr, nullptr, 0, 1, 1, 0, nullptr),
+            0);
+  ASSERT_TRUE(WaitForEvent(VANTOR_SESSION_FAILED));
+  EXPECT_EQ(window.Of(VANTOR_SESSION_FAILED)[0].text(), "签名过程错误：");
+  EXPECT_EQ(issued.load(), 3);
+}
+
 TEST_F(SessionSignForms, RequestSignatureRefusedOrTimedOutEndsWithASignEvent) {
   sign.passwords["10001"] = "another";
   Start();
