@@ -3,6 +3,9 @@
 // a service server on loopback sockets of the test process.
 #include "session_fixture.h"
 
+#include <atomic>
+#include <thread>
+
 #include "info_wnd.h"
 
 namespace quill::vantor::testing {
@@ -180,6 +183,63 @@ TEST_F(SessionWaits, ClosingOneWaitingSessionKeepsAnothersReply) {
   EXPECT_EQ(reply, body);
   EXPECT_FALSE(session->IsSessionReady(a));
   EXPECT_TRUE(session->IsSessionReady(b));
+}
+
+}  // namespace
+}  // namespace quill::vantor::testing
+
+namespace quill::vantor::testing {
+namespace {
+
+using SessionClosing = SessionFixture;
+
+// The worker is held inside a sign-in's GetLoginInfo, so that what the
+// caller queues meanwhile stays queued.
+TEST_F(SessionClosing, CancelOfAQueuedRequestSendsNothingAndCloseAllEndsEverySession) {
+  Start();
+  uint32_t told = 0, silent = 0;
+  ASSERT_EQ(session->OpenSession(51000, 0, &told, 0, window.m_hWnd, nullptr, nullptr, 1, 1, 1, 0, nullptr), 0);
+  ASSERT_EQ(session->OpenSession(51000, 0, &silent, 0, window.m_hWnd, nullptr, nullptr, 2, 0, 1, 0, nullptr), 0);
+  ASSERT_TRUE(WaitForEvent(VANTOR_SESSION_READY, 2));
+
+  std::atomic<bool> release{false}, inside{false};
+  client.duringLogin = [&] {
+    inside = true;
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  };
+  uint32_t pending = 0;
+  ASSERT_EQ(session->OpenSession(51001, 0, &pending, 0, window.m_hWnd, nullptr, nullptr, 3, 0, 1, 0, nullptr), 0);
+  ASSERT_TRUE(WaitFor([&] { return inside.load(); }));
+  uint8_t data[4] = {1, 2, 3, 4};
+  uint32_t cancelled = 0, kept = 0;
+  ASSERT_EQ(session->SendRequest(told, 51000, &cancelled, data, 4, 0, 0, window.m_hWnd, nullptr, nullptr, 0, 0, 0), 0);
+  ASSERT_EQ(session->SendRequest(told, 51000, &kept, data, 4, 0, 0, window.m_hWnd, nullptr, nullptr, 0, 0, 0), 0);
+  session->CancelRequest(told, cancelled);
+  session->CloseAllSessions();
+  release = true;
+  ASSERT_TRUE(WaitFor([&] { return window.Has(VANTOR_SESSION_ENDED) && window.Has(VANTOR_SESSION_FAILED); }));
+  WaitFor([] { return false; }, 300);
+
+  // The logged-in session with notifyOnClose reports 103, the one without
+  // ends silently, the one still signing in reports 101; the queued
+  // request that stayed reports 307, the cancelled one nothing.
+  std::vector<SeenEvent> ended = window.Of(VANTOR_SESSION_ENDED), failed = window.Of(VANTOR_SESSION_FAILED);
+  ASSERT_EQ(ended.size(), 1u);
+  EXPECT_EQ(ended[0].event.sessionId, told);
+  EXPECT_EQ(ended[0].text(), "和服务器的连接中断");
+  EXPECT_EQ(ended[0].event.serviceId, 51000u);
+  ASSERT_EQ(failed.size(), 1u);
+  EXPECT_EQ(failed[0].event.sessionId, pending);
+  EXPECT_EQ(failed[0].text(), "和服务器的连接中断");
+  std::vector<SeenEvent> gone = window.Of(VANTOR_REQUEST_NO_SESSION);
+  ASSERT_EQ(gone.size(), 1u);
+  EXPECT_EQ(gone[0].event.requestId, kept);
+  for (const SeenEvent& e : window.events) EXPECT_NE(e.event.requestId, cancelled);
+  EXPECT_FALSE(Logged("request service=51000 id=" + std::to_string(cancelled)));
+  EXPECT_FALSE(Logged("control id=" + std::to_string(cancelled)));
+  EXPECT_FALSE(Logged("request service=51000 id=" + std::to_string(kept))) << "queued packets are dropped";
+  EXPECT_FALSE(session->HasServiceSession(51000));
+  EXPECT_FALSE(session->HasServiceSession(51001));
 }
 
 }  // namespace
