@@ -49,6 +49,13 @@ class IRawSocket {
   virtual bool Resolve(const std::string& host, uint32_t& ipv4) = 0;
   // Code-page text in UTF-16, for NTLM.
   virtual std::u16string Utf16FromCodePage(const std::string& text) const = 0;
+  // The local IPv4 address and port of the connection, in network byte
+  // order; false when the stream has none.
+  virtual bool LocalName(uint32_t& ipv4, uint16_t& port) {
+    ipv4 = 0;
+    port = 0;
+    return false;
+  }
 };
 
 using RawSocketFactory = std::function<std::unique_ptr<IRawSocket>(IRawSocketEvents& events)>;
@@ -63,6 +70,12 @@ class CProxySocket : public IProxyTransport, protected IRawSocketEvents {
   bool Create();
   virtual void Close();
   bool IsOpen() const { return raw_ && raw_->IsOpen(); }
+  // The local end of the connection (network byte order); false without one.
+  bool LocalName(uint32_t& ipv4, uint16_t& port) const {
+    ipv4 = 0;
+    port = 0;
+    return raw_ && raw_->LocalName(ipv4, port);
+  }
   // The subclass's reads and writes: would-block while a handshake runs.
   int Send(const uint8_t* data, int length);
   int Receive(uint8_t* data, int length);

@@ -96,8 +96,13 @@ CSignExchange::Verdict CSignExchange::OnHeader(const Header& h) {
     case kMessageReply:
     case kErrorReply:
       return Verdict::kContinue;
+    // The first part comes as 1101 from the normal exchange (mode value
+    // 0), as 1102 from the keyed one.
     case kSignatureReply:
-      if (state_ == State::kFirstSent) return Verdict::kContinue;
+      if (state_ == State::kFirstSent && request_.modeValue == 0) return Verdict::kContinue;
+      break;
+    case kKeyedSignatureReply:
+      if (state_ == State::kFirstSent && request_.modeValue != 0) return Verdict::kContinue;
       break;
     case kConfirmReply:
       if (state_ == State::kSecondSent) return Verdict::kContinue;
@@ -129,6 +134,7 @@ CSignExchange::Verdict CSignExchange::OnMessage(const Header& h, Bytes& body) {
       sink_.OnResult(kResultErrorReply, std::move(body));
       return Verdict::kStop;
     case kSignatureReply:
+    case kKeyedSignatureReply:
       return OnSignaturePart(h, body);
     case kConfirmReply:
       return OnConfirmation(h, body);
@@ -153,6 +159,16 @@ CSignExchange::Verdict CSignExchange::OnSignaturePart(const Header& h, Bytes& bo
     Fail(SignFailure::kUnknownHash);
     return Verdict::kStop;
   }
+  bool keyed = h.type == kKeyedSignatureReply;
+  if (keyed) {
+    // The new key, then the first part.
+    if (body.size() < kRandomKeySize) {
+      Fail(SignFailure::kBadLength);
+      return Verdict::kStop;
+    }
+    std::memcpy(newKey_, body.data(), kRandomKeySize);
+    body.erase(body.begin(), body.begin() + kRandomKeySize);
+  }
   // The first part's own length must lie inside what arrived.
   uint32_t t = 0;
   if (!ReadU32LE(body.data(), body.size(), 0, t) || t > body.size()) {
@@ -161,7 +177,11 @@ CSignExchange::Verdict CSignExchange::OnSignaturePart(const Header& h, Bytes& bo
   }
   firstPart_ = std::move(body);
   SetState(State::kSecondSent);
-  if (request_.passwordChange)
+  if (keyed) sink_.OnNewKey(newKey_);
+  if (state_ != State::kSecondSent) return Verdict::kStop;
+  if (keyed && !request_.passwordChange)
+    sink_.SendRequest(BuildKeyedApplyRequest(newKey_, randomKey_));
+  else if (request_.passwordChange)
     sink_.SendRequest(BuildPasswordRequest(randomKey_, request_.newPassword.data(),
                                            request_.newPassword.size()));
   else

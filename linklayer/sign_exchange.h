@@ -49,6 +49,8 @@ class ISignExchangeSink {
   // Delivered once per exchange; the exchange is then finished and the
   // client closes its socket.
   virtual void OnResult(int kind, Bytes data) = 0;
+  // The keyed exchange's new key, as the 1102 brought it.
+  virtual void OnNewKey(const uint8_t key[kRandomKeySize]) {}
 };
 
 class CSignExchange {
@@ -102,6 +104,7 @@ class CSignExchange {
   State state_ = State::kIdle;
   Request request_;
   uint8_t randomKey_[kRandomKeySize] = {};
+  uint8_t newKey_[kRandomKeySize] = {};
   CMessageReader reader_;
   Bytes firstPart_;
 };

@@ -161,6 +161,13 @@ Bytes BuildApplyRequest(const uint8_t randomKey[kRandomKeySize]) {
   return Seal(kApplyRequest, std::move(w.bytes()), kHeaderSize, randomKey, kRandomKeySize);
 }
 
+Bytes BuildKeyedApplyRequest(const uint8_t newKey[kRandomKeySize], const uint8_t sessionKey[kRandomKeySize]) {
+  ByteWriter w;
+  w.zeros(kHeaderSize);
+  w.bytes(newKey, kRandomKeySize);
+  return Seal(kApplyRequest, std::move(w.bytes()), kHeaderSize, sessionKey, kRandomKeySize);
+}
+
 Bytes BuildPasswordRequest(const uint8_t randomKey[kRandomKeySize], const uint8_t* newPassword,
                            size_t length) {
   ByteWriter w;
@@ -200,6 +207,14 @@ bool OpenApply(const Bytes& message, const uint8_t randomKey[kRandomKeySize]) {
   return std::memcmp(clear.data() + kHeaderSize, randomKey, kRandomKeySize) == 0;
 }
 
+bool OpenKeyedApply(const Bytes& message, const uint8_t sessionKey[kRandomKeySize],
+                    const uint8_t newKey[kRandomKeySize]) {
+  Bytes clear;
+  if (message.size() != kApplySize) return false;
+  if (!Unseal(message, kApplyRequest, kHeaderSize, sessionKey, kRandomKeySize, clear)) return false;
+  return std::memcmp(clear.data() + kHeaderSize, newKey, kRandomKeySize) == 0;
+}
+
 bool OpenPasswordRequest(const Bytes& message, const uint8_t randomKey[kRandomKeySize],
                          Bytes& newPassword) {
   Bytes clear;
@@ -220,6 +235,19 @@ Bytes BuildSignatureReply(const Bytes& firstPart, const uint8_t randomKey[kRando
   Bytes m = WithHeader(kSignatureReply, o.cipher, o.hash, d, firstPart);
   if (o.cipher == kCipherBlock)
     BlockCipherEncrypt(m.data() + kHeaderSize, int(firstPart.size()), randomKey, kRandomKeySize);
+  return m;
+}
+
+Bytes BuildKeyedSignatureReply(const uint8_t newKey[kRandomKeySize], const Bytes& firstPart,
+                               const uint8_t sessionKey[kRandomKeySize], const ReplyOptions& o) {
+  Bytes body(newKey, newKey + kRandomKeySize);
+  body.insert(body.end(), firstPart.begin(), firstPart.end());
+  uint8_t d[16];
+  Digest(body.data(), body.size(), d);
+  if (o.spoilDigest) d[0] ^= 0xFF;
+  Bytes m = WithHeader(kKeyedSignatureReply, o.cipher, o.hash, d, body);
+  if (o.cipher == kCipherBlock)
+    BlockCipherEncrypt(m.data() + kHeaderSize, int(body.size()), sessionKey, kRandomKeySize);
   return m;
 }
 

@@ -18,12 +18,15 @@
 //     90 u32 HHMMSS | 94 u32 YYYYMMDD | 98 u32 service id | 102 random key[32]
 //     digest of 90..133 in the clear; 90..133 enciphered with the password
 //   1201 apply, 56 bytes: 24 random key[32]; digest and cipher over 24..55,
-//     keyed with the random key
+//     keyed with the random key (keyed exchange: the 1102's new key,
+//     sealed with the session key)
 //   1251 password change, 28 + n bytes: 24 u32 n | 28 new password[n];
 //     digest and cipher over 24..end, keyed with the random key
 // Replies (sign centre):
 //   1101 first part of the signature, enciphered with the random key;
 //        digest of the whole body in the clear
+//   1102 the keyed exchange's (mode value not 0): new key[32], first part;
+//        as 1101
 //   1301 trailer of the signature, in the clear; digest of its first L bytes
 //   1401 notice: u32 | 1501 message: text
 //   9999 error, in one of two forms by client: the terminal's u16 n, text[n];
@@ -51,6 +54,7 @@ enum MessageType : uint16_t {
   kApplyRequest = 1201,
   kPasswordRequest = 1251,
   kSignatureReply = 1101,
+  kKeyedSignatureReply = 1102,
   kConfirmReply = 1301,
   kNoticeReply = 1401,
   kMessageReply = 1501,
@@ -121,6 +125,9 @@ enum class EmptyKey { kDefaultKey, kNoBytes };
 Bytes BuildSignOnRequest(const SignOnFields& f, const uint8_t* key, size_t keyLength,
                          EmptyKey empty = EmptyKey::kDefaultKey);
 Bytes BuildApplyRequest(const uint8_t randomKey[kRandomKeySize]);
+// The keyed exchange's 1201: the new key of the 1102, sealed with the
+// session key.
+Bytes BuildKeyedApplyRequest(const uint8_t newKey[kRandomKeySize], const uint8_t sessionKey[kRandomKeySize]);
 Bytes BuildPasswordRequest(const uint8_t randomKey[kRandomKeySize], const uint8_t* newPassword,
                            size_t length);
 
@@ -132,6 +139,9 @@ bool PeekSignOn(const Bytes& message, uint8_t& loginCode, std::string& account);
 bool OpenSignOn(const Bytes& message, const uint8_t* key, size_t keyLength, SignOnFields& out,
                 EmptyKey empty = EmptyKey::kDefaultKey);
 bool OpenApply(const Bytes& message, const uint8_t randomKey[kRandomKeySize]);
+// A keyed 1201 that carries newKey.
+bool OpenKeyedApply(const Bytes& message, const uint8_t sessionKey[kRandomKeySize],
+                    const uint8_t newKey[kRandomKeySize]);
 bool OpenPasswordRequest(const Bytes& message, const uint8_t randomKey[kRandomKeySize],
                          Bytes& newPassword);
 
@@ -145,6 +155,9 @@ struct ReplyOptions {
 
 Bytes BuildSignatureReply(const Bytes& firstPart, const uint8_t randomKey[kRandomKeySize],
                           const ReplyOptions& options = {});
+// 1102: a new 32-byte key, then the first part, enciphered together.
+Bytes BuildKeyedSignatureReply(const uint8_t newKey[kRandomKeySize], const Bytes& firstPart,
+                               const uint8_t sessionKey[kRandomKeySize], const ReplyOptions& options = {});
 Bytes BuildConfirmReply(const Bytes& trailer, const ReplyOptions& options = {});
 Bytes BuildNoticeReply(uint32_t value);
 Bytes BuildMessageReply(std::string_view text);

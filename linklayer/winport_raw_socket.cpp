@@ -48,6 +48,17 @@ void CWinportRawSocket::SetLastError(int error) {
 
 std::string CWinportRawSocket::ErrorText(int error) const { return wp::SystemErrorText(error); }
 
+bool CWinportRawSocket::LocalName(uint32_t& ipv4, uint16_t& port) {
+  ipv4 = 0;
+  port = 0;
+  sockaddr_in a{};
+  int length = sizeof a;
+  if (!IsOpen() || !GetSockName(reinterpret_cast<SOCKADDR*>(&a), &length) || a.sin_family != AF_INET) return false;
+  ipv4 = a.sin_addr.s_addr;
+  port = a.sin_port;
+  return true;
+}
+
 bool CWinportRawSocket::Resolve(const std::string& host, uint32_t& ipv4) {
   in_addr a{};
   if (!wp::ResolveIPv4(host.c_str(), a)) return false;

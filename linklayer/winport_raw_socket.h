@@ -24,6 +24,7 @@ class CWinportRawSocket : public IRawSocket, private CAsyncSocket {
   std::string ErrorText(int error) const override;
   bool Resolve(const std::string& host, uint32_t& ipv4) override;
   std::u16string Utf16FromCodePage(const std::string& text) const override;
+  bool LocalName(uint32_t& ipv4, uint16_t& port) override;
 
   // The factory the proxy-capable sockets of the library use.
   static RawSocketFactory Factory();

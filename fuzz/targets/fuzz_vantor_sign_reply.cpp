@@ -1,6 +1,7 @@
 // Arbitrary sign-centre replies to the updater's sign-on (an empty
 // password as a key of no bytes): at most one result, and sign data that
-// the session library reads only as long as what arrived.
+// the session library reads only as long as what arrived. The first byte's
+// low bit picks the keyed exchange (1102 and its new key).
 #include <cstddef>
 #include <cstdint>
 
@@ -15,6 +16,10 @@ struct Sink : quill::sign::ISignExchangeSink {
   void SendRequest(quill::sign::Bytes) override {}
   void OnNotice(uint32_t) override {}
   void OnMessage(const std::string&) override {}
+  void OnNewKey(const uint8_t*) override {
+    if (++keys > 1) __builtin_trap();
+  }
+  int keys = 0;
   void OnResult(int kind, quill::sign::Bytes data) override {
     if (++results > 1) __builtin_trap();
     if (kind != quill::sign::kResultSignature) return;
@@ -27,6 +32,10 @@ struct Sink : quill::sign::ISignExchangeSink {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  bool keyed = data[0] & 1;
+  ++data;
+  --size;
   Sink sink;
   quill::sign::CSignExchange ex(sink);
   quill::sign::CSignExchange::Request req;
@@ -34,6 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   req.account = "10001";
   req.serviceId = 51000;
   req.emptyKey = quill::sign::EmptyKey::kNoBytes;
+  req.modeValue = keyed ? 3 : 0;
   ex.Begin(req);
   uint8_t key[quill::sign::kRandomKeySize] = {};
   ex.OnConnected(93000, 20240101, key);

@@ -1,5 +1,9 @@
 #include "sign_centre_session.h"
 
+#include <algorithm>
+#include <cstring>
+#include <random>
+
 namespace quill::signcentre {
 namespace {
 
@@ -50,6 +54,13 @@ void CSignCentreSession::Refuse(const std::string& text, uint16_t code, Bytes& o
 }
 
 bool CSignCentreSession::Open(const Bytes& message, const std::string& password) {
+  // The alternative exchange (mode value 200, flag byte 0) is opened with
+  // the first four bytes of the password.
+  if (message.size() > 78 && (message[25] | message[26] << 8) == kAlternativeMode) {
+    uint8_t value[4] = {};
+    std::memcpy(value, password.data(), std::min<size_t>(password.size(), 4));
+    return message[78] == 0 && sign::OpenSignOn(message, value, 4, signOn_);
+  }
   const auto* key = reinterpret_cast<const uint8_t*>(password.data());
   if (sign::OpenSignOn(message, key, password.size(), signOn_)) return true;
   return password.empty() && sign::OpenSignOn(message, key, 0, signOn_, sign::EmptyKey::kNoBytes);
@@ -118,15 +129,22 @@ void CSignCentreSession::OnSignOn(const Bytes& message, Bytes& out) {
   sign::ReplyOptions o;
   o.spoilDigest = script_.outcome == Outcome::kBadDigestFirst;
   AppendNotices(out);
-  Append(out, sign::BuildSignatureReply(first, signOn_.randomKey, o));
+  if (signOn_.modeValue != 0) {
+    std::random_device random;
+    for (uint8_t& b : newKey_) b = uint8_t(random());
+    if (script_.onKeyIssued) script_.onKeyIssued(Bytes(newKey_, newKey_ + sizeof newKey_));
+    Append(out, sign::BuildKeyedSignatureReply(newKey_, first, signOn_.randomKey, o));
+  } else {
+    Append(out, sign::BuildSignatureReply(first, signOn_.randomKey, o));
+  }
   AppendNotices(out);
   SetState(State::kAwaitSecond);
 }
 
 void CSignCentreSession::OnSecond(const sign::Header& h, const Bytes& message, Bytes& out) {
-  bool fine = h.type == sign::kApplyRequest
-                  ? sign::OpenApply(message, signOn_.randomKey)
-                  : sign::OpenPasswordRequest(message, signOn_.randomKey, newPassword_);
+  bool fine = h.type != sign::kApplyRequest ? sign::OpenPasswordRequest(message, signOn_.randomKey, newPassword_)
+              : signOn_.modeValue != 0      ? sign::OpenKeyedApply(message, signOn_.randomKey, newKey_)
+                                            : sign::OpenApply(message, signOn_.randomKey);
   if (!fine) {
     Refuse("请求校验错误", 15, out);
     return;

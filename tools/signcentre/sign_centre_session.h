@@ -31,6 +31,9 @@ enum class Outcome {
   kClose,              // closes without a reply
 };
 
+// The mode value of the alternative exchange.
+inline constexpr uint16_t kAlternativeMode = 200;
+
 // The service a password change signs on to (the client's password service).
 inline constexpr uint32_t kPasswordChangeService = 1400;
 
@@ -68,6 +71,9 @@ struct Script {
   // Told of every confirmed password change (account and new password in
   // wire bytes), so that the next session knows it.
   std::function<void(const std::string& account, const std::string& password)> onPasswordChanged;
+  // Told of the fresh key of each keyed exchange (a sign-on with a nonzero
+  // mode value is answered with 1102, and its 1201 must carry that key).
+  std::function<void(const Bytes& key)> onKeyIssued;
 };
 
 class CSignCentreSession {
@@ -102,6 +108,7 @@ class CSignCentreSession {
   sign::SignOnFields signOn_;
   Bytes trailer_;
   Bytes newPassword_;
+  uint8_t newKey_[sign::kRandomKeySize] = {};
   bool passwordChanged_ = false;
 };
 

@@ -43,6 +43,7 @@ enum CommCode : int {
   kCommLinkBroken = 14,
   kCommNoServerChosen = 15,
   kCommBadSignData = 16,
+  kCommPasswordChange = 17,
   kCommBadProtocol = 18,
   kCommBadScheme = 19,
   kCommConnectFailed = 20,

@@ -6,9 +6,13 @@
 #include <chrono>
 #include <cstring>
 
+#include "clock.h"
+#include "info_popup.h"
+#include "object.h"
 #include "session_texts.h"
 #include "text_codec.h"
 #include "vantor_connection.h"
+#include "vantor_login.h"
 #include "vantor_packet_socket.h"
 #include "vantor_packing.h"
 #include "vantor_signer.h"
@@ -110,6 +114,7 @@ IVantorSession* CVantorSessionManager::Initialize(void* clientObject, const Prox
     cacheBypass_.clear();
     if (!cacheFolder_.empty() && serviceCount > 0 && serviceCount < 100 && services)
       cacheBypass_.assign(services, services + serviceCount);
+    signCache_.Configure(cacheFolder_, cacheBypass_);
     ownerWindow_ = ownerWindow;
     proxy_ = proxy ? *proxy : ProxyInfo{};
     stopping_ = false;
@@ -156,12 +161,19 @@ void CVantorSessionManager::Shutdown() {
 }
 
 void CVantorSessionManager::FreeAll() {
+  signCenterList_.clear();
+  signCenterListLoaded_ = false;
+  openWaiters_.clear();
+  requestWaiters_.clear();
   sessions_.clear();
   requests_.clear();
   events_.clear();
   packets_.clear();
+  signedStarts_.clear();
   liveSinks_.clear();
   for (CVantorSessionSigner* s : retiredSigners_) delete s;
+  for (CVantorSessionSigner* s : passwordChanges_) delete s;
+  passwordChanges_.clear();
   retiredSigners_.clear();
   delete signer_;
   signer_ = nullptr;
@@ -201,6 +213,103 @@ void CVantorSessionManager::ClientParams(int& first, int& second) const {
 void CVantorSessionManager::SetSessionFlagDefault(int flag) {
   std::lock_guard lock(mu_);
   doubleSignDefault_ = flag;
+}
+
+void CVantorSessionManager::DeleteSignCache() {
+  std::lock_guard lock(mu_);
+  signCache_.DeleteAll();
+}
+
+// A password change runs on the caller's thread (its socket's events come
+// from that thread's message loop); its end is sent to the window.
+int CVantorSessionManager::ChangePassword(const char* host, int port, const char* user, int loginType,
+                                          const char* password, const char* newPassword, HWND window) {
+  ReapPasswordChanges();
+  auto* signer = new CVantorSessionSigner(0, SocketFactory());
+  std::string hostText = host ? host : "";
+  HWND owner = 0;
+  {
+    std::lock_guard lock(mu_);
+    signer->proxy = ChooseProxy(hostText);
+    owner = ownerWindow_;
+  }
+  signer->proxy.serverPort = 0;
+  auto bytes = [](const char* text) {
+    return text ? Bytes(text, text + strnlen(text, 32)) : Bytes{};
+  };
+  signer->password = bytes(password);
+  Bytes next = bytes(newPassword);
+  int answer = signer->socket.StartChangePassword(
+      hostText, port, user ? user : "", loginType, signer->password, next, owner, signer->proxy,
+      [this, window](int kind, Bytes data) { PasswordChanged(window, kind, data); });
+  std::fill(next.begin(), next.end(), 0);
+  std::lock_guard lock(mu_);
+  passwordChanges_.push_back(signer);
+  return answer;
+}
+
+void CVantorSessionManager::PasswordChanged(HWND window, int kind, const Bytes& data) {
+  std::string text;
+  if (kind == 0) {
+    std::lock_guard lock(mu_);
+    signCache_.DeleteSignAndServers();
+  } else if (kind == 2) {
+    uint16_t code = data.size() >= 2 ? uint16_t(data[0] | data[1] << 8) : 0;
+    std::string carried(data.begin() + std::min<size_t>(2, data.size()), data.end());
+    carried.resize(strnlen(carried.c_str(), carried.size()));
+    std::string refusal = GetSignServerErrorText(code, carried);
+    text = code == 0 ? refusal : GetCommErrorText(kCommSignError) + refusal;
+  } else {
+    text = WithString(GetCommErrorText(kCommPasswordChange), std::string(data.begin(), data.end()));
+  }
+  static const UINT message = RegisterWindowMessage(kVantorChangePasswordMessage);
+  if (window) ::SendMessage(window, message, WPARAM(text.c_str()), 0);
+}
+
+// Finished changes are deleted outside their own socket's events.
+void CVantorSessionManager::ReapPasswordChanges() {
+  std::vector<CVantorSessionSigner*> done;
+  {
+    std::lock_guard lock(mu_);
+    auto finished = [](CVantorSessionSigner* s) { return s->socket.state() != CVantorSignSocket::kConnecting &&
+                                                         s->socket.state() != CVantorSignSocket::kAwaitGrant &&
+                                                         s->socket.state() != CVantorSignSocket::kAwaitCompletion; };
+    for (CVantorSessionSigner* s : passwordChanges_)
+      if (finished(s)) done.push_back(s);
+    std::erase_if(passwordChanges_, finished);
+  }
+  for (CVantorSessionSigner* s : done) delete s;
+}
+
+// Marked as loaded whatever the file holds: from now on sign requests are
+// answered from the list.
+void CVantorSessionManager::LoadSignCenterList(const char* path) {
+  {
+    std::lock_guard lock(mu_);
+    signCenterListLoaded_ = true;
+  }
+  // The resolver may wait; the lock is not held meanwhile.
+  std::vector<SignCenterService> loaded;
+  {
+    std::lock_guard lock(mu_);
+    loaded = signCenterList_;
+  }
+  LoadSignCenterXml(loaded, path);
+  std::lock_guard lock(mu_);
+  signCenterList_ = std::move(loaded);
+}
+
+Bytes CVantorSessionManager::BuildLocalSignData(uint32_t service) {
+  std::vector<SignServerBytes> servers;
+  for (const SignCenterService& e : signCenterList_)
+    if (e.service == service) servers = e.servers;
+  return quill::vantor::BuildLocalSignData(service, servers, "", "", uint32_t(wp::MarketHms()),
+                                           uint32_t(wp::MarketDate()));
+}
+
+int CVantorSessionManager::IsSignCenterListLoaded() {
+  std::lock_guard lock(mu_);
+  return signCenterListLoaded_;
 }
 
 int CVantorSessionManager::SetSignMode(int mode) {
@@ -354,6 +463,12 @@ void CVantorSessionManager::ForgetRequest(uint32_t id) {
 
 void CVantorSessionManager::QueuePacket(QueuedPacket packet) { packets_.push_back(std::move(packet)); }
 
+// A wait runs on the thread of the notification window: a message to the
+// window makes it look at its waiter again.
+void CVantorSessionManager::WakeWaiters() {
+  if (window_ && (!openWaiters_.empty() || !requestWaiters_.empty())) window_->PostMessage(kDeliverEvents);
+}
+
 void CVantorSessionManager::PostWorker(UINT message) {
   if (workerId_) ::PostThreadMessage(workerId_, message, 0, 0);
 }
@@ -376,7 +491,7 @@ void CVantorSessionManager::FailSessionRequests(uint32_t sessionId) {
 
 int CVantorSessionManager::Open(uint32_t service, uint32_t param, uint32_t* sessionId, int logonTimeoutSeconds,
                                 const Owner& owner, int notifyOnClose, int acceptServerRequests, int count,
-                                const uint32_t* services, bool altSign) {
+                                const uint32_t* services, bool altSign, bool signOnly) {
   if (!HasOwner(owner) || !sessionId || *sessionId != 0 || service == 0 || logonTimeoutSeconds < 0 ||
       (count > 0 && !services))
     return VANTOR_E_ARGUMENT;
@@ -385,6 +500,8 @@ int CVantorSessionManager::Open(uint32_t service, uint32_t param, uint32_t* sess
   SessionRecord s;
   s.id = ++sessionCounter_;
   s.altSign = altSign;
+  s.signOnly = signOnly;
+  s.cacheAllowed = !signOnly;
   s.service = service;
   s.param = param;
   bool exception = std::find(serviceExceptions_.begin(), serviceExceptions_.end(), service) !=
@@ -535,6 +652,10 @@ int CVantorSessionManager::SendNotice(uint32_t sessionId, uint32_t service, uint
 
 void CVantorSessionManager::CancelRequest(uint32_t sessionId, uint32_t requestId) {
   std::lock_guard lock(mu_);
+  if (auto w = requestWaiters_.find(requestId); w != requestWaiters_.end()) {
+    w->second.result = VANTOR_E_CANCELLED;
+    WakeWaiters();
+  }
   if (requestId < 0x40000000) {
     DropEvents([&](const VantorEvent& e) { return e.requestId == requestId; });
     auto it = requests_.find(requestId);
@@ -572,6 +693,13 @@ void CVantorSessionManager::CloseSession(uint32_t sessionId) {
   SessionRecord* found = FindSession(sessionId);
   if (!found) return;
   SessionRecord s = *found;
+  if (auto w = openWaiters_.find(sessionId); w != openWaiters_.end()) {
+    if (w->second.done) openWaiters_.erase(w);
+    else w->second.result = VANTOR_E_NO_SESSION;
+  }
+  for (auto& [id, w] : requestWaiters_)
+    if (w.sessionId == sessionId) w.result = VANTOR_E_NO_SESSION;
+  WakeWaiters();
   // Only the closed session's own session events go: other sessions of the
   // same owner keep theirs, and a reply already queued for one of its
   // requests still reaches that request's owner as its final event.
@@ -665,45 +793,247 @@ void CVantorSessionManager::FreeDecodedBody(const void* data, const uint8_t** de
 
 void CVantorSessionManager::FreeBuffer(void* buffer) { delete[] static_cast<uint8_t*>(buffer); }
 
-// The sign-only, signed, alternative and waiting forms are not offered
-// yet: they are refused as a bad argument.
-int CVantorSessionManager::RequestSignature(uint32_t*, uint32_t, int, HWND, IVantorEventSink*, VantorCallback,
-                                            uint32_t) {
-  return VANTOR_E_ARGUMENT;
-}
-int CVantorSessionManager::OpenSignedSession(const void*, int, const char*, int, uint16_t, uint32_t, uint32_t,
-                                             uint32_t*, int, HWND, IVantorEventSink*, VantorCallback, uint32_t, int,
-                                             int, int, const uint32_t*) {
-  return VANTOR_E_ARGUMENT;
-}
-int CVantorSessionManager::OpenSessionAndWait(uint32_t, uint32_t*, int, HWND, char errorText[256], const char*) {
-  if (errorText) errorText[0] = 0;
-  return VANTOR_E_ARGUMENT;
-}
-int CVantorSessionManager::SendRequestAndWait(uint32_t, uint32_t, uint32_t*, const void*, int, uint8_t**, int*, int,
-                                              int, HWND, const char*) {
-  return VANTOR_E_ARGUMENT;
-}
-int CVantorSessionManager::OpenSessionAltSign(uint32_t, uint32_t, uint32_t*, int, HWND, IVantorEventSink*,
-                                              VantorCallback, uint32_t, int, int, int, const uint32_t*) {
-  return VANTOR_E_ARGUMENT;
-}
-int CVantorSessionManager::RequestSignatureAltSign(uint32_t*, uint32_t, int, HWND, IVantorEventSink*,
-                                                   VantorCallback, uint32_t) {
-  return VANTOR_E_ARGUMENT;
-}
-int CVantorSessionManager::OpenSessionAltSignAndWait(uint32_t, uint32_t*, int, HWND, char errorText[256],
-                                                     const char*) {
-  if (errorText) errorText[0] = 0;
-  return VANTOR_E_ARGUMENT;
+// A sign-only session: signs in at a sign centre and hands the sign data
+// to its owner; no server link is made.
+int CVantorSessionManager::RequestSignature(uint32_t* sessionId, uint32_t service, int logonTimeoutSeconds,
+                                            HWND window, IVantorEventSink* sink, VantorCallback callback,
+                                            uint32_t cookie) {
+  return Open(service, 0, sessionId, logonTimeoutSeconds, {window, sink, callback, cookie}, 0, 0, 0, nullptr, false,
+              true);
 }
 
-// The library's own sink serves the waiting forms.
-void CVantorSessionManager::OnSessionEvent(VantorEvent*) {}
-void CVantorSessionManager::OnSignEvent(VantorEvent*) {}
-void CVantorSessionManager::OnRequestEvent(VantorEvent*) {}
+int CVantorSessionManager::RequestSignatureAltSign(uint32_t* sessionId, uint32_t service, int logonTimeoutSeconds,
+                                                   HWND window, IVantorEventSink* sink, VantorCallback callback,
+                                                   uint32_t cookie) {
+  return Open(service, 0, sessionId, logonTimeoutSeconds, {window, sink, callback, cookie}, 0, 0, 0, nullptr, true,
+              true);
+}
+
+// The alternative forms sign in by the alternative exchange.
+int CVantorSessionManager::OpenSessionAltSign(uint32_t service, uint32_t param, uint32_t* sessionId,
+                                              int logonTimeoutSeconds, HWND window, IVantorEventSink* sink,
+                                              VantorCallback callback, uint32_t cookie, int notifyOnClose,
+                                              int acceptServerRequests, int count, const uint32_t* services) {
+  return Open(service, param, sessionId, logonTimeoutSeconds, {window, sink, callback, cookie}, notifyOnClose,
+              acceptServerRequests, count, services, true);
+}
+
+int CVantorSessionManager::OpenSessionAltSignAndWait(uint32_t service, uint32_t* sessionId, int logonTimeoutSeconds,
+                                                     HWND window, char errorText[256], const char* waitText) {
+  return OpenAndWait(service, sessionId, logonTimeoutSeconds, window, errorText, waitText, true);
+}
+
+int CVantorSessionManager::OpenSignedSession(const void* signData, int signDataLength, const char* host, int port,
+                                             uint16_t serverKey, uint32_t service, uint32_t param,
+                                             uint32_t* sessionId, int logonTimeoutSeconds, HWND window,
+                                             IVantorEventSink* sink, VantorCallback callback, uint32_t cookie,
+                                             int notifyOnClose, int acceptServerRequests, int count,
+                                             const uint32_t* services) {
+  // Sign data that cannot travel in one log-in fragment is refused here.
+  if (!signData || signDataLength < 0 || !host ||
+      kLoginHeadSize + uint64_t(uint32_t(signDataLength)) > 0xFFFF)
+    return VANTOR_E_ARGUMENT;
+  std::lock_guard lock(mu_);
+  int error = Open(service, param, sessionId, logonTimeoutSeconds, {window, sink, callback, cookie}, notifyOnClose,
+                   acceptServerRequests, count, services, false);
+  if (error) return error;
+  SessionRecord* s = FindSession(*sessionId);
+  s->cacheAllowed = 0;
+  s->signStarted = 1;
+  SignedStart start;
+  start.sessionId = s->id;
+  const auto* bytes = static_cast<const uint8_t*>(signData);
+  start.data.assign(bytes, bytes + signDataLength);
+  start.host = host;
+  start.port = port;
+  start.serverKey = serverKey;
+  signedStarts_.push_back(std::move(start));
+  PostWorker(kWorkerStartSigned);
+  return VANTOR_OK;
+}
 
 void CVantorSessionManager::Release(int) { Shutdown(); }
+
+// --- the waiting forms, on the caller's thread ---
+
+bool CVantorSessionManager::RunWait(HWND window, const char* waitText, const std::function<bool()>& finished) {
+  // The popup comes from its run-time class, so the library links no
+  // window code; without it the wait runs all the same.
+  IInfoPopup* popup = nullptr;
+  HWND popupWindow = 0;
+  if (const CRuntimeClass* cls = CRuntimeClass::FromName("CInfoWnd")) {
+    CObject* object = cls->CreateObject();
+    popup = dynamic_cast<IInfoPopup*>(object);
+    if (popup && popup->CreatePopup(window)) {
+      popup->SetText(waitText ? waitText : "");
+      popupWindow = popup->PopupWindow();
+    } else {
+      delete object;
+      popup = nullptr;
+    }
+  }
+  CWinThread* thread = AfxGetThread();
+  bool ended = wp::RunModalLoop([&] { return !finished(); },
+                                [&](LONG count) { return thread && thread->OnIdle(count); });
+  // A quit stays pending, so the application's own loop still ends.
+  if (popupWindow && ::IsWindow(popupWindow)) ::DestroyWindow(popupWindow);
+  return ended;
+}
+
+int CVantorSessionManager::OpenAndWait(uint32_t service, uint32_t* sessionId, int logonTimeoutSeconds, HWND window,
+                                       char errorText[256], const char* waitText, bool altSign) {
+  if (errorText) errorText[0] = 0;
+  Owner own{0, static_cast<IVantorEventSink*>(this), nullptr, 0};
+  int error = Open(service, 0, sessionId, logonTimeoutSeconds, own, 1, 1, 0, nullptr, altSign);
+  if (error) return error;
+  uint32_t id = *sessionId;
+  {
+    std::lock_guard lock(mu_);
+    OpenWaiter w;
+    w.sessionId = id;
+    w.window = window;
+    openWaiters_[id] = w;
+  }
+  int result = VANTOR_E_UNKNOWN;
+  bool ended = RunWait(window, waitText, [&] {
+    std::lock_guard lock(mu_);
+    auto it = openWaiters_.find(id);
+    if (it == openWaiters_.end()) return true;
+    if (it->second.result) {
+      result = it->second.result;
+      if (errorText) CopyText(errorText, 256, it->second.text);
+      return true;
+    }
+    if (it->second.done) {
+      result = VANTOR_OK;
+      return true;
+    }
+    return false;
+  });
+  std::lock_guard lock(mu_);
+  auto it = openWaiters_.find(id);
+  if (!ended) result = VANTOR_E_UNKNOWN;
+  if (it == openWaiters_.end()) return VANTOR_E_UNKNOWN;
+  if (!it->second.done) openWaiters_.erase(it);
+  return result;
+}
+
+int CVantorSessionManager::OpenSessionAndWait(uint32_t service, uint32_t* sessionId, int logonTimeoutSeconds,
+                                              HWND window, char errorText[256], const char* waitText) {
+  return OpenAndWait(service, sessionId, logonTimeoutSeconds, window, errorText, waitText, false);
+}
+
+int CVantorSessionManager::SendRequestAndWait(uint32_t sessionId, uint32_t service, uint32_t* requestId,
+                                              const void* data, int length, uint8_t** reply, int* replyLength,
+                                              int timeoutSeconds, int encipher, HWND window, const char* waitText) {
+  if (!reply || !replyLength) return VANTOR_E_ARGUMENT;
+  *reply = nullptr;
+  *replyLength = 0;
+  int error = SendRequest(sessionId, service, requestId, data, length, timeoutSeconds, encipher, 0,
+                          static_cast<IVantorEventSink*>(this), nullptr, 0, 1, 1);
+  if (error) return error;
+  uint32_t id = *requestId;
+  {
+    std::lock_guard lock(mu_);
+    RequestWaiter w;
+    w.sessionId = sessionId;
+    w.requestId = id;
+    w.window = window;
+    requestWaiters_[id] = std::move(w);
+  }
+  int result = VANTOR_E_UNKNOWN;
+  bool ended = RunWait(window, waitText, [&] {
+    std::lock_guard lock(mu_);
+    auto it = requestWaiters_.find(id);
+    if (it == requestWaiters_.end()) return true;
+    if (it->second.result) {
+      result = it->second.result;
+      return true;
+    }
+    if (it->second.replied) {
+      result = VANTOR_OK;
+      Bytes& body = it->second.reply;
+      *reply = new uint8_t[std::max<size_t>(body.size(), 1)];
+      std::memcpy(*reply, body.data(), body.size());
+      *replyLength = int(body.size());
+      return true;
+    }
+    return false;
+  });
+  std::lock_guard lock(mu_);
+  requestWaiters_.erase(id);
+  if (!ended) {
+    delete[] *reply;
+    *reply = nullptr;
+    *replyLength = 0;
+    return VANTOR_E_UNKNOWN;
+  }
+  return result;
+}
+
+// The library's own sink: the events of the waiting forms' sessions and
+// requests end their waits, and reach the waiting window afterwards.
+void CVantorSessionManager::OnSessionEvent(VantorEvent* e) {
+  HWND window = 0;
+  {
+    std::lock_guard lock(mu_);
+    auto it = openWaiters_.find(e->sessionId);
+    if (it == openWaiters_.end()) return;
+    OpenWaiter& w = it->second;
+    switch (e->type) {
+      case VANTOR_SESSION_READY:
+        if (w.done) window = w.window;
+        w.done = true;
+        break;
+      case VANTOR_SERVER_REQUEST:
+      case VANTOR_SERVER_NOTICE:
+        window = w.window;
+        break;
+      case VANTOR_SESSION_FAILED:
+      case VANTOR_SESSION_TIMEOUT:
+        if (w.done) {
+          window = w.window;
+          openWaiters_.erase(it);
+        } else {
+          w.result = e->type == VANTOR_SESSION_FAILED ? VANTOR_E_SESSION_FAILED : VANTOR_E_TIMEOUT;
+          if (e->type == VANTOR_SESSION_FAILED) w.text = e->text;
+        }
+        break;
+      default:  // 103, 106: the session has ended
+        window = w.window;
+        openWaiters_.erase(it);
+        break;
+    }
+  }
+  if (window) ::SendMessage(window, FamilyMessage(e->type), WPARAM(e), 0);
+}
+
+void CVantorSessionManager::OnSignEvent(VantorEvent*) {}
+
+void CVantorSessionManager::OnRequestEvent(VantorEvent* e) {
+  HWND window = 0;
+  {
+    std::lock_guard lock(mu_);
+    auto it = requestWaiters_.find(e->requestId);
+    if (it == requestWaiters_.end()) return;
+    RequestWaiter& w = it->second;
+    switch (e->type) {
+      case VANTOR_REQUEST_SENT_PART:
+      case VANTOR_REQUEST_RECEIVED_PART: window = w.window; break;
+      case VANTOR_REQUEST_REPLY:
+        w.reply.assign(e->body, e->body + e->bodyLength);
+        w.replied = true;
+        break;
+      case VANTOR_REQUEST_TIMEOUT: w.result = VANTOR_E_TIMEOUT; break;
+      case VANTOR_REQUEST_REPLY_ERROR: w.result = VANTOR_E_REPLY_ERROR; break;
+      case VANTOR_REQUEST_PEER_CANCELLED: w.result = VANTOR_E_PEER_CANCELLED; break;
+      case VANTOR_REQUEST_NO_SERVICE: w.result = VANTOR_E_NO_SERVICE; break;
+      case VANTOR_REQUEST_NO_SESSION: w.result = VANTOR_E_NO_SESSION; break;
+      default: break;
+    }
+  }
+  if (window) ::SendMessage(window, FamilyMessage(e->type), WPARAM(e), 0);
+}
 
 // --- delivery, on the window's thread ---
 
@@ -806,20 +1136,19 @@ IVantorLibrary* GetVantorLibrary() {
     }
     IVantorSession* GetSession() override { return &m; }
     void Shutdown() override { m.Shutdown(); }
-    // The sign cache comes with its own files; nothing is kept yet.
-    void DeleteSignCache() override {}
+    void DeleteSignCache() override { m.DeleteSignCache(); }
     void SetProxyInfo(const ProxyInfo* proxy) override { m.SetProxyInfo(proxy); }
     void SetAltProxyInfo(const ProxyInfo* proxy) override { m.SetAltProxyInfo(proxy); }
     void SetAddressRange(uint32_t address, uint32_t mask, int add) override { m.SetAddressRange(address, mask, add); }
     void SetClientParams(int first, int second) override { m.SetClientParams(first, second); }
-    // Password changes come with the other sign forms.
-    int ChangePassword(const char*, int, const char*, int, const char*, const char*, HWND) override {
-      return 1;
+    int ChangePassword(const char* host, int port, const char* user, int loginType, const char* password,
+                       const char* newPassword, HWND window) override {
+      return m.ChangePassword(host, port, user, loginType, password, newPassword, window);
     }
     void SetSessionFlagDefault(int flag) override { m.SetSessionFlagDefault(flag); }
     void* CreateSignClient() override { return nullptr; }
-    void LoadSignCenterList(const char*) override {}
-    int IsSignCenterListLoaded() override { return 0; }
+    void LoadSignCenterList(const char* path) override { m.LoadSignCenterList(path); }
+    int IsSignCenterListLoaded() override { return m.IsSignCenterListLoaded(); }
     int SetSignMode(int mode) override { return m.SetSignMode(mode); }
     void Release() override { m.Shutdown(); }
   };

@@ -17,6 +17,8 @@
 
 #include "messages.h"
 #include "proxy_socket.h"
+#include "sign_cache.h"
+#include "sign_center_list.h"
 #include "vantor_api.h"
 
 class CWinThread;
@@ -93,6 +95,36 @@ struct QueuedPacket {
   int closedSession = 0;  // kind 4: the reason code of a closed session
 };
 
+// A waiting open: ends once the session is logged in (done) or fails
+// (result). A done waiter stays while its session lives, so that the
+// session's later events reach the window.
+struct OpenWaiter {
+  uint32_t sessionId = 0;
+  int result = 0;
+  bool done = false;
+  HWND window = 0;
+  std::string text;
+};
+
+// A waiting request: ends with a result or a copy of the reply.
+struct RequestWaiter {
+  uint32_t sessionId = 0;
+  uint32_t requestId = 0;
+  int result = 0;
+  HWND window = 0;
+  bool replied = false;
+  Bytes reply;
+};
+
+// A session opened with sign data the caller holds, for the worker.
+struct SignedStart {
+  uint32_t sessionId = 0;
+  Bytes data;
+  std::string host;  // code-page bytes
+  int port = 0;
+  uint16_t serverKey = 0;
+};
+
 // An event and the body it owns.
 struct QueuedEvent {
   VantorEvent event{};
@@ -164,6 +196,13 @@ class CVantorSessionManager : public IVantorSession, public IVantorEventSink {
   void SetClientParams(int first, int second);
   void SetSessionFlagDefault(int flag);
   int SetSignMode(int mode);
+  void DeleteSignCache();
+  int ChangePassword(const char* host, int port, const char* user, int loginType, const char* password,
+                     const char* newPassword, HWND window);
+  void LoadSignCenterList(const char* path);
+  // Sign data of a service from the loaded sign-centre list.
+  Bytes BuildLocalSignData(uint32_t service);
+  int IsSignCenterListLoaded();
 
   // Tests put a scripted stream under every socket of the library (null:
   // winport's sockets).
@@ -217,9 +256,11 @@ class CVantorSessionManager : public IVantorSession, public IVantorEventSink {
  private:
   CVantorSessionManager();
   int Open(uint32_t service, uint32_t param, uint32_t* sessionId, int logonTimeoutSeconds, const Owner& owner,
-           int notifyOnClose, int acceptServerRequests, int count, const uint32_t* services, bool altSign);
+           int notifyOnClose, int acceptServerRequests, int count, const uint32_t* services, bool altSign,
+           bool signOnly = false);
   int CheckSession(uint32_t sessionId, uint32_t service, SessionRecord** out);
   void QueuePacket(QueuedPacket packet);
+  void WakeWaiters();
   void RetainSink(IVantorEventSink* sink);
   void ReleaseSink(IVantorEventSink* sink);
   bool SinkLive(IVantorEventSink* sink);
@@ -228,9 +269,17 @@ class CVantorSessionManager : public IVantorSession, public IVantorEventSink {
   void ReleaseSigner();
   void EndSession(SessionRecord& s, int type, const std::string& text, bool declined);
   void SignInDone(int answer, SessionRecord& s);
-  void CompleteNormal(SessionRecord& s, Bytes data, bool fromCache);
+  void CompleteNormal(SessionRecord& s, Bytes data, bool fromCache, const CVantorSessionSigner* signer = nullptr);
+  void CompleteSignOnly(SessionRecord& s, Bytes data, const CVantorSessionSigner& signer);
   void AttachNewLink(SessionRecord& s, Bytes data, const struct SignServer& chosen, bool fromCache);
   void FreeAll();
+  void PasswordChanged(HWND window, int kind, const Bytes& data);
+  void ReapPasswordChanges();
+  int OpenAndWait(uint32_t service, uint32_t* sessionId, int logonTimeoutSeconds, HWND window, char errorText[256],
+                  const char* waitText, bool altSign);
+  // The nested loop of the waiting forms on the caller's thread: runs until
+  // finished() answers a result (true); false when the application quits.
+  bool RunWait(HWND window, const char* waitText, const std::function<bool()>& finished);
 
   std::recursive_mutex mu_;
   IVantorClient* client_ = nullptr;
@@ -248,17 +297,25 @@ class CVantorSessionManager : public IVantorSession, public IVantorEventSink {
   int clientFirst_ = 0, clientSecond_ = 0;
   std::map<uint32_t, SessionRecord> sessions_;  // in id order: the table order
   std::unordered_map<uint32_t, RequestRecord> requests_;
+  std::unordered_map<uint32_t, OpenWaiter> openWaiters_;
+  std::unordered_map<uint32_t, RequestWaiter> requestWaiters_;
   std::deque<std::unique_ptr<QueuedEvent>> events_;
   std::deque<QueuedPacket> packets_;
+  std::deque<SignedStart> signedStarts_;
   std::vector<std::unique_ptr<CVantorConnection>> links_;
   std::vector<std::unique_ptr<CVantorConnection>> retiredLinks_;
   std::vector<CVantorSessionSigner*> retiredSigners_;
+  // Password changes under way or finished, on the thread that asked.
+  std::vector<CVantorSessionSigner*> passwordChanges_;
   CWinThread* worker_ = nullptr;
   DWORD workerId_ = 0;
   class NotifyWindow;
   std::unique_ptr<NotifyWindow> window_;
   std::string cacheFolder_;
   std::vector<uint32_t> cacheBypass_;
+  SignCache signCache_;
+  std::vector<SignCenterService> signCenterList_;
+  bool signCenterListLoaded_ = false;
   HWND ownerWindow_ = 0;
   int signModeDefault_ = 0;
   // Sinks named by a live session, request or queued event, with their count.

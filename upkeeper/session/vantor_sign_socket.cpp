@@ -1,5 +1,6 @@
 #include "vantor_sign_socket.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "clock.h"
@@ -11,6 +12,10 @@
 
 namespace quill::vantor {
 namespace {
+
+// The service a password change asks the sign centre for.
+constexpr uint32_t kChangePasswordService = 1400;
+constexpr uint16_t kAlternativeMode = 200;
 
 UINT NotifyMessage() {
   static const UINT id = RegisterWindowMessage(kSignServerNotifyMessage);
@@ -29,13 +34,48 @@ std::string SignConnectFailureText(int error) {
   return WithNumber(GetSignErrorText(code), error);
 }
 
+// The hidden window local answers are posted to.
+class CVantorSignSocket::NotifyWindow : public CMessageWindow {
+ public:
+  explicit NotifyWindow(CVantorSignSocket& socket) : socket_(socket) {}
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message != WM_USER + 100) return CMessageWindow::WindowProc(message, wParam, lParam);
+    SignResultCallback deliver = std::move(socket_.callback_);
+    socket_.callback_ = nullptr;
+    Bytes data = std::move(socket_.pending_);
+    socket_.pending_.clear();
+    if (deliver) deliver(socket_.pendingKind_, std::move(data));
+    return 0;
+  }
+
+ private:
+  CVantorSignSocket& socket_;
+};
+
+void CVantorSignSocket::PostLocalResult(int kind, Bytes data, SignResultCallback callback) {
+  CProxySocket::Close();
+  exchange_.Close();
+  state_ = kFinished;
+  callback_ = std::move(callback);
+  pendingKind_ = kind;
+  pending_ = std::move(data);
+  if (!notify_) {
+    notify_ = std::make_unique<NotifyWindow>(*this);
+    notify_->CreateMessageWindow("");
+  }
+  notify_->PostMessage(WM_USER + 100);
+}
+
 CVantorSignSocket::CVantorSignSocket(link::RawSocketFactory factory)
     : CProxySocket(std::move(factory)), exchange_(*this) {
   NotifyMessage();
   MessageMessage();
 }
 
-CVantorSignSocket::~CVantorSignSocket() { CProxySocket::Close(); }
+CVantorSignSocket::~CVantorSignSocket() {
+  CProxySocket::Close();
+  if (notify_) notify_->DestroyWindow();
+}
 
 void CVantorSignSocket::SyncState() {
   switch (exchange_.state()) {
@@ -49,25 +89,75 @@ void CVantorSignSocket::SyncState() {
 
 int CVantorSignSocket::StartSign(const std::vector<SignCentre>& addresses, const std::string& user, int loginType,
                                  uint32_t service, const Bytes& password, HWND ownerWindow, const ProxyInfo& proxy,
-                                 SignResultCallback callback) {
-  CProxySocket::Close();
-  exchange_.Close();
-  queue_.clear();
-  headSent_ = 0;
-  state_ = kIdle;
-  if (!callback || addresses.empty() || service == 0 || user.empty() || loginType == 99 || !ownerWindow) return 1;
-  addresses_ = addresses;
-  owner_ = ownerWindow;
-  proxy_ = proxy;
-  callback_ = std::move(callback);
+                                 SignResultCallback callback, uint16_t modeValue, const uint8_t* suppliedKey,
+                                 std::function<void(const uint8_t* key)> keyCallback) {
   sign::CSignExchange::Request r;
   r.loginCode = uint8_t(loginType);
   r.account = user.substr(0, sign::kMaxAccountLength);
   r.serviceId = service;
   r.cipherKey = password;
+  r.modeValue = modeValue;
+  if (user.empty() || loginType == 99) r.serviceId = 0;
+  int answer = Start(addresses, std::move(r), ownerWindow, proxy, std::move(callback));
+  modeValue_ = modeValue;
+  if (suppliedKey) std::memcpy(suppliedKey_, suppliedKey, sizeof suppliedKey_);
+  keyCallback_ = std::move(keyCallback);
+  return answer;
+}
+
+int CVantorSignSocket::StartAlternativeSign(const std::vector<SignCentre>& addresses, const std::string& user,
+                                            int loginType, uint32_t service, const uint8_t value[4],
+                                            const uint8_t* suppliedKey, HWND ownerWindow, const ProxyInfo& proxy,
+                                            SignResultCallback callback,
+                                            std::function<void(const uint8_t* key)> keyCallback) {
+  sign::CSignExchange::Request r;
+  r.loginCode = uint8_t(loginType);
+  r.account = user.substr(0, sign::kMaxAccountLength);
+  r.serviceId = service;
+  bool usable = value && (value[0] | value[1] | value[2] | value[3]) && suppliedKey && keyCallback;
+  if (usable) r.cipherKey.assign(value, value + 4);
+  r.modeValue = kAlternativeMode;
+  r.flag = 0;
+  if (!usable || user.empty() || loginType == 99) r.serviceId = 0;
+  int answer = Start(addresses, std::move(r), ownerWindow, proxy, std::move(callback));
+  modeValue_ = kAlternativeMode;
+  if (suppliedKey) std::memcpy(suppliedKey_, suppliedKey, sizeof suppliedKey_);
+  keyCallback_ = std::move(keyCallback);
+  return answer;
+}
+
+int CVantorSignSocket::StartChangePassword(const std::string& host, int port, const std::string& user,
+                                           int loginType, const Bytes& password, const Bytes& newPassword,
+                                           HWND ownerWindow, const ProxyInfo& proxy, SignResultCallback callback) {
+  sign::CSignExchange::Request r;
+  r.loginCode = uint8_t(loginType);
+  r.account = user.substr(0, sign::kMaxAccountLength);
+  r.serviceId = kChangePasswordService;
+  r.cipherKey = Bytes(password.begin(), password.begin() + std::min<size_t>(password.size(), 32));
+  r.passwordChange = true;
+  r.newPassword = Bytes(newPassword.begin(), newPassword.begin() + std::min<size_t>(newPassword.size(), 32));
+  if (host.empty() || user.empty() || loginType == 99) r.serviceId = 0;
+  return Start({{host, port}}, std::move(r), ownerWindow, proxy, std::move(callback));
+}
+
+int CVantorSignSocket::Start(const std::vector<SignCentre>& addresses, sign::CSignExchange::Request request,
+                             HWND ownerWindow, const ProxyInfo& proxy, SignResultCallback callback) {
+  CProxySocket::Close();
+  exchange_.Close();
+  queue_.clear();
+  headSent_ = 0;
+  state_ = kIdle;
+  modeValue_ = 0;
+  std::memset(suppliedKey_, 0, sizeof suppliedKey_);
+  keyCallback_ = nullptr;
+  if (!callback || addresses.empty() || request.serviceId == 0 || !ownerWindow) return 1;
+  addresses_ = addresses;
+  owner_ = ownerWindow;
+  proxy_ = proxy;
+  callback_ = std::move(callback);
   // An empty password is a key of no bytes here.
-  r.emptyKey = sign::EmptyKey::kNoBytes;
-  exchange_.Begin(std::move(r));
+  request.emptyKey = sign::EmptyKey::kNoBytes;
+  exchange_.Begin(std::move(request));
   SyncState();
   index_ = -1;
   return TryNext(0);
@@ -97,8 +187,13 @@ void CVantorSignSocket::FailWith(const std::string& text) {
 }
 
 void CVantorSignSocket::StartExchange() {
+  // The local end, as a sign-only session hands it on with its sign data.
+  LocalName(localAddress_, localPort_);
+  // The keyed exchange opens with the supplied key, the others with a
+  // fresh one.
   uint8_t key[sign::kRandomKeySize] = {};
-  RandomBytes(key, sizeof key);
+  if (modeValue_ != 0) std::memcpy(key, suppliedKey_, sizeof key);
+  else RandomBytes(key, sizeof key);
   exchange_.OnConnected(uint32_t(wp::MarketHms()), uint32_t(wp::MarketDate()), key);
   SyncState();
 }
@@ -215,6 +310,10 @@ void CVantorSignSocket::OnMessage(const std::string& text) {
   char* copy = new char[utf8.size() + 1];
   std::memcpy(copy, utf8.c_str(), utf8.size() + 1);
   if (!::SendMessage(owner_, MessageMessage(), WPARAM(copy), 0) && !IsWindow(owner_)) delete[] copy;
+}
+
+void CVantorSignSocket::OnNewKey(const uint8_t key[sign::kRandomKeySize]) {
+  if (keyCallback_) keyCallback_(key);
 }
 
 void CVantorSignSocket::OnResult(int kind, sign::Bytes data) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,11 +36,34 @@ class CVantorSignSocket : public link::CProxySocket, private sign::ISignExchange
   // The normal exchange. 0: a connection attempt is under way; 1: an
   // argument is missing or wrong; else the WinSock error of the last
   // attempt. The proxy record is copied.
+  // A nonzero mode value makes it the keyed exchange: the supplied key is
+  // the session key, and the new key of the answer goes to keyCallback.
   int StartSign(const std::vector<SignCentre>& addresses, const std::string& user, int loginType,
                 uint32_t service, const Bytes& password, HWND ownerWindow, const ProxyInfo& proxy,
-                SignResultCallback callback);
+                SignResultCallback callback, uint16_t modeValue = 0, const uint8_t* suppliedKey = nullptr,
+                std::function<void(const uint8_t* key)> keyCallback = {});
+  // The alternative exchange: mode value 200, opened with the 4 bytes of
+  // value (which must not be 0), flag byte 0; the supplied key and the key
+  // callback are required.
+  int StartAlternativeSign(const std::vector<SignCentre>& addresses, const std::string& user, int loginType,
+                           uint32_t service, const uint8_t value[4], const uint8_t* suppliedKey, HWND ownerWindow,
+                           const ProxyInfo& proxy, SignResultCallback callback,
+                           std::function<void(const uint8_t* key)> keyCallback);
+  // A password change at one sign centre: service 1400, the new password
+  // travelling in the 1251. The same results as StartSign.
+  int StartChangePassword(const std::string& host, int port, const std::string& user, int loginType,
+                          const Bytes& password, const Bytes& newPassword, HWND ownerWindow, const ProxyInfo& proxy,
+                          SignResultCallback callback);
+  // An answer made without a sign centre (from the sign-centre list): it
+  // reaches the callback from a posted message of the thread that owns
+  // this socket, never from inside the call.
+  void PostLocalResult(int kind, Bytes data, SignResultCallback callback);
   void Close() override;
   State state() const { return state_; }
+  // The local address and port of the connection the exchange ran on, in
+  // network byte order (0 before it connected).
+  uint32_t localAddress() const { return localAddress_; }
+  uint16_t localPort() const { return localPort_; }
 
  protected:
   void OnConnected(int error, bool hadNegotiator) override;
@@ -56,7 +80,10 @@ class CVantorSignSocket : public link::CProxySocket, private sign::ISignExchange
   void OnNotice(uint32_t value) override;
   void OnMessage(const std::string& text) override;
   void OnResult(int kind, sign::Bytes data) override;
+  void OnNewKey(const uint8_t key[sign::kRandomKeySize]) override;
 
+  int Start(const std::vector<SignCentre>& addresses, sign::CSignExchange::Request request, HWND ownerWindow,
+            const ProxyInfo& proxy, SignResultCallback callback);
   int TryNext(int lastError);
   void StartExchange();
   void FailWith(const std::string& text);
@@ -72,6 +99,15 @@ class CVantorSignSocket : public link::CProxySocket, private sign::ISignExchange
   SignResultCallback callback_;
   std::vector<Bytes> queue_;
   size_t headSent_ = 0;
+  class NotifyWindow;
+  std::unique_ptr<NotifyWindow> notify_;
+  int pendingKind_ = 0;
+  Bytes pending_;
+  uint16_t modeValue_ = 0;
+  uint8_t suppliedKey_[sign::kRandomKeySize] = {};
+  std::function<void(const uint8_t* key)> keyCallback_;
+  uint32_t localAddress_ = 0;
+  uint16_t localPort_ = 0;
 };
 
 // The texts of a failed connection: table A 13, 14 or 15, else 8.

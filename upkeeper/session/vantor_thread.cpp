@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "clock.h"
 #include "md5.h"
 #include "session_texts.h"
 #include "sign_data.h"
@@ -34,7 +35,7 @@ class CVantorThread : public CWinThread {
       case kWorkerStartSignIn: manager_.ReapRetired(); manager_.StartNextSignIn(); return TRUE;
       case kWorkerSend: manager_.ReapRetired(); manager_.SendQueued(); return TRUE;
       case kWorkerCloseUnused: manager_.ReapRetired(); manager_.CloseUnusedLinks(); return TRUE;
-      case kWorkerStartSigned: manager_.ReapRetired(); return TRUE;
+      case kWorkerStartSigned: manager_.ReapRetired(); manager_.StartSignedSessions(); return TRUE;
       default: return FALSE;
     }
   }
@@ -236,6 +237,18 @@ void CVantorSessionManager::StartNextSignIn() {
     giveBack();
     return;
   }
+  // Sign data of this user kept from an earlier sign-in serves at once.
+  if (s->cacheAllowed && !s->signOnly) {
+    Bytes cached = signCache_.ReadSign(altSign, loginType, signer->user, signer->password, s->service,
+                                       wp::CurrentClock().UnixSeconds());
+    if (!cached.empty()) {
+      lock.unlock();
+      SignCompleted(signer, 0, std::move(cached), true);
+      lock.lock();
+      giveBack();
+      return;
+    }
+  }
   std::vector<SignCentre> centres;
   for (int i = 0; i < count; ++i)
     centres.push_back({std::string(addresses[i].host, strnlen(addresses[i].host, sizeof addresses[i].host)),
@@ -243,13 +256,37 @@ void CVantorSessionManager::StartNextSignIn() {
   uint8_t key[32] = {};
   uint32_t flags = 0;
   client->GetExtraSignData(key, &flags);
-  std::memset(key, 0, sizeof key);
+  uint16_t modeValue = uint16_t(flags & 0xFFFF);
   signer->proxy = ChooseProxy(centres.front().host);
   // The restricted server port names no gateway for this library.
   signer->proxy.serverPort = 0;
-  int answer = signer->socket.StartSign(
-      centres, signer->user, loginType, s->service, signer->password, ownerWindow_, signer->proxy,
-      [this, signer](int kind, Bytes data) { SignCompleted(signer, kind, std::move(data), false); });
+  auto completion = [this, signer](int kind, Bytes data) { SignCompleted(signer, kind, std::move(data), false); };
+  int answer = 0;
+  if (signCenterListLoaded_) {
+    // A loaded sign-centre list answers for every sign centre.
+    Bytes local = BuildLocalSignData(s->service);
+    if (ReadSignData(local.data(), local.size()).servers.empty()) {
+      std::string text = "服务[" + std::to_string(s->service) + "]不被支持，没有可用的服务器";
+      signer->socket.PostLocalResult(1, Bytes(text.begin(), text.end()), completion);
+    } else {
+      signer->socket.PostLocalResult(0, std::move(local), completion);
+    }
+  } else {
+    // The client learns the new key of a keyed exchange, outside the lock.
+    auto released = [client](const uint8_t* newKey) { client->ReleaseExtraSignData(newKey); };
+    if (altSign) {
+      uint8_t value[4] = {};
+      std::memcpy(value, signer->password.data(), std::min<size_t>(signer->password.size(), 4));
+      answer = signer->socket.StartAlternativeSign(centres, signer->user, loginType, s->service, value, key,
+                                                   ownerWindow_, signer->proxy, completion, released);
+      std::memset(value, 0, sizeof value);
+    } else {
+      answer = signer->socket.StartSign(centres, signer->user, loginType, s->service, signer->password,
+                                        ownerWindow_, signer->proxy, completion, modeValue, modeValue ? key : nullptr,
+                                        modeValue ? released : std::function<void(const uint8_t*)>{});
+    }
+  }
+  std::memset(key, 0, sizeof key);
   giveBack();
   if (answer == 0) return;
   // The start failed at once: retried after the delay, or the end.
@@ -277,6 +314,46 @@ void CVantorSessionManager::StartNextSignIn() {
   PostWorker(kWorkerStartSignIn);
 }
 
+// Sessions opened with sign data the caller holds: no sign-in, straight to
+// the link that serves the service, the link of the server key, or a new
+// one at the given host.
+void CVantorSessionManager::StartSignedSessions() {
+  SocketDepthGuard depth;
+  std::lock_guard lock(mu_);
+  std::deque<SignedStart> starts;
+  starts.swap(signedStarts_);
+  for (SignedStart& start : starts) {
+    SessionRecord* s = FindSession(start.sessionId);
+    if (!s) continue;
+    CVantorConnection* link = nullptr;
+    for (auto& l : links_)
+      if (l->Serves(s->service)) {
+        link = l.get();
+        break;
+      }
+    if (!link && start.serverKey != 0) {
+      link = FindLinkByKey(start.serverKey);
+      if (link && !link->Serves(s->service)) link->serviceSet.push_back(s->service);
+    }
+    if (link) {
+      s->linkId = link->linkId;
+      if (link->loggedIn()) {
+        s->ready = 1;
+        s->logonTimeout = 0;
+        auto e = SessionEvent(*s, VANTOR_SESSION_READY);
+        FillServer(e->event, *link);
+        QueueEvent(std::move(e));
+      }
+      continue;
+    }
+    SignServer server;
+    server.key = start.serverKey;
+    server.port = uint32_t(start.port);
+    server.address = start.host;
+    AttachNewLink(*s, std::move(start.data), server, false);
+  }
+}
+
 void CVantorSessionManager::SignCompleted(CVantorSessionSigner* signer, int result, Bytes data, bool fromCache) {
   SocketDepthGuard depth;
   std::unique_lock lock(mu_);
@@ -295,7 +372,8 @@ void CVantorSessionManager::SignCompleted(CVantorSessionSigner* signer, int resu
   }
   uint32_t sessionId = s->id;
   if (result == 0) {
-    CompleteNormal(*s, std::move(data), fromCache);
+    if (s->signOnly) CompleteSignOnly(*s, std::move(data), *signer);
+    else CompleteNormal(*s, std::move(data), fromCache, signer);
     finish();
     return;
   }
@@ -342,7 +420,21 @@ void CVantorSessionManager::SignCompleted(CVantorSessionSigner* signer, int resu
   finish();
 }
 
-void CVantorSessionManager::CompleteNormal(SessionRecord& s, Bytes data, bool fromCache) {
+// The sign data goes to the owner with the local end of the sign
+// connection; the session ends with it.
+void CVantorSessionManager::CompleteSignOnly(SessionRecord& s, Bytes data, const CVantorSessionSigner& signer) {
+  s.ready = 1;
+  auto e = SessionEvent(s, VANTOR_SIGN_READY);
+  e->event.linkId = 0;
+  e->event.localAddress = signer.socket.localAddress();
+  e->event.localPort = signer.socket.localPort();
+  e->body = std::move(data);
+  QueueEvent(std::move(e));
+  RemoveSession(s.id);
+}
+
+void CVantorSessionManager::CompleteNormal(SessionRecord& s, Bytes data, bool fromCache,
+                                           const CVantorSessionSigner* signer) {
   SignDataView v = ReadSignData(data.data(), data.size());
   // Sign data that cannot travel in one log-in fragment is no use either.
   bool usable = v.valid && kLoginHeadSize + data.size() <= 0xFFFF;
@@ -357,6 +449,9 @@ void CVantorSessionManager::CompleteNormal(SessionRecord& s, Bytes data, bool fr
     EndSession(s, VANTOR_SESSION_FAILED, GetCommErrorText(usable ? kCommNoServiceServer : kCommBadSignData), false);
     return;
   }
+  if (!fromCache && signer)
+    signCache_.WriteSign(signer->altSign, signer->loginType, signer->user, signer->password, s.service, data,
+                         wp::CurrentClock().UnixSeconds());
   const SignServer& chosen = v.servers.front();
   if (chosen.key != 0) {
     if (CVantorConnection* link = FindLinkByKey(chosen.key)) {

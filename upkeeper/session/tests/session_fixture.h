@@ -48,7 +48,7 @@ class SessionFixture : public ::testing::Test {
     }
     library = GetVantorLibrary();
     library->SetClientParams(1000, 0);
-    session = library->Initialize(&client, &proxy, "", 0, nullptr, window.m_hWnd);
+    session = library->Initialize(&client, &proxy, cacheFolder.c_str(), 0, nullptr, window.m_hWnd);
     ASSERT_NE(session, nullptr);
   }
 
@@ -90,6 +90,7 @@ class SessionFixture : public ::testing::Test {
   TestClient client;
   EventWindow window;
   ProxyInfo proxy{};
+  std::string cacheFolder;  // empty: no sign cache
   IVantorLibrary* library = nullptr;
   IVantorSession* session = nullptr;
   std::unique_ptr<InProcessPeer<serviceserver::CServiceServerSession>> servicePeer;

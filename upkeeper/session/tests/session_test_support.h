@@ -4,6 +4,7 @@
 // test process, and a wait that serves the thread's messages.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <deque>
@@ -91,10 +92,18 @@ class TestClient : public IVantorClient {
   }
   int IncludeTestServers() override { return testServers; }
   void GetExtraSignData(uint8_t key[32], uint32_t* flags) override {
-    std::memset(key, 0, 32);
-    *flags = 0;
+    std::memcpy(key, extraKey.data(), 32);
+    *flags = extraFlags;
   }
-  void ReleaseExtraSignData(const uint8_t*) override {}
+  void ReleaseExtraSignData(const uint8_t* key) override {
+    std::lock_guard lock(keysMu);
+    releasedKeys.emplace_back(key, key + 32);
+  }
+  // The keyed exchange: a nonzero low half of the flags is its mode value.
+  std::array<uint8_t, 32> extraKey{};
+  uint32_t extraFlags = 0;
+  std::mutex keysMu;
+  std::vector<std::vector<uint8_t>> releasedKeys;
 };
 
 // An event as the receiver saw it, with a copy of its body.
@@ -121,6 +130,7 @@ class EventWindow : public CMessageWindow {
     requestMessage = RegisterWindowMessage(kVantorRequestEventMessage);
     notifyMessage = RegisterWindowMessage("Sign Server Notify");
     textMessage = RegisterWindowMessage("Sign Server Message");
+    passwordMessage = RegisterWindowMessage(kVantorChangePasswordMessage);
     CreateMessageWindow("session test owner");
   }
   ~EventWindow() override { DestroyWindow(); }
@@ -136,6 +146,11 @@ class EventWindow : public CMessageWindow {
     }
     if (message == WM_USER + 7) {
       ++probes;
+      return 0;
+    }
+    if (message == passwordMessage) {
+      std::lock_guard lock(mu);
+      passwordTexts.emplace_back(reinterpret_cast<const char*>(wParam));
       return 0;
     }
     if (message == notifyMessage) {
@@ -172,10 +187,11 @@ class EventWindow : public CMessageWindow {
   std::vector<SeenEvent> events;
   std::vector<uint32_t> notices;
   std::vector<std::string> messages;
+  std::vector<std::string> passwordTexts;  // ends of password changes
   bool claim = true;
   std::atomic<int> probes{0};
   std::function<void(VantorEvent&)> onEvent;
-  UINT sessionMessage, signMessage, requestMessage, notifyMessage, textMessage;
+  UINT sessionMessage, signMessage, requestMessage, notifyMessage, textMessage, passwordMessage;
 };
 
 // Any session object with OnBytes and Finished, served on a loopback

@@ -59,6 +59,48 @@ TEST_F(SessionTimers, RequestTimeOutOfThreeSecondsCancelsItAtTheServerWithCode1)
   EXPECT_EQ(window.Of(VANTOR_REQUEST_TIMEOUT).size(), 1u) << "exactly one final event";
 }
 
+// Reconnection armed with two attempts ten seconds apart: the loss of the
+// link is silent, each attempt waits its ten ticks, and only the last
+// failure is reported.
+TEST_F(SessionTimers, ReconnectionWaitsItsDelayAndReportsOnlyTheLastFailure) {
+  server.services[51002] = {serviceserver::ServiceKind::kClose};
+  Start();
+  uint32_t id = Open(0, 51002);
+  ASSERT_TRUE(WaitForEvent(VANTOR_SESSION_READY));
+  EXPECT_EQ(session->SetSessionReconnect(id, 2, 0), 0) << "a zero delay arms nothing";
+  EXPECT_EQ(session->SetSessionReconnect(999, 2, 10), 0);
+  ASSERT_EQ(session->SetSessionReconnect(id, 2, 10), 1);
+  // Every later sign-in fails: the sign centre closes without an answer.
+  sign.outcome = signcentre::Outcome::kClose;
+  uint8_t body[] = {1};
+  uint32_t request = 0;
+  ASSERT_EQ(session->SendRequest(id, 51002, &request, body, 1, 0, 0, window.m_hWnd, nullptr, nullptr, 0, 0, 0), 0);
+  ASSERT_TRUE(WaitFor([&] { return servicePeer->closed() == 1; }));
+  WaitFor([] { return false; }, 200);
+  auto sessionEvents = [&] {
+    int n = 0;
+    for (int t : window.Types()) n += t >= 101 && t <= 106;
+    return n;
+  };
+  EXPECT_EQ(sessionEvents(), 0) << "the loss itself is silent";
+  EXPECT_FALSE(session->IsSessionReady(id));
+  EXPECT_EQ(client.loginCalls.load(), 1);
+  Tick(9);
+  EXPECT_EQ(client.loginCalls.load(), 1);
+  Tick(1);
+  ASSERT_TRUE(WaitFor([&] { return client.loginCalls.load() == 2 && signPeer->closed() == 2; }));
+  WaitFor([] { return false; }, 200);
+  EXPECT_EQ(sessionEvents(), 0) << "a failed attempt with one left is silent";
+  Tick(10);
+  ASSERT_TRUE(WaitForEvent(VANTOR_SESSION_FAILED));
+  EXPECT_EQ(client.loginCalls.load(), 3);
+  SeenEvent failed = window.Of(VANTOR_SESSION_FAILED)[0];
+  EXPECT_EQ(failed.event.sessionId, id);
+  EXPECT_EQ(failed.event.retriesLeft, 0);
+  EXPECT_EQ(sessionEvents(), 1);
+  EXPECT_FALSE(session->HasServiceSession(51002));
+}
+
 TEST_F(SessionTimers, TwoSessionsShareOneSignInAndOneLink) {
   Start();
   uint32_t first = Open(), second = Open();
