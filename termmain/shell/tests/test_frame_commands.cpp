@@ -29,6 +29,7 @@
 #include "host_object.h"
 #include "info_pages.h"
 #include "intraday_services.h"
+#include "kline_info_wnd.h"
 #include "terminal_globals.h"
 #include "main_frame.h"
 #include "message_box_log.h"
@@ -516,6 +517,30 @@ TEST_F(FrameCommands, KLineFromTheIntradayViewTakesItsOneChartsStockAndNotOneOfS
   Command(ID_SHOW_KLINE);
   EXPECT_NE(ActiveAs<CGraphView>(), nullptr);
   EXPECT_EQ(CurrentStock(), "SHHQ600000");
+}
+
+TEST_F(FrameCommands, TheKLinePopUpHidesWhileTheFrameIsMinimisedOrAnotherViewIsActiveAndComesBackAfter) {
+  Command(ID_SHOW_KLINE);
+  auto* graph = ActiveAs<CGraphView>();
+  ASSERT_NE(graph, nullptr);
+  graph->Engine().ShowInfoWnd();
+  auto* popup = dynamic_cast<CKlineInfoWnd*>(graph->Engine().GetInfoWnd());
+  ASSERT_NE(popup, nullptr);
+  // Its own timer looks, three times a second.
+  auto shownWithin = [&](bool shown) {
+    return QTest::qWaitFor([&] { return bool(popup->IsWindowVisible()) == shown; }, 2000);
+  };
+  EXPECT_TRUE(shownWithin(true));
+  EXPECT_NE(::GetFocus(), popup->m_hWnd) << "it never takes the focus";
+  frame_->ShowWindow(SW_MINIMIZE);
+  EXPECT_TRUE(shownWithin(false)) << "the frame is minimised";
+  frame_->ShowWindow(SW_RESTORE);
+  EXPECT_TRUE(shownWithin(true)) << "the frame is back";
+  Command(ID_SHOW_LIST);
+  EXPECT_TRUE(shownWithin(false)) << "another view is active";
+  Command(ID_SHOW_KLINE);
+  EXPECT_TRUE(shownWithin(true)) << "the K-line view is back";
+  EXPECT_NE(::GetFocus(), popup->m_hWnd);
 }
 
 TEST_F(FrameCommands, FourChartsComeFromAnyViewAndTheQuickListPageOnlyKeepsTheCount) {
