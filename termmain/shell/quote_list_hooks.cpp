@@ -1,11 +1,17 @@
 #include "quote_list_hooks.h"
 
+#include <new>
+
 #include "exit_dialogs.h"
+#include "fin_cor_page_wnd.h"
+#include "graph_corner_page.h"
 #include "kline_dialogs.h"
 #include "kline_info_wnd.h"
 #include "quick_search_dlg.h"
 #include "intraday_services.h"
+#include "l1_componse_wnd.h"
 #include "main_frame.h"
+#include "ostrel_cyq_wnd.h"
 #include "quick_search_dlg.h"
 #include "shell_views.h"
 #include "static_doc.h"
@@ -112,8 +118,20 @@ void InstallKLineViewShell(bool install) {
     shell = KLineViewShell();
     KLineHooks() = KLineProgramHooks();
     CKlineInfoWnd::SetShowRule(nullptr);
+    ResetCornerPanels();
     return;
   }
+  // The corner page's 财务, 筹码 and level-1 panels.
+  KLineCornerPanels& corner = CornerPanels();
+  corner.financial = [](IStockHolder* holder, DrawContext* context) -> CBaseWnd* {
+    return new (std::nothrow) CFinCorPageWnd(holder, context);
+  };
+  corner.chips = [](IStockHolder* holder, DrawContext* context) -> CBaseWnd* {
+    return new (std::nothrow) COstrelCyqWnd(holder, context);
+  };
+  corner.level1 = [](IStockHolder* holder, DrawContext* context, int mode) -> CBaseWnd* {
+    return new (std::nothrow) CL1ComponseWnd(holder, context, mode);
+  };
   // After the parameter tree the K-line view takes the parameters again
   // and every view hears of the current stock; a loaded chart state lays
   // the view out again.

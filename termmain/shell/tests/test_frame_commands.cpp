@@ -47,6 +47,9 @@
 #include "outside_tech_stub.h"
 #include "stock_wnd.h"
 #include "graph_corner_page.h"
+#include "fin_cor_page_wnd.h"
+#include "l1_componse_wnd.h"
+#include "ostrel_cyq_wnd.h"
 #include "kline_dialogs.h"
 #include "tab_wnd.h"
 #include "support.h"
@@ -498,6 +501,32 @@ TEST_F(FrameCommands, ListItemsAskTheListTypeAndKLineItemsAskTheKLineView) {
 }
 
 // ---- the edge cases ----------------------------------------------------------------
+
+TEST_F(FrameCommands, TheKLineCornerPageHoldsTheFinancialChipAndLevelOnePanels) {
+  Command(ID_SHOW_KLINE);
+  auto* graph = ActiveAs<CGraphView>();
+  ASSERT_NE(graph, nullptr);
+  CGraphCornerPage* page = graph->CornerPage();
+  ASSERT_NE(page, nullptr);
+  CTabSheet* basic = page->BasicSheet();
+  CTabSheet* full = page->FullSheet();
+  ASSERT_TRUE(basic && full && page->IndexSheet());
+  // 笔 价 分 are the level-1 panel in its three modes, 筹 the chips.
+  for (int mode = 1; mode <= 3; ++mode) {
+    auto* level1 = dynamic_cast<CL1ComponseWnd*>(basic->GetChild(mode - 1));
+    ASSERT_NE(level1, nullptr) << mode;
+    EXPECT_EQ(level1->GetMode(), mode);
+  }
+  EXPECT_NE(dynamic_cast<COstrelCyqWnd*>(basic->GetChild(3)), nullptr);
+  EXPECT_NE(dynamic_cast<COstrelCyqWnd*>(page->IndexSheet()->GetChild(3)), nullptr);
+  // 财务 and 筹码 of the full sheet.
+  EXPECT_NE(dynamic_cast<CFinCorPageWnd*>(full->GetChild(2)), nullptr);
+  EXPECT_NE(dynamic_cast<COstrelCyqWnd*>(full->GetChild(3)), nullptr);
+  ASSERT_EQ(page->ShownSheet(), basic);
+  ASSERT_TRUE(basic->SelectPage(1));
+  Pump();
+  EXPECT_TRUE(::IsWindow(basic->GetChild(1)->m_hWnd)) << "the shown level-1 panel is a window";
+}
 
 TEST_F(FrameCommands, KLineFromTheIntradayViewTakesItsOneChartsStockAndNotOneOfSeveral) {
   Command(ID_RT_CHARTS_4);
