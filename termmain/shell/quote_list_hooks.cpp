@@ -1,6 +1,8 @@
 #include "quote_list_hooks.h"
 
+#include <algorithm>
 #include <new>
+#include <vector>
 
 #include "exit_dialogs.h"
 #include "fin_cor_page_wnd.h"
@@ -269,6 +271,30 @@ void InstallKLineViewShell(bool install) {
   CKlineInfoWnd::SetShowRule(&KLineInfoShowRule);
 }
 
+namespace {
+
+// The intraday chart's selection sheet: one level-1 page of the group, the
+// ids it is handed ticked; after OK the ids ticked then, in the page's order.
+BOOL SelectIntradayIndicators(CWnd* parent, UINT captionId, int group, BOOL activateFirst, std::vector<DWORD>& ids) {
+  CTechSelL1Page page;
+  page.FillTechList(group);
+  for (DWORD id : ids) page.m_mapChecked[UINT(id)] = 1;
+  CXFPropertySheetEx sheet(captionId, parent);
+  sheet.AddPage(&page);
+  if (activateFirst) sheet.SetActivePage(0);
+  if (sheet.DoModal() != IDOK) return FALSE;
+  ids.clear();
+  for (UINT id : page.m_order) {
+    auto it = page.m_mapChecked.find(id);
+    if (it != page.m_mapChecked.end() && it->second &&
+        std::find(ids.begin(), ids.end(), DWORD(id)) == ids.end())
+      ids.push_back(DWORD(id));
+  }
+  return TRUE;
+}
+
+}  // namespace
+
 void InstallIntradayServices(bool install) {
   IntradayServices& s = GetIntradayServices();
   if (!install) {
@@ -282,6 +308,11 @@ void InstallIntradayServices(bool install) {
     CStaticDoc* doc = GetStaticDoc();
     return doc ? doc->GetActiveView() : nullptr;
   };
+  s.indicatorNote = [](int indicatorId, BOOL kLineIds, CWnd* parent) -> INT_PTR {
+    CIndicatorNoteDlg dlg(UINT(indicatorId), kLineIds, parent);
+    return dlg.DoModal();
+  };
+  s.selectIndicators = &SelectIntradayIndicators;
   s.showKLineView = []() -> BOOL {
     ShowViewAndFocus(RUNTIME_CLASS(CGraphView));
     CStaticDoc* doc = GetStaticDoc();

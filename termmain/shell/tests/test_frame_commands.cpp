@@ -644,6 +644,46 @@ TEST_F(FrameCommands, TheKLineChartsNoteAndParameterTreeAreTheRealDialogs) {
   EXPECT_EQ(selected, 10u);
 }
 
+TEST_F(FrameCommands, TheIntradaySelectorIsTheLevelOnePageOfItsLinesAndItsNoteTheNoteDialog) {
+  InstallIntradayServices(true);
+  Command(ID_RT_CHARTS_1);
+  auto* intraday = ActiveAs<CRealTimeView>();
+  ASSERT_NE(intraday, nullptr);
+  CSPDWordArray& list = AfxGetProfile().GetRealTimeTechsShow(intraday->Chart(0).GetChartName());
+  // The page holds the ids it is handed ticked, and its row ticks go back
+  // to the chart after OK.
+  auto run = [&](UINT handedTick, BOOL newTick) {
+    bool seen = false;
+    WhenUp<CXFPropertySheetEx>(&seen, [&](CXFPropertySheetEx& sheet) {
+      ASSERT_EQ(sheet.GetPageCount(), 1);
+      auto* page = PageOf<CTechSelL1Page>(sheet, 0);
+      ASSERT_NE(page, nullptr);
+      EXPECT_EQ(page->m_nListKind, 1u) << "the intraday chart's lines";
+      EXPECT_EQ(page->m_mapChecked[1], handedTick);
+      auto* rows = static_cast<CListCtrl*>(page->GetDlgItem(1427));
+      ASSERT_NE(rows, nullptr);
+      ASSERT_EQ(rows->GetItemCount(), 1);
+      EXPECT_EQ(rows->GetItemData(0), DWORD_PTR(1));
+      rows->SetCheck(0, newTick);
+      sheet.PressButton(IDOK);
+    });
+    intraday->OpenTechSelector();
+    EXPECT_TRUE(seen);
+  };
+  list.RemoveAll();
+  list.Add(1);
+  run(1, FALSE);
+  EXPECT_EQ(list.GetSize(), 0);
+  run(0, TRUE);
+  ASSERT_EQ(list.GetSize(), 1);
+  EXPECT_EQ(list[0], 1u);
+
+  bool seen = false;
+  WhenUp<CIndicatorNoteDlg>(&seen, [](CIndicatorNoteDlg& dlg) { dlg.EndDialog(IDOK); });
+  EXPECT_EQ(GetIntradayServices().indicatorNote(2, FALSE, intraday), IDOK);
+  EXPECT_TRUE(seen);
+}
+
 TEST_F(FrameCommands, KLineFromTheIntradayViewTakesItsOneChartsStockAndNotOneOfSeveral) {
   Command(ID_RT_CHARTS_4);
   auto* intraday = ActiveAs<CRealTimeView>();
