@@ -1,15 +1,27 @@
 #include "quote_list_hooks.h"
 
+#include <algorithm>
+#include <new>
+#include <vector>
+
 #include "exit_dialogs.h"
+#include "fin_cor_page_wnd.h"
+#include "graph_corner_page.h"
+#include "indicator_note_dlg.h"
 #include "kline_dialogs.h"
 #include "kline_info_wnd.h"
 #include "quick_search_dlg.h"
 #include "intraday_services.h"
+#include "l1_componse_wnd.h"
 #include "main_frame.h"
+#include "ostrel_cyq_wnd.h"
 #include "quick_search_dlg.h"
 #include "shell_views.h"
 #include "static_doc.h"
+#include "tech_param_tree_dlg.h"
+#include "tech_sel_pages.h"
 #include "terminal_ids.h"
+#include "xf_property_sheet_ex.h"
 
 namespace {
 
@@ -104,6 +116,111 @@ int KLineInfoShowRule() {
   return 2;
 }
 
+// The ticks of a state page onto the map of a check-box page and back.
+template <class Page>
+void TicksToBoxPage(const TechChoicePage& from, Page& page) {
+  for (const TechChoice& c : from.items) page.SetChecked(c.id, c.checked);
+}
+
+void TicksFromBoxPage(const CTechSelBoxPage& page, TechChoicePage& to) {
+  for (const auto& [id, tick] : page.m_mapChecked) {
+    if (tick.checked) to.AddItem(id);
+    to.SetChecked(id, tick.checked ? TRUE : FALSE);
+  }
+}
+
+// A check-list page shows the ids of its map; adding enters an id the
+// page does not list by itself.
+void TicksToListPage(const TechChoicePage& from, CTechSelListPage& page, bool add) {
+  for (const TechChoice& c : from.items) {
+    if (add) page.m_mapChecked[c.id] = c.checked ? 1 : 0;
+    SetTechSelPageChecked(&page, c.id, c.checked);
+  }
+}
+
+void TicksFromListPage(const CTechSelListPage& page, TechChoicePage& to) {
+  for (const auto& [id, tick] : page.m_mapChecked) {
+    if (tick) to.AddItem(id);
+    to.SetChecked(id, tick ? TRUE : FALSE);
+  }
+}
+
+INT_PTR RunTechSelectSheet(CWnd* parent, TechSelectSheetState& state) {
+  CTechSelL1Page special;
+  CTechSelOstrelPage ostrel;
+  CTechSelBasePage base;
+  CTechSelTrendPage trend;
+  CTechSelVOLPage volume;
+  CTechSelSwingPage swing;
+  using S = TechSelectSheetState;
+  TicksToListPage(state.pages[S::kSpecial], special, true);
+  TicksToListPage(state.pages[S::kOstrel], ostrel, true);
+  TicksToBoxPage(state.pages[S::kBase], base);
+  TicksToBoxPage(state.pages[S::kTrend], trend);
+  TicksToListPage(state.pages[S::kVolume], volume, false);
+  TicksToListPage(state.pages[S::kSwing], swing, false);
+  const UINT start = state.startPage >= 0 && state.startPage < S::kPageCount ? UINT(state.startPage) : 0;
+  CXFPropertySheetEx sheet(IDS_TECH_SELECT, parent, start);
+  for (CPropertyPage* page : std::initializer_list<CPropertyPage*>{&special, &ostrel, &base, &trend, &volume, &swing})
+    sheet.AddPage(page);
+  const INT_PTR result = sheet.DoModal();
+  if (result != IDOK) return result;
+  TicksFromListPage(special, state.pages[S::kSpecial]);
+  TicksFromListPage(ostrel, state.pages[S::kOstrel]);
+  TicksFromBoxPage(base, state.pages[S::kBase]);
+  TicksFromBoxPage(trend, state.pages[S::kTrend]);
+  TicksFromListPage(volume, state.pages[S::kVolume]);
+  TicksFromListPage(swing, state.pages[S::kSwing]);
+  return result;
+}
+
+INT_PTR RunKLineSettingsSheet(CWnd* parent, KLineSettingsSheetState& state) {
+  CTechSelRadioPage shape;
+  CTechSelKLinePage overlays;
+  shape.m_nShape = state.shapeIndex;
+  TicksToListPage(state.overlays, overlays, false);
+  CXFPropertySheetEx sheet(state.caption.c_str(), parent);
+  sheet.AddPage(&shape);
+  sheet.AddPage(&overlays);
+  const INT_PTR result = sheet.DoModal();
+  if (result != IDOK) return result;
+  if (shape.m_nShape >= 0) state.shapeIndex = shape.m_nShape;
+  TicksFromListPage(overlays, state.overlays);
+  return result;
+}
+
+INT_PTR RunVolumeSheet(CWnd* parent, const std::string&, int& measure) {
+  CTechSelVolParaPage page;
+  if (measure >= 1 && measure <= 4) page.m_nMeasure = UINT(measure);
+  CXFPropertySheetEx sheet(IDS_TECH_PARAM_SHEET, parent);
+  sheet.AddPage(&page);
+  const INT_PTR result = sheet.DoModal();
+  if (result == IDOK) measure = int(page.m_nMeasure);
+  return result;
+}
+
+// The K-line chart's sheets, the parameter tree and the notes.
+void FillKLineChartDialogs(bool install) {
+  KLineChartDialogs& d = KLineDialogs();
+  if (!install) {
+    d.techSelectSheet = nullptr;
+    d.klineSettingsSheet = nullptr;
+    d.volumeSheet = nullptr;
+    d.techParamTree = nullptr;
+    d.indicatorNote = nullptr;
+    return;
+  }
+  d.techSelectSheet = &RunTechSelectSheet;
+  d.klineSettingsSheet = &RunKLineSettingsSheet;
+  d.volumeSheet = &RunVolumeSheet;
+  d.techParamTree = [](CWnd*, int initialTech) { return RunTechParamTreeDlg(UINT(initialTech)); };
+  d.indicatorNote = [](int id, BOOL klineIds, const char* text) {
+    CIndicatorNoteDlg dlg(UINT(id), klineIds);
+    if (text) dlg.SetNoteText(text);
+    dlg.DoModal();
+  };
+}
+
 }  // namespace
 
 void InstallKLineViewShell(bool install) {
@@ -112,8 +229,22 @@ void InstallKLineViewShell(bool install) {
     shell = KLineViewShell();
     KLineHooks() = KLineProgramHooks();
     CKlineInfoWnd::SetShowRule(nullptr);
+    ResetCornerPanels();
+    FillKLineChartDialogs(false);
     return;
   }
+  FillKLineChartDialogs(true);
+  // The corner page's 财务, 筹码 and level-1 panels.
+  KLineCornerPanels& corner = CornerPanels();
+  corner.financial = [](IStockHolder* holder, DrawContext* context) -> CBaseWnd* {
+    return new (std::nothrow) CFinCorPageWnd(holder, context);
+  };
+  corner.chips = [](IStockHolder* holder, DrawContext* context) -> CBaseWnd* {
+    return new (std::nothrow) COstrelCyqWnd(holder, context);
+  };
+  corner.level1 = [](IStockHolder* holder, DrawContext* context, int mode) -> CBaseWnd* {
+    return new (std::nothrow) CL1ComponseWnd(holder, context, mode);
+  };
   // After the parameter tree the K-line view takes the parameters again
   // and every view hears of the current stock; a loaded chart state lays
   // the view out again.
@@ -140,6 +271,30 @@ void InstallKLineViewShell(bool install) {
   CKlineInfoWnd::SetShowRule(&KLineInfoShowRule);
 }
 
+namespace {
+
+// The intraday chart's selection sheet: one level-1 page of the group, the
+// ids it is handed ticked; after OK the ids ticked then, in the page's order.
+BOOL SelectIntradayIndicators(CWnd* parent, UINT captionId, int group, BOOL activateFirst, std::vector<DWORD>& ids) {
+  CTechSelL1Page page;
+  page.FillTechList(group);
+  for (DWORD id : ids) page.m_mapChecked[UINT(id)] = 1;
+  CXFPropertySheetEx sheet(captionId, parent);
+  sheet.AddPage(&page);
+  if (activateFirst) sheet.SetActivePage(0);
+  if (sheet.DoModal() != IDOK) return FALSE;
+  ids.clear();
+  for (UINT id : page.m_order) {
+    auto it = page.m_mapChecked.find(id);
+    if (it != page.m_mapChecked.end() && it->second &&
+        std::find(ids.begin(), ids.end(), DWORD(id)) == ids.end())
+      ids.push_back(DWORD(id));
+  }
+  return TRUE;
+}
+
+}  // namespace
+
 void InstallIntradayServices(bool install) {
   IntradayServices& s = GetIntradayServices();
   if (!install) {
@@ -153,6 +308,11 @@ void InstallIntradayServices(bool install) {
     CStaticDoc* doc = GetStaticDoc();
     return doc ? doc->GetActiveView() : nullptr;
   };
+  s.indicatorNote = [](int indicatorId, BOOL kLineIds, CWnd* parent) -> INT_PTR {
+    CIndicatorNoteDlg dlg(UINT(indicatorId), kLineIds, parent);
+    return dlg.DoModal();
+  };
+  s.selectIndicators = &SelectIntradayIndicators;
   s.showKLineView = []() -> BOOL {
     ShowViewAndFocus(RUNTIME_CLASS(CGraphView));
     CStaticDoc* doc = GetStaticDoc();

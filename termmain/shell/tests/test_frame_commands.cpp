@@ -48,6 +48,13 @@
 #include "outside_tech_stub.h"
 #include "stock_wnd.h"
 #include "graph_corner_page.h"
+#include "indicator_note_dlg.h"
+#include "tech_param_tree_dlg.h"
+#include "tech_sel_pages.h"
+#include "xf_property_sheet_ex.h"
+#include "fin_cor_page_wnd.h"
+#include "l1_componse_wnd.h"
+#include "ostrel_cyq_wnd.h"
 #include "kline_dialogs.h"
 #include "tab_wnd.h"
 #include "support.h"
@@ -499,6 +506,184 @@ TEST_F(FrameCommands, ListItemsAskTheListTypeAndKLineItemsAskTheKLineView) {
 }
 
 // ---- the edge cases ----------------------------------------------------------------
+
+TEST_F(FrameCommands, TheKLineCornerPageHoldsTheFinancialChipAndLevelOnePanels) {
+  Command(ID_SHOW_KLINE);
+  auto* graph = ActiveAs<CGraphView>();
+  ASSERT_NE(graph, nullptr);
+  CGraphCornerPage* page = graph->CornerPage();
+  ASSERT_NE(page, nullptr);
+  CTabSheet* basic = page->BasicSheet();
+  CTabSheet* full = page->FullSheet();
+  ASSERT_TRUE(basic && full && page->IndexSheet());
+  // 笔 价 分 are the level-1 panel in its three modes, 筹 the chips.
+  for (int mode = 1; mode <= 3; ++mode) {
+    auto* level1 = dynamic_cast<CL1ComponseWnd*>(basic->GetChild(mode - 1));
+    ASSERT_NE(level1, nullptr) << mode;
+    EXPECT_EQ(level1->GetMode(), mode);
+  }
+  EXPECT_NE(dynamic_cast<COstrelCyqWnd*>(basic->GetChild(3)), nullptr);
+  EXPECT_NE(dynamic_cast<COstrelCyqWnd*>(page->IndexSheet()->GetChild(3)), nullptr);
+  // 财务 and 筹码 of the full sheet.
+  EXPECT_NE(dynamic_cast<CFinCorPageWnd*>(full->GetChild(2)), nullptr);
+  EXPECT_NE(dynamic_cast<COstrelCyqWnd*>(full->GetChild(3)), nullptr);
+  ASSERT_EQ(page->ShownSheet(), basic);
+  ASSERT_TRUE(basic->SelectPage(1));
+  Pump();
+  EXPECT_TRUE(::IsWindow(basic->GetChild(1)->m_hWnd)) << "the shown level-1 panel is a window";
+}
+
+// The dialog that is up, once it is up, to look; look ends it.
+template <class Dialog>
+void WhenUp(bool* seen, std::function<void(Dialog&)> look) {
+  uitest::RetryUntil([seen, look] {
+    auto* dlg = dynamic_cast<Dialog*>(CWnd::FromHandle(::GetActiveWindow()));
+    if (!dlg || !dlg->IsWindowVisible()) return false;
+    *seen = true;
+    Pump();
+    look(*dlg);
+    return true;
+  });
+}
+
+template <class Page>
+Page* PageOf(CPropertySheet& sheet, int index) {
+  return dynamic_cast<Page*>(sheet.GetPage(index));
+}
+
+TEST_F(FrameCommands, TheKLineChartsIndicatorSheetHasItsSixPagesAndWhatTheyTickIsShown) {
+  Command(ID_SHOW_KLINE);
+  auto* graph = ActiveAs<CGraphView>();
+  ASSERT_NE(graph, nullptr);
+  CKLineGraph& g = graph->Engine();
+  CSPDWordArray& shown = AfxGetProfile().GetGraphTechsShow(g.GetChartName());
+  shown.RemoveAll();
+  shown.Add(9);
+  g.RebuildTechPanes();
+  bool seen = false;
+  WhenUp<CXFPropertySheetEx>(&seen, [](CXFPropertySheetEx& sheet) {
+    EXPECT_EQ(sheet.GetWindowTextString(), CString("选择指标"));
+    ASSERT_EQ(sheet.GetPageCount(), 6);
+    EXPECT_NE(PageOf<CTechSelL1Page>(sheet, 0), nullptr);
+    EXPECT_NE(PageOf<CTechSelOstrelPage>(sheet, 1), nullptr);
+    auto* base = PageOf<CTechSelBasePage>(sheet, kTechSelBasePos);
+    auto* trend = PageOf<CTechSelTrendPage>(sheet, kTechSelTrendPos);
+    EXPECT_NE(PageOf<CTechSelVOLPage>(sheet, kTechSelVolPos), nullptr);
+    EXPECT_NE(PageOf<CTechSelSwingPage>(sheet, kTechSelSwingPos), nullptr);
+    ASSERT_TRUE(base && trend);
+    EXPECT_EQ(base->m_mapChecked[9].checked, 1u) << "the MACD the chart shows";
+    EXPECT_EQ(trend->m_mapChecked[9].checked, 1u);
+    EXPECT_EQ(base->m_mapChecked[24].checked, 0u);
+    trend->SetChecked(11, TRUE);
+    sheet.PressButton(IDOK);
+  });
+  g.ShowTechSelectSheet();
+  EXPECT_TRUE(seen);
+  std::vector<int> panes;
+  for (const TechPane& p : g.GetTechPanes()) panes.push_back(p.id);
+  EXPECT_NE(std::find(panes.begin(), panes.end(), 9), panes.end());
+  EXPECT_NE(std::find(panes.begin(), panes.end(), 11), panes.end()) << "PSY ticked on the trend page";
+  EXPECT_EQ(std::find(panes.begin(), panes.end(), 24), panes.end());
+}
+
+TEST_F(FrameCommands, TheKLineChartsSettingsAndVolumeSheetsAreThePagesOfTheirChoices) {
+  Command(ID_SHOW_KLINE);
+  auto* graph = ActiveAs<CGraphView>();
+  ASSERT_NE(graph, nullptr);
+  CKLineGraph& g = graph->Engine();
+  bool seen = false;
+  WhenUp<CXFPropertySheetEx>(&seen, [](CXFPropertySheetEx& sheet) {
+    ASSERT_EQ(sheet.GetPageCount(), 1);
+    auto* page = PageOf<CTechSelVolParaPage>(sheet, 0);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->m_nMeasure, 1u);
+    EXPECT_EQ(sheet.GetWindowTextString(), CString("参数设置"));
+    ASSERT_NE(page->GetDlgItem(1341), nullptr);
+    page->SendMessage(WM_COMMAND, MAKEWPARAM(1341, BN_CLICKED), LPARAM(page->GetDlgItem(1341)->m_hWnd));
+    sheet.PressButton(IDOK);
+  });
+  AfxGetProfile().SetVolSetPara(1);
+  g.SetVolMode(-1);
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(g.GetVolMode(), 3) << "换手率";
+
+  seen = false;
+  const int shape = g.GetShape();
+  WhenUp<CXFPropertySheetEx>(&seen, [shape](CXFPropertySheetEx& sheet) {
+    ASSERT_EQ(sheet.GetPageCount(), 2);
+    auto* radio = PageOf<CTechSelRadioPage>(sheet, 0);
+    ASSERT_NE(radio, nullptr);
+    EXPECT_EQ(radio->m_nShape, std::clamp(shape - 1, 0, 5));
+    EXPECT_NE(PageOf<CTechSelKLinePage>(sheet, 1), nullptr);
+    sheet.PressButton(IDCANCEL);
+  });
+  g.ShowKLineSettingsSheet();
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(g.GetShape(), shape);
+}
+
+TEST_F(FrameCommands, TheKLineChartsNoteAndParameterTreeAreTheRealDialogs) {
+  RegisterTechParamResources(std::string());
+  bool seen = false;
+  WhenUp<CIndicatorNoteDlg>(&seen, [](CIndicatorNoteDlg& dlg) {
+    EXPECT_EQ(dlg.NoteText(), "自己的说明");
+    dlg.EndDialog(IDOK);
+  });
+  ASSERT_TRUE(KLineDialogs().indicatorNote);
+  KLineDialogs().indicatorNote(9, TRUE, "自己的说明");
+  EXPECT_TRUE(seen);
+
+  seen = false;
+  UINT selected = 0;
+  WhenUp<CTechParamTreeDlg>(&seen, [&selected](CTechParamTreeDlg& dlg) {
+    selected = UINT(dlg.GetTree().GetItemData(dlg.GetTree().GetSelectedItem()));
+    dlg.EndDialog(IDCANCEL);
+  });
+  ASSERT_TRUE(KLineDialogs().techParamTree);
+  EXPECT_EQ(KLineDialogs().techParamTree(nullptr, 10), IDCANCEL);
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(selected, 10u);
+}
+
+TEST_F(FrameCommands, TheIntradaySelectorIsTheLevelOnePageOfItsLinesAndItsNoteTheNoteDialog) {
+  InstallIntradayServices(true);
+  Command(ID_RT_CHARTS_1);
+  auto* intraday = ActiveAs<CRealTimeView>();
+  ASSERT_NE(intraday, nullptr);
+  CSPDWordArray& list = AfxGetProfile().GetRealTimeTechsShow(intraday->Chart(0).GetChartName());
+  // The page holds the ids it is handed ticked, and its row ticks go back
+  // to the chart after OK.
+  auto run = [&](UINT handedTick, BOOL newTick) {
+    bool seen = false;
+    WhenUp<CXFPropertySheetEx>(&seen, [&](CXFPropertySheetEx& sheet) {
+      ASSERT_EQ(sheet.GetPageCount(), 1);
+      auto* page = PageOf<CTechSelL1Page>(sheet, 0);
+      ASSERT_NE(page, nullptr);
+      EXPECT_EQ(page->m_nListKind, 1u) << "the intraday chart's lines";
+      EXPECT_EQ(page->m_mapChecked[1], handedTick);
+      auto* rows = static_cast<CListCtrl*>(page->GetDlgItem(1427));
+      ASSERT_NE(rows, nullptr);
+      ASSERT_EQ(rows->GetItemCount(), 1);
+      EXPECT_EQ(rows->GetItemData(0), DWORD_PTR(1));
+      rows->SetCheck(0, newTick);
+      sheet.PressButton(IDOK);
+    });
+    intraday->OpenTechSelector();
+    EXPECT_TRUE(seen);
+  };
+  list.RemoveAll();
+  list.Add(1);
+  run(1, FALSE);
+  EXPECT_EQ(list.GetSize(), 0);
+  run(0, TRUE);
+  ASSERT_EQ(list.GetSize(), 1);
+  EXPECT_EQ(list[0], 1u);
+
+  bool seen = false;
+  WhenUp<CIndicatorNoteDlg>(&seen, [](CIndicatorNoteDlg& dlg) { dlg.EndDialog(IDOK); });
+  EXPECT_EQ(GetIntradayServices().indicatorNote(2, FALSE, intraday), IDOK);
+  EXPECT_TRUE(seen);
+}
 
 TEST_F(FrameCommands, KLineFromTheIntradayViewTakesItsOneChartsStockAndNotOneOfSeveral) {
   Command(ID_RT_CHARTS_4);
