@@ -249,9 +249,16 @@ TEST(Windows, InvalidAreasArePaintedOnceAFrameAfterTheMessagesBeforeThem) {
   const size_t paints = Count(top.seen, WM_PAINT);
   EXPECT_GE(paints, 1u);
   EXPECT_LE(paints, size_t(ms / 16 + 3)) << ticks << " invalidations in " << ms << " ms";
-  // What the screen holds, not a fresh rendering of the window.
+  // What the screen holds, not a fresh rendering of the window: the last
+  // frame's flush may still be on its way when the paints are done.
   QWidget* widget = wp::ui::WidgetOf(top.m_hWnd);
-  const QImage shown = widget->screen()->grabWindow(widget->winId()).toImage();
+  QImage shown;
+  QTest::qWaitFor(
+      [&] {
+        shown = widget->screen()->grabWindow(widget->winId()).toImage();
+        return !shown.isNull() && shown.pixelColor((249 % 50) * 4, (249 / 50) * 4) == QColor(200, 0, 0);
+      },
+      5000);
   ASSERT_FALSE(shown.isNull());
   for (int i = 0; i < 250; ++i)
     ASSERT_EQ(shown.pixelColor((i % 50) * 4, (i / 50) * 4), QColor(200, 0, 0)) << "spot " << i;
