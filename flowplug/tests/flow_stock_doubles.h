@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host_doubles.h"
+#include "kdata_stub.h"
 #include "stock_objects.h"
 
 // Day bars; closes, opens, highs and lows as given.
@@ -19,7 +20,7 @@ struct Bar {
   float shareBase = 0;  // GetHCTQ of the bar
 };
 
-class FlowKData final : public IKDataObject {
+class FlowKData final : public KDataObjectStub {
  public:
   explicit FlowKData(const std::vector<Bar>& bars) {
     for (const Bar& b : bars) {
@@ -43,7 +44,6 @@ class FlowKData final : public IKDataObject {
   ULONG AddRef() override { return 1; }
   ULONG Release() override { return ULONG(++releases); }
   int GetSize() override { return int(bars_.size()); }
-  double Reserved4(int) override { return 0; }
   int GetAt(int index, kdata_t* out) override {
     const kdata_t* k = ElementAt(index);
     if (!k || !out) return 0;
@@ -54,8 +54,6 @@ class FlowKData final : public IKDataObject {
     return index >= 0 && index < GetSize() ? &bars_[size_t(index)] : nullptr;
   }
   const kdata_t* GetData() override { return bars_.empty() ? nullptr : bars_.data(); }
-  int DateAt(int, int&, int&, int&, int&, int&) override { return 0; }
-  int LatestDate(int&, int&, int&, int&, int&) override { return 0; }
   uint32_t GetDate(int index) override { return ElementAt(index) ? bars_[size_t(index)].m_date : 0; }
   uint32_t GetDateDay(int index) override { return GetDate(index); }
   // The first bar on or after the date, the last one for a later date.
@@ -66,25 +64,9 @@ class FlowKData final : public IKDataObject {
     return std::min(int(it - bars_.begin()), GetSize() - 1);
   }
   int GetAboutIndexByDate2(uint32_t date) override { return GetAboutIndexByDate(date); }
-  int GetMinMaxInfo(int, int, float*, float*) override { return 0; }
   int GetKType() override { return 6; }
   int GetCurFormat() override { return 0; }
-  int Reserved17() override { return 0; }
-  void ChangeCurFormat(int, uint32_t, double) override {}
-  void SetMaindataType(int) override {}
   int GetMaindataType() override { return 0; }
-  float MaindataAt(int) override { return 0; }
-  BOOL IsAdjacentDays(int, int) override { return 0; }
-  int GetDiff(double*, uint32_t, int) override { return 0; }
-  int GetDiffPercent(double*, uint32_t, int) override { return 0; }
-  int GetScope(double*, uint32_t, int) override { return 0; }
-  int GetVolumeSum(double*, uint32_t, int) override { return 0; }
-  int GetRatioVolume(double*, uint32_t, int) override { return 0; }
-  int GetRS(double*, uint32_t, int) override { return 0; }
-  int GetMA(double*, int, int) override { return 0; }
-  const CostDistribution* GetCostDistribution(int) override { return nullptr; }
-  float GetTQ(int) override { return 0; }
-  float GetDR(int) override { return 0; }
   float GetHCTQ(int index) override { return ElementAt(index) ? bases_[size_t(index)] : 0.0f; }
 
  private:

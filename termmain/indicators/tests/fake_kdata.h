@@ -6,9 +6,10 @@
 #include <cstring>
 #include <vector>
 
+#include "kdata_stub.h"
 #include "stock_objects.h"
 
-class FakeKData : public IKDataObject {
+class FakeKData : public KDataObjectStub {
  public:
   std::vector<kdata_t> bars;
   std::vector<uint32_t> days;  // the calendar day of each bar; the date when empty
@@ -36,12 +37,9 @@ class FakeKData : public IKDataObject {
   ULONG AddRef() override { return ULONG(++refs); }
   ULONG Release() override { return ULONG(--refs); }
   int GetSize() override { return int(bars.size()); }
-  double Reserved4(int) override { return 0; }
   int GetAt(int i, kdata_t* out) override { return Valid(i) && out ? (*out = bars[size_t(i)], 1) : 0; }
   const kdata_t* ElementAt(int i) override { return Valid(i) ? &bars[size_t(i)] : nullptr; }
   const kdata_t* GetData() override { return bars.empty() ? nullptr : bars.data(); }
-  int DateAt(int, int&, int&, int&, int&, int&) override { return 0; }
-  int LatestDate(int&, int&, int&, int&, int&) override { return 0; }
   uint32_t GetDate(int i) override { return Valid(i) ? bars[size_t(i)].m_date : 0; }
   uint32_t GetDateDay(int i) override {
     if (!Valid(i)) return 0;
@@ -55,21 +53,9 @@ class FakeKData : public IKDataObject {
     return at;
   }
   int GetAboutIndexByDate2(uint32_t date) override { return GetAboutIndexByDate(date); }
-  int GetMinMaxInfo(int, int, float*, float*) override { return 0; }
   int GetKType() override { return ktype; }
   int GetCurFormat() override { return 1; }
-  int Reserved17() override { return 0; }
-  void ChangeCurFormat(int, uint32_t, double) override {}
-  void SetMaindataType(int) override {}
   int GetMaindataType() override { return 1; }
-  float MaindataAt(int) override { return 0; }
-  BOOL IsAdjacentDays(int, int) override { return 0; }
-  int GetDiff(double*, uint32_t, int) override { return 0; }
-  int GetDiffPercent(double*, uint32_t, int) override { return 0; }
-  int GetScope(double*, uint32_t, int) override { return 0; }
-  int GetVolumeSum(double*, uint32_t, int) override { return 0; }
-  int GetRatioVolume(double*, uint32_t, int) override { return 0; }
-  int GetRS(double*, uint32_t, int) override { return 0; }
   int GetMA(double* out, int i, int n) override {
     if (!Valid(i) || n <= 0 || i + 1 < n) return 0;
     double total = 0;
@@ -80,7 +66,6 @@ class FakeKData : public IKDataObject {
   const CostDistribution* GetCostDistribution(int i) override {
     return Valid(i) && size_t(i) < hasChips.size() && hasChips[size_t(i)] ? &chips[size_t(i)] : nullptr;
   }
-  float GetTQ(int) override { return 0; }
   float GetDR(int i) override { return Valid(i) && size_t(i) < dr.size() ? dr[size_t(i)] : 0; }
   float GetHCTQ(int i) override { return Valid(i) && size_t(i) < hctq.size() ? hctq[size_t(i)] : 0; }
 

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "indicator_sort.h"
+#include "kdata_stub.h"
 #include "stock_container.h"
 #include "stock_object.h"
 #include "win_thread.h"
@@ -40,7 +41,7 @@ CKData Days(int n) {
 }
 
 // A K-line object over a series that remembers which dates it was asked.
-class RecordingKData : public IKDataObject {
+class RecordingKData : public KDataObjectStub {
  public:
   explicit RecordingKData(CKData k) : k_(std::move(k)) {}
   std::vector<int> dateIndices;
@@ -49,12 +50,9 @@ class RecordingKData : public IKDataObject {
   ULONG AddRef() override { return 1; }
   ULONG Release() override { return 1; }
   int GetSize() override { return k_.GetSize(); }
-  double Reserved4(int) override { return 0; }
   int GetAt(int i, kdata_t* out) override { return Valid(i) && out ? (*out = k_.GetAt(i), 1) : 0; }
   const kdata_t* ElementAt(int i) override { return Valid(i) ? &k_.ElementAt(i) : nullptr; }
   const kdata_t* GetData() override { return k_.GetData(); }
-  int DateAt(int, int&, int&, int&, int&, int&) override { return 0; }
-  int LatestDate(int&, int&, int&, int&, int&) override { return 0; }
   uint32_t GetDate(int i) override {
     dateIndices.push_back(i);
     return Valid(i) ? k_.GetDate(i) : 0xDEADBEEF;
@@ -62,26 +60,9 @@ class RecordingKData : public IKDataObject {
   uint32_t GetDateDay(int i) override { return GetDate(i); }
   int GetAboutIndexByDate(uint32_t date) override { return k_.GetAboutIndexByDate(date); }
   int GetAboutIndexByDate2(uint32_t date) override { return k_.GetAboutIndexByDate(date); }
-  int GetMinMaxInfo(int, int, float*, float*) override { return 0; }
   int GetKType() override { return CKData::ktypeDay; }
   int GetCurFormat() override { return 1; }
-  int Reserved17() override { return 0; }
-  void ChangeCurFormat(int, uint32_t, double) override {}
-  void SetMaindataType(int) override {}
   int GetMaindataType() override { return 1; }
-  float MaindataAt(int) override { return 0; }
-  BOOL IsAdjacentDays(int, int) override { return 0; }
-  int GetDiff(double*, uint32_t, int) override { return 0; }
-  int GetDiffPercent(double*, uint32_t, int) override { return 0; }
-  int GetScope(double*, uint32_t, int) override { return 0; }
-  int GetVolumeSum(double*, uint32_t, int) override { return 0; }
-  int GetRatioVolume(double*, uint32_t, int) override { return 0; }
-  int GetRS(double*, uint32_t, int) override { return 0; }
-  int GetMA(double*, int, int) override { return 0; }
-  const CostDistribution* GetCostDistribution(int) override { return nullptr; }
-  float GetTQ(int) override { return 0; }
-  float GetDR(int) override { return 0; }
-  float GetHCTQ(int) override { return 0; }
 
  private:
   bool Valid(int i) const { return i >= 0 && i < k_.GetSize(); }
