@@ -112,7 +112,7 @@ int KLineInfoShowRule() {
   CStaticDoc* doc = GetStaticDoc();
   CView* active = doc ? doc->GetActiveView() : nullptr;
   if (!frame || !active) return 0;
-  if (frame->IsIconic() || !active->IsKindOf(RUNTIME_CLASS(CGraphView))) return 1;
+  if ((frame->GetStyle() & WS_MINIMIZE) || !active->IsKindOf(RUNTIME_CLASS(CGraphView))) return 1;
   return 2;
 }
 

@@ -603,7 +603,17 @@ void WindowWidget::closeEvent(QCloseEvent* e) {
 
 void WindowWidget::changeEvent(QEvent* e) {
   QWidget::changeEvent(e);
-  if (!impl || impl->IsChildWindow() || e->type() != QEvent::ActivationChange) return;
+  if (!impl || impl->IsChildWindow()) return;
+  if (e->type() == QEvent::WindowStateChange) {
+    // The style carries the minimised and maximised state, as callers
+    // read it, whoever changed the state (our ShowWindow or the desktop).
+    DWORD style = impl->Style() & ~DWORD(WS_MINIMIZE | WS_MAXIMIZE);
+    if (isMinimized()) style |= WS_MINIMIZE;
+    else if (isMaximized()) style |= WS_MAXIMIZE;
+    impl->SetStyle(style);
+    return;
+  }
+  if (e->type() != QEvent::ActivationChange) return;
   HWND h = impl->Handle();
   InputState& in = Input();
   if (isActiveWindow()) {

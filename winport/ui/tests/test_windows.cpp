@@ -221,6 +221,28 @@ TEST(Windows, PaintingGoesThroughTheSurfaceAndShowsInTheGrab) {
 // busy market) costs a paint a frame of all that changed, every part of
 // which reaches the screen; messages posted before an invalidation are
 // handled before its paint; a pass that empties the queue paints at once.
+TEST(Windows, TheStyleCarriesTheMinimisedAndMaximisedStateOfATopLevelWindow) {
+  Recorder top;
+  ASSERT_TRUE(top.Make(nullptr, CRect(0, 0, 200, 100), 0, WS_OVERLAPPEDWINDOW | WS_VISIBLE));
+  Pump();
+  const DWORD both = WS_MINIMIZE | WS_MAXIMIZE;
+  EXPECT_EQ(top.GetStyle() & both, 0u);
+  top.ShowWindow(SW_MINIMIZE);
+  Pump();
+  EXPECT_TRUE(top.IsIconic());
+  EXPECT_EQ(top.GetStyle() & both, DWORD(WS_MINIMIZE));
+  top.ShowWindow(SW_RESTORE);
+  Pump();
+  EXPECT_EQ(top.GetStyle() & both, 0u);
+  top.ShowWindow(SW_SHOWMAXIMIZED);
+  Pump();
+  EXPECT_EQ(DWORD(::GetWindowLongPtr(top.m_hWnd, GWL_STYLE)) & both, DWORD(WS_MAXIMIZE));
+  top.ShowWindow(SW_RESTORE);
+  Pump();
+  EXPECT_EQ(top.GetStyle() & both, 0u);
+  EXPECT_NE(top.GetStyle() & WS_OVERLAPPEDWINDOW, 0u) << "the rest of the style stays";
+}
+
 TEST(Windows, InvalidAreasArePaintedOnceAFrameAfterTheMessagesBeforeThem) {
   Recorder top;
   ASSERT_TRUE(top.Make(nullptr, CRect(0, 0, 200, 100), 0, WS_POPUP | WS_VISIBLE));
