@@ -771,6 +771,6 @@ void CMinuteLineCtrl::DrawBigOrders(CDC* dc, const RECT& c) {
   int p = ListTopFor(list.top, count, rows * columns, true);
   for (int j = 0; j < columns && (p < count || j == 0); ++j, p += rows) {
     const RECT k{c.left + 220 * j, c.top + 24, c.left + 220 * j + 220, c.bottom};
-    DrawBigOrderColumn(dc, list, k, p, rows);
+    DrawBigOrderColumn(dc, list.Orders(), list.selected, k, p, rows);
   }
 }
