@@ -73,9 +73,20 @@ void CTechLineWnd::Draw(CDC* dc) {
     const double w = double(plot.right - plot.left) / kTradeMinutes;
     CPen pen(PS_SOLID, 1, PanelColour(26));
     CPen* oldPen = dc->SelectObject(&pen);
-    dc->MoveTo(plot.left, y(s[0]));
-    for (size_t i = 0; i < s.size() && i < size_t(kTradeMinutes); ++i)
-      if (std::isfinite(s[i])) dc->LineTo(plot.left + int(w * double(i)), y(s[i]));
+    // The line as its segments in one call, each drawn as LineTo would.
+    std::vector<POINT> ends;
+    ends.reserve(2 * size_t(kTradeMinutes));
+    POINT at{plot.left, y(s[0])};
+    for (size_t i = 0; i < s.size() && i < size_t(kTradeMinutes); ++i) {
+      if (!std::isfinite(s[i])) continue;
+      const POINT next{plot.left + int(w * double(i)), y(s[i])};
+      ends.push_back(at);
+      ends.push_back(next);
+      at = next;
+    }
+    const std::vector<DWORD> counts(ends.size() / 2, 2);
+    if (!counts.empty()) dc->PolyPolyline(ends.data(), counts.data(), int(counts.size()));
+    dc->MoveTo(at.x, at.y);
     dc->SelectObject(oldPen);
     char text[32];
     const int oldMode = dc->SetBkMode(TRANSPARENT);

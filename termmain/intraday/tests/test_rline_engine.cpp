@@ -17,6 +17,7 @@
 #include "minute_line_ctrl.h"
 #include "mine_index.h"
 #include "panel_host_fixture.h"
+#include "popup_rline_dlg.h"
 #include "rline_view_state.h"
 #include "ui_qt.h"
 #include "profile.h"
@@ -480,6 +481,95 @@ TEST_F(BigOrders, TheLargeOrderModeDrawsTheListInColumnsAndADoubleClickOpensTheS
   ASSERT_TRUE(AfxGetProfile().GetCurrentStock(&current));
   EXPECT_STREQ(current.GetStockMarketCode(), (rows + 3) % 2 ? "SHHQ600000" : "SZHQ000002");
   ResetIntradayServices();
+}
+
+// The embeddable chart as the pop-up sees it: what it was handed.
+class ChartStandIn : public IPopupChartWindow {
+ public:
+  CWnd* Window() override { return &wnd; }
+  BOOL CreateChart(CWnd* parent, UINT id) override {
+    createdId = id;
+    return wnd.CreateEx(0, AfxRegisterWndClass(0), "", WS_CHILD | WS_VISIBLE, RECT{0, 0, 1, 1}, parent, id);
+  }
+  void SetChartMode(int mode) override { modes.push_back(mode); }
+  void SetMinuteOption(int day) override { days.push_back(day); }
+  void SetStock(IStockObject* stock) override { stocks.push_back(stock ? stock->GetStkID() : 0); }
+  CWnd wnd;
+  UINT createdId = 0;
+  std::vector<int> modes, days;
+  std::vector<uint32_t> stocks;
+};
+
+using PopupRline = PanelHostTest;
+
+TEST_F(PopupRline, TheTitleWaitsForTheStockAndTheChartIsHandedTheDayAndTheStock) {
+  EXPECT_EQ(CPopupRlineDlg::TitleFor("浦发银行", 20110105), "浦发银行  2011年01月05日");
+  ChartStandIn* chart = nullptr;
+  std::string chartName;
+  GetIntradayServices().makePopupChart = [&](CWnd*, const char* name, int flag) -> IPopupChartWindow* {
+    chartName = name;
+    EXPECT_EQ(flag, 1);
+    return chart = new ChartStandIn;
+  };
+  TopWindow top(400, 300);
+  CPopupRlineDlg dlg(&top.wnd);
+  ASSERT_TRUE(dlg.Create());
+  ASSERT_NE(chart, nullptr);
+  EXPECT_EQ(chartName, "POPUP_RLINE");
+  EXPECT_EQ(chart->createdId, CPopupRlineDlg::kChartId);
+  EXPECT_EQ(chart->modes, std::vector<int>{0}) << "intraday";
+  CString title;
+  dlg.GetWindowText(title);
+  const std::string caption(title.GetString());
+
+  dlg.SetDate(20110105);
+  dlg.GetWindowText(title);
+  EXPECT_EQ(std::string(title.GetString()), caption) << "no stock yet: no title";
+  EXPECT_EQ(chart->days.back(), 20110105);
+  dlg.SetStock(int(kBankShare));
+  dlg.GetWindowText(title);
+  EXPECT_EQ(std::string(title.GetString()), "浦发银行  2011年01月05日");
+  EXPECT_EQ(chart->stocks, std::vector<uint32_t>{kBankShare});
+
+  // The same stock again changes nothing, not even the title.
+  dlg.SetWindowText("changed");
+  dlg.SetStock(int(kBankShare));
+  dlg.GetWindowText(title);
+  EXPECT_EQ(std::string(title.GetString()), "changed");
+  EXPECT_EQ(chart->stocks.size(), 1u);
+  dlg.SetStock(999999);
+  EXPECT_EQ(dlg.GetShownStock()->GetStkID(), kBankShare) << "an unknown id";
+
+  // The chart fills the dialog as it is sized.
+  dlg.MoveWindow(0, 0, 500, 320);
+  RECT client{}, placed{};
+  dlg.GetClientRect(&client);
+  chart->wnd.GetWindowRect(&placed);
+  dlg.ScreenToClient(&placed);
+  EXPECT_TRUE(::EqualRect(&client, &placed));
+  ResetIntradayServices();
+}
+
+TEST_F(PopupRline, WithoutTheEmbeddableChartItShowsTheDaysMinutesItself) {
+  TopWindow top(400, 300);
+  CPopupRlineDlg dlg(&top.wnd);
+  ASSERT_TRUE(dlg.Create());
+  ASSERT_NE(dlg.Chart(), nullptr);
+  dlg.SetDate(20240314);
+  dlg.SetStock(int(kBankShare));
+  Pump();
+  bool asked = false;
+  for (const RecordingRequest::ById& r : request.byId)
+    asked = asked || (r.kind == DATAKIND_MINUTE && r.stkId == kBankShare && r.date == 20240314);
+  EXPECT_TRUE(asked) << "the minutes of that day";
+  CWnd* chart = dlg.GetDlgItem(int(CPopupRlineDlg::kChartId));
+  ASSERT_NE(chart, nullptr);
+  EXPECT_TRUE(chart->GetStyle() & WS_VISIBLE);
+  RECT client{}, placed{};
+  dlg.GetClientRect(&client);
+  chart->GetWindowRect(&placed);
+  dlg.ScreenToClient(&placed);
+  EXPECT_TRUE(::EqualRect(&client, &placed));
 }
 
 // A mine index file of the stock: a 16-byte header with the count at 14,
