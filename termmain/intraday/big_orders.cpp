@@ -31,8 +31,7 @@ void Text(CDC* dc, int x, int y, const char* text, UINT align, COLORREF colour) 
 
 }  // namespace
 
-void CBigOrderList::Refresh() {
-  const int before = orders_.GetSize();
+void CollectBigOrders(CReport& out) {
   CReport merged;
   for (const char* code : {"SZHQ000000", "SHHQ000000"}) {
     IStockObject* holder = nullptr;
@@ -41,7 +40,12 @@ void CBigOrderList::Refresh() {
     if (holder) holder->Release();
   }
   merged.Sort();
-  orders_ = merged;
+  out = merged;
+}
+
+void CBigOrderList::Refresh() {
+  const int before = orders_.GetSize();
+  CollectBigOrders(orders_);
   if (orders_.GetSize() != before) top = -1;
   if (selected < 0 || selected >= orders_.GetSize()) selected = -1;
 }
@@ -59,7 +63,7 @@ const char* BigOrderArrow(double latest, double bid, double ask, double previous
   return "-";
 }
 
-void DrawBigOrderColumn(CDC* dc, const CBigOrderList& list, const RECT& k, int first, int rows) {
+void DrawBigOrderColumn(CDC* dc, const CReport& orders, int selected, const RECT& k, int first, int rows) {
   const int l = k.left, r = k.right, w = k.right - k.left;
   dc->Draw3dRect(&k, PanelColour(16), PanelColour(16));
   CFont* oldFont = SelectSimSunFont(dc, 14);
@@ -68,7 +72,6 @@ void DrawBigOrderColumn(CDC* dc, const CBigOrderList& list, const RECT& k, int f
   Text(dc, nameX - 1, k.top, "名称", TA_RIGHT | TA_TOP, PanelColour(25));
   Text(dc, priceX - 1, k.top, "价格", TA_RIGHT | TA_TOP, PanelColour(25));
   Text(dc, r - 2, k.top, "量(手)", TA_RIGHT | TA_TOP, PanelColour(25));
-  const CReport& orders = list.Orders();
   char text[64];
   for (int row = 0; row < rows && first + row < orders.GetSize(); ++row) {
     if (first + row < 0) continue;
@@ -88,8 +91,8 @@ void DrawBigOrderColumn(CDC* dc, const CBigOrderList& list, const RECT& k, int f
     Text(dc, r - 1, y, text, TA_RIGHT | TA_TOP,
          PanelColour(arrow[0] == '-' ? 20 : std::strcmp(arrow, "↑") == 0 ? 17 : 18));
   }
-  if (list.selected >= first && list.selected < first + rows) {
-    const int y = k.top + 16 * (list.selected - first) + 39;
+  if (selected >= 0 && selected >= first && selected < first + rows) {
+    const int y = k.top + 16 * (selected - first) + 39;
     DrawSolidLine(dc, 2, PanelColour(16), l + 5, y, r - 5, y);
   }
   dc->SetBkMode(oldMode);

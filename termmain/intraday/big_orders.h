@@ -27,9 +27,13 @@ class CBigOrderList {
 // The one list the intraday windows share.
 CBigOrderList& SharedBigOrders();
 
+// Both markets' large orders from the store, in time order, into out.
+void CollectBigOrders(CReport& out);
+
 // One column: a frame, the headers "名称", "价格", "量(手)", and rows of 16
-// pixels from first: time, name, price, volume in hands with its arrow.
-void DrawBigOrderColumn(CDC* dc, const CBigOrderList& list, const RECT& column, int first, int rows);
+// pixels from first: time, name, price, volume in hands with its arrow;
+// the selected row underlined when it is shown.
+void DrawBigOrderColumn(CDC* dc, const CReport& orders, int selected, const RECT& column, int first, int rows);
 // "↑" when the price is above the mean of the best bid and ask (the
 // previous close when that mean is below 0.0001), "↓" below, else "-".
 const char* BigOrderArrow(double latest, double bid, double ask, double previousClose);

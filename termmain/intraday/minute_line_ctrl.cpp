@@ -48,10 +48,14 @@ class PenCache {
   }
   PenCache(const PenCache&) = delete;
   PenCache& operator=(const PenCache&) = delete;
+  // One segment, as LineTo draws it; a lone segment of a solid pen is
+  // written straight into the picture, where the painter takes far longer
+  // to set each one up.
   void Line(COLORREF colour, int x1, int y1, int x2, int y2) {
     if (!selected_ || colour != current_) Select(colour);
-    dc_->MoveTo(x1, y1);
-    dc_->LineTo(x2, y2);
+    const POINT ends[2] = {{x1, y1}, {x2, y2}};
+    const DWORD two = 2;
+    dc_->PolyPolyline(ends, &two, 1);
   }
 
  private:
@@ -96,7 +100,7 @@ std::string AmountText(double amount) {
 
 }  // namespace
 
-void CMinuteLineCtrl::RedrawSink::Redraw() {
+void CMinuteLineCtrl::RedrawSink::RequestRedraw() {
   if (::IsWindow(ctrl->m_hWnd)) ctrl->InvalidateRect(nullptr, TRUE);
 }
 
@@ -771,6 +775,6 @@ void CMinuteLineCtrl::DrawBigOrders(CDC* dc, const RECT& c) {
   int p = ListTopFor(list.top, count, rows * columns, true);
   for (int j = 0; j < columns && (p < count || j == 0); ++j, p += rows) {
     const RECT k{c.left + 220 * j, c.top + 24, c.left + 220 * j + 220, c.bottom};
-    DrawBigOrderColumn(dc, list, k, p, rows);
+    DrawBigOrderColumn(dc, list.Orders(), list.selected, k, p, rows);
   }
 }

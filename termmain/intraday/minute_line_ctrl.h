@@ -7,13 +7,8 @@
 #pragma once
 
 #include "intraday_services.h"
+#include "kline_records.h"
 #include "stock_wnd.h"
-
-// What the statistics dialogs call to have the chart repaint.
-struct IRedrawSink {
-  virtual ~IRedrawSink() = default;
-  virtual void Redraw() = 0;
-};
 
 class CMinuteLineCtrl : public CStockWnd {
  public:
@@ -73,10 +68,13 @@ class CMinuteLineCtrl : public CStockWnd {
   void DrawBigOrders(CDC* dc, const RECT& client);
   int ListCount(int mode);
 
+  // What the statistics dialogs call to have the chart repaint: the one
+  // sink interface of both charts' statistics.
   struct RedrawSink : IRedrawSink {
     CMinuteLineCtrl* ctrl;
     explicit RedrawSink(CMinuteLineCtrl* c) : ctrl(c) {}
-    void Redraw() override;
+    virtual ~RedrawSink() = default;
+    void RequestRedraw() override;
   } sink_{this};
   int cursorMinute_ = -1;
   BOOL simple_ = FALSE;

@@ -106,17 +106,7 @@ void CRealTimeView::AttachCharts() {
   for (auto& c : charts_) c->SetParentWnd(this);
 }
 
-void CRealTimeView::OpenTechSelector() {
-  IntradayServices& s = GetIntradayServices();
-  if (!s.selectIndicators) return;
-  CSPDWordArray& list = AfxGetProfile().GetRealTimeTechsShow(charts_[0]->GetChartName());
-  std::vector<DWORD> ids;
-  for (int i = 0; i < list.GetSize(); ++i) ids.push_back(list[i]);
-  if (!s.selectIndicators(this, 34890, 1, TRUE, ids)) return;
-  list.RemoveAll();
-  for (DWORD id : ids) list.Add(id);
-  charts_[0]->ReloadTechs();
-}
+void CRealTimeView::OpenTechSelector() { charts_[0]->SelectPaneIndicators(); }
 
 void CRealTimeView::ToggleReplay(BOOL hideOnly) {
   CWnd* window = replay_ ? replay_->Window() : nullptr;
@@ -190,6 +180,24 @@ void CRealTimeView::DrawCharts(CDC* dc, const RECT& area) {
   const int n = ValidCount(count_) ? count_ : 1;
   ChartCells(area, n, cells);
   for (int i = 0; i < n; ++i) charts_[size_t(i)]->Paint(dc, cells[i]);
+}
+
+void CRealTimeView::PrintCharts(CDC* dc, const RECT& page) {
+  RECT cells[kCharts];
+  const int n = ValidCount(count_) ? count_ : 1;
+  ChartCells(page, n, cells);
+  for (int i = 0; i < n; ++i) charts_[size_t(i)]->PrintTo(dc, cells[i]);
+}
+
+void CRealTimeView::OnPrint(CDC* dc, CPrintInfo* info) {
+  dc->SetMapMode(MM_ISOTROPIC);
+  dc->SetWindowOrg(0, 0);
+  dc->SetWindowExt(kPrintWidth, kPrintHeight);
+  dc->SetViewportOrg(info->m_rectDraw.left, info->m_rectDraw.top);
+  dc->SetViewportExt(info->m_rectDraw.Width(), info->m_rectDraw.Height());
+  // The charts show through their windows: the page gets their pictures,
+  // and the windows stay in their cells.
+  PrintCharts(dc, RECT{0, 0, kPrintWidth, kPrintHeight});
 }
 
 void CRealTimeView::LayoutCharts() {
@@ -387,14 +395,22 @@ LRESULT CRealTimeView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 
 void CRealTimeView::OnTimer(UINT_PTR id) {
   if (id == kTimer) {
-    if (RlineViewMode == 4) InvalidateRect(nullptr, TRUE);
+    if (RlineViewMode == 4)
+      InvalidateRect(nullptr, TRUE);
+    else if (RlineViewMode == 1 && charts_[0]->GetSidePanel() == 7)
+      charts_[0]->DrawSidePanel(nullptr);
   }
   CView::OnTimer(id);
 }
 
-void CRealTimeView::OnLButtonDown(UINT flags, CPoint point) { CView::OnLButtonDown(flags, point); }
+void CRealTimeView::OnLButtonDown(UINT flags, CPoint point) {
+  const BOOL shift = (::GetKeyState(VK_SHIFT) & 0x8000) != 0, ctrl = (::GetKeyState(VK_CONTROL) & 0x8000) != 0;
+  for (int i = 0; i < count_; ++i) charts_[size_t(i)]->OnLButtonDown(flags, point.x, point.y, shift, ctrl);
+  CView::OnLButtonDown(flags, point);
+}
 
 void CRealTimeView::OnLButtonDblClk(UINT flags, CPoint point) {
+  for (int i = 0; i < count_; ++i) charts_[size_t(i)]->OnLButtonDblClk(flags, point.x, point.y);
   if (count_ == 1) ShowKLine();
   CView::OnLButtonDblClk(flags, point);
 }
@@ -460,12 +476,22 @@ BOOL CRealTimeView::OnCommand(WPARAM wParam, LPARAM lParam) {
       for (int i = 0; i < count_; ++i) {
         CRlineChartHost& c = *charts_[size_t(i)];
         if (c.GetViewMode() != 1) continue;
-        const bool any = c.GetStock()->GetMinute().GetSize() > 0;
-        c.SelectMinute(!any ? -1 : id == ID_CURSOR_FIRST ? 0 : c.LastMinute(), FALSE, FALSE);
+        const int count = c.GetStock()->GetMinute().GetSize();
+        c.SelectMinute(count == 0 ? -1 : id == ID_CURSOR_FIRST ? 0 : count - 1, FALSE, FALSE);
       }
       return TRUE;
     case ID_ADD_MY_STOCK:
       OnAddToMyStocks();
+      return TRUE;
+    case ID_FILE_PRINT:
+    case ID_FILE_PRINT_DIRECT: {
+      CPrintInfo info;
+      info.m_bDirect = id == ID_FILE_PRINT_DIRECT;
+      wp::ui::PrintDocument(*this, info);
+      return TRUE;
+    }
+    case ID_FILE_PRINT_PREVIEW:
+      wp::ui::RunPrintPreview(*this);
       return TRUE;
     default:
       break;

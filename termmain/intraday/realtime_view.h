@@ -10,18 +10,24 @@
 
 #include "doc_view.h"
 #include "plugin_api.h"
+#include "print.h"
 #include "rline_chart.h"
 
 class IReplayDialog;
 struct IStockObject;
 
-class CRealTimeView : public CView, public IDataSubscription, public IPersistState {
+class CRealTimeView : public CView,
+                      public IDataSubscription,
+                      public IPersistState,
+                      public wp::ui::PrintClient {
   DECLARE_DYNCREATE(CRealTimeView)
 
  public:
   static constexpr UINT kCommandId = 32784;  // 显示股票分时行情图
   static constexpr UINT_PTR kTimer = 1;
   static constexpr int kCharts = 9;
+  // The logical page the charts are printed on, whatever the printer.
+  static constexpr int kPrintWidth = 1020, kPrintHeight = 586;
   enum : UINT {
     ID_PREV_STOCK = 34531,
     ID_NEXT_STOCK = 34532,
@@ -69,6 +75,11 @@ class CRealTimeView : public CView, public IDataSubscription, public IPersistSta
   void OnUpdate(CView* sender, LPARAM hint, CObject* hintObject) override;
   BOOL PreTranslateMessage(MSG* msg) override;
 
+  // PrintClient
+  void OnPrint(CDC* dc, CPrintInfo* info) override;
+  CWnd* PrintOwner() override { return this; }
+  CString PrintDocumentName() override { return "RealTime"; }
+
  protected:
   void OnActivateView(BOOL activate, CView* activated, CView* deactivated) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -85,6 +96,7 @@ class CRealTimeView : public CView, public IDataSubscription, public IPersistSta
 
  private:
   void DrawCharts(CDC* dc, const RECT& area);
+  void PrintCharts(CDC* dc, const RECT& page);
   void LayoutCharts();
   void OnPrevNextStock(bool next);
   void OnAddToMyStocks();

@@ -41,6 +41,10 @@ class CRectHolder {
   void DrawTradeList(CDC* dc, CStock* stock, CTrade* trades, int start, int rows, int left, int top, int right,
                      int bottom);
 
+  // The volume traded at each price below a table of the height: a line,
+  // then a row per price with its volume and bar.
+  void DrawPriceVolumeTable(CDC* dc, CStock* stock, const RECT& area, int tableHeight);
+
   // Only its top is read: the title line stands 3 pixels below it.
   RECT m_rcTitle{};
 
@@ -49,5 +53,4 @@ class CRectHolder {
   // The list below the table: the height left, the number of rows and the
   // first of count records shown.
   static int ListRows(const RECT& area, int tableHeight);
-  void DrawPriceVolumeTable(CDC* dc, CStock* stock, const RECT& area, int tableHeight);
 };

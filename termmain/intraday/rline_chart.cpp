@@ -6,6 +6,8 @@
 
 using namespace quill;
 #include "database.h"
+#include "dc.h"
+#include "gdi.h"
 #include "intraday_services.h"
 #include "kline_helpers.h"
 #include "minute_axis.h"
@@ -18,11 +20,21 @@ using namespace quill;
 #include "stock_container.h"
 #include "terminal_globals.h"
 #include "view_messages.h"
+#include "ui_qt.h"
 #include "wnd.h"
 
 // ---- the engine ----
 
-CRlineChart::CRlineChart() : m_strName("MainRline") {}
+CRlineChart::CRlineChart() : m_strName("MainRline") { SetMetrics(19, 60, 45, 19, 18, 268); }
+
+void CRlineChart::SetMetrics(int title, int leftAxis, int rightAxis, int timeAxis, int rowHeight, int sideWidth) {
+  m_nTitleHeight = title;
+  m_nLeftAxisWidth = leftAxis;
+  m_nRightAxisWidth = rightAxis;
+  m_nTimeAxisHeight = timeAxis;
+  m_nRowHeight = rowHeight <= 0 ? 18 : rowHeight;
+  m_nSidePanelWidth = sideWidth;
+}
 
 CRlineChart::~CRlineChart() { m_stock.Clear(); }
 
@@ -30,7 +42,7 @@ BOOL CRlineChart::SetStock(CStockInfo* info) {
   if (!info) return TRUE;
   if (m_stock.GetStockInfo().IsEqualTo(info->GetMarket(), info->GetStockCode())) return TRUE;
   if (!m_bSimpleMode) AfxGetProfile().SetCurrentStockByMarketStkCode(info->GetStockMarketCode(), 0);
-  m_nCursor = -1;
+  SetCursor(-1);
   m_stock.Clear();
   m_stock.SetStockInfo(info);
   ReloadFromDB();
@@ -87,31 +99,19 @@ void CRlineChart::SetViewMode(int mode, int subPane, int sidePanel) {
 void CRlineChart::SetSimpleMode(BOOL simple) {
   if (simple == m_bSimpleMode) return;
   m_bSimpleMode = simple;
-  if (m_pParentWnd && ::IsWindow(m_pParentWnd->m_hWnd)) m_pParentWnd->InvalidateRect(nullptr, TRUE);
+  if (!m_pParentWnd || !::IsWindow(m_pParentWnd->m_hWnd)) return;
+  CalcLayout(ParentClient(), FALSE);
+  InvalidateParent();
 }
 
-int CRlineChart::LastMinute() {
+int CRlineChart::MinuteOfIndex(int index) {
   const CMinute& minutes = m_stock.GetMinute();
-  if (minutes.GetSize() == 0) return -1;
-  const CSPTime t(minutes.ElementAt(minutes.GetSize() - 1).m_time);
+  if (index < 0 || index >= minutes.GetSize()) return -1;
+  const CSPTime t(minutes.ElementAt(index).m_time);
   return TradeMinuteIndex(t.GetHour(), t.GetMinute());
 }
 
-void CRlineChart::SelectMinute(int index, BOOL, BOOL) {
-  m_nCursor = index < -1 ? -1 : index > kTradeMinutes - 1 ? kTradeMinutes - 1 : index;
-}
-
-void CRlineChart::MoveCursor(int delta, BOOL, BOOL) {
-  if (m_nViewMode != 1) return;
-  // Without a cursor a step back starts at the last minute, a step on at
-  // the first.
-  if (m_nCursor < 0) {
-    m_nCursor = delta < 0 ? LastMinute() : (m_stock.GetMinute().GetSize() ? 0 : -1);
-    return;
-  }
-  int m = m_nCursor + delta;
-  m_nCursor = m < 0 ? -1 : m > kTradeMinutes - 1 ? kTradeMinutes - 1 : m;
-}
+int CRlineChart::LastMinute() { return MinuteOfIndex(m_stock.GetMinute().GetSize() - 1); }
 
 void CRlineChart::AddToMyStocks(int x, int y, BOOL checkPoint) {
   if (checkPoint && m_pParentWnd) {
@@ -144,11 +144,25 @@ BOOL CRlineChart::HasIndexSidePage() {
 
 // ---- the mine markers ----
 
-CRlineMineChart::~CRlineMineChart() = default;
+CRlineMineChart::~CRlineMineChart() {
+  if (m_pMineWnd) {
+    CWnd* tip = m_pMineWnd->Window();
+    if (tip && ::IsWindow(tip->m_hWnd)) tip->DestroyWindow();
+  }
+  delete m_pMineWnd;
+}
 
 BOOL CRlineMineChart::LoadMines() {
+  if (!m_mineIndex.Load(m_stock.GetStockInfo().GetMarket(), m_stock.GetStockCode())) return FALSE;
   for (MineItem& item : m_arMineItems) item = MineItem{};
   return TRUE;
+}
+
+void CRlineMineChart::OnMineData(int n) {
+  if (n == 0) return;
+  std::string text;
+  if (!m_mineIndex.TakePendingTip(&text)) return;
+  if (m_pMineWnd) m_pMineWnd->SetTipText(text.c_str());
 }
 
 void CRlineMineChart::OnMineClick(int, int x, int y) {
@@ -157,7 +171,7 @@ void CRlineMineChart::OnMineClick(int, int x, int y) {
   for (const MineItem& item : m_arMineItems) {
     if (!::PtInRect(&item.rect, p)) continue;
     if (!m_pMineWnd) {
-      if (auto& make = GetIntradayServices().makeMineTip) m_pMineWnd = make(nullptr);
+      if (auto& make = GetIntradayServices().makeMineTip) m_pMineWnd = make(&m_mineIndex);
       if (!m_pMineWnd) return;
     }
     m_pMineWnd->SelectMine(item.id);
@@ -226,6 +240,8 @@ void CRlineChartHost::SetViewMode(int mode, int subPane, int sidePanel) {
 
 void CRlineChartHost::Paint(CDC*, RECT area) {
   m_rcWnd = area;
+  // The stock's mines are read on its first paint.
+  if (m_nViewMode == 1 && m_stock.GetStkID() && m_mineIndex.GetKey() != m_stock.GetStockMarketCode()) LoadMines();
   if (!m_pMinuteWnd) return;
   if (HasWindow()) {
     // Moving repaints it; the place is moved only when it changed.
@@ -239,6 +255,24 @@ void CRlineChartHost::Paint(CDC*, RECT area) {
   if (!HasWindow()) return;
   if (!m_pMinuteWnd->IsWindowVisible()) m_pMinuteWnd->ShowWindow(SW_SHOW);
   m_pMinuteWnd->RedrawNow(0);
+}
+
+void CRlineChartHost::PrintTo(CDC* dc, const RECT& cell) {
+  if (!dc || IsEmptyArea(cell) || !HasWindow()) return;
+  // The window as it shows now, stretched over the page's cell.
+  HBITMAP picture = wp::ui::BitmapFromImage(wp::ui::GrabWindow(m_pMinuteWnd->m_hWnd));
+  if (!picture) return;
+  BITMAP size{};
+  ::GetObject(picture, sizeof size, &size);
+  CDC memory;
+  memory.CreateCompatibleDC(dc);
+  HGDIOBJ old = ::SelectObject(memory.GetSafeHdc(), picture);
+  const int oldMode = dc->SetStretchBltMode(HALFTONE);
+  dc->StretchBlt(cell.left, cell.top, cell.right - cell.left, cell.bottom - cell.top, &memory, 0, 0, size.bmWidth,
+                 size.bmHeight, SRCCOPY);
+  dc->SetStretchBltMode(oldMode);
+  ::SelectObject(memory.GetSafeHdc(), old);
+  ::DeleteObject(picture);
 }
 
 void CRlineChartHost::Show(BOOL show) {
@@ -283,7 +317,8 @@ void CRlineChartHost::PageDown(int n) {
 }
 
 void CRlineChartHost::SelectMinute(int index, BOOL extend, BOOL single) {
-  if (HasWindow()) m_pMinuteWnd->BroadcastMinuteCursor(0, index);
+  // The window counts trading minutes, the engine minute records.
+  if (HasWindow()) m_pMinuteWnd->BroadcastMinuteCursor(0, MinuteOfIndex(index));
   CRlineChart::SelectMinute(index, extend, single);
 }
 
@@ -293,7 +328,7 @@ void CRlineChartHost::MoveCursor(int delta, BOOL extend, BOOL single) {
     // minute, as the engine does.
     CMinuteLineCtrl& line = m_pMinuteWnd->LineWnd()->Line();
     if (line.GetCursorMinute() < 0)
-      m_pMinuteWnd->BroadcastMinuteCursor(0, delta < 0 ? LastMinute() : (m_stock.GetMinute().GetSize() ? 0 : -1));
+      m_pMinuteWnd->BroadcastMinuteCursor(0, delta < 0 ? LastMinute() : MinuteOfIndex(0));
     else
       m_pMinuteWnd->BroadcastMinuteCursor(1, delta);
   }

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
+#include <optional>
 
 #include "app_fonts.h"
 #include "chart_draw.h"
@@ -63,9 +65,10 @@ void CTechLineWnd::Draw(CDC* dc) {
   std::vector<std::vector<float>> series;
   if (plot.bottom - plot.top > 4 && BuildSeries(series) && !series.empty() && !series[0].empty()) {
     const std::vector<float>& s = series[0];
-    float low = s[0], high = s[0];
+    float low = std::numeric_limits<float>::max(), high = std::numeric_limits<float>::lowest();
     for (float v : s)
       if (std::isfinite(v)) low = std::min(low, v), high = std::max(high, v);
+    if (low > high) low = high = 0;
     if (high - low < 1e-6f) high = low + 1;
     // 10 % of the height above the largest value, 20 % below the smallest.
     const double h = plot.bottom - plot.top, top = plot.top + 0.1 * h, bottom = plot.bottom - 0.2 * h;
@@ -73,9 +76,22 @@ void CTechLineWnd::Draw(CDC* dc) {
     const double w = double(plot.right - plot.left) / kTradeMinutes;
     CPen pen(PS_SOLID, 1, PanelColour(26));
     CPen* oldPen = dc->SelectObject(&pen);
-    dc->MoveTo(plot.left, y(s[0]));
-    for (size_t i = 0; i < s.size() && i < size_t(kTradeMinutes); ++i)
-      if (std::isfinite(s[i])) dc->LineTo(plot.left + int(w * double(i)), y(s[i]));
+    // The line as its segments in one call, each drawn as LineTo would;
+    // a minute without a value is left out, the line going on from the
+    // last minute with one.
+    std::vector<POINT> ends;
+    ends.reserve(2 * size_t(kTradeMinutes));
+    std::optional<POINT> at;
+    for (size_t i = 0; i < s.size() && i < size_t(kTradeMinutes); ++i) {
+      if (!std::isfinite(s[i])) continue;
+      const POINT next{plot.left + int(w * double(i)), y(s[i])};
+      ends.push_back(at.value_or(next));
+      ends.push_back(next);
+      at = next;
+    }
+    const std::vector<DWORD> counts(ends.size() / 2, 2);
+    if (!counts.empty()) dc->PolyPolyline(ends.data(), counts.data(), int(counts.size()));
+    if (at) dc->MoveTo(at->x, at->y);
     dc->SelectObject(oldPen);
     char text[32];
     const int oldMode = dc->SetBkMode(TRANSPARENT);

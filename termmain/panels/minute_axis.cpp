@@ -1,6 +1,7 @@
 #include "minute_axis.h"
 
 #include <algorithm>
+#include <limits>
 #include <cstring>
 
 #include "clock.h"
@@ -53,14 +54,24 @@ void CopyOrderQueues(const CTop50BS& queues, OrderQueue* first, OrderQueue* seco
 void BuildVolumeRatio(const CStock& stock, std::vector<float>& ratio) {
   const double base = double(stock.GetStockInfo().m_fVolumeAverage) * (1.0 / kTradeMinutes);
   const CMinute& minutes = const_cast<CStock&>(stock).GetMinute();
-  ratio.assign(size_t(minutes.GetSize()), 0.0f);
-  // Without a reference volume there is no ratio to give: the minutes stay 0.
-  if (base <= 0) return;
+  ratio.clear();
+  // Without a reference volume there is no ratio to give.
+  if (base <= 0 || minutes.GetSize() == 0) return;
+  // One place per trading minute up to the last record's: pushes bring
+  // several records of the minute being traded, and a minute without a
+  // record has no value (NaN), which the pane leaves out.
+  const auto indexOf = [](const minute_t& m) {
+    const quill::mkt::CivilTime t = quill::mkt::CstFromTime(m.m_time);
+    return TradeMinuteIndex(t.hour, t.minute);
+  };
+  const int last = std::clamp(indexOf(minutes.ElementAt(minutes.GetSize() - 1)), 0, kTradeMinutes - 1);
+  ratio.assign(size_t(last + 1), std::numeric_limits<float>::quiet_NaN());
   for (int i = 0; i < minutes.GetSize(); ++i) {
     const minute_t& m = minutes.ElementAt(i);
-    const quill::mkt::CivilTime t = quill::mkt::CstFromTime(m.m_time);
-    const int index = TradeMinuteIndex(t.hour, t.minute);
+    const int index = indexOf(m);
+    // The day's volume per minute elapsed: the record of 9:31 closes the
+    // first minute.
     if (index >= 0 && index < int(ratio.size()))
-      ratio[size_t(index)] = float((double(m.m_fVolume) / (i + 1)) / base);
+      ratio[size_t(index)] = float((double(m.m_fVolume) / std::max(1, index)) / base);
   }
 }

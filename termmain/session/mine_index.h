@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mine_records.h"
@@ -62,6 +63,19 @@ class CMineIndex {
   const std::string& GetFolder() const { return folder_; }
   const std::string& GetPath() const { return path_; }
   DWORD GetRequestedId() const { return requestedId_; }
+  // The tip text waiting for the chart's tip window: the item body that
+  // arrived for the requested item. Taking it clears it.
+  void SetPendingTip(std::string text) {
+    pendingTip_ = std::move(text);
+    hasPendingTip_ = true;
+  }
+  bool TakePendingTip(std::string* text) {
+    if (!hasPendingTip_) return false;
+    *text = std::move(pendingTip_);
+    pendingTip_.clear();
+    hasPendingTip_ = false;
+    return true;
+  }
 
  private:
   // Each index keeps its own: two charts of one stock opened together both
@@ -74,6 +88,8 @@ class CMineIndex {
   std::string folder_;
   std::string path_;
   DWORD requestedId_ = 0;
+  std::string pendingTip_;
+  bool hasPendingTip_ = false;
   struct {
     std::string key;
     int date = 0, time = 0;

@@ -15,6 +15,7 @@
 #include "l1_componse_wnd.h"
 #include "main_frame.h"
 #include "ostrel_cyq_wnd.h"
+#include "popup_rline_dlg.h"
 #include "quick_search_dlg.h"
 #include "shell_views.h"
 #include "static_doc.h"
@@ -208,6 +209,7 @@ void FillKLineChartDialogs(bool install) {
     d.volumeSheet = nullptr;
     d.techParamTree = nullptr;
     d.indicatorNote = nullptr;
+    d.dayDialog = nullptr;
     return;
   }
   d.techSelectSheet = &RunTechSelectSheet;
@@ -218,6 +220,15 @@ void FillKLineChartDialogs(bool install) {
     CIndicatorNoteDlg dlg(UINT(id), klineIds);
     if (text) dlg.SetNoteText(text);
     dlg.DoModal();
+  };
+  // The day under the K-line chart's mouse in the pop-up minute chart.
+  d.dayDialog = [](CWnd* owner) -> CKLineDayDialog* {
+    auto* dlg = new CPopupRlineDlg(owner);
+    if (!dlg->Create()) {
+      delete dlg;
+      return nullptr;
+    }
+    return dlg;
   };
 }
 

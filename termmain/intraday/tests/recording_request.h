@@ -22,11 +22,19 @@ class RecordingRequest : public INetAsyncRequest {
   explicit RecordingRequest(INetAsyncRequest* inner = nullptr) : inner_(inner) {}
 
   std::vector<History> requests;
+  // The requests of one stock's day by its id: kind, stock id, yyyymmdd.
+  struct ById {
+    int kind;
+    unsigned stkId;
+    int date;
+  };
+  std::vector<ById> byId;
   std::vector<unsigned> cancelled;
   std::set<int> failingKinds;
 
   void Clear() {
     requests.clear();
+    byId.clear();
     cancelled.clear();
   }
 
@@ -111,7 +119,8 @@ class RecordingRequest : public INetAsyncRequest {
     return inner_ ? inner_->ConnectReplayService(id, text) : 0;
   }
   int RequestById(int a, int b, unsigned c, int d, int e, int f, int g) override {
-    return inner_ ? inner_->RequestById(a, b, c, d, e, f, g) : -1;
+    byId.push_back({a, c, d});
+    return inner_ ? inner_->RequestById(a, b, c, d, e, f, g) : ++last_;
   }
   int RequestReplay(int a, const unsigned* b, int c, int d, int e, int f, int g) override {
     return inner_ ? inner_->RequestReplay(a, b, c, d, e, f, g) : -1;

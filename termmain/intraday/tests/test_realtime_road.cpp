@@ -10,6 +10,7 @@
 #include <QEvent>
 #include <QTimer>
 #include <csignal>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -22,6 +23,7 @@
 #include "merge_packet.h"
 #include "minute_char_wnd.h"
 #include "minute_line_wnd.h"
+#include "print.h"
 #include "profile.h"
 #include "quote_fixture.h"
 #include "quotenet_api.h"
@@ -313,12 +315,18 @@ TEST_F(RealTimeRoad, KeysMoveTheCrossHairTheTimeAxisTagAndThePanesTogether) {
   EXPECT_EQ(minutes(), all(last)) << "no cursor: Left goes to the last minute";
   view->SendMessage(WM_KEYDOWN, VK_LEFT, 0);
   EXPECT_EQ(minutes(), all(last - 1));
+  // Home and End land on the first and the last minute record.
+  const int first = chart.MinuteOfIndex(0);
+  ASSERT_GE(first, 0);
   view->SendMessage(WM_KEYDOWN, VK_HOME, 0);
-  EXPECT_EQ(minutes(), all(0));
+  EXPECT_EQ(minutes(), all(first));
+  EXPECT_EQ(chart.GetCursor(), 0);
   view->SendMessage(WM_KEYDOWN, VK_RIGHT, 0);
-  EXPECT_EQ(minutes(), all(1));
+  EXPECT_EQ(minutes(), all(first + 1));
+  EXPECT_EQ(chart.GetCursor(), 1);
   view->SendMessage(WM_KEYDOWN, VK_END, 0);
   EXPECT_EQ(minutes(), all(last));
+  EXPECT_EQ(chart.GetCursor(), chart.GetStock()->GetMinute().GetSize() - 1);
   view->SendMessage(WM_KEYDOWN, VK_ESCAPE, 0);
   EXPECT_EQ(minutes(), all(-1));
   EXPECT_EQ(chart.GetCursor(), -1);
@@ -606,9 +614,9 @@ TEST_F(RealTimeRoad, TheIndicatorSheetIsHandedTheListAndItsChoiceShowsThePanes) 
   };
   view->OpenTechSelector();
   ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0].caption, 34890u) << "叠加指标组";
+  EXPECT_EQ(calls[0].caption, 61205u) << "选择指标";
   EXPECT_EQ(calls[0].group, 1);
-  EXPECT_TRUE(calls[0].first);
+  EXPECT_FALSE(calls[0].first) << "no pane clicked yet";
   EXPECT_TRUE(calls[0].ids.empty());
   EXPECT_TRUE(lineWnd->ShownPanes().empty()) << "cancelled: nothing changes";
   answer = TRUE;
@@ -616,6 +624,50 @@ TEST_F(RealTimeRoad, TheIndicatorSheetIsHandedTheListAndItsChoiceShowsThePanes) 
   EXPECT_EQ(lineWnd->ShownPanes(), std::vector<UINT>{1});
   EXPECT_EQ(AfxGetProfile().GetRealTimeTechsShow("MainRline", FALSE).GetSize(), 1);
   ResetIntradayServices();
+}
+
+TEST_F(RealTimeRoad, PrintingPutsEachChartOnItsCellOfThePageAndLeavesTheWindowsWhereTheyAre) {
+  ASSERT_NO_FATAL_FAILURE(StartRoad());
+  CSPStringArray codes;
+  for (int i = 0; i < 4; ++i) codes.Add(AfxGetStockContainer().ElementAt(i).GetStockMarketCode());
+  ASSERT_TRUE(AfxGetProfile().SetCurrentStockList(codes, 0, 1));
+  ASSERT_NO_FATAL_FAILURE(OpenView(codes[0].c_str(), 4));
+  for (int i = 0; i < 4; ++i)
+    ASSERT_TRUE(RunUntil([&] { return LineOf(i).GetPendingRequest() == 0; }, 15000)) << i;
+  view->RedrawWindow();
+  Pump();
+  RECT before[4];
+  for (int i = 0; i < 4; ++i) view->Chart(i).Window()->GetWindowRect(&before[i]);
+
+  // The page: each cell of the 1020 x 586 page shows its chart's picture.
+  CPrintInfo info;
+  info.m_bPreview = TRUE;
+  const QImage page = wp::ui::PreviewPage(*view, info, 1, 96);
+  ASSERT_FALSE(page.isNull());
+  RECT cells[9];
+  CRealTimeView::ChartCells(RECT{0, 0, 1020, 586}, 4, cells);
+  const double scale = std::min(page.width() / 1020.0, page.height() / 586.0);
+  for (int i = 0; i < 4; ++i) {
+    const QRect cell(int(cells[i].left * scale) + 4, int(cells[i].top * scale) + 4,
+                     int((cells[i].right - cells[i].left) * scale) - 8, int((cells[i].bottom - cells[i].top) * scale) - 8);
+    EXPECT_FALSE(Blank(page, cell, RGB(255, 255, 255))) << "cell " << i;
+  }
+  for (int i = 0; i < 4; ++i) {
+    RECT after{};
+    view->Chart(i).Window()->GetWindowRect(&after);
+    EXPECT_TRUE(::EqualRect(&after, &before[i])) << "window " << i << " moved";
+  }
+
+  // The print command writes the page to the file the dialog names.
+  static std::string output;
+  output = work.path() + "/realtime.pdf";
+  wp::ui::SetPrintDialogHook([](CWnd*, CPrintInfo& i) -> BOOL {
+    i.m_strOutputFile = output.c_str();
+    return TRUE;
+  });
+  view->SendMessage(WM_COMMAND, CRealTimeView::ID_FILE_PRINT, 0);
+  wp::ui::SetPrintDialogHook(nullptr);
+  EXPECT_GT(std::filesystem::exists(output) ? std::filesystem::file_size(output) : 0, 1000u);
 }
 
 TEST(RealTimeCells, EachCountCutsTheAreaColumnByColumn) {

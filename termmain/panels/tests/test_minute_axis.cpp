@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "clock.h"
 #include "market_time.h"
 #include "stock.h"
@@ -75,25 +77,45 @@ minute_t MinuteAt(int hour, int minute, float cumulativeVolume) {
   return m;
 }
 
-TEST(VolumeRatio, AverageVolumePerMinuteOverTheReference) {
+TEST(VolumeRatio, AverageVolumePerElapsedMinuteOverTheReferenceUpToTheLastMinute) {
   CStock stock;
   stock.GetStockInfo().m_fVolumeAverage = 240 * 100;  // 100 shares a minute
   stock.GetMinute().Add(MinuteAt(9, 31, 200));
   stock.GetMinute().Add(MinuteAt(9, 32, 600));
   std::vector<float> ratio;
   BuildVolumeRatio(stock, ratio);
-  ASSERT_EQ(ratio.size(), 2u);  // as many places as minute records
+  ASSERT_EQ(ratio.size(), 3u) << "9:30 to 9:32";
+  EXPECT_TRUE(std::isnan(ratio[0])) << "no record of 9:30";
   EXPECT_FLOAT_EQ(ratio[1], 2.0f);  // 200 in the first minute
-  EXPECT_FLOAT_EQ(ratio[0], 0.0f);  // 9:32 is minute 2, outside a series of two
+  EXPECT_FLOAT_EQ(ratio[2], 3.0f);  // 600 in two minutes, the last one kept
+
+  // Pushes of the minute being traded add records within it: the series
+  // ends with the minute, its value the latest record's.
+  minute_t pushed = MinuteAt(9, 33, 900);
+  stock.GetMinute().Add(pushed);
+  pushed.m_time += 20;
+  pushed.m_fVolume = 1200;
+  stock.GetMinute().Add(pushed);
+  BuildVolumeRatio(stock, ratio);
+  ASSERT_EQ(ratio.size(), 4u);
+  EXPECT_FLOAT_EQ(ratio[3], 4.0f);
+
+  // A gap in the minutes has no value; the afternoon follows the break.
+  stock.GetMinute().Add(MinuteAt(13, 1, 12100));
+  BuildVolumeRatio(stock, ratio);
+  ASSERT_EQ(ratio.size(), 122u);
+  EXPECT_TRUE(std::isnan(ratio[60]));
+  EXPECT_FLOAT_EQ(ratio[121], 1.0f);
 }
 
-TEST(VolumeRatio, NoReferenceVolumeGivesZeros) {
+TEST(VolumeRatio, NoReferenceVolumeOrNoMinutesGiveNoValues) {
   CStock stock;
-  stock.GetMinute().Add(MinuteAt(9, 31, 200));
-  std::vector<float> ratio;
+  std::vector<float> ratio{1, 2};
   BuildVolumeRatio(stock, ratio);
-  ASSERT_EQ(ratio.size(), 1u);
-  EXPECT_EQ(ratio[0], 0.0f);
+  EXPECT_TRUE(ratio.empty());
+  stock.GetMinute().Add(MinuteAt(9, 31, 200));
+  BuildVolumeRatio(stock, ratio);
+  EXPECT_TRUE(ratio.empty());
 }
 
 }  // namespace

@@ -35,6 +35,7 @@
 #include "message_box_log.h"
 #include "messages.h"
 #include "names.h"
+#include "popup_rline_dlg.h"
 #include "profile.h"
 #include "ql_menu.h"
 #include "qt_wait.h"
@@ -620,6 +621,18 @@ TEST_F(FrameCommands, TheKLineChartsSettingsAndVolumeSheetsAreThePagesOfTheirCho
   g.ShowKLineSettingsSheet();
   EXPECT_TRUE(seen);
   EXPECT_EQ(g.GetShape(), shape);
+}
+
+TEST_F(FrameCommands, TheKLineChartsDayIsThePopUpMinuteChart) {
+  ASSERT_TRUE(KLineDialogs().dayDialog);
+  std::unique_ptr<CKLineDayDialog> day(KLineDialogs().dayDialog(frame_));
+  auto* popup = dynamic_cast<CPopupRlineDlg*>(day.get());
+  ASSERT_NE(popup, nullptr);
+  ASSERT_TRUE(::IsWindow(popup->m_hWnd)) << "made modeless, hidden until the chart shows it";
+  CString caption;
+  popup->GetWindowText(caption);
+  EXPECT_STREQ(caption.GetString(), "分时图");
+  ASSERT_NE(popup->GetDlgItem(int(CPopupRlineDlg::kChartId)), nullptr);
 }
 
 TEST_F(FrameCommands, TheKLineChartsNoteAndParameterTreeAreTheRealDialogs) {
