@@ -170,7 +170,13 @@ double Ratio(double a, double b) { return b != 0 ? a / b : 0; }
 
 }  // namespace
 
-void FillRankValues(RankRecord& r, const SWav2CjData* days, int count) {
+int FlowRecordMinutes(const SWav2CjData& day, uint32_t tradeDate, int quoteClock) {
+  if (day.m_dwTime != 0) return TradedMinutesAt(day.m_dwTime);
+  if (day.m_dwDate < tradeDate) return TradedMinutesAt(150000);
+  return quoteClock >= 0 ? TradedMinutesAt(uint32_t(quoteClock)) : 0;
+}
+
+void FillRankValues(RankRecord& r, const SWav2CjData* days, int count, int minutesTraded) {
   r.day1 = r.day3 = r.day5 = r.day10 = r.speed = r.avgNet = 0;
   if (!days || count <= 0) return;
   auto over = [&](int n) {
@@ -198,5 +204,6 @@ void FillRankValues(RankRecord& r, const SWav2CjData* days, int count) {
     sells += f.m_nCount2;
   }
   r.avgNet = float((Ratio(buyAmount, buys) - Ratio(sellAmount, sells)) * 0.0001);
-  r.speed = float((buyAmount - sellAmount) / (TradedMinutesAt(last.m_dwTime) + 1) * 0.0001);
+  const int minutes = minutesTraded >= 0 ? minutesTraded : TradedMinutesAt(last.m_dwTime);
+  r.speed = float((buyAmount - sellAmount) / (minutes + 1) * 0.0001);
 }

@@ -86,9 +86,15 @@ struct SWav2CjData;
 // dayN is their net amount over the last N days per mille of the buying of
 // all classes; avgNet the latest day's large buy amount per buy less the
 // large sell amount per sell, in 10,000 yuan; speed the latest day's large
-// net amount per minute traded (plus one), in 10,000 yuan. A zero divisor
-// gives 0. Code, name and change are left as they are.
-void FillRankValues(RankRecord& record, const SWav2CjData* days, int count);
+// net amount per minute traded (plus one), in 10,000 yuan, the minutes
+// given or, at -1, those of the record's time. A zero divisor gives 0.
+// Code, name and change are left as they are.
+void FillRankValues(RankRecord& record, const SWav2CjData* days, int count, int minutesTraded = -1);
+
+// The minutes a day's fund-flow record was traded over: those of its time;
+// for a record without one, a whole session before the trade date and on
+// it those up to the stock's last quote (HHMMSS, -1 for none).
+int FlowRecordMinutes(const SWav2CjData& day, uint32_t tradeDate, int quoteClock);
 
 // The security type of a market key (a four-character market tag and a
 // code), 0 for none.

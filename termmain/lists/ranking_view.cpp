@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 
 #include "app_fonts.h"
@@ -470,18 +471,58 @@ void CRankingView::OnActivateView(BOOL activate, CView* activated, CView* deacti
   CView::OnActivateView(activate, activated, deactivated);
 }
 
-void CRankingView::Refresh() {
-  // The ordered codes follow the live change, largest first.
-  std::vector<std::pair<float, std::string>> byChange;
-  for (int i = 0; i < store_.GetSize(); ++i) {
-    RankRecord& r = store_.At(i);
-    byChange.push_back({RefreshRankChange(r), r.code});
-  }
-  std::stable_sort(byChange.begin(), byChange.end(),
-                   [](const auto& a, const auto& b) { return a.first > b.first; });
+void CRankingView::Reorder() {
+  // The codes are sorted as record indexes, so that no string moves.
+  std::vector<std::pair<float, int>> byChange;
+  byChange.reserve(size_t(store_.GetSize()));
+  for (int i = 0; i < store_.GetSize(); ++i) byChange.push_back({RefreshRankChange(store_.At(i)), i});
+  std::stable_sort(byChange.begin(), byChange.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
   std::vector<std::string>& ordered = store_.OrderedCodes();
-  ordered.clear();
-  for (auto& [change, code] : byChange) ordered.push_back(std::move(code));
+  ordered.resize(byChange.size());
+  for (size_t k = 0; k < byChange.size(); ++k) ordered[k] = store_.At(byChange[k].second).code;
+}
+
+int CRankingView::TradeDate() const {
+  IStkReceiver* receiver = GetStkReceiver();
+  const uint32_t date = receiver ? receiver->GetTradeDate() : 0;
+  return date > 19000000 ? int(date) : wp::MarketDate();
+}
+
+void CRankingView::Refresh() {
+  Reorder();
+  INetAsyncRequest* request = GetNetRequest();
+  // The producer's days come first; a refresh not yet answered is not
+  // asked again, so a slow server does not pile up the timer's requests.
+  // An empty last part names no request: one unanswered for long is
+  // given up.
+  if (!refreshes_.empty() && ++refreshWaits_ > kRefreshPatience && request) {
+    for (unsigned id : refreshes_) request->CancelBatch(id, m_hWnd);
+    refreshes_.clear();
+  }
+  if (!request || !::IsWindow(m_hWnd) || !batches_.empty() || !refreshes_.empty()) return;
+  refreshWaits_ = 0;
+  std::vector<unsigned> shown;
+  for (auto& list : lists_) list->GetVisibleRecordIndexes(shown);
+  std::sort(shown.begin(), shown.end());
+  shown.erase(std::unique(shown.begin(), shown.end()), shown.end());
+  const uint32_t today = uint32_t(TradeDate());
+  std::map<uint32_t, std::vector<BatchItem>> byMarket;
+  CStockContainer& stocks = AfxGetStockContainer();
+  stocks.Lock();
+  for (unsigned i : shown) {
+    int at = -1;
+    if (int(i) >= store_.GetSize() || !stocks.GetStockInfoByMarketStkCode(store_.At(int(i)).code.c_str(), nullptr, &at))
+      continue;
+    const CStockInfo& s = stocks.ElementAt(at);
+    byMarket[s.GetMarket()].push_back(BatchItem{s.GetStkID(), today, today});
+  }
+  stocks.UnLock();
+  for (auto& [market, items] : byMarket) {
+    for (int kind : {DATAKIND_FUNDFLOW_DAY, DATAKIND_REPORT}) {
+      const int id = request->RequestBatch(m_hWnd, items.data(), int(items.size()), market, kind, 0);
+      if (id > 0) refreshes_.push_back(unsigned(id));
+    }
+  }
 }
 
 BOOL CRankingView::FillStore() {
@@ -489,7 +530,7 @@ BOOL CRankingView::FillStore() {
   if (!request || store_.GetSize() > 0 || !::IsWindow(m_hWnd)) return FALSE;
   // Three weeks of calendar days hold the last ten trading days but for
   // the longest holidays; the values take the last ten records.
-  const int today = wp::MarketDate();
+  const int today = TradeDate();
   const int64_t now = quill::mkt::TimeFromCstDateHms(today, 120000);
   const int from = quill::mkt::CstDate(now - 21 * 86400);
   std::map<uint32_t, std::vector<BatchItem>> byMarket;
@@ -506,39 +547,87 @@ BOOL CRankingView::FillStore() {
     byMarket[s.GetMarket()].push_back(BatchItem{s.GetStkID(), uint32_t(from), uint32_t(today)});
   }
   stocks.UnLock();
+  // Today's quotes too: the changes of the rows and the age of today's
+  // flow record come from them.
   for (auto& [market, items] : byMarket) {
     const int id = request->RequestBatch(m_hWnd, items.data(), int(items.size()), market, DATAKIND_FUNDFLOW_DAY, 0);
     if (id > 0) batches_.push_back(unsigned(id));
+    for (BatchItem& item : items) item.fromDate = uint32_t(today);
+    const int quotes = request->RequestBatch(m_hWnd, items.data(), int(items.size()), market, DATAKIND_REPORT, 0);
+    if (quotes > 0) batches_.push_back(unsigned(quotes));
   }
   return !batches_.empty();
 }
 
-LRESULT CRankingView::OnBatchData(WPARAM wParam, LPARAM last) {
-  const auto* packet = reinterpret_cast<RcvDataPacket*>(wParam);
-  // A part holds the days of many stocks, each stock's oldest first; a
-  // stock's days may run on into the next part, so they are gathered
-  // until the last part.
-  if (packet && packet->m_nKind == DATAKIND_FUNDFLOW_DAY && packet->m_pRecords) {
-    const auto* days = static_cast<const SWav2CjData*>(packet->m_pRecords);
-    for (uint32_t i = 0; i < packet->m_nCount; ++i) flows_[days[i].m_dwStockId].push_back(days[i]);
+void CRankingView::MergeFlowDays(const SWav2CjData* days, uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i) {
+    const SWav2CjData& day = days[i];
+    std::vector<SWav2CjData>& list = days_[day.m_dwStockId];
+    auto at = std::lower_bound(list.begin(), list.end(), day.m_dwDate,
+                               [](const SWav2CjData& d, uint32_t date) { return d.m_dwDate < date; });
+    if (at != list.end() && at->m_dwDate == day.m_dwDate) *at = day;
+    else list.insert(at, day);
+    if (list.size() > size_t(kFlowDays)) list.erase(list.begin(), list.end() - kFlowDays);
+    touched_.insert(day.m_dwStockId);
   }
-  if (last != 1) return 0;
-  if (packet) std::erase(batches_, packet->m_nRequestId);
-  else if (!batches_.empty()) batches_.erase(batches_.begin());
+}
+
+void CRankingView::RevalueTouched() {
   CStockContainer& stocks = AfxGetStockContainer();
-  for (auto& [stkId, list] : flows_) {
-    CStockInfo info;
-    if (!stocks.GetStockInfoByStkID(stkId, &info)) continue;
+  const uint32_t today = uint32_t(TradeDate());
+  stocks.Lock();
+  for (uint32_t stkId : touched_) {
+    int at = -1;
+    auto days = days_.find(stkId);
+    if (days == days_.end() || days->second.empty() || !stocks.GetStockInfoByStkID(stkId, nullptr, &at)) continue;
+    const CStockInfo& info = stocks.ElementAt(at);
     const int i = store_.IndexOf(info.GetStockMarketCode());
     if (i < 0) continue;
-    std::stable_sort(list.begin(), list.end(),
-                     [](const SWav2CjData& x, const SWav2CjData& y) { return x.m_dwDate < y.m_dwDate; });
-    const int n = int(list.size()), keep = std::min(n, kFlowDays);
-    FillRankValues(store_.At(i), list.data() + (n - keep), keep);
+    // Today's record is as old as the stock's last quote of the day.
+    const SWav2CjData& latest = days->second.back();
+    const int quoteClock =
+        info.m_time > 0 && uint32_t(quill::mkt::CstDate(info.m_time)) == latest.m_dwDate ? quill::mkt::CstHms(info.m_time) : -1;
+    FillRankValues(store_.At(i), days->second.data(), int(days->second.size()),
+                   FlowRecordMinutes(latest, today, quoteClock));
   }
-  flows_.clear();
-  // The lists are ordered again once a market's flows are all there.
-  Refresh();
+  stocks.UnLock();
+  touched_.clear();
+}
+
+LRESULT CRankingView::OnBatchData(WPARAM wParam, LPARAM last) {
+  const auto* packet = reinterpret_cast<RcvDataPacket*>(wParam);
+  // A part holds the days of many stocks, each stock's oldest first; the
+  // values are made again once the request's last part is in.
+  if (packet && packet->m_pRecords) {
+    if (packet->m_nKind == DATAKIND_FUNDFLOW_DAY)
+      MergeFlowDays(static_cast<const SWav2CjData*>(packet->m_pRecords), packet->m_nCount);
+    if (packet->m_nKind == DATAKIND_REPORT) {
+      // Batch parts reach no one else: the quotes go into the stock
+      // container, whose change the rows read. A quote also dates today's
+      // flow record, so its stock's values are made again.
+      const auto* bytes = static_cast<const uint8_t*>(packet->m_pRecords);
+      CStockContainer& stocks = AfxGetStockContainer();
+      stocks.Lock();
+      for (uint32_t i = 0; i < packet->m_nCount; ++i) {
+        report_t report;
+        std::memcpy(&report, bytes + size_t(i) * sizeof report, sizeof report);
+        if (!UpdateStockContainerByREPORT(stocks, &report, FALSE)) continue;
+        const int at = stocks.IndexOfMarketStkCode(StockKeyView(report.m_szCode));
+        if (at >= 0) touched_.insert(stocks.ElementAt(at).GetStkID());
+      }
+      stocks.UnLock();
+    }
+  }
+  if (last != 1) return 0;
+  // A last part without records names no request: it ends the oldest.
+  std::vector<unsigned>& ids =
+      packet ? (std::count(refreshes_.begin(), refreshes_.end(), packet->m_nRequestId) ? refreshes_ : batches_)
+             : (batches_.empty() ? refreshes_ : batches_);
+  if (packet) std::erase(ids, packet->m_nRequestId);
+  else if (!ids.empty()) ids.erase(ids.begin());
+  RevalueTouched();
+  // The lists follow the new values, from the row they show at the top.
+  Reorder();
   for (auto& list : lists_) {
     list->Sort();
     list->RedrawNow(0);

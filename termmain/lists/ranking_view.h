@@ -8,6 +8,8 @@
 
 #include <map>
 #include <memory>
+#include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "base_wnd.h"
@@ -129,16 +131,22 @@ class CRankingView : public CView, public IDataSubscription {
   CRankingWnd* GetList(int i) const { return lists_[size_t(i)].get(); }
   const RankCodeSetFilter& CodeSet() const { return codeSet_; }
   virtual void CalcLayout(const RECT& client, CRectArray& out);
-  // The producer's hook: the ordered codes by the live change, largest first.
+  // The producer's hook: the ordered codes again by the live change,
+  // largest first, and a request a market for today's fund flow and quote
+  // of the stocks on screen (none while an earlier one is unanswered).
   void Refresh();
+  // The ordered codes by the live change, largest first.
+  void Reorder();
   // Shows the scope of a tab (the menus of 板块. and 条件选股. included).
   void ChangeScope(int tab);
   // The producer: with an empty store, a record per A share of the stock
   // container and one request a market for their day fund flows over the
   // last trading days; FALSE when nothing was asked.
   BOOL FillStore();
-  // The batch requests not answered to their last part.
+  // The producer's batch requests not answered to their last part.
   int PendingBatches() const { return int(batches_.size()); }
+  // The refresh's batch requests not answered to their last part.
+  int PendingRefreshes() const { return int(refreshes_.size()); }
   // The days of fund flows a stock's values are made from.
   static constexpr int kFlowDays = 10;
 
@@ -169,10 +177,22 @@ class CRankingView : public CView, public IDataSubscription {
   int ChooseName(const std::vector<std::string>& names, const char* last);
 
   LRESULT OnBatchData(WPARAM packet, LPARAM last);
+  // Takes the days of a part into the stocks' last days, by date.
+  void MergeFlowDays(const SWav2CjData* days, uint32_t count);
+  // The values of the stocks whose days changed, made again.
+  void RevalueTouched();
+  // The trade date the servers are on (today's calendar date before any).
+  int TradeDate() const;
 
   RankRecordStore store_;
-  std::vector<unsigned> batches_;
-  std::map<uint32_t, std::vector<SWav2CjData>> flows_;  // by StkID, until a batch's last part
+  std::vector<unsigned> batches_, refreshes_;
+  // Refreshes skipped while one was unanswered; past the patience it is
+  // given up.
+  static constexpr int kRefreshPatience = 10;
+  int refreshWaits_ = 0;
+  // Each stock's last kFlowDays days of fund flow, oldest first, by StkID.
+  std::unordered_map<uint32_t, std::vector<SWav2CjData>> days_;
+  std::set<uint32_t> touched_;  // StkIDs whose days changed since their values were made
   UINT batchMessage_;
   CTabWnd strip_;
   std::vector<std::unique_ptr<CRankingWnd>> lists_;
