@@ -6,9 +6,11 @@
 // multi-sort board's push stored (O(1), no table built; target: well under
 // a microsecond), its tables built over 5,000 entries (under 1 ms) and the
 // board painted (under 2 ms); a ranking list of 5,000 records sorted by a
-// value (under 1 ms), the three lists repainted on a data message (under
-// 1 ms) and the values of 5,000 stocks made from ten days of fund flows,
-// with the lists ordered again (under 5 ms).
+// value (under 1 ms), the three lists repainted on a data message after a
+// push of a stock on screen (under 1 ms; and, the worst case, after every
+// quote moved), and the page's batch of ten days of fund flows of 5,000
+// stocks made into their values, with the lists ordered again (under
+// 5 ms).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -408,6 +410,8 @@ struct RankingWindow {
       FillRankValues(r, days.data(), int(days.size()));
       view->Store().Put(r);
     }
+    // Every stock has its quote, so that each row has its change.
+    for (const report_t& r : Market::Reports(0)) UpdateStockContainerByREPORT(AfxGetStockContainer(), &r, FALSE);
     view->Refresh();
     for (int i = 0; i < 3; ++i) view->GetList(i)->Sort();
     Pump();
@@ -420,22 +424,55 @@ struct RankingWindow {
   CRankingView* view = nullptr;
 };
 
+// A push moves the quote of the stock at the top of the first list (merged
+// as the receiver merges it), then the data message repaints the lists.
 void RankingListsRepaintedOnData(benchmark::State& state) {
   RankingWindow w;
   const UINT message = RegisterWindowMessage(kStkReceiverDataMessage);
-  for (auto _ : state) w.view->SendMessage(message, DATAKIND_REPORT, 0);
+  const RankRecord& top = w.view->Store().At(int(w.view->GetList(0)->Rows()[0]));
+  const int i = std::stoi(top.code.substr(4)) - (top.code[1] == 'H' ? 600000 : 1);
+  const report_t quote = Market::Reports(0)[size_t(i)];
+  int round = 1;
+  for (auto _ : state) {
+    report_t r = quote;
+    r.m_fNew *= 1.0f + 0.0001f * float(round++ % 50);
+    UpdateStockContainerByREPORT(AfxGetStockContainer(), &r, FALSE);
+    w.view->SendMessage(message, DATAKIND_REPORT, 0);
+  }
 }
 BENCHMARK(RankingListsRepaintedOnData)->Unit(benchmark::kMicrosecond);
 
+// The worst case: every stock's quote moved, so every row on screen is
+// painted again.
+void RankingListsRepaintedWhole(benchmark::State& state) {
+  RankingWindow w;
+  const UINT message = RegisterWindowMessage(kStkReceiverDataMessage);
+  std::vector<std::vector<report_t>> rounds = {Market::Reports(1), Market::Reports(2)};
+  size_t round = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (const report_t& r : rounds[round++ % 2]) UpdateStockContainerByREPORT(AfxGetStockContainer(), &r, FALSE);
+    state.ResumeTiming();
+    w.view->SendMessage(message, DATAKIND_REPORT, 0);
+  }
+}
+BENCHMARK(RankingListsRepaintedWhole)->Unit(benchmark::kMicrosecond);
+
+// The producer as the page runs it: a batch of ten days of fund flows of
+// every stock arrives as one last part; the values are made, the codes
+// ordered by the change and the lists sorted and repainted.
 void RankingValuesMadeAndOrdered(benchmark::State& state) {
   RankingWindow w;
-  std::vector<std::vector<SWav2CjData>> flows;
-  for (int i = 0; i < kStocks; ++i) flows.push_back(FlowDays(i));
-  for (auto _ : state) {
-    RankRecordStore& store = w.view->Store();
-    for (int i = 0; i < store.GetSize(); ++i) FillRankValues(store.At(i), flows[size_t(i)].data(), 10);
-    for (int i = 0; i < 3; ++i) w.view->GetList(i)->Sort();
-  }
+  std::vector<SWav2CjData> all;
+  all.reserve(size_t(kStocks) * 10);
+  for (int i = 0; i < kStocks; ++i)
+    for (SWav2CjData& d : FlowDays(i)) all.push_back(d);
+  for (size_t k = 0; k < all.size(); ++k) all[k].m_dwDate = 20240216 + uint32_t(k % 10);
+  std::vector<uint8_t> packet = RecordPacket<SWav2CjData>(DATAKIND_FUNDFLOW_DAY, all);
+  AsPacket(packet)->m_pRecords = packet.data() + kPacketHeaderSize;
+  AsPacket(packet)->m_nRequestId = 7;
+  const UINT batch = RegisterWindowMessage(kStkReceiverBatchDataMessage);
+  for (auto _ : state) w.view->SendMessage(batch, WPARAM(packet.data()), 1);
 }
 BENCHMARK(RankingValuesMadeAndOrdered)->Unit(benchmark::kMillisecond);
 

@@ -9,6 +9,7 @@
 
 #include "packet_records.h"
 #include "stock_container.h"
+#include "text_codec.h"
 #include "trading_minutes.h"
 
 int RankRecordStore::Put(const RankRecord& record) {
@@ -99,11 +100,29 @@ int ClassifySecurityCode(const char* key) {
   return 0;
 }
 
+const std::string& RankShownName(RankRecord& record) {
+  if (!record.shownName.empty()) return record.shownName;
+  if (record.name.empty()) {
+    CStockContainer& stocks = AfxGetStockContainer();
+    stocks.Lock();
+    int at = -1;
+    if (stocks.GetStockInfoByMarketStkCode(record.code.c_str(), nullptr, &at)) record.name = stocks.ElementAt(at).GetStockName();
+    stocks.UnLock();
+  }
+  record.shownName = wp::FromCodePage(record.name);
+  return record.shownName;
+}
+
 float RefreshRankChange(RankRecord& record) {
   CStockContainer& stocks = AfxGetStockContainer();
   stocks.Lock();
-  int index = -1;
-  if (stocks.GetStockInfoByMarketStkCode(record.code.c_str(), nullptr, &index)) {
+  // The place found last time holds while the container keeps its order.
+  int index = record.stockIndex;
+  if (index < 0 || index >= stocks.GetSize() ||
+      std::strcmp(stocks.ElementAt(index).GetStockMarketCode(), record.code.c_str()) != 0)
+    index = stocks.IndexOfMarketStkCode(record.code);
+  record.stockIndex = index;
+  if (index >= 0) {
     double value = 0;
     if (stocks.ElementAt(index).GetDiffPercent(&value, 0, 1)) record.change = float(value);
   }
@@ -170,33 +189,53 @@ double Ratio(double a, double b) { return b != 0 ? a / b : 0; }
 
 }  // namespace
 
-void FillRankValues(RankRecord& r, const SWav2CjData* days, int count) {
-  r.day1 = r.day3 = r.day5 = r.day10 = r.speed = r.avgNet = 0;
-  if (!days || count <= 0) return;
-  auto over = [&](int n) {
-    double net = 0, bought = 0;
-    for (int i = std::max(0, count - n); i < count; ++i) {
-      for (int g = 0; g < 7; ++g) {
-        const SFundFlowGroup& f = days[i].m_groups[g];
-        bought += double(f.m_nAmount1);
-        if (g < kLargeClasses) net += double(f.m_nAmount1) - double(f.m_nAmount2);
-      }
-    }
-    return float(Ratio(net, bought) * 1000);
-  };
-  r.day1 = over(1);
-  r.day3 = over(3);
-  r.day5 = over(5);
-  r.day10 = over(10);
-  const SWav2CjData& last = days[count - 1];
-  double buyAmount = 0, sellAmount = 0, buys = 0, sells = 0;
-  for (int g = 0; g < kLargeClasses; ++g) {
-    const SFundFlowGroup& f = last.m_groups[g];
-    buyAmount += double(f.m_nAmount1);
-    sellAmount += double(f.m_nAmount2);
-    buys += f.m_nCount1;
-    sells += f.m_nCount2;
+int FlowRecordMinutes(const RankFlowDay& day, uint32_t tradeDate, int quoteClock) {
+  if (day.time != 0) return TradedMinutesAt(day.time);
+  if (day.date < tradeDate) return TradedMinutesAt(150000);
+  return quoteClock >= 0 ? TradedMinutesAt(uint32_t(quoteClock)) : 0;
+}
+
+RankFlowDay RankFlowDayOf(const SWav2CjData& day) {
+  RankFlowDay d;
+  d.date = day.m_dwDate;
+  d.time = day.m_dwTime;
+  for (int g = 0; g < 7; ++g) {
+    const SFundFlowGroup& f = day.m_groups[g];
+    d.bought += double(f.m_nAmount1);
+    if (g >= kLargeClasses) continue;
+    d.largeBought += double(f.m_nAmount1);
+    d.largeSold += double(f.m_nAmount2);
+    d.largeBuys += f.m_nCount1;
+    d.largeSells += f.m_nCount2;
   }
-  r.avgNet = float((Ratio(buyAmount, buys) - Ratio(sellAmount, sells)) * 0.0001);
-  r.speed = float((buyAmount - sellAmount) / (TradedMinutesAt(last.m_dwTime) + 1) * 0.0001);
+  return d;
+}
+
+void FillRankValues(RankRecord& r, const SWav2CjData* days, int count, int minutesTraded) {
+  std::vector<RankFlowDay> sums;
+  for (int i = 0; days && i < count; ++i) sums.push_back(RankFlowDayOf(days[i]));
+  FillRankValues(r, sums, minutesTraded);
+}
+
+void FillRankValues(RankRecord& r, const std::vector<RankFlowDay>& days, int minutesTraded) {
+  r.day1 = r.day3 = r.day5 = r.day10 = r.speed = r.avgNet = 0;
+  const int count = int(days.size());
+  if (count == 0) return;
+  // One pass from the latest day back: each window takes the sums as it
+  // closes; a window longer than the days takes them all.
+  float* windows[] = {&r.day1, &r.day3, &r.day5, &r.day10};
+  constexpr int kLengths[] = {1, 3, 5, 10};
+  double net = 0, bought = 0;
+  int w = 0;
+  for (int n = 1; n <= count && w < 4; ++n) {
+    const RankFlowDay& day = days[count - n];
+    bought += day.bought;
+    net += day.largeBought - day.largeSold;
+    for (; w < 4 && kLengths[w] == n; ++w) *windows[w] = float(Ratio(net, bought) * 1000);
+  }
+  for (; w < 4; ++w) *windows[w] = float(Ratio(net, bought) * 1000);
+  const RankFlowDay& last = days[count - 1];
+  r.avgNet = float((Ratio(last.largeBought, last.largeBuys) - Ratio(last.largeSold, last.largeSells)) * 0.0001);
+  const int minutes = minutesTraded >= 0 ? minutesTraded : TradedMinutesAt(last.time);
+  r.speed = float((last.largeBought - last.largeSold) / (minutes + 1) * 0.0001);
 }

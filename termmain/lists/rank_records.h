@@ -20,6 +20,8 @@ struct RankRecord {
   float day1 = 0, day3 = 0, day5 = 0, day10 = 0;  // per mille
   float speed = 0;
   float avgNet = 0;  // 10,000 yuan
+  std::string shownName;  // the name as shown (UTF-8), once made
+  int stockIndex = -1;    // where the stock container held the stock last
 };
 
 // Column kinds of the ranking lists.
@@ -81,18 +83,38 @@ class RankCodeSetFilter : public RankScopeFilter {
 
 struct SWav2CjData;
 
-// A stock's ranking values from its day fund flows (kind 33), oldest
-// first, the latest last. The large orders are the order classes 0 and 1:
-// dayN is their net amount over the last N days per mille of the buying of
-// all classes; avgNet the latest day's large buy amount per buy less the
-// large sell amount per sell, in 10,000 yuan; speed the latest day's large
-// net amount per minute traded (plus one), in 10,000 yuan. A zero divisor
-// gives 0. Code, name and change are left as they are.
-void FillRankValues(RankRecord& record, const SWav2CjData* days, int count);
+// What the values take of a day's fund flow (kind 33): the buying of all
+// classes, and the large orders' (classes 0 and 1) amounts and counts.
+struct RankFlowDay {
+  uint32_t date = 0, time = 0;
+  double bought = 0;
+  double largeBought = 0, largeSold = 0;
+  double largeBuys = 0, largeSells = 0;
+};
+RankFlowDay RankFlowDayOf(const SWav2CjData& day);
+
+// A stock's ranking values from its day fund flows, oldest first, the
+// latest last. dayN is the large orders' net amount over the last N days
+// per mille of the buying of all classes; avgNet the latest day's large
+// buy amount per buy less the large sell amount per sell, in 10,000 yuan;
+// speed the latest day's large net amount per minute traded (plus one), in
+// 10,000 yuan, the minutes given or, at -1, those of the record's time. A
+// zero divisor gives 0. Code, name and change are left as they are.
+void FillRankValues(RankRecord& record, const std::vector<RankFlowDay>& days, int minutesTraded = -1);
+void FillRankValues(RankRecord& record, const SWav2CjData* days, int count, int minutesTraded = -1);
+
+// The minutes a day's fund-flow record was traded over: those of its time;
+// for a record without one, a whole session before the trade date and on
+// it those up to the stock's last quote (HHMMSS, -1 for none).
+int FlowRecordMinutes(const RankFlowDay& day, uint32_t tradeDate, int quoteClock);
 
 // The security type of a market key (a four-character market tag and a
 // code), 0 for none.
 int ClassifySecurityCode(const char* key);
+
+// The name as the rows show it (UTF-8): the record's, or the stock
+// container's when it has none; made once.
+const std::string& RankShownName(RankRecord& record);
 
 // The record's live change from the stock container (kept in the record;
 // left unset for a stock the container does not know).

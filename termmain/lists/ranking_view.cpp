@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 
 #include "app_fonts.h"
@@ -53,7 +54,9 @@ CRankingWnd::CRankingWnd(CRankingView* view, const char* title) : view_(view), t
   });
 }
 
-CRankingWnd::~CRankingWnd() = default;
+CRankingWnd::~CRankingWnd() {
+  if (buffer_.GetSafeHdc() && bufferOld_) buffer_.SelectObject(bufferOld_);
+}
 
 RankRecordStore* CRankingWnd::GetRecordStore() { return view_ ? &view_->Store() : nullptr; }
 
@@ -143,12 +146,96 @@ void CRankingWnd::Draw(CDC* dc) {
   DrawRows(dc, rects[3]);
 }
 
+void CRankingWnd::OnPaint() {
+  CPaintDC dc(this);
+  PaintAll(&dc);
+}
+
 void CRankingWnd::RedrawNow(int) {
   if (!::IsWindow(m_hWnd)) return;
-  CClientDC dc(this);
-  PaintThroughBackBuffer(&dc);
+  {
+    CClientDC dc(this);
+    // A data message mostly changes a row or none: only the rows whose
+    // texts changed are painted again, while the rest of the picture
+    // stands as it was.
+    if (!PaintChangedRows(&dc)) PaintAll(&dc);
+  }
   if (::IsWindow(strip_.m_hWnd)) strip_.Invalidate(FALSE);
   if (::IsWindow(header_.m_hWnd)) header_.Invalidate(FALSE);
+}
+
+bool CRankingWnd::PrepareBuffer(const RECT& client) {
+  const int w = client.right - client.left, h = client.bottom - client.top;
+  if (w <= 0 || h <= 0) return false;
+  if (buffer_.GetSafeHdc() && bufferSize_.cx == w && bufferSize_.cy == h) return true;
+  if (buffer_.GetSafeHdc()) {
+    buffer_.SelectObject(bufferOld_);
+    bufferBitmap_.DeleteObject();
+    buffer_.DeleteDC();
+  }
+  CClientDC screen(this);
+  if (!buffer_.CreateCompatibleDC(&screen)) return false;
+  if (!bufferBitmap_.CreateCompatibleBitmap(&screen, w, h)) {
+    buffer_.DeleteDC();
+    return false;
+  }
+  bufferOld_ = buffer_.SelectObject(&bufferBitmap_);
+  bufferSize_ = CSize(w, h);
+  return true;
+}
+
+void CRankingWnd::PaintAll(CDC* target) {
+  RECT client{};
+  GetClientRect(&client);
+  shownFrame_.clear();
+  shownRows_.clear();
+  if (!PrepareBuffer(client)) return;
+  Draw(&buffer_);
+  shownFrame_ = FrameKey();
+  for (int i = 0; i < drawn_; ++i) shownRows_.push_back(RowKey(i));
+  target->BitBlt(0, 0, bufferSize_.cx, bufferSize_.cy, &buffer_, 0, 0, SRCCOPY);
+}
+
+std::vector<int> CRankingWnd::FrameKey() {
+  RECT client{};
+  GetClientRect(&client);
+  std::vector<int> key = {int(client.right), int(client.bottom), GetTopRow(), hot_, int(rows_.size())};
+  for (int index : {15, 16, 17, 18, 20, 24, 25}) key.push_back(int(Colour(index)));
+  const CRectArray& cells = header_.GetColumnRects();
+  for (int c = 0; c < cells.GetSize(); ++c) {
+    key.push_back(cells[c].left);
+    key.push_back(cells[c].right);
+  }
+  return key;
+}
+
+bool CRankingWnd::PaintChangedRows(CDC* target) {
+  RECT client{};
+  GetClientRect(&client);
+  if (shownFrame_.empty() || !buffer_.GetSafeHdc() || bufferSize_.cx != client.right - client.left ||
+      bufferSize_.cy != client.bottom - client.top || FrameKey() != shownFrame_)
+    return false;
+  const RECT r = RowsRect();
+  const int top = GetTopRow();
+  // The rows that fit, as the full paint counts them.
+  int fit = 0;
+  for (int y = r.top + 4; y < r.bottom - kRowHeight && top + fit < int(rows_.size()); y += kRowHeight) ++fit;
+  if (fit != drawn_ || int(shownRows_.size()) != fit) return false;
+  CFont* old = SelectSimSunFont(&buffer_, 14);
+  buffer_.SetBkMode(TRANSPARENT);
+  for (int i = 0; i < fit; ++i) {
+    std::string key = RowKey(i);
+    if (key == shownRows_[size_t(i)]) continue;
+    shownRows_[size_t(i)] = std::move(key);
+    const RECT band{r.left, r.top + kRowHeight * i, r.right, r.top + kRowHeight * (i + 1)};
+    buffer_.FillSolidRect(&band, Colour(15));
+    PaintRow(&buffer_, r, i);
+    target->BitBlt(band.left, band.top, band.right - band.left, band.bottom - band.top, &buffer_, band.left, band.top,
+                   SRCCOPY);
+  }
+  buffer_.SetTextAlign(TA_LEFT);
+  buffer_.SelectObject(old);
+  return true;
 }
 
 void CRankingWnd::DrawTitle(CDC* dc, const RECT& r) {
@@ -171,65 +258,87 @@ void CRankingWnd::DrawRows(CDC* dc, const RECT& r) {
   bar.nMax = rows_.size() < 2 ? 0 : int(rows_.size()) - 1;
   bar.nPos = std::clamp(bar.nPos, bar.nMin, bar.nMax);
   const int top = bar.nPos;
-  const std::vector<RankColumn>& columns = header_.GetColumns();
-  const CRectArray& cells = header_.GetColumnRects();
   CFont* old = SelectSimSunFont(dc, 14);
   dc->SetBkMode(TRANSPARENT);
   int drawn = 0;
-  for (int y = r.top + 4; y < r.bottom - kRowHeight && top + drawn < int(rows_.size()); y += kRowHeight, ++drawn) {
-    const int row = top + drawn;
-    if (drawn == hot_) {
-      const RECT lit{r.left + 1, y - 4, r.right - 1, y - 4 + kRowHeight};
-      dc->FillSolidRect(&lit, RankHoverColour(Colour(15)));
-    }
-    RankRecord* record = RecordOfRow(drawn);
-    for (int c = 0; c < int(columns.size()) && c < cells.GetSize(); ++c) {
-      const RECT cell{cells[c].left, y, cells[c].right, y + kRowHeight};
-      if (columns[size_t(c)].kind == kRankRowNumber) {
-        char number[16];
-        std::snprintf(number, sizeof number, "%d", row + 1);
-        dc->SetTextAlign(TA_RIGHT);
-        dc->SetTextColor(Colour(25));
-        dc->TextOut(cell.right, cell.top, number);
-      } else if (record) {
-        DrawCell(dc, cell, columns[size_t(c)].kind, *record);
-      }
-    }
-  }
+  for (int y = r.top + 4; y < r.bottom - kRowHeight && top + drawn < int(rows_.size()); y += kRowHeight, ++drawn)
+    PaintRow(dc, r, drawn);
   dc->SetTextAlign(TA_LEFT);
   dc->SelectObject(old);
   drawn_ = drawn;
 }
 
-void CRankingWnd::DrawCell(CDC* dc, const RECT& cell, int kind, RankRecord& record) {
-  char text[64] = {};
-  COLORREF colour = Colour(24);
+void CRankingWnd::PaintRow(CDC* dc, const RECT& r, int visibleRow) {
+  const int y = r.top + 4 + kRowHeight * visibleRow;
+  if (visibleRow == hot_) {
+    const RECT lit{r.left + 1, y - 4, r.right - 1, y - 4 + kRowHeight};
+    dc->FillSolidRect(&lit, RankHoverColour(Colour(15)));
+  }
+  const std::vector<RankColumn>& columns = header_.GetColumns();
+  const CRectArray& cells = header_.GetColumnRects();
+  RankRecord* record = RecordOfRow(visibleRow);
+  for (int c = 0; c < int(columns.size()) && c < cells.GetSize(); ++c) {
+    const RECT cell{cells[c].left, y, cells[c].right, y + kRowHeight};
+    if (columns[size_t(c)].kind == kRankRowNumber) {
+      char number[16];
+      std::snprintf(number, sizeof number, "%d", GetTopRow() + visibleRow + 1);
+      dc->SetTextAlign(TA_RIGHT);
+      dc->SetTextColor(Colour(25));
+      dc->TextOut(cell.right, cell.top, number);
+    } else if (record) {
+      DrawCell(dc, cell, columns[size_t(c)].kind, *record);
+    }
+  }
+}
+
+std::string CRankingWnd::RowKey(int visibleRow) {
+  std::string key = std::to_string(GetTopRow() + visibleRow);
+  if (visibleRow == hot_) key += '*';
+  RankRecord* record = RecordOfRow(visibleRow);
+  if (!record) return key;
+  for (const RankColumn& column : header_.GetColumns()) {
+    char text[64];
+    COLORREF colour = 0;
+    CellText(column.kind, *record, text, sizeof text, &colour);
+    key += '\x1f';
+    key += text;
+    key += std::to_string(colour);
+  }
+  return key;
+}
+
+void CRankingWnd::CellText(int kind, RankRecord& record, char* text, size_t size, COLORREF* colour) {
+  *colour = Colour(24);
   switch (kind) {
     case kRankCode:
-      std::snprintf(text, sizeof text, "%s", record.code.size() < 5 ? "" : record.code.c_str() + 4);
+      std::snprintf(text, size, "%s", record.code.size() < 5 ? "" : record.code.c_str() + 4);
       break;
     case kRankName:
-      if (record.name.empty()) {
-        CStockInfo info;
-        if (AfxGetStockContainer().GetStockInfoByMarketStkCode(record.code.c_str(), &info))
-          record.name = info.GetStockName();
-      }
-      std::snprintf(text, sizeof text, "%s", wp::FromCodePage(record.name).c_str());
+      std::snprintf(text, size, "%s", RankShownName(record).c_str());
       break;
     case kRankChange: {
       const float change = RefreshRankChange(record);
-      if (change > kRankUnsetChange) std::snprintf(text, sizeof text, "%.2f", double(change));
-      else std::snprintf(text, sizeof text, "--");
-      colour = SignColour(change > kRankUnsetChange ? change : 0);
+      if (change > kRankUnsetChange) std::snprintf(text, size, "%.2f", double(change));
+      else std::snprintf(text, size, "--");
+      *colour = SignColour(change > kRankUnsetChange ? change : 0);
       break;
     }
+    case kRankRowNumber:
+      text[0] = 0;
+      break;
     default: {
       const float v = RankValue(record, kind);
-      std::snprintf(text, sizeof text, "%.2f", double(v));
-      colour = SignColour(v);
+      std::snprintf(text, size, "%.2f", double(v));
+      *colour = SignColour(v);
       break;
     }
   }
+}
+
+void CRankingWnd::DrawCell(CDC* dc, const RECT& cell, int kind, RankRecord& record) {
+  char text[64] = {};
+  COLORREF colour = 0;
+  CellText(kind, record, text, sizeof text, &colour);
   dc->SetTextAlign(TA_RIGHT);
   dc->SetTextColor(colour);
   dc->TextOut(cell.right - 3, cell.top, text);
@@ -293,11 +402,7 @@ void CRankingWnd::OnRButtonDown(UINT flags, CPoint point) {
 void CRankingWnd::OfferRow(int visibleRow, CPoint point) {
   RankRecord* record = RecordOfRow(visibleRow);
   if (!record) return;
-  if (record->name.empty()) {
-    CStockInfo info;
-    if (AfxGetStockContainer().GetStockInfoByMarketStkCode(record->code.c_str(), &info)) record->name = info.GetStockName();
-  }
-  const std::string name = wp::FromCodePage(record->name);
+  const std::string name = RankShownName(*record);
   const std::string code = record->code;
   char text[300];
   CMenu menu, groups;
@@ -470,18 +575,58 @@ void CRankingView::OnActivateView(BOOL activate, CView* activated, CView* deacti
   CView::OnActivateView(activate, activated, deactivated);
 }
 
-void CRankingView::Refresh() {
-  // The ordered codes follow the live change, largest first.
-  std::vector<std::pair<float, std::string>> byChange;
-  for (int i = 0; i < store_.GetSize(); ++i) {
-    RankRecord& r = store_.At(i);
-    byChange.push_back({RefreshRankChange(r), r.code});
-  }
-  std::stable_sort(byChange.begin(), byChange.end(),
-                   [](const auto& a, const auto& b) { return a.first > b.first; });
+void CRankingView::Reorder() {
+  // The codes are sorted as record indexes, so that no string moves.
+  std::vector<std::pair<float, int>> byChange;
+  byChange.reserve(size_t(store_.GetSize()));
+  for (int i = 0; i < store_.GetSize(); ++i) byChange.push_back({RefreshRankChange(store_.At(i)), i});
+  std::stable_sort(byChange.begin(), byChange.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
   std::vector<std::string>& ordered = store_.OrderedCodes();
-  ordered.clear();
-  for (auto& [change, code] : byChange) ordered.push_back(std::move(code));
+  ordered.resize(byChange.size());
+  for (size_t k = 0; k < byChange.size(); ++k) ordered[k] = store_.At(byChange[k].second).code;
+}
+
+int CRankingView::TradeDate() const {
+  IStkReceiver* receiver = GetStkReceiver();
+  const uint32_t date = receiver ? receiver->GetTradeDate() : 0;
+  return date > 19000000 ? int(date) : wp::MarketDate();
+}
+
+void CRankingView::Refresh() {
+  Reorder();
+  INetAsyncRequest* request = GetNetRequest();
+  // The producer's days come first; a refresh not yet answered is not
+  // asked again, so a slow server does not pile up the timer's requests.
+  // An empty last part names no request: one unanswered for long is
+  // given up.
+  if (!refreshes_.empty() && ++refreshWaits_ > kRefreshPatience && request) {
+    for (unsigned id : refreshes_) request->CancelBatch(id, m_hWnd);
+    refreshes_.clear();
+  }
+  if (!request || !::IsWindow(m_hWnd) || !batches_.empty() || !refreshes_.empty()) return;
+  refreshWaits_ = 0;
+  std::vector<unsigned> shown;
+  for (auto& list : lists_) list->GetVisibleRecordIndexes(shown);
+  std::sort(shown.begin(), shown.end());
+  shown.erase(std::unique(shown.begin(), shown.end()), shown.end());
+  const uint32_t today = uint32_t(TradeDate());
+  std::map<uint32_t, std::vector<BatchItem>> byMarket;
+  CStockContainer& stocks = AfxGetStockContainer();
+  stocks.Lock();
+  for (unsigned i : shown) {
+    int at = -1;
+    if (int(i) >= store_.GetSize() || !stocks.GetStockInfoByMarketStkCode(store_.At(int(i)).code.c_str(), nullptr, &at))
+      continue;
+    const CStockInfo& s = stocks.ElementAt(at);
+    byMarket[s.GetMarket()].push_back(BatchItem{s.GetStkID(), today, today});
+  }
+  stocks.UnLock();
+  for (auto& [market, items] : byMarket) {
+    for (int kind : {DATAKIND_FUNDFLOW_DAY, DATAKIND_REPORT}) {
+      const int id = request->RequestBatch(m_hWnd, items.data(), int(items.size()), market, kind, 0);
+      if (id > 0) refreshes_.push_back(unsigned(id));
+    }
+  }
 }
 
 BOOL CRankingView::FillStore() {
@@ -489,7 +634,7 @@ BOOL CRankingView::FillStore() {
   if (!request || store_.GetSize() > 0 || !::IsWindow(m_hWnd)) return FALSE;
   // Three weeks of calendar days hold the last ten trading days but for
   // the longest holidays; the values take the last ten records.
-  const int today = wp::MarketDate();
+  const int today = TradeDate();
   const int64_t now = quill::mkt::TimeFromCstDateHms(today, 120000);
   const int from = quill::mkt::CstDate(now - 21 * 86400);
   std::map<uint32_t, std::vector<BatchItem>> byMarket;
@@ -506,39 +651,100 @@ BOOL CRankingView::FillStore() {
     byMarket[s.GetMarket()].push_back(BatchItem{s.GetStkID(), uint32_t(from), uint32_t(today)});
   }
   stocks.UnLock();
+  // Today's quotes too: the changes of the rows and the age of today's
+  // flow record come from them.
   for (auto& [market, items] : byMarket) {
     const int id = request->RequestBatch(m_hWnd, items.data(), int(items.size()), market, DATAKIND_FUNDFLOW_DAY, 0);
     if (id > 0) batches_.push_back(unsigned(id));
+    for (BatchItem& item : items) item.fromDate = uint32_t(today);
+    const int quotes = request->RequestBatch(m_hWnd, items.data(), int(items.size()), market, DATAKIND_REPORT, 0);
+    if (quotes > 0) batches_.push_back(unsigned(quotes));
   }
   return !batches_.empty();
 }
 
+void CRankingView::MergeFlowDays(const SWav2CjData* days, uint32_t count) {
+  std::vector<RankFlowDay>* list = nullptr;
+  uint32_t listOf = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    // A stock's days come one after the other; only the sums the values
+    // take are kept.
+    if (!list || listOf != days[i].m_dwStockId) {
+      list = &days_[days[i].m_dwStockId];
+      listOf = days[i].m_dwStockId;
+      touched_.push_back(listOf);
+    }
+    const RankFlowDay day = RankFlowDayOf(days[i]);
+    auto at = std::lower_bound(list->begin(), list->end(), day.date,
+                               [](const RankFlowDay& d, uint32_t date) { return d.date < date; });
+    if (at != list->end() && at->date == day.date) *at = day;
+    else list->insert(at, day);
+    if (list->size() > size_t(kFlowDays)) list->erase(list->begin(), list->end() - kFlowDays);
+  }
+}
+
+void CRankingView::RevalueTouched() {
+  std::sort(touched_.begin(), touched_.end());
+  touched_.erase(std::unique(touched_.begin(), touched_.end()), touched_.end());
+  CStockContainer& stocks = AfxGetStockContainer();
+  const uint32_t today = uint32_t(TradeDate());
+  stocks.Lock();
+  for (uint32_t stkId : touched_) {
+    auto days = days_.find(stkId);
+    const int at = stocks.IndexOfStkID(stkId);
+    if (days == days_.end() || days->second.empty() || at < 0) continue;
+    const CStockInfo& info = stocks.ElementAt(at);
+    auto known = recordOf_.find(stkId);
+    int i = known != recordOf_.end() ? known->second : -1;
+    if (i < 0 || i >= store_.GetSize() || store_.At(i).code != info.GetStockMarketCode()) {
+      i = store_.IndexOf(info.GetStockMarketCode());
+      recordOf_[stkId] = i;
+    }
+    if (i < 0) continue;
+    // Today's record is as old as the stock's last quote of the day.
+    const RankFlowDay& latest = days->second.back();
+    const int quoteClock =
+        info.m_time > 0 && uint32_t(quill::mkt::CstDate(info.m_time)) == latest.date ? quill::mkt::CstHms(info.m_time) : -1;
+    FillRankValues(store_.At(i), days->second, FlowRecordMinutes(latest, today, quoteClock));
+  }
+  stocks.UnLock();
+  touched_.clear();
+}
+
 LRESULT CRankingView::OnBatchData(WPARAM wParam, LPARAM last) {
   const auto* packet = reinterpret_cast<RcvDataPacket*>(wParam);
-  // A part holds the days of many stocks, each stock's oldest first; a
-  // stock's days may run on into the next part, so they are gathered
-  // until the last part.
-  if (packet && packet->m_nKind == DATAKIND_FUNDFLOW_DAY && packet->m_pRecords) {
-    const auto* days = static_cast<const SWav2CjData*>(packet->m_pRecords);
-    for (uint32_t i = 0; i < packet->m_nCount; ++i) flows_[days[i].m_dwStockId].push_back(days[i]);
+  // A part holds the days of many stocks, each stock's oldest first; the
+  // values are made again once the request's last part is in.
+  if (packet && packet->m_pRecords) {
+    if (packet->m_nKind == DATAKIND_FUNDFLOW_DAY)
+      MergeFlowDays(static_cast<const SWav2CjData*>(packet->m_pRecords), packet->m_nCount);
+    if (packet->m_nKind == DATAKIND_REPORT) {
+      // Batch parts reach no one else: the quotes go into the stock
+      // container, whose change the rows read. A quote also dates today's
+      // flow record, so its stock's values are made again.
+      const auto* bytes = static_cast<const uint8_t*>(packet->m_pRecords);
+      CStockContainer& stocks = AfxGetStockContainer();
+      stocks.Lock();
+      for (uint32_t i = 0; i < packet->m_nCount; ++i) {
+        report_t report;
+        std::memcpy(&report, bytes + size_t(i) * sizeof report, sizeof report);
+        if (!UpdateStockContainerByREPORT(stocks, &report, FALSE)) continue;
+        const int at = stocks.IndexOfMarketStkCode(StockKeyView(report.m_szCode));
+        if (at >= 0) touched_.push_back(stocks.ElementAt(at).GetStkID());
+      }
+      stocks.UnLock();
+    }
   }
   if (last != 1) return 0;
-  if (packet) std::erase(batches_, packet->m_nRequestId);
-  else if (!batches_.empty()) batches_.erase(batches_.begin());
-  CStockContainer& stocks = AfxGetStockContainer();
-  for (auto& [stkId, list] : flows_) {
-    CStockInfo info;
-    if (!stocks.GetStockInfoByStkID(stkId, &info)) continue;
-    const int i = store_.IndexOf(info.GetStockMarketCode());
-    if (i < 0) continue;
-    std::stable_sort(list.begin(), list.end(),
-                     [](const SWav2CjData& x, const SWav2CjData& y) { return x.m_dwDate < y.m_dwDate; });
-    const int n = int(list.size()), keep = std::min(n, kFlowDays);
-    FillRankValues(store_.At(i), list.data() + (n - keep), keep);
-  }
-  flows_.clear();
-  // The lists are ordered again once a market's flows are all there.
-  Refresh();
+  // A last part without records names no request: it ends the oldest.
+  std::vector<unsigned>& ids =
+      packet ? (std::count(refreshes_.begin(), refreshes_.end(), packet->m_nRequestId) ? refreshes_ : batches_)
+             : (batches_.empty() ? refreshes_ : batches_);
+  if (packet) std::erase(ids, packet->m_nRequestId);
+  else if (!ids.empty()) ids.erase(ids.begin());
+  RevalueTouched();
+  // The lists follow the new values, from the row they show at the top.
+  Reorder();
   for (auto& list : lists_) {
     list->Sort();
     list->RedrawNow(0);

@@ -8,9 +8,11 @@
 
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "base_wnd.h"
+#include "dc.h"
 #include "doc_view.h"
 #include "packet_records.h"
 #include "plugin_api.h"
@@ -53,7 +55,11 @@ class CRankingWnd : public CBaseWnd {
   virtual bool IsSortedByChange();
   virtual int GetColumns(std::vector<RankColumn>& out) = 0;
   virtual void DrawCell(CDC* dc, const RECT& cell, int kind, RankRecord& record);
+  // The text of a cell and its colour, as DrawCell writes it.
+  void CellText(int kind, RankRecord& record, char* text, size_t size, COLORREF* colour);
 
+  // Paints the rows whose texts changed since the last paint, or the whole
+  // list when what frames them changed.
   void RedrawNow(int hint) override;
   void CreateChildren(const CRectArray& rects) override;
   void CalcLayout(const RECT& client, CRectArray& out) override;
@@ -61,6 +67,7 @@ class CRankingWnd : public CBaseWnd {
 
  protected:
   void OnSize(UINT type, int cx, int cy) override;
+  void OnPaint() override;
   void OnMouseMove(UINT flags, CPoint point) override;
   void OnMouseLeave() override;
   void OnLButtonDown(UINT flags, CPoint point) override;
@@ -69,6 +76,17 @@ class CRankingWnd : public CBaseWnd {
  private:
   void DrawTitle(CDC* dc, const RECT& r);
   void DrawRows(CDC* dc, const RECT& r);
+  void PaintRow(CDC* dc, const RECT& rows, int visibleRow);
+  // The whole list into the kept picture, then onto the target.
+  void PaintAll(CDC* target);
+  // The changed rows into the kept picture and onto the target; false when
+  // the whole list must be painted.
+  bool PaintChangedRows(CDC* target);
+  bool PrepareBuffer(const RECT& client);
+  // What frames the rows (size, top row, hover, row count, colours,
+  // columns), and what a row shows.
+  std::vector<int> FrameKey();
+  std::string RowKey(int visibleRow);
   void OpenRow(int row);
   void OfferRow(int row, CPoint point);
   // The record of a visible row, null past the rows.
@@ -85,6 +103,13 @@ class CRankingWnd : public CBaseWnd {
   std::vector<unsigned> rows_;
   DWORD lastClick_ = 0;
   int lastClickRow_ = -1;
+  // The picture last painted, and what it showed.
+  CDC buffer_;
+  CBitmap bufferBitmap_;
+  CGdiObject* bufferOld_ = nullptr;
+  CSize bufferSize_;
+  std::vector<int> shownFrame_;
+  std::vector<std::string> shownRows_;
 };
 
 class CRankingWndPureBuy : public CRankingWnd {
@@ -129,16 +154,22 @@ class CRankingView : public CView, public IDataSubscription {
   CRankingWnd* GetList(int i) const { return lists_[size_t(i)].get(); }
   const RankCodeSetFilter& CodeSet() const { return codeSet_; }
   virtual void CalcLayout(const RECT& client, CRectArray& out);
-  // The producer's hook: the ordered codes by the live change, largest first.
+  // The producer's hook: the ordered codes again by the live change,
+  // largest first, and a request a market for today's fund flow and quote
+  // of the stocks on screen (none while an earlier one is unanswered).
   void Refresh();
+  // The ordered codes by the live change, largest first.
+  void Reorder();
   // Shows the scope of a tab (the menus of 板块. and 条件选股. included).
   void ChangeScope(int tab);
   // The producer: with an empty store, a record per A share of the stock
   // container and one request a market for their day fund flows over the
   // last trading days; FALSE when nothing was asked.
   BOOL FillStore();
-  // The batch requests not answered to their last part.
+  // The producer's batch requests not answered to their last part.
   int PendingBatches() const { return int(batches_.size()); }
+  // The refresh's batch requests not answered to their last part.
+  int PendingRefreshes() const { return int(refreshes_.size()); }
   // The days of fund flows a stock's values are made from.
   static constexpr int kFlowDays = 10;
 
@@ -169,10 +200,23 @@ class CRankingView : public CView, public IDataSubscription {
   int ChooseName(const std::vector<std::string>& names, const char* last);
 
   LRESULT OnBatchData(WPARAM packet, LPARAM last);
+  // Takes the days of a part into the stocks' last days, by date.
+  void MergeFlowDays(const SWav2CjData* days, uint32_t count);
+  // The values of the stocks whose days changed, made again.
+  void RevalueTouched();
+  // The trade date the servers are on (today's calendar date before any).
+  int TradeDate() const;
 
   RankRecordStore store_;
-  std::vector<unsigned> batches_;
-  std::map<uint32_t, std::vector<SWav2CjData>> flows_;  // by StkID, until a batch's last part
+  std::vector<unsigned> batches_, refreshes_;
+  // Refreshes skipped while one was unanswered; past the patience it is
+  // given up.
+  static constexpr int kRefreshPatience = 10;
+  int refreshWaits_ = 0;
+  // Each stock's last kFlowDays days of fund flow, oldest first, by StkID.
+  std::unordered_map<uint32_t, std::vector<RankFlowDay>> days_;
+  std::vector<uint32_t> touched_;  // StkIDs whose days changed since their values were made
+  std::unordered_map<uint32_t, int> recordOf_;  // the store's record of a StkID, once found
   UINT batchMessage_;
   CTabWnd strip_;
   std::vector<std::unique_ptr<CRankingWnd>> lists_;

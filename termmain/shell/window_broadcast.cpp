@@ -3,6 +3,18 @@
 #include <unordered_set>
 #include <vector>
 
+namespace {
+
+// The shell registers these as the program loads; each unit that uses one
+// registers it again and gets the same number.
+[[maybe_unused]] const UINT kLoadTimeMessages[] = {
+    RegisterWindowMessage("WM_GROUP_PERCENTAGELINE_CATEGARY_CHANGED_MSG"),
+    RegisterWindowMessage("STKUI_NOTIFY_THEME_CHANGED"),
+    RegisterWindowMessage("STKUI_BOARD_STK_CHANGED"),
+};
+
+}  // namespace
+
 UINT BoardStockChangedMessage() {
   static const UINT message = RegisterWindowMessage("STKUI_BOARD_STK_CHANGED");
   return message;

@@ -1,6 +1,8 @@
 #include "market.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 
 namespace quill::market {
 
@@ -8,6 +10,9 @@ CMarket::CMarket(const MarketConfig& config) : config_(config) {
   universe_ = BuildUniverse({config.seed, config.shareCount});
   const TradingCalendar& cal = TradingCalendar::Get();
   openDate_ = cal.DateAt(std::max(0, cal.IndexOnOrBefore(config.openDate)));
+  // The industry boards come in the order of the industries.
+  for (const Security& s : universe_)
+    if (s.kind == SecurityKind::kBoard && s.group == BoardGroup::kIndustry) industryBoards_.push_back(s.stkId);
   List();
 }
 
@@ -176,6 +181,87 @@ CMarket::Breadth CMarket::BreadthOf(const Security& index, int second) const {
   }
   breadth_[key] = b;
   return b;
+}
+
+namespace {
+
+constexpr size_t kPositionCacheSize = 4096;
+
+bool IsShare(const Security& s) { return s.kind == SecurityKind::kAShare || s.kind == SecurityKind::kBShare; }
+
+}  // namespace
+
+CMarket::Position CMarket::PositionOf(const Security& s, int date, int minute) const {
+  const int day = TradingCalendar::Get().IndexOf(date);
+  if (day < 0 || date > openDate_ || s.listDate > date || s.stkId == 0 || s.stkId > universe_.size()) return {};
+  minute = std::clamp(minute, 0, kSessionMinutes);
+  const uint64_t key = uint64_t(uint32_t(day)) << 16 | uint32_t(minute);
+  auto it = positions_.find(key);
+  if (it == positions_.end()) {
+    if (positions_.size() >= kPositionCacheSize) positions_.clear();
+    it = positions_.emplace(key, RankAt(day, date, minute)).first;
+  }
+  return it->second[s.stkId - 1];
+}
+
+std::vector<CMarket::Position> CMarket::RankAt(int day, int date, int minute) const {
+  // A whole day needs only its bar; a minute the day's curves, kept for
+  // the next minute of the same day.
+  const bool wholeDay = minute >= kSessionMinutes;
+  if (!wholeDay && curvesDay_ != day) {
+    curves_.assign(universe_.size(), std::nullopt);
+    for (const Security& u : universe_) {
+      if (u.listDate > date || (!IsShare(u) && u.kind != SecurityKind::kBoard)) continue;
+      const DailyBar bar = DailyBarAt(u, Events(u), day);
+      curves_[u.stkId - 1] = DayCurve{bar, MinuteCurve(u, bar, day)};
+    }
+    curvesDay_ = day;
+  }
+  // The change of the day up to the minute, and the peers of each group:
+  // the shares, then the boards of each board group.
+  std::vector<double> change(universe_.size(), 0);
+  std::vector<bool> ranked(universe_.size(), false);
+  std::array<std::vector<uint32_t>, 4> groups;
+  for (const Security& u : universe_) {
+    if (u.listDate > date || (!IsShare(u) && u.kind != SecurityKind::kBoard)) continue;
+    int32_t price = 0, ref = 0;
+    if (wholeDay) {
+      const DailyBar bar = DailyBarAt(u, Events(u), day);
+      price = bar.close;
+      ref = bar.refPrice;
+    } else {
+      const DayCurve& c = *curves_[u.stkId - 1];
+      price = c.curve.PriceAt(minute);
+      ref = c.bar.refPrice;
+    }
+    change[u.stkId - 1] = ref > 0 ? double(price) / ref - 1.0 : 0.0;
+    ranked[u.stkId - 1] = true;
+    groups[IsShare(u) ? 0 : size_t(u.group)].push_back(u.stkId);
+  }
+  std::vector<Position> out(universe_.size());
+  std::vector<int32_t> place(universe_.size(), 0);
+  for (std::vector<uint32_t>& peers : groups) {
+    std::stable_sort(peers.begin(), peers.end(),
+                     [&](uint32_t x, uint32_t y) { return change[x - 1] < change[y - 1]; });
+    // Equal changes stand together, at the place of the first of them.
+    size_t first = 0;
+    for (size_t i = 0; i < peers.size(); ++i) {
+      if (change[peers[i] - 1] != change[peers[first] - 1]) first = i;
+      place[peers[i] - 1] =
+          peers.size() > 1 ? int32_t(std::lround(10000.0 * double(first) / double(peers.size() - 1))) : 10000;
+    }
+  }
+  for (const Security& u : universe_) {
+    if (!ranked[u.stkId - 1]) continue;
+    Position& p = out[u.stkId - 1];
+    if (IsShare(u)) {
+      p.b = place[u.stkId - 1];
+      if (u.industry >= 0 && size_t(u.industry) < industryBoards_.size()) p.a = place[industryBoards_[size_t(u.industry)] - 1];
+    } else {
+      p.a = p.b = place[u.stkId - 1];
+    }
+  }
+  return out;
 }
 
 }  // namespace quill::market

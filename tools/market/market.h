@@ -85,20 +85,42 @@ class CMarket {
   };
   Breadth BreadthOf(const Security& indexOrBoard, int second) const;
 
+  // Leader positions (龙头): where a security's change on a day, up to the
+  // end of a minute of the session (kSessionMinutes: the whole day), stands
+  // among its peers, in hundredths of a percent from the last (0) to the
+  // first (10000). A share's A is its industry's (the industry board among
+  // the industry boards), its B the share among all shares; a board's A
+  // and B are its place among the boards of its group; others have none.
+  struct Position {
+    int32_t a = 0, b = 0;
+  };
+  Position PositionOf(const Security& s, int date, int minute) const;
+
  private:
   void List();
+  std::vector<Position> RankAt(int dayIndex, int date, int minute) const;
 
   MarketConfig config_;
   int openDate_ = 0;
   uint32_t generation_ = 0;
   std::vector<Security> universe_;
   std::vector<const Security*> listed_;
+  std::vector<uint32_t> industryBoards_;  // StkIDs, by industry
   std::unordered_map<std::string, const Security*> byCode_;  // "SHHQ600000"
 
   mutable std::unordered_map<uint32_t, std::vector<ExRights>> events_;
   mutable int marketMinute_ = -2;
   mutable std::vector<Snapshot> market_;
   mutable std::unordered_map<uint64_t, Breadth> breadth_;  // (StkID, minute)
+  // Positions of the whole universe (by StkID - 1) at (day, minute), and
+  // the bars and minute curves of the day last ranked.
+  mutable std::unordered_map<uint64_t, std::vector<Position>> positions_;
+  struct DayCurve {
+    DailyBar bar;
+    MinuteCurve curve;
+  };
+  mutable int curvesDay_ = -1;
+  mutable std::vector<std::optional<DayCurve>> curves_;
   struct CachedPath {
     uint64_t key;
     DayPath path;

@@ -400,6 +400,11 @@ OrderQueue QueueOf(const Security& s, const Snapshot& snap, const Book& book, in
   return q;
 }
 
+FundFlow DayFlowOf(const Security& s, const DailyBar& b) {
+  const double change = b.refPrice ? double(b.close) / b.refPrice - 1.0 : 0.0;
+  return FlowOf(b.volume, b.amount, change, Hash(s.key, uint64_t(b.date)));
+}
+
 FundFlow FlowOf(int64_t volume, int64_t amount, double change, uint64_t key) {
   FundFlow f{};
   if (volume <= 0) return f;
@@ -491,18 +496,6 @@ Forecast ForecastOf(const FundFlow& f, int32_t last, int32_t refPrice) {
   const int64_t limit = int64_t(refPrice) / 10;
   out.price = refPrice > 0 ? int32_t(std::clamp<int64_t>(moved, refPrice - limit, refPrice + limit)) : last;
   return out;
-}
-
-std::array<int32_t, 10> LtOf(const FundFlow& f) {
-  std::array<int32_t, 10> v{};
-  const auto lots = [](int64_t shares) { return int32_t(std::clamp<int64_t>(shares / 100, INT32_MIN, INT32_MAX)); };
-  for (size_t g = 0; g < 4; ++g) {
-    v[2 * g] = lots(f[g].buy.volume);
-    v[2 * g + 1] = lots(f[g].sell.volume);
-  }
-  v[8] = lots(f[4].buy.volume - f[4].sell.volume);
-  v[9] = lots(f[5].buy.volume - f[5].sell.volume);
-  return v;
 }
 
 }  // namespace quill::market

@@ -150,6 +150,8 @@ using FundFlow = std::array<FlowGroup, 7>;
 // `change` (a ratio), with its own random stream.
 FundFlow FlowOf(int64_t volume, int64_t amount, double change, uint64_t key);
 void AddFlow(FundFlow& into, const FundFlow& add);
+// The flow of a whole day (or of the open day so far), from its bar.
+FundFlow DayFlowOf(const Security& s, const DailyBar& bar);
 
 // Fund behaviour (资金行为) from a flow: 拉升, 打压, 跟风, 杀跌, 抄底, 抛压 in
 // lots; supply and demand, main and retail money in units of 10,000 yuan.
@@ -166,8 +168,5 @@ struct Forecast {
 };
 Forecast ForecastOf(const FundFlow& flow, int32_t last, int32_t refPrice);
 
-// The Lt series of a flow: bought and sold lots of the super-large, large,
-// medium and small orders, then the main and the retail net lots.
-std::array<int32_t, 10> LtOf(const FundFlow& flow);
 
 }  // namespace quill::market

@@ -132,13 +132,19 @@ QuillCjRecord BehaviourRecord(const Security& s, uint32_t date, uint32_t time, c
   return r;
 }
 
-QuillLtRecord LtRecord(const Security& s, uint32_t date, uint32_t time, const market::FundFlow& f) {
+// The leader record (Quill Lt): the positions A and B in hundredths, the
+// other values unused.
+QuillLtRecord LtRecord(const Security& s, uint32_t date, uint32_t time, const CMarket::Position& p) {
   auto r = Zeroed<QuillLtRecord>();
   r.m_header = HeaderOf(s, date, time);
-  const auto v = market::LtOf(f);
-  std::copy(v.begin(), v.end(), r.m_nValues);
+  r.m_nValues[0] = p.a;
+  r.m_nValues[1] = p.b;
   return r;
 }
+
+// The daily leader series reaches this many trading days back: each day
+// ranks the whole market.
+constexpr int kLeaderDays = 250;
 
 // The valuation band of a day (Wav_GzPrice): a risk level 30 % above and a
 // safety level 25 % below a slow mean of the close (an EMA of 120 days
@@ -171,14 +177,8 @@ bool PutFlowRecord(uint32_t dyn, const Security& s, uint32_t date, uint32_t time
     case 103: case 104: Put(out, FlowRecord(s, date, time, f)); return true;
     case 128: case 129: Put(out, BehaviourRecord(s, date, time, f, change)); return true;
     case 130: case 134: Put(out, ForecastRecord(s, date, time, f, last, refPrice)); return true;
-    case 131: case 132: Put(out, LtRecord(s, date, time, f)); return true;
     default: return false;
   }
-}
-
-market::FundFlow DayFlow(const Security& s, const DailyBar& b) {
-  const double change = b.refPrice ? double(b.close) / b.refPrice - 1.0 : 0.0;
-  return market::FlowOf(b.volume, b.amount, change, market::Hash(s.key, uint64_t(b.date)));
 }
 
 // The day's minutes up to the second (the minute under way with what it
@@ -334,12 +334,21 @@ bool CDataSets::List(const SeriesQuery& q, int second, SeriesRecords& out) const
         q.count < 0 ? market_.LastDays(*s, span.toDate, last) : market_.Days(*s, span.fromDate, span.toDate);
     if (span.toDate >= open && span.fromDate <= open)
       if (auto today = market_.Today(*s, second)) bars.push_back(*today);
+    if (dyn == 132) {
+      const market::TradingCalendar& cal = market::TradingCalendar::Get();
+      const int first = cal.DateAt(std::max(0, cal.IndexOnOrBefore(open) - (kLeaderDays - 1)));
+      std::erase_if(bars, [&](const DailyBar& b) { return b.date < first; });
+    }
     KeepCount(bars, q.count);
     for (const DailyBar& b : bars) {
-      if (dyn == 12)
+      if (dyn == 132)
+        Put(out.bytes, LtRecord(*s, uint32_t(b.date), 0,
+                                market_.PositionOf(*s, b.date, b.date == open ? DayPath::MinuteOf(std::max(second, 0))
+                                                                             : market::kSessionMinutes)));
+      else if (dyn == 12)
         Put(out.bytes, KLineOf(*s, uint32_t(b.date), 0, b.open, b.high, b.low, b.close, b.volume, b.amount));
       else
-        PutFlowRecord(dyn, *s, uint32_t(b.date), 0, DayFlow(*s, b),
+        PutFlowRecord(dyn, *s, uint32_t(b.date), 0, market::DayFlowOf(*s, b),
                       b.refPrice ? double(b.close) / b.refPrice - 1.0 : 0.0, b.close, b.refPrice, out.bytes);
     }
     return true;
@@ -446,7 +455,8 @@ bool CDataSets::List(const SeriesQuery& q, int second, SeriesRecords& out) const
       case 131:
         EachMinuteFlow(*s, *path, hi, [&](int m, const market::FundFlow& f, double change, int32_t price) {
           if (m * 60 < lo) return;
-          PutFlowRecord(dyn, *s, d, ClockOf(m * 60), f, change, price, path->bar.refPrice, bytes);
+          if (dyn == 131) Put(bytes, LtRecord(*s, d, ClockOf(m * 60), market_.PositionOf(*s, date, m)));
+          else PutFlowRecord(dyn, *s, d, ClockOf(m * 60), f, change, price, path->bar.refPrice, bytes);
         });
         break;
       case 74:
@@ -656,7 +666,12 @@ bool CDataSets::PushAt(uint8_t dynId, const Security& s, int date, int second, i
       bool any = false;
       EachMinuteFlow(s, *path, second, [&](int m, const market::FundFlow& f, double change, int32_t price) {
         if (m != DayPath::MinuteOf(second)) return;
-        any = PutFlowRecord(dynId, s, d, ClockOf(m * 60), f, change, price, path->bar.refPrice, record);
+        if (dynId == 131) {
+          Put(record, LtRecord(s, d, ClockOf(m * 60), market_.PositionOf(s, date, m)));
+          any = true;
+        } else {
+          any = PutFlowRecord(dynId, s, d, ClockOf(m * 60), f, change, price, path->bar.refPrice, record);
+        }
       });
       return any;
     }

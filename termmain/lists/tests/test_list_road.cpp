@@ -385,42 +385,141 @@ TEST_F(BoardRoad, TheActiveBoardSubscribesItsMarketsAndThePushesFillItsTables) {
   shell.activeView = nullptr;
 }
 
-// The fund ranking page over a market of 200 shares, its clock held.
+// The fund ranking page over a market of 200 shares, its clock held at
+// 10:00:00.
 class RankingRoad : public ListRoad {
  protected:
   std::vector<std::string> ServerOptions() override { return {"--speed", "0"}; }
   int Shares() override { return 200; }
+
+  // A share's values as the page should make them, from the market itself.
+  struct Expected {
+    double day1 = 0, day3 = 0, day5 = 0, day10 = 0, speed = 0, avgNet = 0;
+    double changeFromRef = 0, changeFromClose = 0;
+  };
+  std::map<std::string, Expected> ExpectedValues(uint32_t tradeDate) {
+    using namespace quill::market;
+    CMarket market({1, Shares(), int(tradeDate)});
+    EXPECT_EQ(market.OpenDate(), int(tradeDate));
+    const int from = quill::mkt::CstDate(quill::mkt::TimeFromCstDateHms(int(tradeDate), 120000) - 21 * 86400);
+    const int second = SessionSecondOf(100000);
+    std::map<std::string, Expected> out;
+    for (const quill::market::Security* s : market.Listed()) {
+      const std::string code = s->MarketCodeText();
+      const int type = ClassifySecurityCode(code.c_str());
+      if (type != 301 && type != 501) continue;
+      std::vector<DailyBar> bars = market.Days(*s, from, int(tradeDate));
+      if (auto today = market.Today(*s, second)) bars.push_back(*today);
+      if (bars.size() > 10) bars.erase(bars.begin(), bars.end() - 10);
+      std::vector<FundFlow> flows;
+      for (const DailyBar& b : bars) flows.push_back(DayFlowOf(*s, b));
+      Expected e;
+      auto over = [&](size_t n) {
+        double net = 0, bought = 0;
+        for (size_t i = flows.size() > n ? flows.size() - n : 0; i < flows.size(); ++i) {
+          for (const FlowGroup& g : flows[i]) bought += double(g.buy.amount);
+          for (int g = 0; g < 2; ++g) net += double(flows[i][size_t(g)].buy.amount - flows[i][size_t(g)].sell.amount);
+        }
+        return bought > 0 ? net / bought * 1000 : 0;
+      };
+      e.day1 = over(1);
+      e.day3 = over(3);
+      e.day5 = over(5);
+      e.day10 = over(10);
+      if (!flows.empty()) {
+        const FundFlow& f = flows.back();
+        const double buy = double(f[0].buy.amount + f[1].buy.amount), sell = double(f[0].sell.amount + f[1].sell.amount);
+        const double buys = f[0].buy.count + f[1].buy.count, sells = f[0].sell.count + f[1].sell.count;
+        e.avgNet = ((buys > 0 ? buy / buys : 0) - (sells > 0 ? sell / sells : 0)) * 0.0001;
+        // 10:00:00 is 30 minutes into the session; a day before the trade
+        // date was traded whole.
+        const int minutes = bars.back().date == int(tradeDate) ? 30 : 239;
+        e.speed = (buy - sell) / (minutes + 1) * 0.0001;
+      }
+      const Snapshot now = market.Now(*s, second);
+      if (now.trades > 0 && now.refPrice > 0 && now.prevClose > 0) {
+        e.changeFromRef = (double(now.last) / now.refPrice - 1) * 100;
+        e.changeFromClose = (double(now.last) / now.prevClose - 1) * 100;
+      }
+      out[code] = e;
+    }
+    return out;
+  }
 };
 
-TEST_F(RankingRoad, ThePageAsksTheDayFlowsOfEveryAShareAndRanksThem) {
+TEST_F(RankingRoad, ThePageRanksEveryAShareByTheValuesOfItsLastTenDaysOfFlows) {
   auto* view = dynamic_cast<CRankingView*>(OpenView(RUNTIME_CLASS(CRankingView)));
   ASSERT_NE(view, nullptr);
   if (view->Store().GetSize() == 0) ASSERT_TRUE(view->FillStore());
-  int aShares = 0;
-  for (int i = 0; i < AfxGetStockContainer().GetSize(); ++i) {
-    const int type = ClassifySecurityCode(AfxGetStockContainer().ElementAt(i).GetStockMarketCode());
-    aShares += type == 301 || type == 501;
-  }
-  ASSERT_GE(aShares, 50);
-  EXPECT_EQ(view->Store().GetSize(), aShares) << "a record per A share";
-  ASSERT_TRUE(RunUntil([&] { return view->PendingBatches() == 0; }, 30000)) << "the day flows";
-  int valued = 0;
-  for (int i = 0; i < view->Store().GetSize(); ++i) valued += view->Store().At(i).day10 != 0;
-  EXPECT_GT(valued, aShares / 2);
+  const uint32_t tradeDate = host->Receiver().GetTradeDate();
+  ASSERT_GT(tradeDate, 20000000u);
+  const std::map<std::string, Expected> expected = ExpectedValues(tradeDate);
+  ASSERT_GE(expected.size(), 80u);
+  EXPECT_EQ(view->Store().GetSize(), int(expected.size())) << "a record per A share";
+  ASSERT_TRUE(RunUntil([&] { return view->PendingBatches() == 0; }, 30000)) << "the day flows and quotes";
 
-  // Each list in the order of its column, greatest first.
+  // Each record holds what the market's flows give.
+  auto near = [](double got, double want) { return std::fabs(got - want) <= 1e-3 * std::max(1.0, std::fabs(want)); };
+  int traded = 0;
+  for (int i = 0; i < view->Store().GetSize(); ++i) {
+    const RankRecord& r = view->Store().At(i);
+    SCOPED_TRACE(r.code);
+    auto e = expected.find(r.code);
+    ASSERT_NE(e, expected.end());
+    EXPECT_PRED2(near, r.day1, e->second.day1);
+    EXPECT_PRED2(near, r.day3, e->second.day3);
+    EXPECT_PRED2(near, r.day5, e->second.day5);
+    EXPECT_PRED2(near, r.day10, e->second.day10);
+    EXPECT_PRED2(near, r.speed, e->second.speed);
+    EXPECT_PRED2(near, r.avgNet, e->second.avgNet);
+    traded += e->second.day10 != 0;
+  }
+  EXPECT_GT(traded, int(expected.size()) / 2);
+
+  // Each list in the order of its column's values from the market,
+  // greatest first.
   struct Check {
     int list;
-    float RankRecord::*value;
+    double Expected::*value;
   };
-  for (const Check& c : {Check{0, &RankRecord::day1}, Check{1, &RankRecord::speed}, Check{2, &RankRecord::avgNet}}) {
+  for (const Check& c : {Check{0, &Expected::day1}, Check{1, &Expected::speed}, Check{2, &Expected::avgNet}}) {
     const std::vector<unsigned>& rows = view->GetList(c.list)->Rows();
-    ASSERT_EQ(int(rows.size()), aShares) << c.list;
-    for (size_t i = 1; i < rows.size(); ++i)
-      ASSERT_GE(view->Store().At(int(rows[i - 1])).*c.value, view->Store().At(int(rows[i])).*c.value) << c.list << " " << i;
+    ASSERT_EQ(rows.size(), expected.size()) << c.list;
+    for (size_t i = 1; i < rows.size(); ++i) {
+      const double above = expected.at(view->Store().At(int(rows[i - 1])).code).*c.value;
+      const double below = expected.at(view->Store().At(int(rows[i])).code).*c.value;
+      ASSERT_GE(above, below - 1e-4 * std::max(1.0, std::fabs(below))) << c.list << " row " << i;
+    }
   }
   // A second activation asks nothing again.
   EXPECT_FALSE(view->FillStore());
+
+  // The refresh asks today's flows and quotes of the rows on screen; the
+  // rows show the change the market has at the held clock.
+  Pump();
+  std::vector<unsigned> shown;
+  for (int i = 0; i < 3; ++i) view->GetList(i)->GetVisibleRecordIndexes(shown);
+  ASSERT_FALSE(shown.empty()) << "the lists painted no rows";
+  std::set<std::string> markets;
+  for (unsigned i : shown) markets.insert(view->Store().At(int(i)).code.substr(0, 4));
+  view->Refresh();
+  EXPECT_EQ(view->PendingRefreshes(), 2 * int(markets.size())) << "a flow and a quote request a market";
+  ASSERT_TRUE(RunUntil([&] { return view->PendingRefreshes() == 0; }, 30000)) << "the refresh";
+  for (unsigned i : shown) {
+    const RankRecord& r = view->Store().At(int(i));
+    SCOPED_TRACE(r.code);
+    const Expected& e = expected.at(r.code);
+    ASSERT_GT(r.change, kRankUnsetChange);
+    EXPECT_TRUE(std::fabs(r.change - e.changeFromRef) < 0.01 || std::fabs(r.change - e.changeFromClose) < 0.01)
+        << r.change << " vs " << e.changeFromRef;
+    EXPECT_PRED2(near, r.day1, e.day1) << "today's flow is the same at the held clock";
+  }
+  // The ordered codes follow the change, largest first.
+  const std::vector<std::string>& ordered = view->Store().OrderedCodes();
+  ASSERT_EQ(ordered.size(), expected.size());
+  for (size_t i = 1; i < ordered.size(); ++i)
+    EXPECT_GE(view->Store().At(view->Store().IndexOf(ordered[i - 1])).change,
+              view->Store().At(view->Store().IndexOf(ordered[i])).change);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "profile.h"
 #include "rank_header_wnd.h"
 #include "rank_records.h"
+#include "canvas.h"
 #include "ui_test_util.h"
 
 namespace {
@@ -98,9 +99,12 @@ TEST_F(RankHeader, TheHoveredColumnIsLitAndTheLightKeepsItsChannelsInRange) {
   const RECT& hot = header.GetColumnRects()[6];
   header.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(hot.left + 3, 10));
   EXPECT_EQ(header.GetHotColumn(), 6);
-  header.UpdateWindow();
-  uitest::Pump();
-  const QImage image = uitest::Grab(header);
+  // Drawn into a picture of its own: the offscreen pointer is never over
+  // the header, and where an earlier test left it the mouse-leave notice
+  // comes before a grab would.
+  Canvas canvas(900, 22);
+  header.Draw(&canvas.dc);
+  const QImage image = canvas.Image();
   auto at = [&](int x, int y) {
     const QColor c = image.pixelColor(x, y);
     return RGB(c.red(), c.green(), c.blue());

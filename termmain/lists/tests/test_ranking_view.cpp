@@ -4,9 +4,14 @@
 // click on the tick count and the row's menu through the frame.
 #include <gtest/gtest.h>
 
+#include "canvas.h"
 #include "clock.h"
 #include "domain.h"
 #include "list_fixture.h"
+#include "market_time.h"
+#include "messages.h"
+#include "packet_builder.h"
+#include "stock_container.h"
 #include "profile.h"
 #include "ranking_view.h"
 #include "text_codec.h"
@@ -95,6 +100,36 @@ TEST_F(RankingPage, ListsShowTheAcceptedRecordsInTheirSortColumnsOrderAndAHeader
   EXPECT_EQ(visible, view->GetList(0)->Rows());
 }
 
+// A data message paints again only the rows whose texts changed; what it
+// leaves is the picture a whole repaint makes.
+TEST_F(RankingPage, ADataMessagePaintsTheRowOfTheMovedStockAndLeavesTheRest) {
+  CRankingWnd* list = view->GetList(0);
+  list->RedrawNow(0);
+  Pump();
+  const QImage before = uitest::Grab(*list);
+  // 600004 is the second row of the first list: its quote comes in.
+  ASSERT_EQ(view->Store().At(int(list->Rows()[1])).code, "SHHQ600004");
+  report_t quote = Report("SHHQ600004", int32_t(quill::mkt::TimeFromCstDateHms(20240301, 100000)), 10.5f);
+  ASSERT_TRUE(UpdateStockContainerByREPORT(AfxGetStockContainer(), &quote, FALSE));
+  view->SendMessage(RegisterWindowMessage(kStkReceiverDataMessage), DATAKIND_REPORT, 0);
+  Pump();
+  const QImage after = uitest::Grab(*list);
+  ASSERT_EQ(after.size(), before.size());
+  const RECT rows = list->RowsRect();
+  const int bandTop = rows.top + 22, bandBottom = rows.top + 44;
+  int inside = 0, outside = 0;
+  for (int y = 0; y < after.height(); ++y)
+    for (int x = 0; x < after.width(); ++x)
+      if (after.pixel(x, y) != before.pixel(x, y)) ++(y >= bandTop && y < bandBottom ? inside : outside);
+  EXPECT_GT(inside, 0) << "the row shows its change";
+  EXPECT_EQ(outside, 0);
+  // A whole repaint changes nothing more.
+  list->Invalidate(FALSE);
+  list->UpdateWindow();
+  Pump();
+  EXPECT_EQ(uitest::Grab(*list), after);
+}
+
 TEST_F(RankingPage, TheHoveredRowIsLitAcrossTheList) {
   CRankingWnd* list = view->GetList(1);
   MoveTo(list, 2);
@@ -103,14 +138,9 @@ TEST_F(RankingPage, TheHoveredRowIsLitAcrossTheList) {
   // the list, so a grab may come after the mouse-leave notice.
   RECT client{};
   list->GetClientRect(&client);
-  CDC dc;
-  dc.CreateCompatibleDC(nullptr);
-  CBitmap bitmap;
-  bitmap.CreateCompatibleBitmap(&dc, client.right, client.bottom);
-  CGdiObject* old = dc.SelectObject(&bitmap);
-  list->Draw(&dc);
-  dc.SelectObject(old);
-  const QImage image = wp::ui::ImageOfBitmap(bitmap);
+  Canvas canvas(client.right, client.bottom);
+  list->Draw(&canvas.dc);
+  const QImage image = canvas.Image();
   const RECT rows = list->RowsRect();
   const QColor lit = image.pixelColor(rows.left + 5, rows.top + 22 * 2 + 1);
   const QColor plain = image.pixelColor(rows.left + 5, rows.top + 22 * 3 + 1);

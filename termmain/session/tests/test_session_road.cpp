@@ -280,17 +280,14 @@ TEST_F(Road, ForecastLtAndTradeWaveRepliesMergeIntoTheWindowsStock) {
     SCOPED_TRACE(i);
     EXPECT_EQ(l.m_dwStockId, stkId);
     EXPECT_EQ(l.m_dwDate, today);
-    int64_t lots = 0;
-    for (int k = 0; k < 8; ++k) {
+    // The leader positions A and B, in hundredths; nothing else.
+    for (int k = 0; k < 2; ++k) {
       EXPECT_GE(l.m_nValues[k], 0) << k;
-      lots += l.m_nValues[k];
+      EXPECT_LE(l.m_nValues[k], 10000) << k;
     }
-    auto w = waves.find(l.m_dwTime);
-    if (w == waves.end()) continue;
-    ++matched;
-    // Bought and sold lots of the four order sizes are the day's volume.
-    EXPECT_LE(lots, w->second->m_nValues[2] / 100);
-    EXPECT_GE(lots, w->second->m_nValues[2] / 100 - 8);
+    for (int k = 2; k < 10; ++k) EXPECT_EQ(l.m_nValues[k], 0) << k;
+    // A record a minute, at the minute's end.
+    matched += waves.count(l.m_dwTime) > 0;
   }
   EXPECT_GT(matched, 0);
 

@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
@@ -1289,4 +1290,132 @@ TEST_F(TerminalApp, TheKLineViewShowsTheServersBarsAndTakesItsKeys) {
   EXPECT_GE(refillRequests, 2u) << "the K-lines and the ex-rights at least";
   EXPECT_EQ(realTimeMode, 1);
   EXPECT_EQ(realTimeCharts, 1);
+}
+
+namespace {
+
+// Picks from the next pop-up menu by keys, as a user does: the item of the
+// top menu, or, with a submenu named, the submenu opened by its item and
+// the item in it. Closes what it cannot find.
+void PickInNextMenu(const QString& item, const QString& submenu = QString()) {
+  auto again = std::make_shared<std::function<void()>>();
+  *again = [again, item, submenu] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) {
+      QTimer::singleShot(5, *again);
+      return;
+    }
+    const QString wanted = submenu.isEmpty() ? item : submenu;
+    for (QAction* a : menu->actions()) {
+      if (a->text() != wanted) continue;
+      menu->setActiveAction(a);
+      if (submenu.isEmpty()) {
+        QTest::keyClick(menu, Qt::Key_Return);
+        return;
+      }
+      QTest::keyClick(menu, Qt::Key_Right);
+      auto inner = std::make_shared<std::function<void()>>();
+      *inner = [inner, menu, item] {
+        auto* sub = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!sub || sub == menu) {
+          QTimer::singleShot(5, *inner);
+          return;
+        }
+        for (QAction* b : sub->actions()) {
+          if (b->text() != item) continue;
+          sub->setActiveAction(b);
+          QTest::keyClick(sub, Qt::Key_Return);
+          return;
+        }
+        sub->close();
+        menu->close();
+      };
+      QTimer::singleShot(0, *inner);
+      return;
+    }
+    menu->close();
+  };
+  QTimer::singleShot(0, *again);
+}
+
+}  // namespace
+
+// The fund ranking page in the terminal: its producer fills the lists from
+// the loopback server, a row's menu adds its stock to the favourites and to
+// a group through the main frame, and a double click opens the stock in the
+// intraday view on one minute chart, with the page in the view history.
+TEST_F(TerminalApp, TheRankingPagesRowsGoToTheFavouritesAndAGroupAndOpenTheIntradayChart) {
+  CRankingView* view = nullptr;
+  std::string code, current;
+  int group = -1;
+  bool inFavourites = false, inGroup = false, pageInHistory = false;
+  int mode = 0, charts = 0, listKind = 0;
+  uint64_t from = 0;
+  auto rowPoint = [&](int row) {
+    const RECT rows = view->GetList(0)->RowsRect();
+    return CPoint(rows.left + 40, rows.top + 22 * row + 10);
+  };
+  StartTerminal([] {}, [&] {
+    script_.Then([&] {
+      CDomainContainer& plates = AfxGetPlateStockContainer();
+      const std::string name = wp::ToCodePage("我的分组");
+      group = plates.IndexOf(name.c_str()) >= 0 ? plates.IndexOf(name.c_str()) : plates.AddDomain(name.c_str());
+      GetMainFrame()->SendMessage(WM_COMMAND, CRankingView::kCommandId);
+      view = FindViewOf<CRankingView>(RUNTIME_CLASS(CRankingView));
+      return view && GetStaticDoc()->GetActiveView() == view;
+    });
+    // The lists fill once the day flows are in.
+    script_.Then([&] {
+      if (!from) from = GetTickCount64();
+      if (GetTickCount64() - from > 30000) return true;
+      wp::PumpMessages();
+      return view->PendingBatches() == 0 && view->GetList(0)->GetDrawnRows() > 1;
+    });
+    script_.Then([&] {
+      CRankingWnd* list = view->GetList(0);
+      if (list->GetDrawnRows() < 2) return true;
+      code = view->Store().At(int(list->Rows()[0])).code;
+      CStockInfo info;
+      AfxGetStockContainer().GetStockInfoByMarketStkCode(code.c_str(), &info);
+      const QString name = QString::fromStdString(wp::FromCodePage(info.GetStockName()));
+      const CPoint p = rowPoint(0);
+      list->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(p.x, p.y));
+      PickInNextMenu("\"" + name + "\" 加入自选股");
+      list->SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(p.x, p.y));
+      inFavourites = DomainHolds(AfxGetGroupContainer(), "自选股", code);
+      // The closed menu took the hover away; the mouse comes back to the row.
+      list->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(p.x, p.y));
+      PickInNextMenu("我的分组", "\"" + name + "\" 添加到分组");
+      list->SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(p.x, p.y));
+      inGroup = DomainHolds(AfxGetPlateStockContainer(), "我的分组", code);
+      // Two presses on the second row, well inside the double click.
+      code = view->Store().At(int(list->Rows()[1])).code;
+      const CPoint q = rowPoint(1);
+      list->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(q.x, q.y));
+      list->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(q.x, q.y));
+      list->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(q.x, q.y));
+      return true;
+    });
+    script_.Then([&] {
+      auto* intraday = dynamic_cast<CRealTimeView*>(GetStaticDoc()->GetActiveView());
+      if (!intraday) return false;
+      mode = intraday->GetViewMode();
+      charts = intraday->GetChartCount();
+      CStockInfo info;
+      if (AfxGetProfile().GetCurrentStock(&info)) current = info.GetStockMarketCode();
+      listKind = AfxGetProfile().GetCurrentStockListKind();
+      const auto& history = GetStaticDoc()->ViewHistory();
+      pageInHistory = !history.empty() && history.back() == RUNTIME_CLASS(CRankingView);
+      return true;
+    });
+  });
+  ASSERT_TRUE(script_.Done()) << "stopped at step " << script_.Reached();
+  ASSERT_FALSE(code.empty()) << "the lists showed no rows";
+  EXPECT_TRUE(inFavourites);
+  EXPECT_TRUE(inGroup);
+  EXPECT_EQ(current, code);
+  EXPECT_EQ(mode, 1) << "the minute chart";
+  EXPECT_EQ(charts, 1);
+  EXPECT_EQ(listKind, 2) << "the rows are the browsing list";
+  EXPECT_TRUE(pageInHistory);
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <set>
 
 #include "market.h"
@@ -301,6 +302,57 @@ TEST(Snapshots, BreadthCountsTheExchangesShares) {
   for (size_t i = 0; i < m.Listed().size(); i += 97) EXPECT_EQ(all[i].last, m.Now(*m.Listed()[i], 3600).last);
 }
 
+TEST(Leaders, PositionsRankTheSharesTheirIndustriesAndTheBoardsByTheChange) {
+  const CMarket& m = SharedMarket();
+  const int past = m.PreviousDate();
+  struct Case {
+    const char* name;
+    int date, minute;
+  } cases[] = {{"a past day", past, kSessionMinutes}, {"the open day at 10:30", kOpen, 60}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int day = TradingCalendar::Get().IndexOf(c.date);
+    ASSERT_GE(day, 0);
+    // The day's change up to the minute of every share and board.
+    auto changeOf = [&](const Security& s) {
+      const DailyBar bar = DailyBarAt(s, m.Events(s), day);
+      const int32_t price = c.minute >= kSessionMinutes ? bar.close : MinuteCurve(s, bar, day).PriceAt(c.minute);
+      return double(price) / bar.refPrice - 1.0;
+    };
+    std::vector<std::pair<double, const Security*>> shares, industries;
+    for (const Security* s : m.Listed()) {
+      if (s->listDate > c.date) continue;
+      if (s->kind == SecurityKind::kAShare || s->kind == SecurityKind::kBShare) shares.push_back({changeOf(*s), s});
+      if (s->kind == SecurityKind::kBoard && s->group == BoardGroup::kIndustry) industries.push_back({changeOf(*s), s});
+    }
+    ASSERT_GT(shares.size(), 100u);
+    std::sort(shares.begin(), shares.end());
+    std::sort(industries.begin(), industries.end());
+    // The greatest change is first (10000), the smallest last (0), and the
+    // order of the positions is that of the changes.
+    EXPECT_EQ(m.PositionOf(*shares.back().second, c.date, c.minute).b, 10000);
+    EXPECT_EQ(m.PositionOf(*shares.front().second, c.date, c.minute).b, 0);
+    int32_t before = -1;
+    for (const auto& [change, s] : shares) {
+      const CMarket::Position p = m.PositionOf(*s, c.date, c.minute);
+      EXPECT_GE(p.b, before) << s->code;
+      before = p.b;
+      // A share's A is its industry board's place among the industries.
+      char code[16];
+      std::snprintf(code, sizeof code, "Z01%03d", s->industry + 1);
+      const Security& board = Find(m, kBoards, code);
+      EXPECT_EQ(p.a, m.PositionOf(board, c.date, c.minute).a) << s->code;
+    }
+    EXPECT_EQ(m.PositionOf(*industries.back().second, c.date, c.minute).a, 10000);
+    EXPECT_EQ(m.PositionOf(*industries.front().second, c.date, c.minute).b, 0);
+  }
+  // An index, and a day after the open date, have none.
+  const CMarket::Position none = m.PositionOf(Find(m, kShanghai, "000001"), kOpen, 60);
+  EXPECT_EQ(none.a, 0);
+  EXPECT_EQ(none.b, 0);
+  EXPECT_EQ(m.PositionOf(AShare(m, 0), TradingCalendar::Get().Next(kOpen), 60).b, 0);
+}
+
 TEST(DayChange, TheOpenDayBecomesHistory) {
   CMarket m({7, 300, kOpen});
   const Security& s = AShare(m, 2);
@@ -365,11 +417,4 @@ TEST(FundFlow, ForecastLeansWithTheMainMoneyInsideTheLimits) {
   const Forecast none = ForecastOf(FundFlow{}, 10'000, 10'000);
   EXPECT_EQ(none.price, 10'000);
   for (int32_t v : none.values) EXPECT_EQ(v, 0);
-  // The Lt series: lots of the four sizes add up to the volume traded.
-  const auto lt = LtOf(up);
-  int64_t lots = 0;
-  for (int k = 0; k < 8; ++k) lots += lt[size_t(k)];
-  EXPECT_LE(lots, 100'000);
-  EXPECT_GE(lots, 100'000 - 8);
-  EXPECT_GT(lt[8], 0) << "main orders bought on balance";
 }

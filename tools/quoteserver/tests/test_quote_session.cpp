@@ -1030,17 +1030,12 @@ TEST_F(SessionTest, ForecastLtAndTradeWavesOfTodayAgreeWithTheFlowAndTheQuote) {
     EXPECT_EQ(int64_t(p.m_nValues[5]), retail.m_nAmount2 / 10000);
     EXPECT_GE(p.m_nPrice * 10, ref - ref / 10 - 10);
     EXPECT_LE(p.m_nPrice * 10, ref + ref / 10 + 10);
-    // The Lt series: lots of the four order sizes add up to the volume.
-    int64_t lots = 0;
-    for (int g = 0; g < 4; ++g) {
-      EXPECT_EQ(int64_t(l.m_nValues[2 * g]), f.m_groups[g].m_nVolume1 / 100);
-      EXPECT_EQ(int64_t(l.m_nValues[2 * g + 1]), f.m_groups[g].m_nVolume2 / 100);
-      lots += l.m_nValues[2 * g] + l.m_nValues[2 * g + 1];
-    }
-    const int64_t volume = f.m_groups[6].m_nVolume1 + f.m_groups[6].m_nVolume2;
-    EXPECT_LE(lots, volume / 100);
-    EXPECT_GE(lots, volume / 100 - 8);
-    EXPECT_EQ(int64_t(l.m_nValues[8]), (main.m_nVolume1 - main.m_nVolume2) / 100);
+    // The leader series: the market's positions of the minute, in hundredths.
+    const market::CMarket::Position at = server_.market().PositionOf(s, kOpen, i + 1);
+    EXPECT_EQ(l.m_nValues[0], at.a);
+    EXPECT_EQ(l.m_nValues[1], at.b);
+    EXPECT_GE(l.m_nValues[1], 0);
+    EXPECT_LE(l.m_nValues[1], 10000);
     // The trade waves: numbered minutes whose volumes add up to the day's.
     EXPECT_EQ(t.m_header.m_dwTime, uint32_t(i + 1));
     EXPECT_EQ(t.m_dwTime2, f.m_header.m_dwTime);
@@ -1077,12 +1072,14 @@ TEST_F(SessionTest, DailyForecastAndLtFollowTheDays) {
     for (int i = 0; i < 5; ++i) {
       const market::DailyBar& b = days[size_t(i)];
       if (dyn == 132) {
+        // The day's positions; the open day's up to its minute.
         const auto l = RecordAt<codec::QuillLtRecord>(r, i);
         EXPECT_EQ(int(l.m_header.m_dwDate), b.date);
-        int64_t lots = 0;
-        for (int k = 0; k < 8; ++k) lots += l.m_nValues[k];
-        EXPECT_LE(lots, b.volume / 100);
-        EXPECT_GE(lots, b.volume / 100 - 8);
+        const int minute = b.date == kOpen ? market::DayPath::MinuteOf(kSecond) : market::kSessionMinutes;
+        const market::CMarket::Position p = server_.market().PositionOf(s, b.date, minute);
+        EXPECT_EQ(l.m_nValues[0], p.a);
+        EXPECT_EQ(l.m_nValues[1], p.b);
+        EXPECT_GT(p.a + p.b, 0) << "a share with an industry stands somewhere";
       } else {
         const auto p = RecordAt<codec::QuillForecastRecord>(r, i);
         EXPECT_EQ(int(p.m_header.m_dwDate), b.date);
