@@ -5,6 +5,7 @@
 
 #include "fund_figures.h"
 #include "interval_stat_dlgs.h"
+#include "kline_dialogs.h"
 #include "kline_records.h"
 #include "net_async_request.h"
 #include "profile.h"
@@ -262,4 +263,22 @@ std::string CRangeStatDlg::IndexChangeText(int lo, int hi) {
   }
   index->Release();
   return text;
+}
+
+INT_PTR RunKLineIntervalStat(KLineStatDialog which, KLineIntervalContext& interval, CWnd* parent) {
+  switch (which) {
+    case KLineStatDialog::kRange: {
+      CRangeStatDlg dialog(&interval, parent);
+      return dialog.DoModal();
+    }
+    case KLineStatDialog::kMainFund: {
+      CMainFundStatDlg dialog(&interval, parent);
+      return dialog.DoModal();
+    }
+    case KLineStatDialog::kSupplyDemand: {
+      CSupplyDemandStatDlg dialog(&interval, parent);
+      return dialog.DoModal();
+    }
+  }
+  return IDCANCEL;
 }

@@ -59,6 +59,15 @@ enum : UINT {
   IDC_STAT_WHEEL = 998,
 };
 
+enum class KLineStatDialog;
+
+// The modal dialog of a marked interval: of K-line bars (区域统计,
+// 主力资金统计, 供求资金统计), and of minutes by the intraday chart's
+// command (1000 区域统计, 1001 主力资金统计, 1002 供求资金统计; others
+// open nothing and give IDCANCEL).
+INT_PTR RunKLineIntervalStat(KLineStatDialog which, KLineIntervalContext& interval, CWnd* parent);
+INT_PTR RunMinuteIntervalStat(int command, MinuteStatContext& context, CWnd* parent);
+
 // The market index of a stock's market: "SHHQ000001" for SHHQ,
 // "SZHQ399001" for SZHQ, empty for others.
 std::string IndexCodeOf(const char* marketCode);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "fund_figures.h"
+#include "intraday_services.h"
 #include "interval_stat_dlgs.h"
 #include "market_time.h"
 #include "merge_packet.h"
@@ -249,4 +250,22 @@ std::string CRangeMinuteStatDlg::IndexChangeText() {
   // Without an index minute up to the end there is nothing to compare.
   if (base <= 0 || !ended) return label;
   return StringPrintf("%s%.2f％", label.c_str(), (double(end) - base) / base * 100.0);
+}
+
+INT_PTR RunMinuteIntervalStat(int command, MinuteStatContext& context, CWnd* parent) {
+  switch (command) {
+    case 1000: {
+      CRangeMinuteStatDlg dialog(&context, parent);
+      return dialog.DoModal();
+    }
+    case 1001: {
+      CMainFundMinuteStatDlg dialog(&context, parent);
+      return dialog.DoModal();
+    }
+    case 1002: {
+      CSupplyDemandMinuteStatDlg dialog(&context, parent);
+      return dialog.DoModal();
+    }
+    default: return IDCANCEL;
+  }
 }
