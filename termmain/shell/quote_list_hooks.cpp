@@ -4,12 +4,14 @@
 #include <new>
 #include <vector>
 
+#include "bargain_distribution_wnd.h"
 #include "exit_dialogs.h"
 #include "fin_cor_page_wnd.h"
 #include "fund_flow_hooks.h"
 #include "graph_corner_page.h"
 #include "indicator_note_dlg.h"
 #include "kline_dialogs.h"
+#include "kline_graph_base.h"
 #include "kline_info_wnd.h"
 #include "quick_search_dlg.h"
 #include "interval_stat_dlgs.h"
@@ -248,6 +250,7 @@ void InstallKLineViewShell(bool install) {
     CKlineInfoWnd::SetShowRule(nullptr);
     ResetCornerPanels();
     ResetFundFlowHooks();
+    SetKLineSidePanelFactory(nullptr);
     FillKLineChartDialogs(false);
     return;
   }
@@ -266,6 +269,8 @@ void InstallKLineViewShell(bool install) {
   corner.fundFlow = [](IStockHolder* holder, DrawContext* context) -> CBaseWnd* {
     return new (std::nothrow) CZJLPWnd(holder, context);
   };
+  SetKLineSidePanelFactory(
+      [](IStockHolder* holder) -> CWnd* { return new (std::nothrow) CBargainDistributionWndEx(holder); });
   // After the parameter tree (of the chart or of the behaviour panel) the
   // K-line view takes the parameters again and every view hears of the
   // current stock; a loaded chart state lays the view out again.

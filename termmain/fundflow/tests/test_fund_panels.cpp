@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "bargain_distribution_wnd.h"
 #include "clock.h"
 #include "fund_action_wheel.h"
 #include "fund_fixture.h"
@@ -15,6 +16,7 @@
 #include "l1_zj_cor_page.h"
 #include "luopan_zj_wnd.h"
 #include "market_bargain_wnd.h"
+#include "minute_line_ctrl.h"
 #include "stat_chart_wnds.h"
 #include "string_printf.h"
 #include "zjlp_wnd.h"
@@ -362,6 +364,94 @@ TEST_F(Composite, TheDayPageFollowsPushesForwardOnly) {
   EXPECT_EQ(page->FormatCell(1, 0, s), "9000");
   EXPECT_EQ(page->FormatCell(2, 1, s), "3万") << "散户 sells 27000";
   EXPECT_EQ(page->FormatCell(3, 0, s), quill::StringPrintf("%.02f", 9000.0 * 100 / (9000 + 15000 + 21000 + 27000) + 15000.0 * 100 / (9000 + 15000 + 21000 + 27000)));
+}
+
+class BargainPanel : public FundPanelTest {};
+
+TEST_F(BargainPanel, TheLowerRectangleTakesTheOddPixelAndHoldsBothChildren) {
+  CBargainDistributionWndEx panel(&holder);
+  ASSERT_TRUE(panel.CreateChild(RECT{0, 0, 200, 301}, frame, 0x4720, TRUE));
+  EXPECT_STREQ(panel.GetClassName(), "CBargainDistributionWnd");
+  CRectArray rects;
+  panel.CalcLayout(RECT{0, 0, 200, 301}, rects);
+  ASSERT_EQ(rects.GetSize(), 2);
+  EXPECT_EQ(rects[0].bottom - rects[0].top, 150);
+  EXPECT_EQ(rects[1].bottom - rects[1].top, 151);
+  EXPECT_EQ(rects[1].left, 1);
+  for (CWnd* child : {static_cast<CWnd*>(panel.Line()), static_cast<CWnd*>(panel.Vanes())}) {
+    RECT r{};
+    child->GetWindowRect(&r);
+    panel.ScreenToClient(&r);
+    EXPECT_EQ(r.top, 150);
+    EXPECT_EQ(r.bottom, 301);
+    EXPECT_TRUE(child->IsWindowVisible());
+  }
+  // A new size moves them along.
+  panel.MoveWindow(0, 0, 200, 401, TRUE);
+  RECT r{};
+  panel.Vanes()->GetWindowRect(&r);
+  panel.ScreenToClient(&r);
+  EXPECT_EQ(r.top, 200);
+  EXPECT_EQ(r.bottom, 401);
+
+  panel.Refresh(2);
+  EXPECT_FALSE(panel.Line()->IsWindowVisible());
+  EXPECT_TRUE(panel.Vanes()->IsWindowVisible());
+  panel.Refresh(0);
+  EXPECT_TRUE(panel.Line()->IsWindowVisible());
+  panel.DestroyWindow();
+}
+
+TEST_F(BargainPanel, TheMarkStripTogglesOnlyAPanelWithAParent) {
+  CBargainDistributionWnd child(&holder);
+  ASSERT_TRUE(child.CreateChild(RECT{0, 0, 200, 300}, frame, 0x4721, TRUE));
+  // The strip: x 1..30, y 141..148 of the upper half's 150 pixels.
+  const auto release = [](CWnd& w, int x, int y) { w.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(x, y)); };
+  release(child, 31, 145);
+  release(child, 10, 149);
+  EXPECT_FALSE(child.Marked()) << "beside the strip";
+  release(child, 1, 141);
+  EXPECT_TRUE(child.Marked());
+  release(child, 30, 148);
+  EXPECT_FALSE(child.Marked());
+  child.DestroyWindow();
+
+  CBargainDistributionWnd alone(&holder);
+  // The window class is registered by the first panel.
+  ASSERT_TRUE(alone.CreateEx(0, "CBargainDistributionWnd", "", WS_POPUP, RECT{0, 0, 200, 300}, nullptr, 0));
+  ASSERT_EQ(alone.GetParent(), nullptr);
+  release(alone, 10, 145);
+  EXPECT_FALSE(alone.Marked());
+  alone.DestroyWindow();
+}
+
+TEST_F(BargainPanel, TwoClicksOnTheArrowRestoreItsDirectionAndEachRepaintsThePanel) {
+  CBargainDistributionWnd panel(&holder);
+  ASSERT_TRUE(panel.CreateChild(RECT{0, 0, 200, 300}, frame, 0x4722, TRUE));
+  CArrowButton& arrow = panel.Arrow();
+  ASSERT_TRUE(::IsWindow(arrow.m_hWnd));
+  EXPECT_TRUE(arrow.GetStyle() & BS_OWNERDRAW);
+  EXPECT_FALSE(arrow.PointsDown());
+  // Pointing up: the chevron's tip above its arms.
+  QImage img = Picture(&arrow);
+  RECT r{};
+  arrow.GetClientRect(&r);
+  const int x0 = (r.right - 8) / 2;
+  const QColor grey(200, 200, 200), face(98, 137, 152);
+  EXPECT_EQ(img.pixelColor(x0 + 4, r.bottom - 1 - 5), grey) << "the tip";
+  EXPECT_EQ(img.pixelColor(x0 + 4, r.bottom - 2), face) << "the notch";
+  EXPECT_EQ(img.pixelColor(0, 0), face);
+  for (int click = 1; click <= 2; ++click) {
+    arrow.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
+    arrow.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
+    EXPECT_EQ(arrow.PointsDown(), click == 1) << click;
+  }
+  arrow.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
+  arrow.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
+  img = Picture(&arrow);
+  EXPECT_EQ(img.pixelColor(x0 + 4, 1 + 5), grey) << "pointing down, the tip below";
+  EXPECT_EQ(img.pixelColor(x0 + 4, 2), face);
+  panel.DestroyWindow();
 }
 
 }  // namespace
