@@ -76,8 +76,25 @@ void CLuoPanZJWnd::SubscribeData(ISubscriptionCollector* collector, int param) {
 }
 
 void CLuoPanZJWnd::OnData(int kind, RcvDataPacket* packet) {
-  if (kind != int(DATAKIND_FUNDACTION) || !packet) return;
+  if (!packet) return;
+  if (kind == int(DATAKIND_FUNDACTION_DAY) && IsDayMode()) {
+    LoadDaily();
+    if (::IsWindow(m_hWnd)) Invalidate(FALSE);
+    return;
+  }
+  if (kind != int(DATAKIND_FUNDACTION)) return;
   if (MergePacketIntoStock(GetStock(), kind, packet) && ::IsWindow(m_hWnd)) Invalidate(FALSE);
+}
+
+void CLuoPanZJWnd::LoadDaily() {
+  daily_.clear();
+  if (!stockObject_ || !IsDayMode()) return;
+  int count = 0;
+  const auto* stored = static_cast<const SQuillCjData*>(
+      stockObject_->LoadData(DATAKIND_FUNDACTION_DAY, int(sizeof(SQuillCjData)), &count));
+  if (stored && count > 0) daily_.assign(stored, stored + count);
+  if (!std::is_sorted(daily_.begin(), daily_.end(), ByDateAndTime))
+    std::stable_sort(daily_.begin(), daily_.end(), ByDateAndTime);
 }
 
 void CLuoPanZJWnd::OnChartCursorChanged() {
@@ -104,6 +121,7 @@ void CLuoPanZJWnd::OnStockChanged(BOOL force) {
   SetLastStockId(id);
   IStkReceiver* receiver = GetStkReceiver();
   SetStockObject(stock && receiver ? receiver->GetStockById(stock->GetStkID()) : nullptr);
+  LoadDaily();
   if (!stockObject_) return;
   IStockHolder* owner = GetOwnerHolder();
   if (!owner || !owner->IsHistoryMode()) {
@@ -123,10 +141,7 @@ void CLuoPanZJWnd::BuildRecordSet() {
   if (!IsDayMode()) {
     if (day && day->GetSize() > 0) records_.assign(day->GetData(), day->GetData() + day->GetSize());
   } else {
-    int count = 0;
-    const auto* stored = static_cast<const SQuillCjData*>(
-        stockObject_->LoadData(DATAKIND_FUNDACTION_DAY, int(sizeof(SQuillCjData)), &count));
-    if (stored && count > 0) records_.assign(stored, stored + count);
+    records_ = daily_;
     // Today's minutes count as today's day while no daily record has it.
     if (day && day->GetSize() > 0) {
       const SQuillCjData& last = day->ElementAt(day->GetSize() - 1);

@@ -31,6 +31,9 @@ class CLuoPanZJWnd : public CStockWnd {
   // The records of the next paint, sorted by date and time; the one the
   // wheel shows of them (false for none).
   void BuildRecordSet();
+  // The stock's daily records from the store, read again on a new stock
+  // and on each daily reply rather than at every paint.
+  void LoadDaily();
   bool ChooseRecord(SQuillCjData* out) const;
   const std::vector<SQuillCjData>& Records() const { return records_; }
   int TimeCursor() const { return timeCursor_; }
@@ -45,6 +48,7 @@ class CLuoPanZJWnd : public CStockWnd {
   void SetStockObject(IStockObject* object);
 
   std::vector<SQuillCjData> records_;
+  std::vector<SQuillCjData> daily_;
   BOOL framed_;
   IStockObject* stockObject_ = nullptr;
   DrawContext* chartLink_;
