@@ -77,8 +77,9 @@ struct IntradayServices {
 
   // ---- dialogs of other subsystems ----
   // The minute statistics, modal: 1000 区域统计 (resource 466), 1001
-  // 主力资金统计 (464), 1002 供求资金统计 (465).
-  std::function<INT_PTR(int command, const MinuteStatContext& context, CWnd* parent)> minuteStatistics;
+  // 主力资金统计 (464), 1002 供求资金统计 (465). The dialogs' buttons move
+  // the chart's own interval bounds.
+  std::function<INT_PTR(int command, MinuteStatContext& context, CWnd* parent)> minuteStatistics;
   // The indicator note (IDD 330 "指标说明") of an intraday pane id, modal.
   std::function<INT_PTR(int indicatorId, BOOL kLineIds, CWnd* parent)> indicatorNote;
   // The indicator selection sheet: captioned by the string, one level-1

@@ -4,13 +4,17 @@
 #include <new>
 #include <vector>
 
+#include "bargain_distribution_wnd.h"
 #include "exit_dialogs.h"
 #include "fin_cor_page_wnd.h"
+#include "fund_flow_hooks.h"
 #include "graph_corner_page.h"
 #include "indicator_note_dlg.h"
 #include "kline_dialogs.h"
+#include "kline_graph_base.h"
 #include "kline_info_wnd.h"
 #include "quick_search_dlg.h"
+#include "interval_stat_dlgs.h"
 #include "intraday_services.h"
 #include "l1_componse_wnd.h"
 #include "main_frame.h"
@@ -23,6 +27,8 @@
 #include "tech_sel_pages.h"
 #include "terminal_ids.h"
 #include "xf_property_sheet_ex.h"
+#include "zjlp_factory.h"
+#include "zjlp_wnd.h"
 
 namespace {
 
@@ -210,12 +216,14 @@ void FillKLineChartDialogs(bool install) {
     d.techParamTree = nullptr;
     d.indicatorNote = nullptr;
     d.dayDialog = nullptr;
+    d.intervalStat = nullptr;
     return;
   }
   d.techSelectSheet = &RunTechSelectSheet;
   d.klineSettingsSheet = &RunKLineSettingsSheet;
   d.volumeSheet = &RunVolumeSheet;
   d.techParamTree = [](CWnd*, int initialTech) { return RunTechParamTreeDlg(UINT(initialTech)); };
+  d.intervalStat = &RunKLineIntervalStat;
   d.indicatorNote = [](int id, BOOL klineIds, const char* text) {
     CIndicatorNoteDlg dlg(UINT(id), klineIds);
     if (text) dlg.SetNoteText(text);
@@ -234,6 +242,17 @@ void FillKLineChartDialogs(bool install) {
 
 }  // namespace
 
+namespace {
+
+void TechParametersChanged() {
+  CStaticDoc* doc = GetStaticDoc();
+  if (!doc) return;
+  if (auto* view = dynamic_cast<CGraphView*>(doc->FindView(RUNTIME_CLASS(CGraphView)))) view->ReloadTechParameters();
+  doc->UpdateAllViews(nullptr, 7, nullptr);
+}
+
+}  // namespace
+
 void InstallKLineViewShell(bool install) {
   KLineViewShell& shell = KLineShell();
   if (!install) {
@@ -241,6 +260,8 @@ void InstallKLineViewShell(bool install) {
     KLineHooks() = KLineProgramHooks();
     CKlineInfoWnd::SetShowRule(nullptr);
     ResetCornerPanels();
+    ResetFundFlowHooks();
+    SetKLineSidePanelFactory(nullptr);
     FillKLineChartDialogs(false);
     return;
   }
@@ -256,15 +277,16 @@ void InstallKLineViewShell(bool install) {
   corner.level1 = [](IStockHolder* holder, DrawContext* context, int mode) -> CBaseWnd* {
     return new (std::nothrow) CL1ComponseWnd(holder, context, mode);
   };
-  // After the parameter tree the K-line view takes the parameters again
-  // and every view hears of the current stock; a loaded chart state lays
-  // the view out again.
-  KLineHooks().techParametersChanged = [](CKLineGraphBase*) {
-    CStaticDoc* doc = GetStaticDoc();
-    if (!doc) return;
-    if (auto* view = dynamic_cast<CGraphView*>(doc->FindView(RUNTIME_CLASS(CGraphView)))) view->ReloadTechParameters();
-    doc->UpdateAllViews(nullptr, 7, nullptr);
+  corner.fundFlow = [](IStockHolder* holder, DrawContext* context) -> CBaseWnd* {
+    return new (std::nothrow) CZJLPWnd(holder, context);
   };
+  SetKLineSidePanelFactory(
+      [](IStockHolder* holder) -> CWnd* { return new (std::nothrow) CBargainDistributionWndEx(holder); });
+  // After the parameter tree (of the chart or of the behaviour panel) the
+  // K-line view takes the parameters again and every view hears of the
+  // current stock; a loaded chart state lays the view out again.
+  KLineHooks().techParametersChanged = [](CKLineGraphBase*) { TechParametersChanged(); };
+  GetFundFlowHooks().techParametersChanged = &TechParametersChanged;
   KLineHooks().relayoutKLineView = [] {
     CStaticDoc* doc = GetStaticDoc();
     if (auto* view = doc ? dynamic_cast<CGraphView*>(doc->FindView(RUNTIME_CLASS(CGraphView))) : nullptr)
@@ -313,8 +335,12 @@ void InstallIntradayServices(bool install) {
     s.showKLineView = nullptr;
     s.updateAllViews = nullptr;
     s.selectCurrentStock = nullptr;
+    SetZjlpFactory(nullptr);
     return;
   }
+  // The intraday corner's 资金 page and the minute interval's statistics.
+  SetZjlpFactory([](IStockHolder* owner) -> CBaseWnd* { return new (std::nothrow) CZJLPWnd(owner, nullptr); });
+  s.minuteStatistics = &RunMinuteIntervalStat;
   s.activeView = []() -> CView* {
     CStaticDoc* doc = GetStaticDoc();
     return doc ? doc->GetActiveView() : nullptr;

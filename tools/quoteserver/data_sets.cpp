@@ -128,7 +128,11 @@ QuillCjRecord BehaviourRecord(const Security& s, uint32_t date, uint32_t time, c
   auto r = Zeroed<QuillCjRecord>();
   r.m_header = HeaderOf(s, date, time);
   const auto v = market::BehaviourOf(f, change);
-  std::copy(v.begin(), v.end(), r.m_nValues);
+  // The record's six classes go buy side first (拉升, 跟风, 抄底), then the
+  // sell side (打压, 杀跌, 抛压); the market's list pairs each with its
+  // opposite.
+  const int order[10] = {0, 2, 4, 1, 3, 5, 6, 7, 8, 9};
+  for (int i = 0; i < 10; ++i) r.m_nValues[i] = v[size_t(order[i])];
   return r;
 }
 

@@ -996,7 +996,9 @@ TEST_F(SessionTest, ForecastLtAndTradeWavesOfTodayAgreeWithTheFlowAndTheQuote) {
     EXPECT_EQ(r.count, 30) << int(dyn) << " " << why << ": a record for each minute traded";
     return r;
   };
-  const DecodedRecords flow = ask(103, 1), forecast = ask(130, 2), lt = ask(131, 3), trans = ask(74, 4);
+  const DecodedRecords flow = ask(103, 1), forecast = ask(130, 2), lt = ask(131, 3), trans = ask(74, 4),
+                       behaviour = ask(128, 5);
+  ASSERT_EQ(behaviour.count, 30);
   ASSERT_EQ(flow.count, 30);
   ASSERT_EQ(forecast.count, 30);
   ASSERT_EQ(lt.count, 30);
@@ -1030,6 +1032,17 @@ TEST_F(SessionTest, ForecastLtAndTradeWavesOfTodayAgreeWithTheFlowAndTheQuote) {
     EXPECT_EQ(int64_t(p.m_nValues[5]), retail.m_nAmount2 / 10000);
     EXPECT_GE(p.m_nPrice * 10, ref - ref / 10 - 10);
     EXPECT_LE(p.m_nPrice * 10, ref + ref / 10 + 10);
+    // Fund behaviour in lots, the buy side first (拉升, 跟风, 抄底), then the
+    // sell side (打压, 杀跌, 抛压): a rising minute has main and retail buying
+    // and main selling into the rise, a falling one the other three.
+    const auto b = RecordAt<codec::QuillCjRecord>(behaviour, i);
+    EXPECT_EQ(b.m_header.m_dwTime, f.m_header.m_dwTime);
+    const int64_t mainBuy = main.m_nVolume1 / 100, mainSell = main.m_nVolume2 / 100;
+    const int64_t retailBuy = retail.m_nVolume1 / 100, retailSell = retail.m_nVolume2 / 100;
+    const bool rising = b.m_nValues[0] || b.m_nValues[1] || b.m_nValues[5];
+    const int64_t expected[6] = {rising ? mainBuy : 0,  rising ? retailBuy : 0,  rising ? 0 : mainBuy,
+                                 rising ? 0 : mainSell, rising ? 0 : retailSell, rising ? mainSell : 0};
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(int64_t(b.m_nValues[k]), expected[k]) << "class " << k;
     // The leader series: the market's positions of the minute, in hundredths.
     const market::CMarket::Position at = server_.market().PositionOf(s, kOpen, i + 1);
     EXPECT_EQ(l.m_nValues[0], at.a);
