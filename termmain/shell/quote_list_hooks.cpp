@@ -4,7 +4,10 @@
 #include <new>
 #include <vector>
 
+#include "draw_tool_dlgs.h"
 #include "exit_dialogs.h"
+#include "host_object.h"
+#include "terminal_globals.h"
 #include "fin_cor_page_wnd.h"
 #include "graph_corner_page.h"
 #include "indicator_note_dlg.h"
@@ -208,6 +211,8 @@ void FillKLineChartDialogs(bool install) {
     d.volumeSheet = nullptr;
     d.techParamTree = nullptr;
     d.indicatorNote = nullptr;
+    d.lineColour = nullptr;
+    d.thickLineWidth = nullptr;
     return;
   }
   d.techSelectSheet = &RunTechSelectSheet;
@@ -218,6 +223,20 @@ void FillKLineChartDialogs(bool install) {
     CIndicatorNoteDlg dlg(UINT(id), klineIds);
     if (text) dlg.SetNoteText(text);
     dlg.DoModal();
+  };
+  d.lineColour = [](CWnd*, COLORREF& colour) -> INT_PTR {
+    CDrawLineColorDlg dlg;
+    dlg.SetColor(colour);
+    const INT_PTR result = dlg.DoModal();
+    if (result == IDOK) colour = dlg.GetColor();
+    return result;
+  };
+  d.thickLineWidth = [](CWnd*, int& width) -> INT_PTR {
+    CDrawToolSetDlg dlg;
+    dlg.m_nThickWidth = UINT(std::clamp(width, int(CDrawToolSetDlg::kMinWidth), int(CDrawToolSetDlg::kMaxWidth)));
+    const INT_PTR result = dlg.DoModal();
+    if (result == IDOK) width = int(dlg.m_nThickWidth);
+    return result;
   };
 }
 
@@ -231,9 +250,14 @@ void InstallKLineViewShell(bool install) {
     CKlineInfoWnd::SetShowRule(nullptr);
     ResetCornerPanels();
     FillKLineChartDialogs(false);
+    SetKLineChatLinkQuery(nullptr);
     return;
   }
   FillKLineChartDialogs(true);
+  SetKLineChatLinkQuery([]() -> BOOL {
+    CHostServices* host = GetHost();
+    return host && host->IsChatLinked();
+  });
   // The corner page's 财务, 筹码 and level-1 panels.
   KLineCornerPanels& corner = CornerPanels();
   corner.financial = [](IStockHolder* holder, DrawContext* context) -> CBaseWnd* {
