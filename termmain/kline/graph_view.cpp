@@ -68,14 +68,6 @@ void RegisterGraphViewStrings() {
 
 BOOL KeyHeld(int key) { return (::GetKeyState(key) & 0x8000) != 0; }
 
-// The stored K-line kind of a period: minutes of 1 and 5, of 15 to 60,
-// else days.
-int KindOfPeriod(int period) {
-  if (period == 1 || period == 2) return DATAKIND_KDATA_MIN_SHORT;
-  if (period >= 3 && period <= 5) return DATAKIND_KDATA_MIN_LONG;
-  return DATAKIND_KDATA;
-}
-
 IStockNavigator* AcquireNavigator() {
   CHostServices* host = GetHost();
   void* p = nullptr;
@@ -726,7 +718,7 @@ void CGraphView::ChangeStock(const CString& marketCode, BOOL reload, BOOL engine
   graph_.PrepareData(reload, engineRequests);
   graph_.PrepareExtData(1);
   CancelPendingRequests();
-  const int kind = KindOfPeriod(graph_.GetPeriod());
+  const int kind = KLineKindOfPeriod(graph_.GetPeriod());
   const std::string code = graph_.GetStock()->GetStockMarketCode();
   CStDatabase* db = AfxGetDB();
   const int date = db ? int(db->GetLastDate(kind, code.c_str())) : 0;
@@ -750,7 +742,7 @@ void CGraphView::CancelPendingRequests() {
 void CGraphView::RequestMoreKData() {
   INetAsyncRequest* net = GetNetRequest();
   if (!net) return;
-  const int kind = KindOfPeriod(graph_.GetPeriod());
+  const int kind = KLineKindOfPeriod(graph_.GetPeriod());
   const std::string code = graph_.GetStock()->GetStockMarketCode();
   CStDatabase* db = AfxGetDB();
   const int date = db ? int(db->GetLastDate(kind, code.c_str())) : 0;
@@ -765,7 +757,7 @@ void CGraphView::RefillHistory() {
   INetAsyncRequest* net = GetNetRequest();
   IStkReceiver* receiver = GetStkReceiver();
   const int tradeDate = receiver ? int(receiver->GetTradeDate()) : 0;
-  const int kind = KindOfPeriod(graph_.GetPeriod());
+  const int kind = KLineKindOfPeriod(graph_.GetPeriod());
   const std::string code = graph_.GetStock()->GetStockMarketCode();
   CStDatabase* db = AfxGetDB();
   if (!net) return;

@@ -289,11 +289,7 @@ BOOL CKLineGraphBase::SetStock(const CStockInfo* info) {
 
 // ---- data ----
 
-int CKLineGraphBase::KLineKindOfPeriod() const {
-  if (m_nPeriod == CKData::ktypeMin1 || m_nPeriod == CKData::ktypeMin5) return DATAKIND_KDATA_MIN_SHORT;
-  if (m_nPeriod >= CKData::ktypeMin15 && m_nPeriod <= CKData::ktypeMin60) return DATAKIND_KDATA_MIN_LONG;
-  return DATAKIND_KDATA;
-}
+int CKLineGraphBase::KLineKindOfPeriod() const { return ::KLineKindOfPeriod(m_nPeriod); }
 
 void CKLineGraphBase::RecordRequest(int requestId, int flag) {
   if (requestId == -1) return;

@@ -21,6 +21,7 @@
 #include "quick_search_dlg.h"
 #include "shell_views.h"
 #include "static_doc.h"
+#include "stock_chart_host_wnd.h"
 #include "tech_param_tree_dlg.h"
 #include "tech_sel_pages.h"
 #include "terminal_ids.h"
@@ -337,6 +338,7 @@ void InstallIntradayServices(bool install) {
     return dlg.DoModal();
   };
   s.selectIndicators = &SelectIntradayIndicators;
+  s.makePopupChart = &MakePopupChart;
   s.showKLineView = []() -> BOOL {
     ShowViewAndFocus(RUNTIME_CLASS(CGraphView));
     CStaticDoc* doc = GetStaticDoc();

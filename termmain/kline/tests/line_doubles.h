@@ -18,6 +18,7 @@
 #include "file_handle.h"
 #include "kdata_stub.h"
 #include "kline_records.h"
+#include "messages.h"
 #include "string_value.h"
 #include "text_codec.h"
 #include "ui_qt.h"
@@ -196,14 +197,17 @@ class LineHost final : public quill::link::testing::FakeHost {
   std::string plugins;
 };
 
-// Holds Ctrl down on the window's widget while it lives.
+// Holds Ctrl down on the window's widget while it lives. The key is read
+// from the queue at once, as the key state answers for the keys read.
 class CtrlHeld {
  public:
   explicit CtrlHeld(HWND window) : widget_(wp::ui::WidgetOf(window)) {
     if (widget_) QTest::keyPress(widget_, Qt::Key_Control);
+    wp::PumpMessages();
   }
   ~CtrlHeld() {
     if (widget_) QTest::keyRelease(widget_, Qt::Key_Control);
+    wp::PumpMessages();
   }
 
  private:

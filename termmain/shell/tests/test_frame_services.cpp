@@ -26,6 +26,7 @@
 #include "fake_replay_dialog.h"
 #include "frame_test_setting.h"
 #include "graph_view.h"
+#include "stock_chart.h"
 #include "host_object.h"
 #include "list_state.h"
 #include "main_frame.h"
@@ -592,6 +593,18 @@ TEST_F(FrameServices, TheDrawingPaletteDocksAtTheBottomAndArmsTheProvidersTools)
   Command(ID_DRAW_TOOLS);
   EXPECT_TRUE(palette->IsWindowVisible());
   EXPECT_EQ(frame_->PluginToolBars().size(), 1u);
+}
+
+TEST_F(FrameServices, ThePluginsChartIsMadeInItsParentWindow) {
+  IStockChart* chart = static_cast<IHostServices&>(host_).CreateKLineWindow("FLOW_KLINE", frame_->m_hWnd);
+  ASSERT_NE(chart, nullptr);
+  EXPECT_EQ(::GetParent(chart->GetHwnd()), frame_->m_hWnd);
+  EXPECT_EQ(::GetDlgCtrlID(chart->GetHwnd()), 9999);
+  void* face = nullptr;
+  EXPECT_EQ(chart->QueryInterface(IID_IStockChart, &face), S_OK);
+  const HWND window = chart->GetHwnd();
+  chart->Destroy();
+  EXPECT_FALSE(::IsWindow(window));
 }
 
 // ---- outside programs ----------------------------------------------------------------
