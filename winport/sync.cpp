@@ -1,5 +1,8 @@
 #include "sync.h"
 
+#include <errno.h>
+#include <sys/stat.h>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -12,7 +15,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "file_handle.h"
 #include "md5.h"
+#include "messages.h"
+#include "paths.h"
 #include "thread_state.h"
 #include "winport_log.h"
 
@@ -22,7 +28,7 @@ std::string RuntimeFolder();  // ipc.cpp
 
 namespace {
 
-enum class Kind { Event, Mutex, Thread };
+enum class Kind { Event, Mutex, Thread, File };
 
 struct KernelObject {
   Kind kind = Kind::Event;
@@ -33,9 +39,12 @@ struct KernelObject {
   std::string name;
   int lockFd = -1;  // a named mutex holds its lock file open
   std::vector<ThreadState*> waiters;
+  int fd = -1;  // a file
+  bool writeFailed = false;
 
   ~KernelObject() {
     if (lockFd >= 0) close(lockFd);
+    if (fd >= 0) close(fd);
   }
 };
 
@@ -308,3 +317,158 @@ BOOL CEvent::SetEvent() { return ::SetEvent(handle_); }
 BOOL CEvent::ResetEvent() { return ::ResetEvent(handle_); }
 
 BOOL CEvent::Lock(DWORD timeoutMs) { return WaitForSingleObject(handle_, timeoutMs) == WAIT_OBJECT_0; }
+
+// ---- files ----
+
+namespace {
+
+DWORD FileError(int error) {
+  switch (error) {
+    case ENOENT: return ERROR_FILE_NOT_FOUND;
+    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS: return ERROR_ACCESS_DENIED;
+    case EEXIST: return ERROR_FILE_EXISTS;
+    case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
+    case EINVAL: return ERROR_INVALID_PARAMETER;
+    default: return ERROR_WRITE_FAULT;
+  }
+}
+
+std::shared_ptr<KernelObject> FindFile(HANDLE file) {
+  std::lock_guard lock(Lock());
+  auto o = FindLocked(file);
+  if (!o || o->kind != Kind::File) return nullptr;
+  return o;
+}
+
+}  // namespace
+
+HANDLE CreateFile(const char* path, DWORD access, DWORD, SECURITY_ATTRIBUTES*, DWORD disposition, DWORD, HANDLE) {
+  if (!path || !*path) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_HANDLE_VALUE;
+  }
+  const bool read = access & GENERIC_READ, write = access & GENERIC_WRITE;
+  int flags = O_CLOEXEC | (read && write ? O_RDWR : write ? O_WRONLY : O_RDONLY);
+  switch (disposition) {
+    case CREATE_NEW: flags |= O_CREAT | O_EXCL; break;
+    case CREATE_ALWAYS: flags |= O_CREAT | O_TRUNC; break;
+    case OPEN_EXISTING: break;
+    case OPEN_ALWAYS: flags |= O_CREAT; break;
+    case TRUNCATE_EXISTING: flags |= O_TRUNC; break;
+    default: SetLastError(ERROR_INVALID_PARAMETER); return INVALID_HANDLE_VALUE;
+  }
+  const int fd = open(path, flags, 0644);
+  if (fd < 0) {
+    SetLastError(FileError(errno));
+    return INVALID_HANDLE_VALUE;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    close(fd);
+    SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
+  auto o = std::make_shared<KernelObject>();
+  o->kind = Kind::File;
+  o->fd = fd;
+  SetLastError(ERROR_SUCCESS);
+  std::lock_guard lock(Lock());
+  return AddLocked(std::move(o));
+}
+
+BOOL ReadFile(HANDLE file, void* buffer, DWORD size, DWORD* read, void*) {
+  if (read) *read = 0;
+  auto o = FindFile(file);
+  if (!o || (!buffer && size)) {
+    SetLastError(o ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  DWORD done = 0;
+  while (done < size) {
+    const ssize_t n = ::read(o->fd, static_cast<char*>(buffer) + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      SetLastError(FileError(errno));
+      if (read) *read = done;
+      return FALSE;
+    }
+    if (n == 0) break;
+    done += DWORD(n);
+  }
+  if (read) *read = done;
+  return TRUE;
+}
+
+BOOL WriteFile(HANDLE file, const void* buffer, DWORD size, DWORD* written, void*) {
+  if (written) *written = 0;
+  auto o = FindFile(file);
+  if (!o || (!buffer && size)) {
+    if (o) o->writeFailed = true;
+    SetLastError(o ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  DWORD done = 0;
+  while (done < size) {
+    const ssize_t n = ::write(o->fd, static_cast<const char*>(buffer) + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      o->writeFailed = true;
+      SetLastError(n < 0 ? FileError(errno) : ERROR_WRITE_FAULT);
+      if (written) *written = done;
+      return FALSE;
+    }
+    done += DWORD(n);
+  }
+  if (written) *written = done;
+  return TRUE;
+}
+
+BOOL FlushFileBuffers(HANDLE file) {
+  auto o = FindFile(file);
+  if (!o) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (fsync(o->fd) != 0 && errno != EINVAL && errno != EROFS) {
+    o->writeFailed = true;
+    SetLastError(FileError(errno));
+    return FALSE;
+  }
+  return TRUE;
+}
+
+DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD moveMethod) {
+  auto o = FindFile(file);
+  if (!o) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return INVALID_SET_FILE_POINTER;
+  }
+  const int whence = moveMethod == FILE_BEGIN ? SEEK_SET : moveMethod == FILE_CURRENT ? SEEK_CUR
+                     : moveMethod == FILE_END ? SEEK_END : -1;
+  if (whence < 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_SET_FILE_POINTER;
+  }
+  // Without the high half the distance is a signed 32-bit move.
+  const int64_t move = distanceHigh ? int64_t((uint64_t(uint32_t(*distanceHigh)) << 32) | uint32_t(distance))
+                                    : int64_t(distance);
+  const off_t at = lseek(o->fd, off_t(move), whence);
+  if (at < 0) {
+    SetLastError(errno == EINVAL ? ERROR_NEGATIVE_SEEK : FileError(errno));
+    return INVALID_SET_FILE_POINTER;
+  }
+  if (distanceHigh) *distanceHigh = LONG(uint64_t(at) >> 32);
+  SetLastError(ERROR_SUCCESS);
+  return DWORD(uint64_t(at) & 0xFFFFFFFFu);
+}
+
+namespace wp {
+bool FileWriteFailed(HANDLE file) {
+  auto o = FindFile(file);
+  return !o || o->writeFailed;
+}
+}  // namespace wp

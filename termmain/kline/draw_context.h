@@ -22,7 +22,7 @@ struct ChartViewState {
   int bodyWidth = 0;
   BOOL format3 = FALSE;  // prices adjusted downwards (format 3)
   CKLineGraphBase* engine = nullptr;
-  int armedTool = 0;  // drawing-tool command armed, 0 none
+  void* armedTool = nullptr;  // the armed drawing tool, null none
 };
 
 struct DrawContext {

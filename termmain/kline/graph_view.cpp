@@ -7,6 +7,9 @@
 #include "back_buffer_dc.h"
 #include "database.h"
 #include "dc.h"
+#include "frame_window.h"
+#include "kline_dialogs.h"
+#include "string_value.h"
 #include "frame.h"
 #include "graph_corner_page.h"
 #include "host_object.h"
@@ -65,14 +68,6 @@ void RegisterGraphViewStrings() {
 
 BOOL KeyHeld(int key) { return (::GetKeyState(key) & 0x8000) != 0; }
 
-// The stored K-line kind of a period: minutes of 1 and 5, of 15 to 60,
-// else days.
-int KindOfPeriod(int period) {
-  if (period == 1 || period == 2) return DATAKIND_KDATA_MIN_SHORT;
-  if (period >= 3 && period <= 5) return DATAKIND_KDATA_MIN_LONG;
-  return DATAKIND_KDATA;
-}
-
 IStockNavigator* AcquireNavigator() {
   CHostServices* host = GetHost();
   void* p = nullptr;
@@ -89,6 +84,80 @@ void SendStockRequest(UINT message, const char* marketCode, LPARAM lParam) {
   main->SendMessage(message, WPARAM(&code), lParam);
 }
 
+// The tools of the palette's buttons.
+struct PaletteTool {
+  UINT id;
+  const char* name;
+};
+constexpr PaletteTool kPaletteTools[] = {
+    {34718, "水平线"},     {34719, "垂直线"},     {34720, "直线"},         {34721, "直线段"},
+    {34722, "单向箭头"},   {34723, "双向箭头"},   {34724, "平行线"},       {34725, "栅形线"},
+    {34729, "黄金弧形线"}, {34730, "黄金扇形线"}, {34731, "黄金预测线"},   {34732, "周期线"},
+    {34733, "数字线"},     {34734, "黄金分割线"}, {34735, "时间黄金分割线"}, {34736, "新黄金分割线"},
+    {34737, "新时间黄金分割线"}, {34738, "向上箭头"}, {34739, "向下箭头"},
+};
+constexpr UINT kPaletteResource = 360;
+constexpr int kDockBottom = 3;
+constexpr UINT kFirstToolCommand = 34718;
+constexpr UINT kLastToolCommand = 34754;
+constexpr UINT kThickLineCommand = 34749;
+constexpr UINT kRemoveAllCommand = 34750;
+constexpr UINT kLineColourCommand = 34751;
+constexpr UINT kLineWidthCommand = 34752;
+
+const char* ToolNameOf(UINT id) {
+  for (const PaletteTool& t : kPaletteTools)
+    if (t.id == id) return t.name;
+  return nullptr;
+}
+
+IDrawToolRegistry* AcquireDrawTools() {
+  CHostServices* host = GetHost();
+  void* services = nullptr;
+  if (!host || host->QueryInterface(IID_IHostServices, &services) != S_OK || !services) return nullptr;
+  void* p = nullptr;
+  auto* face = static_cast<IHostServices*>(services);
+  if (face->GetServiceObject(CLSID_DrawToolRegistry, IID_IDrawToolRegistry, &p) != S_OK || !p) return nullptr;
+  return static_cast<IDrawToolRegistry*>(p);
+}
+
+// The palette is a bar of the main frame and outlives any one view: its
+// buttons go through this handler to the K-line view that has a window,
+// and there is one palette a main window.
+class PaletteHandler final : public ICommandHandler {
+ public:
+  HRESULT QueryInterface(REFIID iid, void** out) override {
+    if (!out) return E_POINTER;
+    *out = iid == IID_ICommandHandler || iid == IID_IUnknown ? static_cast<ICommandHandler*>(this) : nullptr;
+    return *out ? S_OK : E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return 1; }
+  ULONG Release() override { return 1; }
+  void Reserved3() override {}
+  void UpdateCommandUI(ICommandItem* item) override {
+    if (target) target->UpdateCommandUI(item);
+  }
+  void ExecCommand(ICommandItem* item) override {
+    if (target) target->ExecCommand(item);
+  }
+  CGraphView* target = nullptr;
+  ICommandItem* palette = nullptr;
+  HWND frameWindow = 0;
+};
+
+PaletteHandler& Palette() {
+  static PaletteHandler handler;
+  return handler;
+}
+
+// The palette of the running main window, null when it has none yet.
+ICommandItem* LivePalette() {
+  PaletteHandler& p = Palette();
+  if (p.palette && (!::IsWindow(p.frameWindow) || !AfxGetMainWnd() || AfxGetMainWnd()->GetSafeHwnd() != p.frameWindow))
+    p.palette = nullptr;
+  return p.palette;
+}
+
 }  // namespace
 
 CGraphView::CGraphView() : dataMessage_(RegisterWindowMessage(kStkReceiverDataMessage)) {
@@ -98,7 +167,8 @@ CGraphView::CGraphView() : dataMessage_(RegisterWindowMessage(kStkReceiverDataMe
 }
 
 CGraphView::~CGraphView() {
-  if (palette_) palette_ = nullptr;
+  if (Palette().target == this) Palette().target = nullptr;
+  palette_ = nullptr;
   if (cornerPage_) {
     if (::IsWindow(cornerPage_->GetSafeHwnd())) cornerPage_->DestroyWindow();
     delete cornerPage_;
@@ -214,10 +284,15 @@ void CGraphView::MapCommands() {
     graph_.DeleteCurrentLine();
     Invalidate(TRUE);
   });
+  MapCommand(34740, [this] {
+    if (!graph_.GetCurrentLine() || !KLineDialogs().lineColour) return;
+    COLORREF colour = graph_.GetCurrentLineAttr();
+    if (KLineDialogs().lineColour(this, colour) == IDOK) graph_.SetCurrentLineAttr(colour);
+  });
   MapCommand(999, [this] {
     const BOOL wasShown = paletteShown_;
     paletteShown_ = !paletteShown_;
-    if (wasShown) graph_.ToggleToolMode(0);
+    if (wasShown) graph_.ToggleToolMode(nullptr);
     UpdateDrawToolBar();
     Invalidate(TRUE);
   });
@@ -309,7 +384,7 @@ void CGraphView::SetKLineLock(BOOL lock) {
 
 void CGraphView::ShowDrawToolBar(BOOL show) {
   paletteShown_ = show;
-  if (!show) graph_.ToggleToolMode(0);
+  if (!show) graph_.ToggleToolMode(nullptr);
   UpdateDrawToolBar();
   RecalcLayout();
   Invalidate(TRUE);
@@ -378,8 +453,82 @@ void CGraphView::Track(int step) {
 
 // ---- the palette ----
 
-void CGraphView::UpdateCommandUI(ICommandItem*) {}
-void CGraphView::ExecCommand(ICommandItem*) {}
+void CGraphView::UpdateDrawToolBar() {
+  IDrawToolRegistry* registry = AcquireDrawTools();
+  if (!registry) return;
+  registry->Release();
+  palette_ = LivePalette();
+  CWnd* main = AfxGetMainWnd();
+  CHostServices* host = GetHost();
+  if (!palette_ && host && main) {
+    if (IFrameWindow* frame = host->GetMainFrame()) {
+      PaletteHandler& p = Palette();
+      palette_ = frame->AddToolBar(wp::ui::ProgramModule(), kPaletteResource, &p, kDockBottom);
+      if (palette_) {
+        p.palette = palette_;
+        p.frameWindow = main->GetSafeHwnd();
+        IString* caption = CreateStringValue(wp::ToCodePage("K线图画线工具").c_str());
+        palette_->SetCaption(caption);
+        caption->Release();
+        IString* tooltip = CreateStringValue(wp::ToCodePage("包含全部K线窗画线工具").c_str());
+        palette_->SetTooltip(tooltip);
+        tooltip->Release();
+      }
+    }
+  }
+  if (palette_) palette_->SetVisible(paletteShown_);
+  RecalcLayout();
+}
+
+void CGraphView::UpdateCommandUI(ICommandItem* item) {
+  if (!item) return;
+  const UINT id = UINT(item->GetCommandId());
+  if (id == kThickLineCommand) {
+    item->SetChecked(thickLine_);
+  } else if ((id >= 34718 && id <= 34725) || (id >= 34729 && id <= 34739) || id == CGraphView::kNoTool) {
+    item->SetChecked(id == currentTool_);
+  }
+}
+
+void CGraphView::ExecCommand(ICommandItem* item) {
+  IDrawToolRegistry* registry = AcquireDrawTools();
+  if (!registry) return;
+  const UINT id = item ? UINT(item->GetCommandId()) : 0;
+  switch (id) {
+    case kThickLineCommand:
+      thickLine_ = !thickLine_;
+      graph_.SetDefaultWidth(thickLine_ ? AfxGetProfile().GetDrawLineWidth_Thick() : 1);
+      break;
+    case kRemoveAllCommand:
+      graph_.RemoveLines(TRUE);
+      Invalidate(TRUE);
+      break;
+    case kLineColourCommand:
+      if (KLineDialogs().lineColour) {
+        COLORREF colour = graph_.GetDefaultColour();
+        if (KLineDialogs().lineColour(this, colour) == IDOK) graph_.SetDefaultColour(colour);
+      }
+      break;
+    case kLineWidthCommand: OnDrawLineWidth(); break;
+    default:
+      if (id >= kFirstToolCommand && id <= kLastToolCommand) {
+        currentTool_ = id;
+        const char* name = ToolNameOf(id);
+        graph_.ToggleToolMode(name ? registry->FindTool(name) : nullptr);
+      }
+      break;
+  }
+  registry->Release();
+}
+
+void CGraphView::OnDrawLineWidth() {
+  if (!KLineDialogs().thickLineWidth) return;
+  CStProfile& profile = AfxGetProfile();
+  int width = profile.GetDrawLineWidth_Thick();
+  if (KLineDialogs().thickLineWidth(this, width) != IDOK) return;
+  profile.SetDrawLineWidth_Thick(width);
+  if (thickLine_) graph_.SetDefaultWidth(profile.GetDrawLineWidth_Thick());
+}
 
 // ---- creation and layout ----
 
@@ -418,8 +567,9 @@ int CGraphView::OnCreate(LPCREATESTRUCT cs) {
     request->RegisterReceiver(m_hWnd, keys, 1);
   }
   graph_.SetDefaultColour(profile.GetColor(26));
-  graph_.ToggleToolMode(0);
+  graph_.ToggleToolMode(nullptr);
   currentTool_ = kNoTool;
+  Palette().target = this;
   return 0;
 }
 
@@ -568,7 +718,7 @@ void CGraphView::ChangeStock(const CString& marketCode, BOOL reload, BOOL engine
   graph_.PrepareData(reload, engineRequests);
   graph_.PrepareExtData(1);
   CancelPendingRequests();
-  const int kind = KindOfPeriod(graph_.GetPeriod());
+  const int kind = KLineKindOfPeriod(graph_.GetPeriod());
   const std::string code = graph_.GetStock()->GetStockMarketCode();
   CStDatabase* db = AfxGetDB();
   const int date = db ? int(db->GetLastDate(kind, code.c_str())) : 0;
@@ -592,7 +742,7 @@ void CGraphView::CancelPendingRequests() {
 void CGraphView::RequestMoreKData() {
   INetAsyncRequest* net = GetNetRequest();
   if (!net) return;
-  const int kind = KindOfPeriod(graph_.GetPeriod());
+  const int kind = KLineKindOfPeriod(graph_.GetPeriod());
   const std::string code = graph_.GetStock()->GetStockMarketCode();
   CStDatabase* db = AfxGetDB();
   const int date = db ? int(db->GetLastDate(kind, code.c_str())) : 0;
@@ -607,7 +757,7 @@ void CGraphView::RefillHistory() {
   INetAsyncRequest* net = GetNetRequest();
   IStkReceiver* receiver = GetStkReceiver();
   const int tradeDate = receiver ? int(receiver->GetTradeDate()) : 0;
-  const int kind = KindOfPeriod(graph_.GetPeriod());
+  const int kind = KLineKindOfPeriod(graph_.GetPeriod());
   const std::string code = graph_.GetStock()->GetStockMarketCode();
   CStDatabase* db = AfxGetDB();
   if (!net) return;

@@ -94,7 +94,12 @@ class CGraphView : public CView,
   void ShowPrevStock();
   void ShowNextStock();
   void ToggleTech(UINT id);
-  void UpdateDrawToolBar() {}
+  // The palette of drawing tools (tool bar 360 of the main frame): made
+  // once the registry and the frame are there, shown by the palette flag.
+  void UpdateDrawToolBar();
+  // 34752: the thick-line width in the settings dialog.
+  void OnDrawLineWidth();
+  BOOL IsThickLine() const { return thickLine_; }
 
   // ---- stock and data ----
   void ShowStockObject(IStockObject* stock);

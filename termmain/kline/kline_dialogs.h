@@ -81,6 +81,10 @@ struct KLineChartDialogs {
   std::function<INT_PTR(KLineStatDialog which, KLineIntervalContext& interval, CWnd* parent)> intervalStat;
   // The day's minute chart, created modeless and hidden; null for none.
   std::function<CKLineDayDialog*(CWnd* owner)> dayDialog;
+  // The drawing lines' colour ("画线颜色设置") and the thick lines' width
+  // ("画线工具设置"), modal: they start from the value and set it on IDOK.
+  std::function<INT_PTR(CWnd* parent, COLORREF& colour)> lineColour;
+  std::function<INT_PTR(CWnd* parent, int& width)> thickLineWidth;
 };
 
 // The functions in use; ResetKLineChartDialogs puts back the defaults.

@@ -70,6 +70,7 @@ void CKLineGraphBase::MergeUnstoredBars(CStock& stock, int kind, const kdata_t* 
 
 void SetKLineSidePanelFactory(KLineSidePanelFactory factory) { g_sidePanelFactory = factory; }
 void SetKLineChatLinkQuery(KLineChatLinkQuery query) { g_chatLinked = query ? query : NoChatLink; }
+BOOL KLineChatLinked() { return g_chatLinked(); }
 
 CKLineGraphBase::CKLineGraphBase() : CDrawLineList(nullptr) {
   SetChartColourSource(ProfileColour);
@@ -149,6 +150,9 @@ void CKLineGraphBase::SyncViewState() {
 // ---- settings ----
 
 void CKLineGraphBase::SetPeriod(int period) {
+  // The lines belong to the period's file: the old period's are written
+  // before its K-data goes, the new one's read once its K-data is there.
+  if (m_pContext->stock) SaveLines();
   m_nPeriod = period;
   PrepareData(0, 1);
   if (IStockObject* stock = m_pContext->stock) {
@@ -156,6 +160,7 @@ void CKLineGraphBase::SetPeriod(int period) {
     IKDataObject* old = m_pContext->kdata;
     m_pContext->kdata = stock->GetKData(period);
     if (old) old->Release();
+    LoadLines();
   }
   DataChanged();
 }
@@ -195,7 +200,9 @@ void CKLineGraphBase::SetCompact(BOOL compact) {
   InvalidateOwner(nullptr);
 }
 
-void CKLineGraphBase::ToggleToolMode(int id) { m_pViewState->armedTool = m_pViewState->armedTool == id ? 0 : id; }
+void CKLineGraphBase::ToggleToolMode(IDrawTool* tool) {
+  m_pViewState->armedTool = m_pViewState->armedTool == tool ? nullptr : tool;
+}
 
 // ---- stock binding ----
 
@@ -226,10 +233,11 @@ BOOL CKLineGraphBase::SetStock(const CStockInfo* info) {
   if (m_pContext->stock) {
     SaveLines();
     // The old stock's object goes too: a stock the receiver does not know
-    // must not keep the previous one's object in the context.
+    // must not keep the previous one's object in the context, nor its lines.
     m_pContext->stock->Release();
     m_pContext->stock = nullptr;
   }
+  ForgetLines();
 
   SetRange(-1, -1, -1);
   ClearStocks();
@@ -281,11 +289,7 @@ BOOL CKLineGraphBase::SetStock(const CStockInfo* info) {
 
 // ---- data ----
 
-int CKLineGraphBase::KLineKindOfPeriod() const {
-  if (m_nPeriod == CKData::ktypeMin1 || m_nPeriod == CKData::ktypeMin5) return DATAKIND_KDATA_MIN_SHORT;
-  if (m_nPeriod >= CKData::ktypeMin15 && m_nPeriod <= CKData::ktypeMin60) return DATAKIND_KDATA_MIN_LONG;
-  return DATAKIND_KDATA;
-}
+int CKLineGraphBase::KLineKindOfPeriod() const { return ::KLineKindOfPeriod(m_nPeriod); }
 
 void CKLineGraphBase::RecordRequest(int requestId, int flag) {
   if (requestId == -1) return;

@@ -120,7 +120,9 @@ class CKLineGraphBase : public IKLineGraph,
   BOOL IsCompact() const { return m_bCompact; }
   void SetDragScroll(BOOL on) { m_bDragScroll = on; }
   void SetShowHighLow(BOOL on) { m_bShowHighLow = on; }
-  void ToggleToolMode(int id);
+  // Arms the tool, or disarms it when it is the armed one (null disarms).
+  void ToggleToolMode(IDrawTool* tool);
+  IDrawTool* GetArmedTool() const { return m_pViewState->armedTool; }
   void SetChartName(const char* name) { m_strTechList = name ? name : ""; }
 
   BOOL SetStockByCode(const char* marketCode);

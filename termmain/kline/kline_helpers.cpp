@@ -30,6 +30,12 @@ void ClearStockRealtimeData(CStock* stock) {
   UpdateStockInfoByREPORT(stock->GetStockInfo(), &zero);
 }
 
+int KLineKindOfPeriod(int period) {
+  if (period == CKData::ktypeMin1 || period == CKData::ktypeMin5) return DATAKIND_KDATA_MIN_SHORT;
+  if (period >= CKData::ktypeMin15 && period <= CKData::ktypeMin60) return DATAKIND_KDATA_MIN_LONG;
+  return DATAKIND_KDATA;
+}
+
 int GetTechGroup(int id) {
   if (id >= 9 && id <= 11) return 1;
   if (id >= 12 && id <= 19) return 2;

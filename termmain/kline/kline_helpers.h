@@ -20,6 +20,10 @@ class CStock;
 // security list with the day's quote cleared (end of the trading day).
 void ClearStockRealtimeData(CStock* stock);
 
+// The stored K-line kind of a period: 66 for the 1- and 5-minute bars, 67
+// for 15 to 60 minutes, 2 (days) for the rest.
+int KLineKindOfPeriod(int period);
+
 // Page of the indicator selection sheet: 1 trend, 2 volume, 3 swing, 4 and
 // 5 the system's own indicators, 0 the rest.
 int GetTechGroup(int id);

@@ -23,6 +23,10 @@ void CKLineGraphBase::Attach(CWnd* owner) {
 
 CKLineGraphBase::~CKLineGraphBase() {
   CancelRequests();
+  // The tools write their lines through the chart, which still has its
+  // K-data and range here.
+  if (m_pContext->stock) SaveLines();
+  ForgetLines();
   if (m_pContext->kdata) {
     m_pContext->kdata->Release();
     m_pContext->kdata = nullptr;
@@ -30,7 +34,6 @@ CKLineGraphBase::~CKLineGraphBase() {
   delete m_pViewState;
   m_pViewState = nullptr;
   if (m_pContext->stock) {
-    SaveLines();
     m_pContext->stock->Release();
     m_pContext->stock = nullptr;
   }

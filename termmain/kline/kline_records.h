@@ -9,6 +9,7 @@
 struct IStockObject;
 struct IKDataObject;
 struct IHostServices;
+struct IDrawTool;
 class CTechIndicator;
 
 constexpr IID IID_IKLineGraph = wp::MakeGuid("{671706CD-F3FA-4438-9621-8D95E96B719A}");
@@ -49,7 +50,7 @@ struct ChartViewState {
   int bodyWidth = 0;
   BOOL format3 = 0;    // prices shown 向下复权: per-bar factors are 1
   IKLineGraph* graph = nullptr;
-  int armedTool = 0;   // the drawing tool's command id, 0 none
+  IDrawTool* armedTool = nullptr;  // the drawing tool that starts a line, null none
 };
 
 // The chart's context: its stock object and K-data of the shown period

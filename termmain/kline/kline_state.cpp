@@ -36,8 +36,8 @@ int WriteIdRecord(int id, uint8_t* buffer, int size) {
 
 class EngineStateWriter : public ChartStateWriter {
  public:
-  EngineStateWriter(CTechParameters& params, int volumeMode, CTechIndicatorMap* map)
-      : params_(params), volumeMode_(volumeMode), map_(map) {}
+  EngineStateWriter(CTechParameters& params, int volumeMode, CTechIndicatorMap* map, CDrawLineList& lines)
+      : params_(params), volumeMode_(volumeMode), map_(map), lines_(lines) {}
 
   int WriteIndicator(int id, uint8_t* buffer, int size) override {
     if (IsSpecialTech(id)) {
@@ -53,12 +53,13 @@ class EngineStateWriter : public ChartStateWriter {
     // load lists it again.
     return n == 0 ? WriteIdRecord(id, buffer, size) : n;
   }
-  int WriteLines(uint8_t*, int) override { return 0; }
+  int WriteLines(uint8_t* buffer, int size) override { return lines_.SaveToBlob(buffer, size); }
 
  private:
   CTechParameters& params_;
   int volumeMode_;
   CTechIndicatorMap* map_;
+  CDrawLineList& lines_;
 };
 
 }  // namespace
@@ -118,7 +119,9 @@ class CKLineStateReader : public ChartStateReader {
     if (id == chartstate::kVolumeId && length > 0) e_.m_nVolSetPara = volumeMode;
     return true;
   }
-  bool ReadLines(const uint8_t*, int, bool) override { return true; }
+  bool ReadLines(const uint8_t* data, int length, bool apply) override {
+    return e_.LoadFromBlob(data, length, apply) != 0;
+  }
 
  private:
   CKLineGraphBase& e_;
@@ -142,7 +145,7 @@ int CKLineGraphBase::SaveState(BYTE* buffer, int size) {
   for (int i = 0; i < panes.GetSize(); ++i) v.panes.push_back(panes[i]);
   const CSPDWordArray& main = profile.GetGraphTechsKLine(m_strTechList.c_str(), m_bUseProfileList);
   for (int i = 0; i < main.GetSize(); ++i) v.mainTechs.push_back(main[i]);
-  EngineStateWriter writer(m_techParams, m_nVolSetPara, m_pTechMap);
+  EngineStateWriter writer(m_techParams, m_nVolSetPara, m_pTechMap, *this);
   return EncodeChartState(v, writer, buffer, size);
 }
 

@@ -184,9 +184,7 @@ void CDrawToolRegistry::AddToolCommands(ICommandItem* parent, ICommandHandler* h
   for (IDrawTool* tool : display_) {
     ++count;
     CommandItemInfo item = info;
-    const std::u16string caption = wp::Utf16FromCodePage(tool->GetName() ? tool->GetName() : "");
-    const size_t n = std::min(caption.size(), std::size(item.caption) - 1);
-    std::copy_n(caption.begin(), n, item.caption);
+    SetCaption(item, tool->GetName() ? tool->GetName() : "");
     item.commandId = ToolCommandId(tool);
     int code = 0;
     if (tool->GetCommandCode(&code)) {

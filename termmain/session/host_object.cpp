@@ -267,9 +267,11 @@ BOOL CHostServices::GetQuotenet(IQuotenet** out) {
 // The plug-ins go first: their Shutdown ends their workers, which may
 // still hold the kept service objects or call the network libraries.
 void CHostServices::Shutdown() {
-  plugins_.Shutdown();
+  // The registry lets its tools go before their providers' libraries are
+  // unloaded: a tool's Destroy is the provider's code.
   delete drawTools_;
   drawTools_ = nullptr;
+  plugins_.Shutdown();
   delete collector_;
   collector_ = nullptr;
   delete navigator_;

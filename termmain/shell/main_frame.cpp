@@ -18,6 +18,7 @@
 #include "shell_views.h"
 #include "shortcut_command.h"
 #include "static_doc.h"
+#include "stock_chart_host_wnd.h"
 #include "stock_container.h"
 #include "terminal_app.h"
 #include "terminal_globals.h"
@@ -646,6 +647,10 @@ IFrameWindow* CMainFrame::CreatePluginFrame(IPluginWindow* window) {
   }
   frame->AddRef();
   return frame;
+}
+
+IStockChart* CMainFrame::CreateKLineWindow(const char* name, HWND parent) {
+  return CreateStockChartWindow(name, parent);
 }
 
 void CMainFrame::ShowCurrentStock() {

@@ -153,7 +153,7 @@ class CMainFrame : public CGuiMDIFrame,
   IFrameWindow* GetMainFrame() override { return this; }
   HWND GetMainWindow() override { return m_hWnd; }
   void ShowCurrentStock() override;
-  IStockChart* CreateKLineWindow(const char*, HWND) override { return nullptr; }
+  IStockChart* CreateKLineWindow(const char* name, HWND parent) override;
   BOOL IsChatLinked() override;
 
  protected:

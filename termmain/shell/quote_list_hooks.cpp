@@ -5,7 +5,10 @@
 #include <vector>
 
 #include "bargain_distribution_wnd.h"
+#include "draw_tool_dlgs.h"
 #include "exit_dialogs.h"
+#include "host_object.h"
+#include "terminal_globals.h"
 #include "fin_cor_page_wnd.h"
 #include "fund_flow_hooks.h"
 #include "graph_corner_page.h"
@@ -23,6 +26,7 @@
 #include "quick_search_dlg.h"
 #include "shell_views.h"
 #include "static_doc.h"
+#include "stock_chart_host_wnd.h"
 #include "tech_param_tree_dlg.h"
 #include "tech_sel_pages.h"
 #include "terminal_ids.h"
@@ -217,6 +221,8 @@ void FillKLineChartDialogs(bool install) {
     d.indicatorNote = nullptr;
     d.dayDialog = nullptr;
     d.intervalStat = nullptr;
+    d.lineColour = nullptr;
+    d.thickLineWidth = nullptr;
     return;
   }
   d.techSelectSheet = &RunTechSelectSheet;
@@ -237,6 +243,20 @@ void FillKLineChartDialogs(bool install) {
       return nullptr;
     }
     return dlg;
+  };
+  d.lineColour = [](CWnd*, COLORREF& colour) -> INT_PTR {
+    CDrawLineColorDlg dlg;
+    dlg.SetColor(colour);
+    const INT_PTR result = dlg.DoModal();
+    if (result == IDOK) colour = dlg.GetColor();
+    return result;
+  };
+  d.thickLineWidth = [](CWnd*, int& width) -> INT_PTR {
+    CDrawToolSetDlg dlg;
+    dlg.m_nThickWidth = UINT(std::clamp(width, int(CDrawToolSetDlg::kMinWidth), int(CDrawToolSetDlg::kMaxWidth)));
+    const INT_PTR result = dlg.DoModal();
+    if (result == IDOK) width = int(dlg.m_nThickWidth);
+    return result;
   };
 }
 
@@ -263,9 +283,14 @@ void InstallKLineViewShell(bool install) {
     ResetFundFlowHooks();
     SetKLineSidePanelFactory(nullptr);
     FillKLineChartDialogs(false);
+    SetKLineChatLinkQuery(nullptr);
     return;
   }
   FillKLineChartDialogs(true);
+  SetKLineChatLinkQuery([]() -> BOOL {
+    CHostServices* host = GetHost();
+    return host && host->IsChatLinked();
+  });
   // The corner page's 财务, 筹码 and level-1 panels.
   KLineCornerPanels& corner = CornerPanels();
   corner.financial = [](IStockHolder* holder, DrawContext* context) -> CBaseWnd* {
@@ -350,6 +375,7 @@ void InstallIntradayServices(bool install) {
     return dlg.DoModal();
   };
   s.selectIndicators = &SelectIntradayIndicators;
+  s.makePopupChart = &MakePopupChart;
   s.showKLineView = []() -> BOOL {
     ShowViewAndFocus(RUNTIME_CLASS(CGraphView));
     CStaticDoc* doc = GetStaticDoc();

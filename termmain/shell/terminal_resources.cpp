@@ -206,4 +206,9 @@ void RegisterTerminalResources(const std::string& programFolder) {
   wp::ui::RegisterImage(nullptr, IDR_MAINFRAME, programFolder + "res/app_icon.png");
   wp::ui::RegisterImage(nullptr, IDB_NOTICE_BACK, programFolder + "res/notice_back.png");
   wp::ui::RegisterImage(nullptr, IDB_QUICK_SEARCH, programFolder + "res/quick_search.png");
+  // The K-line chart's cursors: drawing (its pencil's tip), a line's handle,
+  // a line, drag-scrolling.
+  wp::ui::RegisterCursor(nullptr, 361, programFolder + "res/cursor_361.png", 1, 30);
+  for (unsigned cursor : {362u, 365u, 372u})
+    wp::ui::RegisterCursor(nullptr, cursor, programFolder + "res/cursor_" + std::to_string(cursor) + ".png", 16, 16);
 }

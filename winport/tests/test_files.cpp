@@ -11,9 +11,11 @@
 #include <string>
 
 #include "clock.h"
+#include "file_handle.h"
 #include "messages.h"
 #include "paths.h"
 #include "process.h"
+#include "sync.h"
 #include "temp_folder.h"
 
 namespace {
@@ -136,3 +138,60 @@ TEST(Files, CopyReplacesAProgramWhileItRuns) {
 }
 
 }  // namespace
+
+TEST(FileHandles, WriteReadSeekAndCloseThroughOneHandleTable) {
+  TempFolder dir;
+  const std::string path = dir / "lines.63t";
+  HANDLE out = CreateFile(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                          nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(out, INVALID_HANDLE_VALUE);
+  DWORD n = 0;
+  EXPECT_TRUE(WriteFile(out, "abcdef", 6, &n, nullptr));
+  EXPECT_EQ(n, 6u);
+  EXPECT_EQ(SetFilePointer(out, 2, nullptr, FILE_BEGIN), 2u);
+  EXPECT_TRUE(WriteFile(out, "XY", 2, &n, nullptr));
+  EXPECT_FALSE(wp::FileWriteFailed(out));
+  // Reading through a handle opened for writing fails and is no write.
+  char b[8] = {};
+  EXPECT_FALSE(ReadFile(out, b, 2, &n, nullptr));
+  EXPECT_FALSE(wp::FileWriteFailed(out));
+  EXPECT_TRUE(CloseHandle(out));
+  EXPECT_EQ(Read(path), "abXYef");
+  // A closed handle is no file any more.
+  EXPECT_FALSE(WriteFile(out, "z", 1, &n, nullptr));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
+  EXPECT_TRUE(wp::FileWriteFailed(out));
+
+  HANDLE in = CreateFile(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(in, INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(ReadFile(in, b, 4, &n, nullptr));
+  EXPECT_EQ(std::string(b, n), "abXY");
+  EXPECT_EQ(SetFilePointer(in, -1, nullptr, FILE_END), 5u);
+  EXPECT_TRUE(ReadFile(in, b, 4, &n, nullptr));  // short at the end
+  EXPECT_EQ(std::string(b, n), "f");
+  EXPECT_TRUE(ReadFile(in, b, 4, &n, nullptr));
+  EXPECT_EQ(n, 0u);
+  EXPECT_EQ(SetFilePointer(in, -10, nullptr, FILE_BEGIN), INVALID_SET_FILE_POINTER);
+  // A write through a read handle is remembered as failed.
+  EXPECT_FALSE(WriteFile(in, "z", 1, &n, nullptr));
+  EXPECT_TRUE(wp::FileWriteFailed(in));
+  EXPECT_TRUE(CloseHandle(in));
+  EXPECT_EQ(Read(path), "abXYef");
+
+  EXPECT_EQ(CreateFile((dir / "missing").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
+            INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(CreateFile(dir.path().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
+            INVALID_HANDLE_VALUE);
+  EXPECT_EQ(CreateFile(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr), INVALID_HANDLE_VALUE);
+}
+
+TEST(FileHandles, AWriteThatTheDeviceRefusesStaysRemembered) {
+  HANDLE full = CreateFile("/dev/full", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (full == INVALID_HANDLE_VALUE) GTEST_SKIP() << "no /dev/full";
+  DWORD n = 0;
+  EXPECT_FALSE(WriteFile(full, "line", 4, &n, nullptr));
+  EXPECT_TRUE(WriteFile(full, "", 0, &n, nullptr));  // nothing to write succeeds
+  EXPECT_TRUE(wp::FileWriteFailed(full));
+  EXPECT_TRUE(CloseHandle(full));
+}

@@ -51,6 +51,17 @@ QImage PaintChart(CKLineGraphBase& graph, const RECT& chart);
 // The colour of a pixel as a COLORREF.
 COLORREF PixelAt(const QImage& image, int x, int y);
 
+// A top-level window that holds a view as its child.
+class Holder : public CWnd {
+ public:
+  bool Open(int w, int h) {
+    return CreateEx(0, AfxRegisterWndClass(0), "holder", WS_POPUP | WS_VISIBLE, RECT{0, 0, w, h}, nullptr, 0);
+  }
+  ~Holder() override {
+    if (::IsWindow(m_hWnd)) DestroyWindow();
+  }
+};
+
 kdata_t Bar(const char* key, DWORD date, float open, float high, float low, float close, float volume = 1000);
 
 class KLineTest : public WorkFolderTest {

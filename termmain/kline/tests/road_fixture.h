@@ -4,17 +4,30 @@
 // packet.
 #pragma once
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "host_object.h"
 #include "kline_fixture.h"
 #include "loopback_peers.h"
+#include "messages.h"
 #include "subscription_collector.h"
 #include "terminal_globals.h"
 #include "user_folders.h"
 
 namespace klinetest {
+
+// Turns the event loop until done() holds or the time is up.
+inline bool RunUntil(const std::function<bool()>& done, UINT ms = 20000) {
+  static std::atomic<bool> timedOut{false};
+  timedOut = false;
+  UINT_PTR timer = SetTimer(0, 0, ms, [](HWND, UINT, UINT_PTR, DWORD) { timedOut = true; });
+  wp::RunModalLoop([&] { return !done() && !timedOut; });
+  KillTimer(0, timer);
+  return done();
+}
 
 template <class Window>
 class KLinePeersTest : public WorkFolderTest {

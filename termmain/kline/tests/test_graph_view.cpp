@@ -57,17 +57,6 @@ LRESULT Send(CWnd* w, UINT m, int x, int y, WPARAM flags = 0) {
   return w->SendMessage(m, flags, MAKELPARAM(x, y));
 }
 
-// A top-level window that holds the view as its child.
-class Holder : public CWnd {
- public:
-  bool Open(int w, int h) {
-    return CreateEx(0, AfxRegisterWndClass(0), "holder", WS_POPUP | WS_VISIBLE, RECT{0, 0, w, h}, nullptr, 0);
-  }
-  ~Holder() override {
-    if (::IsWindow(m_hWnd)) DestroyWindow();
-  }
-};
-
 class GraphView : public KLineTest {
  protected:
   void SetUp() override {

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "draw_tool_stub.h"
 #include "kline_fixture.h"
 #include "kline_helpers.h"
 #include "market_time.h"
@@ -167,10 +168,13 @@ TEST_F(KLineData, SettingsThatMoveThePeriodOrTheFormat) {
   g.PrepareData(1, 0);
   EXPECT_EQ(g.GetKFormat(), CKData::formatXDRdown) << "compact charts show 向下复权";
   EXPECT_TRUE(g.GetViewState().format3);
-  g.ToggleToolMode(34760);
-  EXPECT_EQ(g.GetViewState().armedTool, 34760);
-  g.ToggleToolMode(34760);
-  EXPECT_EQ(g.GetViewState().armedTool, 0);
+  DrawToolStub tool, other;
+  g.ToggleToolMode(&tool);
+  EXPECT_EQ(g.GetViewState().armedTool, &tool);
+  g.ToggleToolMode(&other);
+  EXPECT_EQ(g.GetViewState().armedTool, &other);
+  g.ToggleToolMode(&other);
+  EXPECT_EQ(g.GetViewState().armedTool, nullptr);
 }
 
 TEST_F(KLineData, TheStockShownAlreadyIsLeftAsItIs) {

@@ -21,16 +21,6 @@ using namespace klinetest;
 
 namespace {
 
-std::atomic<bool> g_timedOut{false};
-void OnTimeout(HWND, UINT, UINT_PTR, DWORD) { g_timedOut = true; }
-bool RunUntil(const std::function<bool()>& done, UINT ms = 20000) {
-  g_timedOut = false;
-  UINT_PTR timer = SetTimer(0, 0, ms, OnTimeout);
-  wp::RunModalLoop([&] { return !done() && !g_timedOut; });
-  KillTimer(0, timer);
-  return done();
-}
-
 // The chart's window that notes the bar count after each K-line packet.
 class RoadWindow : public KLineWindow {
  public:

@@ -102,15 +102,66 @@ struct ISubscriptionCollector : IUnknown {
   virtual ~ISubscriptionCollector() = default;
 };
 
-// A drawing tool as the registry sees it; the chart's palette and the
-// drawing-line store find tools by name.
-struct IDrawTool {
+struct HDC__;  // the window library's device context
+struct IKLineGraph;
+struct DrawContext;
+struct IDrawLineList;
+struct IDrawTool;
+
+// A line drawn on a K-line chart's price pane, an object of the drawing-tool
+// provider. Its slots 7 and 15 are the provider's own.
+struct IDrawLine : IUnknown {
+  // Clipped to the price pane.
+  virtual void Draw(HDC__* dc, const RECT* pricePane) = 0;
+  // The line deletes itself.
+  virtual void Destroy() = 0;
+  virtual IDrawTool* GetTool() = 0;
+  virtual int Reserved7() = 0;
+  // 0 a miss, 1 on the line, 2 on one of its handles (client coordinates).
+  virtual int HitTest(int x, int y) = 0;
+  virtual void SetSelected(BOOL selected) = 0;
+  virtual void SetColour(COLORREF colour) = 0;
+  virtual COLORREF GetColour() = 0;
+  virtual void FinishDrawing() = 0;
+  virtual BOOL IsDrawing() = 0;
+  // Moves the line, or the handle at the point, with the mouse.
+  virtual void BeginDrag(int x, int y) = 0;
+  virtual int Reserved15() = 0;
+  // 0 for a line that is to be dropped (one never finished).
+  virtual BOOL IsComplete() = 0;
+  virtual void SetWidth(int width) = 0;
+
+ protected:
+  ~IDrawLine() = default;
+};
+
+// A drawing tool of the provider: the registry keeps it by its name (UTF-8
+// here; code page 936 in the line files), the chart's line store asks it
+// for new lines and to read and write theirs. Its slot 12 is the
+// provider's own.
+struct IDrawTool : IUnknown {
   virtual BOOL Initialize(IHostServices* host) = 0;
   // The tool deletes itself.
   virtual void Destroy() = 0;
   virtual const char* GetName() = 0;
+  // Non-zero: the chart is asked (IKLineGraph::CanDraw) before a line starts.
+  virtual BOOL NeedsChartCheck() = 0;
+  // A new line begun at the client point; non-zero with *out set.
+  virtual BOOL CreateLine(int x, int y, IKLineGraph* chart, DrawContext* context, IDrawLine** out,
+                          IDrawLineList* list) = 0;
+  // One line read from the open file at its position.
+  virtual BOOL LoadLine(HANDLE file, IDrawLine** out, DrawContext* context, IKLineGraph* chart,
+                        IDrawLineList* list) = 0;
+  // The line's data written at the file's position; failures show in the
+  // file handle (wp::FileWriteFailed).
+  virtual void SaveLine(HANDLE file, IDrawLine* line, IKLineGraph* chart) = 0;
   // Fills the tool's command code; non-zero when it has one.
   virtual BOOL GetCommandCode(int* code) = 0;
+  virtual int Reserved12() = 0;
+  // The bytes written, negative on failure.
+  virtual int SaveLineToBuffer(IDrawLine* line, BYTE* buffer, int room) = 0;
+  virtual BOOL LoadLineFromBuffer(IDrawLine** out, DrawContext* context, IKLineGraph* chart, IDrawLineList* list,
+                                  const BYTE* data, int size, BOOL apply) = 0;
 
  protected:
   ~IDrawTool() = default;

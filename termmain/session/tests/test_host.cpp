@@ -175,6 +175,21 @@ TEST_F(Host, WithoutThePolyphoneTableInitialiseFails) {
   host->Shutdown();
 }
 
+TEST_F(Host, ADrawingToolProviderIsUnloadedOnlyAfterTheRegistryLetItsToolsGo) {
+  ASSERT_TRUE(host->InitializeAt(QUILL_BIN_DIR));
+  IString* name = CreateStringValue("DrawToolPlugins");
+  host->SetPluginFolderName(name);
+  name->Release();
+  host->LoadPlugins();
+  ASSERT_EQ(host->Plugins().Modules().size(), 1u);
+  void* p = nullptr;
+  ASSERT_EQ(host->GetServiceObject(CLSID_DrawToolRegistry, IID_IDrawToolRegistry, &p), S_OK);
+  auto* registry = static_cast<IDrawToolRegistry*>(p);
+  for (const char* tool : {"水平线", "直线段", "单向箭头"}) EXPECT_NE(registry->FindTool(tool), nullptr) << tool;
+  registry->Release();
+  host->Shutdown();  // the tools' Destroy ran in an unloaded library before
+}
+
 TEST_F(Host, PluginsLoadInitialiseAndHearTheirEventsInOrder) {
   ASSERT_TRUE(host->InitializeAt(QUILL_BIN_DIR));
   FeedMarket();

@@ -6,6 +6,7 @@
 #include "board_services.h"
 #include "code_list.h"
 #include "draw_tool_registry.h"
+#include "draw_tool_stub.h"
 #include "fake_command_item.h"
 #include "fake_host.h"
 #include "host_services.h"
@@ -247,7 +248,7 @@ TEST_F(Groups, BoardDataReadsTheTradeBoardsAndTheSecurityList) {
 
 // --- drawing-tool registry ---
 
-class Tool final : public IDrawTool {
+class Tool final : public DrawToolStub {
  public:
   Tool(std::string name, bool accept = true, int code = 0) : name_(std::move(name)), accept_(accept), code_(code) {}
   BOOL Initialize(IHostServices*) override { return accept_; }
@@ -327,7 +328,8 @@ TEST_F(DrawTools, CommandsComeInGroupsWithTheSettingsAfterTheFirst) {
 
   std::vector<std::unique_ptr<Tool>> tools;
   for (int i = 1; i <= 7; ++i) {
-    tools.push_back(std::make_unique<Tool>("t" + std::to_string(i), true, i == 2 ? 77 : 0));
+    // The tools' names are the program's text: one of them Chinese.
+    tools.push_back(std::make_unique<Tool>(i == 7 ? "直线段" : "t" + std::to_string(i), true, i == 2 ? 77 : 0));
     reg->RegisterTool(tools.back().get());
   }
   FakeCommandItem menu;
@@ -339,7 +341,7 @@ TEST_F(DrawTools, CommandsComeInGroupsWithTheSettingsAfterTheFirst) {
   std::vector<std::string> shape;
   for (const auto& a : menu.added)
     shape.push_back(a.info.type == 10 ? "|" : a.info.type == 5 ? "-" : a.caption());
-  EXPECT_EQ(shape, (std::vector<std::string>{"t1", "t2", "t3", "-", "画线工具设置", "|", "t4", "t5", "t6", "|", "t7"}));
+  EXPECT_EQ(shape, (std::vector<std::string>{"t1", "t2", "t3", "-", "画线工具设置", "|", "t4", "t5", "t6", "|", "直线段"}));
   EXPECT_EQ(menu.added[1].info.image, 32 + 0x100);
   EXPECT_EQ(menu.added[1].info.code, 77);
   EXPECT_EQ(reg->ToolOfCommandId(menu.added[0].info.commandId), tools[0].get());

@@ -16,6 +16,7 @@
 #include <QPolygonF>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include <cstdio>
@@ -204,6 +205,91 @@ QImage AppIcon() {
   return img;
 }
 
+// The drawing palette's glyphs: each tool drawn as a line of its kind.
+bool DrawToolGlyph(QPainter& p, const char* name, const QRectF& r, const QColor& ink, const QColor& up,
+                   const QColor& down) {
+  auto is = [name](const char* n) { return std::strcmp(name, n) == 0; };
+  const double l = r.left(), t = r.top(), w = r.width(), h = r.height();
+  auto at = [&](double x, double y) { return QPointF(l + w * x, t + h * y); };
+  auto head = [&](QPointF tip, QPointF from) {
+    const QPointF d = tip - from;
+    const double len = std::hypot(d.x(), d.y());
+    if (len <= 0) return;
+    const QPointF u = d / len, n(-u.y(), u.x());
+    QPolygonF tri;
+    tri << tip << tip - u * (w * 0.35) + n * (w * 0.18) << tip - u * (w * 0.35) - n * (w * 0.18);
+    p.setBrush(p.pen().color());
+    p.drawPolygon(tri);
+    p.setBrush(Qt::NoBrush);
+  };
+  if (is("pointer")) {
+    QPolygonF arrow;
+    arrow << at(0.2, 0.05) << at(0.2, 0.85) << at(0.42, 0.65) << at(0.58, 0.95) << at(0.7, 0.88) << at(0.55, 0.6)
+          << at(0.82, 0.6);
+    p.setBrush(QColor(235, 235, 235));
+    p.setPen(QPen(Qt::black, 1));
+    p.drawPolygon(arrow);
+  } else if (is("hline")) {
+    p.drawLine(at(0, 0.5), at(1, 0.5));
+  } else if (is("vline")) {
+    p.drawLine(at(0.5, 0), at(0.5, 1));
+  } else if (is("straight")) {
+    p.drawLine(at(0, 1), at(1, 0));
+  } else if (is("segment")) {
+    p.drawLine(at(0.1, 0.85), at(0.9, 0.15));
+    p.setBrush(ink);
+    for (QPointF c : {at(0.1, 0.85), at(0.9, 0.15)}) p.drawEllipse(c, w * 0.1, w * 0.1);
+  } else if (is("arrow") || is("twoarrow")) {
+    p.drawLine(at(0.1, 0.85), at(0.9, 0.15));
+    head(at(0.9, 0.15), at(0.1, 0.85));
+    if (is("twoarrow")) head(at(0.1, 0.85), at(0.9, 0.15));
+  } else if (is("parallel")) {
+    p.drawLine(at(0, 0.6), at(0.7, 0));
+    p.drawLine(at(0.3, 1), at(1, 0.4));
+  } else if (is("rails")) {
+    for (int i = 0; i < 4; ++i) p.drawLine(at(0.1 + 0.25 * i, 1), at(0.1 + 0.25 * i, 0.2 + 0.2 * (i % 2)));
+    p.drawLine(at(0, 0.5), at(1, 0.5));
+  } else if (is("goldarc")) {
+    for (double k : {0.4, 0.7, 1.0}) p.drawArc(QRectF(l - w * k + w * 0.1, t + h - h * k, w * k * 2, h * k * 2), 0, 90 * 16);
+  } else if (is("goldfan")) {
+    for (double y : {0.0, 0.35, 0.6}) p.drawLine(at(0.05, 0.95), at(1, y));
+  } else if (is("goldpredict")) {
+    p.drawLine(at(0, 0.8), at(0.4, 0.2));
+    p.drawLine(at(0.4, 0.2), at(0.6, 0.6));
+    p.setPen(QPen(up, 1, Qt::DotLine));
+    p.drawLine(at(0.6, 0.6), at(1, 0.0));
+  } else if (is("cycle")) {
+    for (double x : {0.1, 0.35, 0.6, 0.85}) p.drawLine(at(x, 0), at(x, 1));
+  } else if (is("numbers")) {
+    for (double x : {0.05, 0.2, 0.4, 0.7}) p.drawLine(at(x, 0.1), at(x, 1));
+    p.drawLine(at(0, 0.1), at(1, 0.1));
+  } else if (is("goldsplit") || is("goldtime")) {
+    const bool time = is("goldtime");
+    for (double k : {0.0, 0.38, 0.62, 1.0}) {
+      p.setPen(QPen(k == 0.0 || k == 1.0 ? ink : up, 1));
+      if (time)
+        p.drawLine(at(k, 0), at(k, 1));
+      else
+        p.drawLine(at(0, k), at(1, k));
+    }
+  } else if (is("uparrow") || is("downarrow")) {
+    const bool upward = is("uparrow");
+    p.setPen(QPen(upward ? up : down, std::max(1.0, w / 8)));
+    p.drawLine(at(0.5, upward ? 0.95 : 0.05), at(0.5, upward ? 0.3 : 0.7));
+    head(at(0.5, upward ? 0.05 : 0.95), at(0.5, upward ? 0.95 : 0.05));
+  } else if (is("eraseall")) {
+    p.setPen(QPen(up, std::max(1.0, w / 8)));
+    p.drawLine(at(0.1, 0.1), at(0.9, 0.9));
+    p.drawLine(at(0.9, 0.1), at(0.1, 0.9));
+  } else if (is("thick")) {
+    p.setPen(QPen(ink, std::max(2.0, h / 4)));
+    p.drawLine(at(0, 0.5), at(1, 0.5));
+  } else {
+    return false;
+  }
+  return true;
+}
+
 // One button's glyph in a cell of the strip.
 void Glyph(QPainter& p, const char* name, const QRectF& cell) {
   const QRectF r = cell.adjusted(cell.width() * 0.12, cell.height() * 0.12, -cell.width() * 0.12,
@@ -296,6 +382,7 @@ void Glyph(QPainter& p, const char* name, const QRectF& cell) {
     roof << QPointF(r.left(), r.center().y()) << QPointF(r.center().x(), r.top()) << QPointF(r.right(), r.center().y());
     p.drawPolyline(roof);
     p.drawRect(QRectF(r.left() + r.width() * 0.2, r.center().y(), r.width() * 0.6, r.height() / 2));
+  } else if (DrawToolGlyph(p, name, r, ink, up, down)) {
   } else {
     p.drawEllipse(r);
   }
@@ -314,6 +401,61 @@ QImage ToolBarStrip(const ToolBarArt& bar) {
     if (b.first == 0) continue;
     Glyph(p, b.second, QRectF(i * bar.width, 0, bar.width, bar.height));
     ++i;
+  }
+  return img;
+}
+
+// The chart's cursors, 32 x 32 with a clear background: drawing (361), on
+// a line's handle (362), on a line (365), drag-scrolling (372).
+QImage CursorPicture(int id) {
+  QImage img(32, 32, QImage::Format_ARGB32);
+  img.fill(Qt::transparent);
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing);
+  auto outlined = [&](const QPainterPath& path) {
+    p.setPen(QPen(Qt::black, 3));
+    p.drawPath(path);
+    p.setPen(QPen(Qt::white, 1));
+    p.drawPath(path);
+  };
+  QPainterPath path;
+  if (id == 361) {
+    // A pencil whose tip is the hot spot (1, 30).
+    path.moveTo(1, 30);
+    path.lineTo(5, 20);
+    path.lineTo(22, 3);
+    path.lineTo(28, 9);
+    path.lineTo(11, 26);
+    path.closeSubpath();
+    p.setBrush(QColor(240, 200, 90));
+    outlined(path);
+  } else if (id == 362) {
+    // A square handle with a cross through it, centred.
+    path.addRect(11, 11, 10, 10);
+    path.moveTo(16, 2);
+    path.lineTo(16, 30);
+    path.moveTo(2, 16);
+    path.lineTo(30, 16);
+    outlined(path);
+  } else if (id == 365) {
+    // Four arrows: the line moves.
+    path.moveTo(16, 2);
+    path.lineTo(16, 30);
+    path.moveTo(2, 16);
+    path.lineTo(30, 16);
+    for (auto [x, y, dx, dy] : {std::array<int, 4>{16, 2, 1, 0}, {16, 30, 1, 0}, {2, 16, 0, 1}, {30, 16, 0, 1}}) {
+      const int sx = x == 2 ? 1 : x == 30 ? -1 : 0, sy = y == 2 ? 1 : y == 30 ? -1 : 0;
+      path.moveTo(x + sx * 5 - dx * 4, y + sy * 5 - dy * 4);
+      path.lineTo(x, y);
+      path.lineTo(x + sx * 5 + dx * 4, y + sy * 5 + dy * 4);
+    }
+    outlined(path);
+  } else {
+    // An open hand.
+    path.addRoundedRect(8, 12, 16, 16, 4, 4);
+    for (int i = 0; i < 4; ++i) path.addRoundedRect(8 + i * 4, 4 + (i % 2) * 2, 3, 10, 1.5, 1.5);
+    p.setBrush(QColor(235, 235, 235));
+    outlined(path);
   }
   return img;
 }
@@ -387,5 +529,7 @@ int main(int argc, char** argv) {
   for (const ToolBarArt& bar : TerminalToolBars()) {
     ok &= Save(ToolBarStrip(bar), out + "/res/toolbar_" + QString::number(bar.resourceId) + ".png", "PNG");
   }
+  for (int cursor : {361, 362, 365, 372})
+    ok &= Save(CursorPicture(cursor), out + "/res/cursor_" + QString::number(cursor) + ".png", "PNG");
   return ok ? 0 : 1;
 }

@@ -25,6 +25,8 @@
 #include "frame_command_dialogs.h"
 #include "fake_replay_dialog.h"
 #include "frame_test_setting.h"
+#include "graph_view.h"
+#include "stock_chart.h"
 #include "host_object.h"
 #include "list_state.h"
 #include "main_frame.h"
@@ -519,6 +521,90 @@ TEST_F(FrameServices, AReplaySwitchTheDataLibraryRefusesChangesNothing) {
   EXPECT_TRUE(replay->Shown()) << "the dialog stays as it was";
   EXPECT_TRUE(intraday->IsReplayShown());
   ResetIntradayServices();
+}
+
+// ---- the K-line view's drawing palette ------------------------------------------------
+
+TEST_F(FrameServices, TheDrawingPaletteDocksAtTheBottomAndArmsTheProvidersTools) {
+  fs::copy_file(QUILL_BIN_DIR "/DrawToolPlugins/libdrawtools.so", folder_ / "Plugins/libdrawtools.so");
+  host_.LoadPlugins();
+  ASSERT_EQ(host_.Plugins().Modules().size(), 1u);
+  Command(ID_SHOW_KLINE);
+  auto* graph = dynamic_cast<CGraphView*>(Active());
+  ASSERT_NE(graph, nullptr);
+
+  Command(ID_DRAW_TOOLS);
+  ASSERT_EQ(frame_->PluginToolBars().size(), 1u);
+  CCommandToolBar* palette = frame_->PluginToolBars().front();
+  EXPECT_TRUE(palette->IsWindowVisible());
+  EXPECT_FALSE(palette->IsFloating());
+  EXPECT_EQ(palette->GetBarStyle() & CBRS_ALIGN_ANY, DWORD(CBRS_ALIGN_BOTTOM));
+  CString caption;
+  palette->GetWindowText(caption);
+  EXPECT_STREQ(caption.GetString(), "K线图画线工具");
+  std::vector<int> ids;
+  for (int i = 0; i < palette->GetCount(); ++i) {
+    ICommandItem* button = palette->GetItem()->GetChild(i);
+    ids.push_back(button ? button->GetCommandId() : 0);
+  }
+  const std::vector<int> expected = {34754, 34718, 34719, 34720, 34721, 34722, 34723, 34724, 34725, 34729,
+                                     34730, 34731, 34732, 34733, 34734, 34735, 34738, 34739, 0,     34750,
+                                     0,     34749, 34751, 34752};
+  EXPECT_EQ(ids, expected);
+  auto buttonOf = [&](int command) {
+    for (size_t i = 0; i < ids.size(); ++i)
+      if (ids[i] == command) return palette->GetItemID(int(i));
+    return UINT(0);
+  };
+
+  // 直线段 arms the provider's tool and is checked; pressed again the tool
+  // is disarmed while the button stays the current one; the pointer
+  // disarms. A tool the provider lacks arms nothing.
+  Command(buttonOf(34721));
+  ASSERT_NE(graph->Engine().GetArmedTool(), nullptr);
+  EXPECT_STREQ(graph->Engine().GetArmedTool()->GetName(), "直线段");
+  EXPECT_EQ(State(buttonOf(34721)).checked, 1);
+  EXPECT_EQ(State(buttonOf(34754)).checked, 0);
+  Command(buttonOf(34721));
+  EXPECT_EQ(graph->Engine().GetArmedTool(), nullptr);
+  EXPECT_EQ(State(buttonOf(34721)).checked, 1);
+  Command(buttonOf(34722));
+  Command(buttonOf(34754));
+  EXPECT_EQ(graph->Engine().GetArmedTool(), nullptr);
+  EXPECT_EQ(State(buttonOf(34754)).checked, 1);
+  Command(buttonOf(34729));
+  EXPECT_EQ(graph->Engine().GetArmedTool(), nullptr) << "黄金弧形线 is not the provider's";
+
+  // 粗线 widens the next line to the profile's thick width and back to 1.
+  AfxGetProfile().SetDrawLineWidth_Thick(4);
+  Command(buttonOf(34749));
+  EXPECT_EQ(State(buttonOf(34749)).checked, 1);
+  EXPECT_TRUE(graph->IsThickLine());
+  Command(buttonOf(34749));
+  EXPECT_FALSE(graph->IsThickLine());
+
+  // Hidden with the menu item, the armed tool goes; shown again, it is the
+  // same bar.
+  Command(buttonOf(34718));
+  ASSERT_NE(graph->Engine().GetArmedTool(), nullptr);
+  Command(ID_DRAW_TOOLS);
+  EXPECT_FALSE(palette->IsWindowVisible());
+  EXPECT_EQ(graph->Engine().GetArmedTool(), nullptr);
+  Command(ID_DRAW_TOOLS);
+  EXPECT_TRUE(palette->IsWindowVisible());
+  EXPECT_EQ(frame_->PluginToolBars().size(), 1u);
+}
+
+TEST_F(FrameServices, ThePluginsChartIsMadeInItsParentWindow) {
+  IStockChart* chart = static_cast<IHostServices&>(host_).CreateKLineWindow("FLOW_KLINE", frame_->m_hWnd);
+  ASSERT_NE(chart, nullptr);
+  EXPECT_EQ(::GetParent(chart->GetHwnd()), frame_->m_hWnd);
+  EXPECT_EQ(::GetDlgCtrlID(chart->GetHwnd()), 9999);
+  void* face = nullptr;
+  EXPECT_EQ(chart->QueryInterface(IID_IStockChart, &face), S_OK);
+  const HWND window = chart->GetHwnd();
+  chart->Destroy();
+  EXPECT_FALSE(::IsWindow(window));
 }
 
 // ---- outside programs ----------------------------------------------------------------
