@@ -12,7 +12,7 @@
 #include "plugin_api.h"
 #include "rline_chart.h"
 
-class IReplayDialog;
+class CReplayDlg;
 struct IStockObject;
 
 class CRealTimeView : public CView, public IDataSubscription, public IPersistState {
@@ -48,6 +48,7 @@ class CRealTimeView : public CView, public IDataSubscription, public IPersistSta
   int GetSubPane() { return charts_[0]->GetSubPane(); }
   void ToggleReplay(BOOL hideOnly);
   BOOL IsReplayShown() const { return replayShown_; }
+  CReplayDlg& ReplayDialog() { return *replay_; }
   void GetStockCode(CString& code);
   void AttachCharts();
   void OpenTechSelector();
@@ -96,7 +97,7 @@ class CRealTimeView : public CView, public IDataSubscription, public IPersistSta
   std::array<std::unique_ptr<CRlineChartHost>, kCharts> charts_;
   int activation_ = 0;
   bool updateWaiting_ = false;
-  IReplayDialog* replay_ = nullptr;
+  std::unique_ptr<CReplayDlg> replay_;
   int replayShown_ = 0;
   UINT dataMessage_;
 };

@@ -21,12 +21,20 @@ class RecordingRequest : public INetAsyncRequest {
 
   explicit RecordingRequest(INetAsyncRequest* inner = nullptr) : inner_(inner) {}
 
+  struct ById {
+    int kind, subKey;
+    unsigned stkId;
+    int date, id;
+  };
+
   std::vector<History> requests;
+  std::vector<ById> byId;
   std::vector<unsigned> cancelled;
   std::set<int> failingKinds;
 
   void Clear() {
     requests.clear();
+    byId.clear();
     cancelled.clear();
   }
 
@@ -111,7 +119,9 @@ class RecordingRequest : public INetAsyncRequest {
     return inner_ ? inner_->ConnectReplayService(id, text) : 0;
   }
   int RequestById(int a, int b, unsigned c, int d, int e, int f, int g) override {
-    return inner_ ? inner_->RequestById(a, b, c, d, e, f, g) : -1;
+    const int id = inner_ ? inner_->RequestById(a, b, c, d, e, f, g) : -1;
+    byId.push_back({a, b, c, d, id});
+    return id;
   }
   int RequestReplay(int a, const unsigned* b, int c, int d, int e, int f, int g) override {
     return inner_ ? inner_->RequestReplay(a, b, c, d, e, f, g) : -1;
