@@ -10,8 +10,11 @@
 #include "market_time.h"
 #include "replay_clock.h"
 #include "replay_engine.h"
+#include "replay_packets.h"
 #include "replay_state.h"
 #include "stock.h"
+
+using namespace replaytest;
 
 namespace {
 
@@ -20,12 +23,6 @@ constexpr char kCode[] = "SHHQ600000";
 
 int32_t At(unsigned clock) { return int32_t(quill::mkt::TimeFromCstDateHms(int(kDay), int(clock))); }
 
-template <class R>
-R Zeroed() {
-  R r;
-  std::memset(static_cast<void*>(&r), 0, sizeof r);
-  return r;
-}
 
 report_t Report(unsigned clock, float price, float volume) {
   auto r = Zeroed<report_t>();
@@ -79,30 +76,6 @@ SWav2CjData Flow(uint32_t clock) {
   f.m_dwDate = kDay;
   f.m_dwTime = clock;
   return f;
-}
-
-// A packet of the kind holding the records, as the service hands it over.
-class Packet {
- public:
-  template <class R>
-  Packet(unsigned kind, const std::vector<R>& records) : bytes_(kPacketHeaderSize + records.size() * sizeof(R)) {
-    auto* p = reinterpret_cast<RcvDataPacket*>(bytes_.data());
-    std::memcpy(p->m_magic, "RVPK", 4);
-    p->m_nKind = kind;
-    p->m_nCount = uint32_t(records.size());
-    p->m_pRecords = records.empty() ? nullptr : bytes_.data() + kPacketHeaderSize;
-    if (!records.empty()) std::memcpy(bytes_.data() + kPacketHeaderSize, records.data(), records.size() * sizeof(R));
-  }
-  RcvDataPacket* get() { return reinterpret_cast<RcvDataPacket*>(bytes_.data()); }
-
- private:
-  std::vector<uint8_t> bytes_;
-};
-
-template <class R>
-void Feed(CReplayStore& store, unsigned kind, const std::vector<R>& records) {
-  Packet p(kind, records);
-  store.OnPacket(kind, p.get());
 }
 
 }  // namespace
