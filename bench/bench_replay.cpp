@@ -106,21 +106,30 @@ void FeedDay(CReplayStore& store) {
   Feed(store, DATAKIND_QUILLLT, leaders);
 }
 
-void BM_ReplayPlaysALevel2DayInSecondSteps(benchmark::State& state) {
-  CStockInfo info;
-  info.SetMarketStkCode(kCode);
+// The day in the store and an empty stock bound to the engine.
+struct ReplayedDay {
+  ReplayedDay() {
+    CStockInfo info;
+    info.SetMarketStkCode(kCode);
+    stock.SetStockInfo(&info);
+    engine.Store().Reset(kCode, kDay);
+    FeedDay(engine.Store());
+    engine.Bind(&stock, true);
+    engine.SetCursor(replay::kStartCursor);
+  }
   CStock stock;
-  stock.SetStockInfo(&info);
   CReplayEngine engine;
-  engine.Store().Reset(kCode, kDay);
-  FeedDay(engine.Store());
+};
+
+void BM_ReplayPlaysALevel2DayInSecondSteps(benchmark::State& state) {
+  ReplayedDay day;
+  CStock& stock = day.stock;
+  CReplayEngine& engine = day.engine;
   auto restart = [&] {
     stock.Clear();
     engine.RewindToClock(replay::kStartCursor);
     engine.SetCursor(replay::kStartCursor);
   };
-  engine.Bind(&stock, true);
-  restart();
   for (auto _ : state) {
     if (!engine.OnPlayTimer(1)) {
       state.PauseTiming();
@@ -137,20 +146,12 @@ BENCHMARK(BM_ReplayPlaysALevel2DayInSecondSteps);
 // The slider dragged and released across the day: a rewind or a long
 // window merged at each release.
 void BM_ReplaySliderReleasesAcrossTheDay(benchmark::State& state) {
-  CStockInfo info;
-  info.SetMarketStkCode(kCode);
-  CStock stock;
-  stock.SetStockInfo(&info);
-  CReplayEngine engine;
-  engine.Store().Reset(kCode, kDay);
-  FeedDay(engine.Store());
-  engine.Bind(&stock, true);
-  engine.SetCursor(replay::kStartCursor);
+  ReplayedDay day;
   int position = 1;
   for (auto _ : state) {
     position = (position * 7919 + 17) % replay::kSliderLast + 1;
-    engine.OnSliderReleased(replay::SliderClock(position));
-    benchmark::DoNotOptimize(stock.GetReport().GetSize());
+    day.engine.OnSliderReleased(replay::SliderClock(position));
+    benchmark::DoNotOptimize(day.stock.GetReport().GetSize());
   }
   state.SetItemsProcessed(state.iterations());
 }
