@@ -35,6 +35,8 @@ void CDrTqData::Rebuild() {
 }
 
 double CDrTqData::GetDR(DWORD day) const {
+  // A list never filled has no factors yet.
+  if (suffix_.empty()) return 1.0;
   // Events on or before the bar's day are already in its price.
   size_t first = size_t(std::upper_bound(dates_.begin(), dates_.end(), day) - dates_.begin());
   return suffix_[first];

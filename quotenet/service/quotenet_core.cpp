@@ -280,10 +280,11 @@ ConversionContext CQuotenet::Conversion() {
   return ctx;
 }
 
-void CQuotenet::Deliver(RcvDataPacket* packet) {
+void CQuotenet::Deliver(RcvDataPacket* packet, bool toReceiver) {
   if (!packet) return;
   ++deliveryDepth_;
-  if (IStkReceiver* receiver = Receiver()) receiver->OnHistoryData(packet);
+  if (toReceiver)
+    if (IStkReceiver* receiver = Receiver()) receiver->OnHistoryData(packet);
   --deliveryDepth_;
   Broadcast(int(packet->m_nKind), LPARAM(packet));
 }

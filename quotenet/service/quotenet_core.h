@@ -107,6 +107,9 @@ class CQuotenet : public IQuotenet, public ILinkNotify, public codec::IDecodeRep
   std::unordered_map<uint32_t, BatchTarget>& Batches() { return batches_; }
   // Ids of list and data requests whose reply is awaited.
   std::set<uint32_t>& Outstanding() { return outstanding_; }
+  // Ids of requests by id for a day before the trade date: their replies
+  // are a past day's and reach the windows only, never the live store.
+  std::set<uint32_t>& PastDayRequests() { return pastDay_; }
   std::unordered_map<int, ServiceInfo>& ServiceInfos() { return serviceInfos_; }
 
   // The pending MktData list, under its lock.
@@ -120,8 +123,9 @@ class CQuotenet : public IQuotenet, public ILinkNotify, public codec::IDecodeRep
   // them dispatches further packets from a nested loop.
   CPacketBuffer& PacketBuffer();
   ConversionContext Conversion();
-  // Receiver first, then the windows of the packet's kind or 0.
-  void Deliver(RcvDataPacket* packet);
+  // Receiver first (unless told not to), then the windows of the packet's
+  // kind or 0.
+  void Deliver(RcvDataPacket* packet, bool toReceiver = true);
   // One window message inside a delivery (batch parts).
   void SendToWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   UINT DataMessage() const { return dataMessage_; }
@@ -179,6 +183,7 @@ class CQuotenet : public IQuotenet, public ILinkNotify, public codec::IDecodeRep
   std::unordered_map<uint32_t, int> expected_;
   std::unordered_map<uint32_t, BatchTarget> batches_;
   std::set<uint32_t> outstanding_;
+  std::set<uint32_t> pastDay_;
   std::unordered_map<int, ServiceInfo> serviceInfos_;
 
   std::vector<std::unique_ptr<CPacketBuffer>> buffers_;

@@ -477,6 +477,7 @@ void CReplyDispatcher::DeliverBatchPart(uint32_t requestId, const proto::ReplyPa
 void CReplyDispatcher::AssembleListReply(uint32_t requestId) {
   std::vector<std::vector<uint8_t>> parts = assembler_.Take(requestId);
   core_.Outstanding().erase(requestId);
+  const bool pastDay = core_.PastDayRequests().erase(requestId) > 0;
   std::vector<codec::DecodedRecords> arrays;
   uint8_t dynId = 0;
   int total = 0;
@@ -517,7 +518,7 @@ void CReplyDispatcher::AssembleListReply(uint32_t requestId) {
     packet->m_nFlag = int64_t(packet->m_nCount) < int64_t(expected->second) ? 1 : 0;
     core_.ExpectedCounts().erase(expected);
   }
-  core_.Deliver(packet);
+  core_.Deliver(packet, !pastDay);
 }
 
 }  // namespace quill::qn

@@ -356,6 +356,7 @@ void CNetAsyncRequest::CancelRequest(unsigned requestId) {
   core_.Dispatcher().DropQueuedParts(requestId);
   core_.ExpectedCounts().erase(requestId);
   core_.Outstanding().erase(requestId);
+  core_.PastDayRequests().erase(requestId);
 }
 
 int CNetAsyncRequest::SetSubscription(const SubscriptionItem* items, int count, int useReplayService) {
@@ -465,6 +466,10 @@ int CNetAsyncRequest::RequestById(int kind, int subKey, unsigned stkId, int date
   if (!CRequestEncoder(connection_).SendListDay(r.serviceId, id, r.dynId, stkId, date, fromTime, toTime, flag))
     return -1;
   Awaiting(id, false, 0);
+  // A past day's quotes, minutes and series (a replay, a dated minute line)
+  // must not become the live quote, the latest records or the stored day.
+  const uint32_t tradeDate = core_.Receiver() ? core_.Receiver()->GetTradeDate() : 0;
+  if (date > 0 && tradeDate > 0 && uint32_t(date) < tradeDate) core_.PastDayRequests().insert(id);
   return int(id);
 }
 

@@ -185,6 +185,41 @@ TEST_F(Dispatch, FlagTellsWhetherTheReplyFellShortOfTheExpectedCount) {
   EXPECT_EQ(Delivered(DATAKIND_MINUTE)[1].header.m_nFlag, 0u) << "no expected count";
 }
 
+// A reply by id for a day before the trade date is a past day's (a replay,
+// a dated minute line): the windows get it, the live store does not. The
+// trade date's own day, other requests and a cancelled id's later reuse
+// reach both.
+TEST_F(Dispatch, RepliesByIdForAPastDayReachTheWindowsButNotTheReceiver) {
+  receiver.tradeDate = 20240103;
+  struct Case {
+    const char* name;
+    bool byId;
+    int date;
+    bool toReceiver;
+  } cases[] = {
+      {"by id, the day before the trade date", true, 20240102, false},
+      {"by id, the trade date", true, 20240103, true},
+      {"by id, no date", true, 0, true},
+      {"by range, the day before", false, 20240102, true},
+  };
+  for (const Case& c : cases) {
+    receiver.packets.clear();
+    window.got.clear();
+    const int id = c.byId ? request->RequestById(DATAKIND_MINUTE, 0, 600000, c.date, 0, -1, 1)
+                          : request->RequestItem("SHHQ600000", DATAKIND_MINUTE, c.date, c.date, 0, 0);
+    ASSERT_GT(id, 0) << c.name;
+    Feed(5, Part(uint32_t(id), 1, 1, 13, Minutes(600000, 3)));
+    EXPECT_EQ(Delivered(DATAKIND_MINUTE).size(), c.toReceiver ? 1u : 0u) << c.name;
+    ASSERT_EQ(window.got.size(), 1u) << c.name;
+    EXPECT_EQ(window.got[0].packet.header.m_nCount, 3u) << c.name;
+  }
+  EXPECT_TRUE(core->PastDayRequests().empty()) << "a delivered reply forgets its id";
+  const int cancelled = request->RequestById(DATAKIND_MINUTE, 0, 600000, 20240102, 0, -1, 1);
+  EXPECT_EQ(core->PastDayRequests().count(uint32_t(cancelled)), 1u);
+  request->CancelRequest(unsigned(cancelled));
+  EXPECT_TRUE(core->PastDayRequests().empty()) << "a cancel forgets it too";
+}
+
 TEST_F(Dispatch, PartsThatTogetherDecodePastTheLimitAreCutWhereTheyPassIt) {
   core->Dispatcher().Decoder().SetDecodedBytesLimit(5 * sizeof(codec::MinuteRecord));
   const int id = request->RequestItem("SHHQ600000", DATAKIND_MINUTE, 20240102, 20240102, 0, 6);

@@ -41,17 +41,6 @@ class IMineTipWnd {
   virtual BOOL CreateTip(CWnd* parent, UINT id) = 0;
 };
 
-// The market-replay dialog the real-time view embeds: modeless, made on
-// first show; it clears the owner's flag when the user closes it.
-class IReplayDialog {
- public:
-  virtual ~IReplayDialog() = default;
-  virtual CWnd* Window() = 0;
-  virtual BOOL CreateModeless(int* shownFlag) = 0;
-  virtual void StartReplay(const char* marketCode, int tradeDate) = 0;
-  virtual void EnableControls(BOOL enable) = 0;
-};
-
 // The embeddable chart window that the pop-up minute chart shows
 // (intraday mode, one past day).
 class IPopupChartWindow {
@@ -90,8 +79,6 @@ struct IntradayServices {
       selectIndicators;
   // The tip window of an intraday chart's mines, over its index.
   std::function<IMineTipWnd*(CRlineMineIndex* index)> makeMineTip;
-  // The market-replay dialog (resource 423), with its own chart.
-  std::function<IReplayDialog*()> makeReplayDialog;
   // The embeddable chart window named chartName, owned by the caller.
   std::function<IPopupChartWindow*(CWnd* owner, const char* chartName, int techListFlag)> makePopupChart;
 };

@@ -13,6 +13,7 @@ using namespace quill;
 #include "minute_char_wnd.h"
 #include "profile.h"
 #include "quote_text.h"
+#include "replay_dlg.h"
 #include "rline_view_state.h"
 #include "session_services.h"
 #include "state_records.h"
@@ -35,11 +36,12 @@ bool ValidCount(int n) { return n == 1 || n == 2 || n == 4 || n == 6 || n == 9; 
 
 }  // namespace
 
-CRealTimeView::CRealTimeView() : dataMessage_(RegisterWindowMessage(kStkReceiverDataMessage)) {
+CRealTimeView::CRealTimeView()
+    : replay_(std::make_unique<CReplayDlg>()), dataMessage_(RegisterWindowMessage(kStkReceiverDataMessage)) {
   for (auto& c : charts_) c = std::make_unique<CRlineChartHost>();
 }
 
-CRealTimeView::~CRealTimeView() { delete replay_; }
+CRealTimeView::~CRealTimeView() = default;
 
 HRESULT CRealTimeView::QueryInterface(REFIID iid, void** out) {
   if (!out) return E_POINTER;
@@ -109,26 +111,20 @@ void CRealTimeView::AttachCharts() {
 void CRealTimeView::OpenTechSelector() { charts_[0]->SelectPaneIndicators(); }
 
 void CRealTimeView::ToggleReplay(BOOL hideOnly) {
-  CWnd* window = replay_ ? replay_->Window() : nullptr;
-  const bool exists = window && ::IsWindow(window->m_hWnd);
+  CWnd* window = replay_->Window();
+  const bool exists = ::IsWindow(window->m_hWnd);
   if (hideOnly) {
     if (replayShown_ && exists) window->ShowWindow(SW_HIDE);
   } else {
     replayShown_ = !replayShown_;
     if (replayShown_) {
-      if (!replay_)
-        if (auto& make = GetIntradayServices().makeReplayDialog) replay_ = make();
-      if (replay_) {
-        window = replay_->Window();
-        if (!window || !::IsWindow(window->m_hWnd)) replay_->CreateModeless(&replayShown_);
-        window = replay_->Window();
-        if (window && ::IsWindow(window->m_hWnd)) {
-          window->ShowWindow(SW_SHOW);
-          window->CenterWindow();
-          window->BringWindowToTop();
-        }
-        replay_->StartReplay(charts_[0]->GetStock()->GetStockMarketCode(), int(AfxGetStockContainer().GetTradeDate()));
+      if (!exists) replay_->CreateModeless(&replayShown_, this);
+      if (::IsWindow(window->m_hWnd)) {
+        window->ShowWindow(SW_SHOW);
+        window->CenterWindow();
+        window->BringWindowToTop();
       }
+      replay_->StartReplay(charts_[0]->GetStock()->GetStockMarketCode(), int(AfxGetStockContainer().GetTradeDate()));
     } else if (exists) {
       window->ShowWindow(SW_HIDE);
       replay_->EnableControls(TRUE);

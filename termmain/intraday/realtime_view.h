@@ -13,7 +13,7 @@
 #include "print.h"
 #include "rline_chart.h"
 
-class IReplayDialog;
+class CReplayDlg;
 struct IStockObject;
 
 class CRealTimeView : public CView,
@@ -54,6 +54,7 @@ class CRealTimeView : public CView,
   int GetSubPane() { return charts_[0]->GetSubPane(); }
   void ToggleReplay(BOOL hideOnly);
   BOOL IsReplayShown() const { return replayShown_; }
+  CReplayDlg& ReplayDialog() { return *replay_; }
   void GetStockCode(CString& code);
   void AttachCharts();
   void OpenTechSelector();
@@ -108,7 +109,7 @@ class CRealTimeView : public CView,
   std::array<std::unique_ptr<CRlineChartHost>, kCharts> charts_;
   int activation_ = 0;
   bool updateWaiting_ = false;
-  IReplayDialog* replay_ = nullptr;
+  std::unique_ptr<CReplayDlg> replay_;
   int replayShown_ = 0;
   UINT dataMessage_;
 };

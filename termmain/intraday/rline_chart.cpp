@@ -68,6 +68,9 @@ BOOL CRlineChart::ReloadFromDB() {
   m_stock.GetMinute().RemoveAll();
   m_stock.GetTrade().RemoveAll();
   m_stock.SetDatabase(AfxGetDB());
+  // A replayed stock is built up by the replay's moves alone; the stored
+  // day would show the trade date's quote in it.
+  if (m_bHistoryMode) return TRUE;
   if (AfxGetDB()) {
     if (!m_bSimpleMode) m_stock.PrepareData(DATAKIND_REPORT, 6, 1);
     m_stock.PrepareData(DATAKIND_MINUTE, 6, 1);

@@ -269,6 +269,12 @@ void EachBar(const DayPath& path, int minutes, int second, Each&& each) {
   }
 }
 
+// One day from its start to its end: the range a request by id sends.
+bool IsWholeDay(const SeriesQuery& q) {
+  return q.fromDate == q.toDate && mkt::IsValidDate(int(q.fromDate)) && q.fromTime == 0 &&
+         (q.toTime == kNoEnd || q.toTime >= 150000);
+}
+
 void PutLevels(const Security& s, const std::array<market::Level, 10>& from, PriceLevel* to, size_t n) {
   for (size_t i = 0; i < n; ++i) to[i] = {Raw(s, from[i].price), from[i].volume};
 }
@@ -387,8 +393,14 @@ bool CDataSets::List(const SeriesQuery& q, int second, SeriesRecords& out) const
     return true;
   }
 
-  // Sets of one record: the state at the query's end (now for the open day).
+  // Sets of one record: the state at the query's end (now for the open day);
+  // a past day asked for whole (the form of a request by id, a replay)
+  // gives the day's states.
   if (dyn == 18 || dyn == 19 || dyn == 82 || dyn == 83 || dyn == 21 || dyn == 22 || dyn == 37 || dyn == 38) {
+    if (IsWholeDay(q) && int(q.fromDate) < open) {
+      ListWholeDay(q.dynId, *s, int(q.fromDate), out);
+      return true;
+    }
     const int date = span.toDate;
     const int end = market::SessionSecondOf(int(span.toTime));
     const int at = date == open ? std::min(second, end) : end;
@@ -520,6 +532,30 @@ void CDataSets::TickRecord(uint8_t dynId, const Security& s, const DayPath& path
   r.m_nDirection = t.direction;
   r.m_nQuantity = t.volume;
   Put(out, r);
+}
+
+// The quote sets give the state after every second in which the stock
+// traded, from the opening call on; the queue sets the queue of their side
+// whenever it changed.
+void CDataSets::ListWholeDay(uint8_t dynId, const Security& s, int date, SeriesRecords& out) const {
+  const DayPath* path = market_.Path(s, date);
+  if (!path) return;
+  const bool queue = dynId == 21 || dynId == 22 || dynId == 37 || dynId == 38;
+  const int side = dynId == 22 || dynId == 38 ? 1 : 2;
+  market::OrderQueue last;
+  std::vector<uint8_t> record;
+  for (size_t i = 0; i < path->ticks.size(); ++i) {
+    const int second = path->ticks[i].second;
+    if (i + 1 < path->ticks.size() && path->ticks[i + 1].second == second) continue;
+    if (queue) {
+      const Snapshot n = market::SnapshotOf(*path, second);
+      const market::OrderQueue q = market::QueueOf(s, n, market::BookOf(s, n), side);
+      if (q.price == last.price && q.orders == last.orders && q.volumes == last.volumes) continue;
+      last = q;
+    }
+    if (PushAt(dynId, s, date, second, int(ClockOf(second)), record))
+      out.bytes.insert(out.bytes.end(), record.begin(), record.end());
+  }
 }
 
 int CDataSets::EventsBy(uint8_t dynId, const Security& s, int second) const {

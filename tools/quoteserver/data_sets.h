@@ -70,6 +70,9 @@ class CDataSets {
   bool ListMarketSeries(const SeriesQuery& q, SeriesRecords& out) const;
   bool PushAt(uint8_t dynId, const market::Security& s, int date, int second, int clock,
               std::vector<uint8_t>& record) const;
+  // A quote or queue set over one whole past day (a replay): every state
+  // of the day in which it changed.
+  void ListWholeDay(uint8_t dynId, const market::Security& s, int date, SeriesRecords& out) const;
   void TickRecord(uint8_t dynId, const market::Security& s, const market::DayPath& path, int index,
                   std::vector<uint8_t>& out) const;
 

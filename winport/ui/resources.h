@@ -26,7 +26,8 @@
 struct DialogItem {
   std::string className;  // "Button", "Edit", "Static", "ComboBox", "ListBox", "ScrollBar",
                           // "SysListView32", "SysTreeView32", "SysTabControl32",
-                          // "msctls_progress32", "msctls_updown32", or a registered class
+                          // "msctls_progress32", "msctls_updown32", "msctls_trackbar32",
+                          // "SysDateTimePick32", or a registered class
   std::string text;
   int id = 0;
   int x = 0, y = 0, cx = 0, cy = 0;

@@ -68,6 +68,8 @@ void RegisterListViewClass();
 void RegisterTreeViewClass();
 void RegisterMdiClientClass();
 void RegisterRichEditClass();
+void RegisterDateTimePickerClass();
+void RegisterTrackbarClass();
 
 void EnsureBuiltinClasses() {
   static bool done = false;
@@ -90,6 +92,8 @@ void EnsureBuiltinClasses() {
   RegisterTreeViewClass();
   RegisterMdiClientClass();
   RegisterRichEditClass();
+  RegisterDateTimePickerClass();
+  RegisterTrackbarClass();
 }
 
 }  // namespace wp::ui

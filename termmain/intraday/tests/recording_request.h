@@ -21,13 +21,15 @@ class RecordingRequest : public INetAsyncRequest {
 
   explicit RecordingRequest(INetAsyncRequest* inner = nullptr) : inner_(inner) {}
 
-  std::vector<History> requests;
-  // The requests of one stock's day by its id: kind, stock id, yyyymmdd.
+  // The requests of one stock's day by its id: kind, sub-key, stock id,
+  // yyyymmdd and the id it was given.
   struct ById {
-    int kind;
+    int kind, subKey;
     unsigned stkId;
-    int date;
+    int date, id;
   };
+
+  std::vector<History> requests;
   std::vector<ById> byId;
   std::vector<unsigned> cancelled;
   std::set<int> failingKinds;
@@ -119,8 +121,9 @@ class RecordingRequest : public INetAsyncRequest {
     return inner_ ? inner_->ConnectReplayService(id, text) : 0;
   }
   int RequestById(int a, int b, unsigned c, int d, int e, int f, int g) override {
-    byId.push_back({a, c, d});
-    return inner_ ? inner_->RequestById(a, b, c, d, e, f, g) : ++last_;
+    const int id = inner_ ? inner_->RequestById(a, b, c, d, e, f, g) : ++last_;
+    byId.push_back({a, b, c, d, id});
+    return id;
   }
   int RequestReplay(int a, const unsigned* b, int c, int d, int e, int f, int g) override {
     return inner_ ? inner_->RequestReplay(a, b, c, d, e, f, g) : -1;

@@ -23,7 +23,6 @@
 #include "clock.h"
 #include "command_toolbar.h"
 #include "frame_command_dialogs.h"
-#include "fake_replay_dialog.h"
 #include "frame_test_setting.h"
 #include "graph_view.h"
 #include "stock_chart.h"
@@ -36,6 +35,7 @@
 #include "peer_process.h"
 #include "process.h"
 #include "profile.h"
+#include "replay_shown.h"
 #include "shell_views.h"
 #include "static_doc.h"
 #include "temp_folder.h"
@@ -478,8 +478,6 @@ TEST_F(FrameServices, ReceivedRecordsOpenTheListWithItsStateAndRestoreTheTool) {
 // ---- replay ------------------------------------------------------------------------
 
 TEST_F(FrameServices, TheReplayDialogItemFollowsTheIntradayViewAndItsChartCount) {
-  FakeReplayDialog* replay = nullptr;
-  InstallFakeReplayDialog(&replay);
   EXPECT_FALSE(State(ID_REPLAY_DIALOG).enabled) << "without the intraday view";
   Command(ID_REPLAY_DIALOG);
   EXPECT_EQ(doc_->FindView(RUNTIME_CLASS(CRealTimeView)), nullptr) << "the item makes no view";
@@ -488,21 +486,26 @@ TEST_F(FrameServices, TheReplayDialogItemFollowsTheIntradayViewAndItsChartCount)
   ASSERT_NE(intraday, nullptr);
   EXPECT_TRUE(State(ID_REPLAY_DIALOG).enabled);
   EXPECT_FALSE(State(ID_REPLAY_DIALOG).checked);
+  CReplayDlg& replay = intraday->ReplayDialog();
+  EXPECT_FALSE(::IsWindow(replay.m_hWnd)) << "made on first show";
   Command(ID_REPLAY_DIALOG);
   EXPECT_TRUE(intraday->IsReplayShown());
   EXPECT_TRUE(State(ID_REPLAY_DIALOG).checked);
-  ASSERT_NE(replay, nullptr);
-  EXPECT_TRUE(replay->Shown());
-  ASSERT_FALSE(replay->calls.empty());
-  EXPECT_EQ(replay->calls.front(), "create");
+  EXPECT_TRUE(ReplayShown(replay));
   Command(ID_RT_CHARTS_4);
   EXPECT_FALSE(State(ID_REPLAY_DIALOG).enabled) << "four charts have no one stock";
   EXPECT_FALSE(State(ID_REPLAY_DIALOG).checked);
   Command(ID_RT_CHARTS_1);
   Command(ID_REPLAY_DIALOG);
   EXPECT_FALSE(intraday->IsReplayShown());
-  EXPECT_FALSE(replay->Shown());
-  ResetIntradayServices();
+  EXPECT_FALSE(ReplayShown(replay));
+  // The caption's close button clears the view's flag.
+  Command(ID_REPLAY_DIALOG);
+  ASSERT_TRUE(ReplayShown(replay));
+  replay.SendMessage(WM_CLOSE);
+  EXPECT_FALSE(ReplayShown(replay));
+  EXPECT_FALSE(intraday->IsReplayShown());
+  EXPECT_FALSE(State(ID_REPLAY_DIALOG).checked);
 }
 
 TEST_F(FrameServices, AReplaySwitchTheDataLibraryRefusesChangesNothing) {
@@ -510,17 +513,13 @@ TEST_F(FrameServices, AReplaySwitchTheDataLibraryRefusesChangesNothing) {
   Command(ID_RT_CHARTS_1);
   auto* intraday = dynamic_cast<CRealTimeView*>(doc_->FindView(RUNTIME_CLASS(CRealTimeView)));
   ASSERT_NE(intraday, nullptr);
-  FakeReplayDialog* replay = nullptr;
-  InstallFakeReplayDialog(&replay);
   Command(ID_REPLAY_DIALOG);
-  ASSERT_NE(replay, nullptr);
-  ASSERT_TRUE(replay->Shown());
+  ASSERT_TRUE(ReplayShown(intraday->ReplayDialog()));
   Command(ID_REPLAY_MODE);
   EXPECT_EQ(AfxGetProfile().GetReplayState(), 0);
   EXPECT_FALSE(State(ID_REPLAY_MODE).checked);
-  EXPECT_TRUE(replay->Shown()) << "the dialog stays as it was";
+  EXPECT_TRUE(ReplayShown(intraday->ReplayDialog())) << "the dialog stays as it was";
   EXPECT_TRUE(intraday->IsReplayShown());
-  ResetIntradayServices();
 }
 
 // ---- the K-line view's drawing palette ------------------------------------------------

@@ -39,7 +39,7 @@
 #include "profile.h"
 #include "proxy_settings_key.h"
 #include "server_config.h"
-#include "fake_replay_dialog.h"
+#include "replay_shown.h"
 #include "shell_views.h"
 #include "sign_on_dlg.h"
 #include "host_object.h"
@@ -823,9 +823,7 @@ TEST_F(TerminalApp, TheReplaySwitchConnectsTheReplayServiceAndGoesBackToLive) {
   int replaying = -1, live = -1;
   bool tickedReplaying = false, tickedLive = true;
   std::string said;
-  FakeReplayDialog* replay = nullptr;
-  InstallFakeReplayDialog(&replay);
-  bool shownAfterSwitch = true, flagKept = false;
+  bool shown = false, shownAfterSwitch = true, flagKept = false;
   auto ticked = [] {
     CCmdUI ui;
     ui.m_nID = ID_REPLAY_MODE;
@@ -836,12 +834,15 @@ TEST_F(TerminalApp, TheReplaySwitchConnectsTheReplayServiceAndGoesBackToLive) {
     CMainFrame* frame = GetMainFrame();
     frame->SendMessage(WM_COMMAND, ID_RT_CHARTS_1);
     frame->SendMessage(WM_COMMAND, ID_REPLAY_DIALOG);
+    auto* intraday = FindViewOf<CRealTimeView>(RUNTIME_CLASS(CRealTimeView));
+    if (!intraday) return true;
+    shown = ReplayShown(intraday->ReplayDialog());
     frame->SendMessage(WM_COMMAND, ID_REPLAY_MODE);
     replaying = AfxGetProfile().GetReplayState();
     tickedReplaying = ticked();
     said = CMainFrameTest::ReplayText(frame);
-    shownAfterSwitch = replay && replay->Shown();
-    if (auto* intraday = FindViewOf<CRealTimeView>(RUNTIME_CLASS(CRealTimeView))) flagKept = intraday->IsReplayShown();
+    shownAfterSwitch = ReplayShown(intraday->ReplayDialog());
+    flagKept = intraday->IsReplayShown();
     frame->SendMessage(WM_COMMAND, ID_REPLAY_MODE);
     live = AfxGetProfile().GetReplayState();
     tickedLive = ticked();
@@ -853,10 +854,9 @@ TEST_F(TerminalApp, TheReplaySwitchConnectsTheReplayServiceAndGoesBackToLive) {
   EXPECT_EQ(replaying, 1);
   EXPECT_TRUE(tickedReplaying);
   EXPECT_EQ(said, "连接服务器成功.");
-  ASSERT_NE(replay, nullptr) << "the dialog was shown";
+  EXPECT_TRUE(shown) << "the dialog was shown";
   EXPECT_FALSE(shownAfterSwitch) << "the shown replay dialog is hidden";
   EXPECT_TRUE(flagKept) << "its flag stays";
-  ResetIntradayServices();
   EXPECT_EQ(live, 0);
   EXPECT_FALSE(tickedLive);
 }

@@ -367,3 +367,94 @@ TEST_F(QuoteServerProgram, TheSignCentresSignatureLogsInAtTheAddressItHandsOut) 
   EXPECT_EQ(reply.result, 0);
   EXPECT_EQ(reply.staticList.size(), 10u);
 }
+
+// The sets a replay asks for answer a past day. The quote and queue sets
+// asked for that whole day (the form of a request by id) give its states:
+// the quote after every second in which the stock traded, from the opening
+// auction on, and each side's queue whenever it changed; asked for less
+// than the whole day they keep their one record.
+TEST_F(QuoteServerProgram, APastDayAskedWholeGivesItsStatesAndEverySetOfTheReplayAnswersThatDay) {
+  ASSERT_TRUE(Start({"--stocks", "400"}));
+  Client c = Connect();
+  LogIn(c);
+  const uint32_t past = 20240517;  // the Friday before the open date
+  const market::Security& s = OldShare(400, 1);
+  static market::CMarket local(market::MarketConfig{5, 400, 20240520});
+  const market::DayPath* path = local.Path(*local.ById(s.stkId), int(past));
+  ASSERT_NE(path, nullptr);
+  std::vector<int> seconds;
+  for (const market::Tick& t : path->ticks)
+    if (seconds.empty() || seconds.back() != t.second) seconds.push_back(t.second);
+  ASSERT_GT(seconds.size(), 100u);
+  ASSERT_EQ(seconds.front(), 0) << "the opening auction at 09:30:00";
+
+  uint32_t id = 300;
+  auto ask = [&](const Bytes& request) {
+    c.Send(request);
+    const std::vector<Bytes> parts = c.ReadUntil([](const std::vector<Bytes>& got) {
+      proto::ReplyPartHeader h;
+      return !got.empty() && proto::ParseReplyPart(got.back().data(), got.back().size(), h) &&
+             h.partIndex == h.partCount;
+    });
+    std::string why;
+    codec::DecodedRecords r = DecodeParts(parts, &why);
+    EXPECT_TRUE(why.empty()) << why;
+    return r;
+  };
+  auto whole = [&](uint8_t dyn, uint32_t stock) {
+    const codec::ListItem item{dyn, stock, past, 0, 0, past, codec::kNoEnd};
+    return ask(proto::BuildListRequest(++id, 1, &item, 1));
+  };
+  auto dateOf = [](const codec::DecodedRecords& r, int i) { return LoadU32LE(r.Record(i) + 4); };
+  auto timeOf = [](const codec::DecodedRecords& r, int i) { return LoadU32LE(r.Record(i) + 10); };
+
+  for (uint8_t dyn : {82, 83}) {
+    const codec::DecodedRecords r = whole(dyn, s.stkId);
+    ASSERT_EQ(size_t(r.count), seconds.size()) << int(dyn) << ": one state a traded second";
+    EXPECT_EQ(timeOf(r, 0), 93000u) << int(dyn);
+    for (int i = 0; i < r.count; ++i) {
+      EXPECT_EQ(dateOf(r, i), past);
+      EXPECT_EQ(timeOf(r, i), uint32_t(market::ClockOfSessionSecond(seconds[size_t(i)]))) << int(dyn) << " " << i;
+    }
+    if (dyn == 82) {
+      EXPECT_EQ(RecordAt<codec::L2QuoteRecord>(r, r.count - 1).m_last.m_nVolume, path->bar.volume);
+    }
+  }
+  const market::Security* index = local.ByCode(market::kShanghai, "000001");
+  ASSERT_NE(index, nullptr);
+  const codec::DecodedRecords indexDay = whole(19, index->stkId);
+  EXPECT_GT(indexDay.count, 100) << "the index's day";
+  for (uint8_t dyn : {38, 37}) {
+    const codec::DecodedRecords r = whole(dyn, s.stkId);
+    ASSERT_GT(r.count, 1) << int(dyn);
+    EXPECT_LT(size_t(r.count), seconds.size() + 1) << int(dyn);
+    for (int i = 1; i < r.count; ++i) {
+      EXPECT_GT(timeOf(r, i), timeOf(r, i - 1)) << int(dyn) << " " << i;
+      const auto a = RecordAt<codec::OrderQueueExRecord>(r, i - 1), b = RecordAt<codec::OrderQueueExRecord>(r, i);
+      const size_t ops = 1 + ((b.m_wFlags >> 1) & 0x1FF);
+      bool same = a.m_wFlags == b.m_wFlags;
+      for (size_t k = 0; same && k < ops && k < std::size(a.m_ops); ++k)
+        same = a.m_ops[k].m_dwWord == b.m_ops[k].m_dwWord && a.m_ops[k].m_nPrice == b.m_ops[k].m_nPrice &&
+               a.m_ops[k].m_nVolume == b.m_ops[k].m_nVolume;
+      EXPECT_FALSE(same) << int(dyn) << ": a queue comes only when it changed, " << i;
+    }
+  }
+  // Less than the whole day: the state at its end.
+  const codec::ListItem morning{82, s.stkId, past, 0, 0, past, 113000};
+  EXPECT_EQ(ask(proto::BuildListRequest(++id, 1, &morning, 1)).count, 1);
+
+  // The series of the replay answer that day.
+  for (uint8_t dyn : {13, 27, 24, 25, 20, 103, 74, 128, 130, 131}) {
+    const codec::DecodedRecords r = whole(dyn, s.stkId);
+    ASSERT_GT(r.count, 0) << int(dyn);
+    for (int i = 0; i < r.count; ++i) ASSERT_EQ(dateOf(r, i), past) << int(dyn) << " " << i;
+  }
+  // Day K-lines by count end at the date; ex-rights reach up to it.
+  const codec::DecodedRecords days = ask(proto::BuildDataRequest(++id, 1, 12, s.stkId, 0, int(past), -2));
+  ASSERT_EQ(days.count, 2);
+  EXPECT_EQ(dateOf(days, 1), past);
+  EXPECT_LT(dateOf(days, 0), past);
+  const codec::ListItem events{23, s.stkId, 0, 0, 0, past, 0};
+  const codec::DecodedRecords exRights = ask(proto::BuildListRequest(++id, 1, &events, 1));
+  for (int i = 0; i < exRights.count; ++i) EXPECT_LE(dateOf(exRights, i), past);
+}

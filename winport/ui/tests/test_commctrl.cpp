@@ -5,6 +5,8 @@
 #include <QTreeWidget>
 
 #include "commctrl.h"
+#include "datetime_picker.h"
+#include "trackbar.h"
 #include "propsheet.h"
 #include "ui_test_util.h"
 
@@ -451,4 +453,152 @@ TEST(PropertySheets, WizardsGoNextAndBackAndEndWithFinish) {
   });
   EXPECT_EQ(wizard.DoModal(), INT_PTR(ID_WIZFINISH));
   EXPECT_EQ(visited, (std::vector<int>{0, 0, 1, 0}));
+}
+
+// ---- the date-time picker and the slider ----
+
+namespace {
+
+SYSTEMTIME Time(int year, int month, int day, int hour, int minute, int second) {
+  SYSTEMTIME t{};
+  t.wYear = WORD(year);
+  t.wMonth = WORD(month);
+  t.wDay = WORD(day);
+  t.wHour = WORD(hour);
+  t.wMinute = WORD(minute);
+  t.wSecond = WORD(second);
+  return t;
+}
+
+// Scroll codes the parent heard from a slider, and the notices.
+class ScrollHost : public Host {
+ public:
+  std::vector<UINT> scrolls;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_HSCROLL) scrolls.push_back(LOWORD(wParam));
+    return Host::WindowProc(message, wParam, lParam);
+  }
+};
+
+}  // namespace
+
+TEST(CommonControls, DateTimePickersKeepATimeThatArrowsKeysAndDigitsChange) {
+  Host host;
+  ASSERT_TRUE(host.Make(300, 100));
+  CDateTimeCtrl clock;
+  ASSERT_TRUE(clock.Create(WS_VISIBLE | WS_TABSTOP | DTS_TIMEFORMAT, CRect(10, 10, 110, 32), &host, 1500));
+  SYSTEMTIME t = Time(2024, 1, 2, 9, 30, 0);
+  ASSERT_TRUE(clock.SetTime(&t));
+  SYSTEMTIME got{};
+  ASSERT_EQ(clock.GetTime(&got), DWORD(GDT_VALID));
+  EXPECT_EQ(got.wHour, 9);
+  EXPECT_EQ(got.wMinute, 30);
+  EXPECT_EQ(got.wDayOfWeek, 2) << "2024-01-02 was a Tuesday";
+  EXPECT_EQ(clock.SendMessage(DTM_GETSYSTEMTIME, 0, 0), GDT_ERROR);
+  SYSTEMTIME bad = Time(2024, 2, 30, 9, 0, 0);
+  EXPECT_FALSE(clock.SetTime(&bad)) << "no 30 February";
+  EXPECT_FALSE(clock.SetTime(nullptr)) << "no empty time without DTS_SHOWNONE";
+  const QImage before = Grab(clock);
+
+  // The hours field is chosen first; Up wraps 23 to 0, Right moves on.
+  clock.SetFocus();
+  host.notices.clear();
+  QWidget* w = WidgetOf(clock);
+  QTest::keyClick(w, Qt::Key_Up);
+  Pump();
+  clock.GetTime(&got);
+  EXPECT_EQ(got.wHour, 10);
+  EXPECT_TRUE(host.Saw(WM_NOTIFY, 1500, DTN_DATETIMECHANGE));
+  EXPECT_NE(Grab(clock), before);
+  QTest::keyClick(w, Qt::Key_Right);
+  QTest::keyClick(w, Qt::Key_Down);
+  QTest::keyClicks(w, "45");
+  Pump();
+  clock.GetTime(&got);
+  EXPECT_EQ(got.wMinute, 45) << "typed after the arrow";
+  QTest::keyClicks(w, "77");
+  Pump();
+  clock.GetTime(&got);
+  EXPECT_EQ(got.wSecond, 59) << "a typed value stops at the field's end";
+  EXPECT_EQ(got.wHour, 10);
+
+  // The date form in the long style, limited to a range.
+  CDateTimeCtrl date;
+  ASSERT_TRUE(date.Create(WS_VISIBLE | DTS_LONGDATEFORMAT, CRect(10, 40, 160, 62), &host, 1499));
+  t = Time(2024, 1, 31, 0, 0, 0);
+  date.SetTime(&t);
+  SYSTEMTIME low = Time(2011, 1, 1, 0, 0, 0), high = Time(2024, 2, 29, 0, 0, 0);
+  date.SetRange(&low, &high);
+  date.SetFocus();
+  QWidget* dw = WidgetOf(date);
+  QTest::keyClick(dw, Qt::Key_Right);
+  QTest::keyClick(dw, Qt::Key_Up);
+  Pump();
+  date.GetTime(&got);
+  EXPECT_EQ(got.wMonth, 2);
+  EXPECT_EQ(got.wDay, 29) << "the day stays inside February";
+  QTest::keyClick(dw, Qt::Key_Up);
+  Pump();
+  date.GetTime(&got);
+  EXPECT_EQ(got.wMonth, 2) << "March 2024 is past the range";
+  // A click on the up arrow changes the chosen field.
+  QTest::keyClick(dw, Qt::Key_Home);
+  QTest::mouseClick(dw, Qt::LeftButton, Qt::NoModifier, QPoint(dw->width() - 4, 3));
+  Pump();
+  date.GetTime(&got);
+  EXPECT_EQ(got.wYear, 2024) << "2025 is past the range";
+  QTest::mouseClick(dw, Qt::LeftButton, Qt::NoModifier, QPoint(dw->width() - 4, dw->height() - 3));
+  Pump();
+  date.GetTime(&got);
+  EXPECT_EQ(got.wYear, 2023);
+}
+
+TEST(CommonControls, SlidersMoveByDragClickAndKeysAndTellTheReleaseOfTheCapture) {
+  ScrollHost host;
+  ASSERT_TRUE(host.Make(400, 100));
+  CSliderCtrl slider;
+  ASSERT_TRUE(slider.Create(WS_VISIBLE | WS_TABSTOP | TBS_BOTH | TBS_NOTICKS, CRect(0, 10, 400, 40), &host, 1504));
+  slider.SetRange(1, 14401);
+  slider.SetTicFreq(1);
+  slider.SetPos(1);
+  EXPECT_EQ(slider.GetRangeMin(), 1);
+  EXPECT_EQ(slider.GetRangeMax(), 14401);
+  slider.SetPos(20000);
+  EXPECT_EQ(slider.GetPos(), 14401) << "clamped to the range";
+  slider.SetPos(1);
+  Pump();
+  const QImage atStart = Grab(slider);
+
+  // A drag of the thumb from the left end to the middle.
+  QWidget* w = WidgetOf(slider);
+  const int y = 12;
+  QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, QPoint(7, y));
+  QTest::mouseMove(w, QPoint(200, y));
+  QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, QPoint(200, y));
+  Pump();
+  EXPECT_NEAR(slider.GetPos(), 7200, 200);
+  EXPECT_TRUE(host.Saw(WM_NOTIFY, 1504, NM_RELEASEDCAPTURE));
+  ASSERT_FALSE(host.scrolls.empty());
+  EXPECT_EQ(host.scrolls.back(), TB_ENDTRACK);
+  EXPECT_NE(Grab(slider), atStart);
+
+  // A click on the channel right of the thumb moves a page.
+  const int dragged = slider.GetPos();
+  slider.SetPageSize(600);
+  host.notices.clear();
+  QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(380, y));
+  Pump();
+  EXPECT_EQ(slider.GetPos(), dragged + 600);
+  EXPECT_TRUE(host.Saw(WM_NOTIFY, 1504, NM_RELEASEDCAPTURE));
+
+  // Keys move a line and the ends without releasing a capture.
+  host.notices.clear();
+  slider.SetFocus();
+  QTest::keyClick(w, Qt::Key_Left);
+  Pump();
+  EXPECT_EQ(slider.GetPos(), dragged + 599);
+  QTest::keyClick(w, Qt::Key_End);
+  Pump();
+  EXPECT_EQ(slider.GetPos(), 14401);
+  EXPECT_FALSE(host.Saw(WM_NOTIFY, 1504, NM_RELEASEDCAPTURE));
 }
