@@ -34,8 +34,6 @@ COLORREF LeaderColour(float v, float low, float high) {
   return PoolColour(kColourText);
 }
 
-COLORREF BySign(float v) { return PoolColour(v > 0 ? kColourRise : v < 0 ? kColourFall : kColourText); }
-
 bool Passes(const PatternCondition& c, float value) { return !c.enabled || (c.min <= value && value <= c.max); }
 
 }  // namespace
@@ -109,7 +107,7 @@ int CDragonTopList::GetCellText(int row, int column, CString* text, COLORREF* co
     case 12: *text = FormatPoolAmount(r->volume, "%.0f"); break;
     case 13:
       *text = FormatPoolAmount(r->mainFundNet, "%.0f");
-      *colour = BySign(r->mainFundNet);
+      *colour = PoolSignColour(r->mainFundNet);
       break;
     case 14: text->Format("%.2f", r->turnover); break;
     case 15: text->Format("%.2f", r->amplitude); break;
@@ -128,14 +126,7 @@ int CDragonTopList::GetCellText(int row, int column, CString* text, COLORREF* co
       else
         *text = "--";
       break;
-    case 32775:
-      text->Format("%.02f", r->fundBehaviour);
-      *colour = BySign(r->fundBehaviour);
-      break;
-    case 32776:
-      *text = FormatPoolAmount(r->fundFlowAmount, "%.0f");
-      *colour = BySign(r->fundFlowAmount);
-      break;
+    case 32775: case 32776: PoolFundCell(id, r->fundBehaviour, r->fundFlowAmount, text, colour); break;
     case 43: case 80:
       *text = PositionText(r->positionFlags);
       *flags = kAlignLeft;

@@ -64,9 +64,27 @@ CString PoolText(const char* codePageText) {
   return CString(wp::FromCodePage(codePageText));
 }
 
-CString PoolFieldText(const char* field, size_t size) {
+std::string PoolFieldBytes(const char* field, size_t size) {
   const std::string_view text = wp::FieldText(field, size);
-  return CString(wp::FromCodePage(wp::TruncateBytes(text, text.size())));
+  return wp::TruncateBytes(text, text.size());
+}
+
+CString PoolFieldText(const char* field, size_t size) { return CString(wp::FromCodePage(PoolFieldBytes(field, size))); }
+
+COLORREF PoolSignColour(float v) { return PoolColour(v > 0 ? kColourRise : v < 0 ? kColourFall : kColourText); }
+
+bool PoolFundCell(uint32_t id, float supplyDemand, float mainFunds, CString* text, COLORREF* colour) {
+  if (id == 32775) {
+    text->Format("%.02f", supplyDemand);
+    *colour = PoolSignColour(supplyDemand);
+    return true;
+  }
+  if (id == 32776) {
+    *text = FormatPoolAmount(mainFunds, "%.0f");
+    *colour = PoolSignColour(mainFunds);
+    return true;
+  }
+  return false;
 }
 
 CString FormatPoolAmount(double value, const char* plainFormat) {

@@ -126,10 +126,16 @@ const CString& PoolColumnTitle(uint32_t id);
 CFont* PoolListFont();
 // A profile colour of the current scheme.
 COLORREF PoolColour(int index);
+// Colour 17 above 0, 18 below 0, else 25.
+COLORREF PoolSignColour(float value);
+// The 供求资金 (id 32775: "%.02f") and 主力资金 (32776: the amount format)
+// cells of the lists, coloured by sign; false for another id.
+bool PoolFundCell(uint32_t id, float supplyDemand, float mainFunds, CString* text, COLORREF* colour);
 // The display form of a code-page text (a stock's name or code).
 CString PoolText(const char* codePageText);
 // A fixed text field of a record: at most its size, ending on a whole
-// character, as display text.
+// character, as code-page bytes or as display text.
+std::string PoolFieldBytes(const char* field, size_t size);
 CString PoolFieldText(const char* field, size_t size);
 
 // The amount format of the lists: "%.02f亿" above 1e8 in magnitude,

@@ -15,7 +15,6 @@ UINT StockChangedMessage() {
 // Colour of a value that rises above 0.0001, else falls.
 COLORREF RiseFall(float v) { return PoolColour(v > 0.0001f ? kColourRise : kColourFall); }
 // Colour by the value's sign, plain at 0.
-COLORREF BySign(float v) { return PoolColour(v > 0 ? kColourRise : v < 0 ? kColourFall : kColourText); }
 
 const float* SpanValues(const FundFlowRow& r, uint32_t id) {
   if (id == 32785) return r.fund1;
@@ -112,14 +111,9 @@ int CZJStockList::GetCellText(int row, int column, CString* text, COLORREF* colo
       *colour = RiseFall(r->changePercent);
       break;
     case 14: text->Format("%.02f", r->turnover); break;
-    case 32775:
-      text->Format("%.02f", r->fund1[0]);
-      *colour = BySign(r->fund1[0]);
-      break;
-    case 32776:
-      *text = FormatPoolAmount(r->mainFund1, "%.0f");
-      *colour = BySign(r->mainFund1);
-      *isText = 0;
+    case 32775: case 32776:
+      PoolFundCell(id, r->fund1[0], r->mainFund1, text, colour);
+      *isText = id == 32775;  // 主力资金 is drawn as a bar
       break;
     case 32785: case 32789: case 32793: {
       const float v = SpanValues(*r, id)[fundType_];
@@ -131,7 +125,7 @@ int CZJStockList::GetCellText(int row, int column, CString* text, COLORREF* colo
     case 32798: case 32799: case 32800: {
       const float v = r->fund1[id - 32797];
       text->Format("%.02f", v);
-      *colour = BySign(v);
+      *colour = PoolSignColour(v);
       break;
     }
     case 32801: case 32802: case 32803: {
@@ -215,16 +209,8 @@ void CZJStockList::SetRows(int days1, int days2, int fundType, const FundFlowRow
   const bool linked = PoolChatLinked();
   if (linked) kept = PoolStockById(savedStockId_);
   TakeRows(rows, count, 0);
-  if (linked) {
-    if (savedTopRow_ >= 0 && RowCount() >= savedTopRow_) grid_.SetTopRow(savedTopRow_);
-  } else {
-    grid_.SetTopRow(grid_.GetFixedRowCount());
-    grid_.SetLeftCol(0);
-  }
-  SortAll(sortColumn_ >= 1 ? sortColumn_ : -1);
-  SelectKeptRow(kept);
+  PlaceNewRows(linked, kept);
   if (const FundFlowRow* r = RowAt(grid_.GetCurRow() - grid_.GetFixedRowCount())) Notify(r->stock);
-  InvalidateGrid();
 }
 
 void CZJStockList::UpdateQuotes(const StockMap<FundFlowQuote>& quotes) {

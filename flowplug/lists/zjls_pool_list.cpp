@@ -23,20 +23,12 @@ COLORREF ThreeWay(T v) {
   return PoolColour(v > 0 ? kColourRise : v == 0 ? 19 : kColourFall);
 }
 
-COLORREF BySign(float v) { return PoolColour(v > 0 ? kColourRise : v < 0 ? kColourFall : kColourText); }
-
 std::string PoolFlagsText(int32_t flags) {
   std::string text;
   if (flags & PoolRow::kWaveFlag) text += " 波段";
   if (flags & PoolRow::kMiddleFlag) text += " 中线";
   if (flags & PoolRow::kValueFlag) text += " 价值";
   return text;
-}
-
-// The code-page text of a fixed field, read no further than the field.
-std::string FieldBytes(const char* field, size_t size) {
-  const std::string_view text = wp::FieldText(field, size);
-  return wp::TruncateBytes(text, text.size());
 }
 
 UINT SelectionMessage() {
@@ -91,7 +83,7 @@ int CZJLSPoolList::GetCellText(int row, int column, CString* text, COLORREF* col
       *flags = kAlignLeft;
       break;
     case 6:
-      *text = PoolText(FieldBytes(r->code, sizeof r->code).c_str());
+      *text = PoolFieldText(r->code, sizeof r->code);
       *flags = kAlignLeft;
       break;
     case 9:
@@ -115,28 +107,21 @@ int CZJLSPoolList::GetCellText(int row, int column, CString* text, COLORREF* col
       *colour = ThreeWay(r->probability15);
       break;
     case 39:
-      *text = " " + PoolText(FieldBytes(r->industry, sizeof r->industry).c_str());
+      *text = " " + PoolFieldText(r->industry, sizeof r->industry);
       *flags = kAlignLeft;
       break;
     case 80:
       *text = PoolFlagsText(r->signalFlagsB);
       *flags = kAlignLeft;
       break;
-    case 32775:
-      text->Format("%.02f", r->supplyDemand);
-      *colour = BySign(r->supplyDemand);
-      break;
-    case 32776:
-      *text = FormatPoolAmount(r->mainFunds, "%.0f");
-      *colour = BySign(r->mainFunds);
-      break;
+    case 32775: case 32776: PoolFundCell(id, r->supplyDemand, r->mainFunds, text, colour); break;
     default: break;
   }
   return kCellText;
 }
 
 int CZJLSPoolList::CompareRows(const PoolRow& a, const PoolRow& b, uint32_t id, BOOL ascending) {
-  const auto code = [](const PoolRow& r) { return FieldBytes(r.code, sizeof r.code); };
+  const auto code = [](const PoolRow& r) { return PoolFieldBytes(r.code, sizeof r.code); };
   const auto byCode = [&] { return ComparePoolText(code(a).c_str(), code(b).c_str()); };
   // A price-gated column: rows with a price first, whichever the order;
   // two rows without one by code, ascending.
@@ -150,8 +135,8 @@ int CZJLSPoolList::CompareRows(const PoolRow& a, const PoolRow& b, uint32_t id, 
     case 2: return Directed(ComparePoolNames(a.stock, b.stock), ascending);
     case 6: return Directed(byCode(), ascending);
     case 39: {
-      int c = ComparePoolText(FieldBytes(a.industry, sizeof a.industry).c_str(),
-                              FieldBytes(b.industry, sizeof b.industry).c_str());
+      int c = ComparePoolText(PoolFieldBytes(a.industry, sizeof a.industry).c_str(),
+                              PoolFieldBytes(b.industry, sizeof b.industry).c_str());
       return Directed(c ? c : byCode(), ascending);
     }
     case 80: {

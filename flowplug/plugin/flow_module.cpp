@@ -7,6 +7,7 @@
 #include "fund_behavior_dlg.h"
 #include "fund_flow_plugin.h"
 #include "messages.h"
+#include "pattern_dlgs.h"
 #include "process.h"
 #include "pool_list_base.h"
 #include "resources.h"
@@ -35,6 +36,7 @@ void RegisterFlowResources() {
     behavior.fontPointSize = 9;
     wp::ui::RegisterDialog(FlowModule(), CFundBehaviorDlg::kTemplateId, behavior);
     RegisterFlowStrings();
+    RegisterPatternDialogs();
     wp::ui::RegisterImage(FlowModule(), CPoolListBase::kTurnRedIcon, ":/flowplug/turn_red.xpm");
     wp::ui::RegisterImage(FlowModule(), CPoolListBase::kTurnGreenIcon, ":/flowplug/turn_green.xpm");
     wp::ui::RegisterImage(FlowModule(), CPoolListBase::kZoomIcon, ":/flowplug/zoom.xpm");
