@@ -65,8 +65,12 @@ CString PoolText(const char* codePageText) {
 }
 
 std::string PoolFieldBytes(const char* field, size_t size) {
-  const std::string_view text = wp::FieldText(field, size);
-  return wp::TruncateBytes(text, text.size());
+  // A field that ends in the first byte of a character: the cut walks the
+  // characters only when there is a byte past the limit, so one is added.
+  std::string text(wp::FieldText(field, size));
+  const size_t length = text.size();
+  text.push_back('\0');
+  return wp::TruncateBytes(text, length);
 }
 
 CString PoolFieldText(const char* field, size_t size) { return CString(wp::FromCodePage(PoolFieldBytes(field, size))); }

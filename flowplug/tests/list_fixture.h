@@ -225,6 +225,19 @@ class ListTest : public ::testing::Test {
     const QColor c = image.pixelColor(x, y);
     return RGB(c.red(), c.green(), c.blue());
   }
+  // Pixels of a colour within the rectangle; text is drawn smoothed, so
+  // each channel may stray a little.
+  static int CountNear(const QImage& image, const RECT& r, COLORREF colour, int tolerance = 40) {
+    int n = 0;
+    for (int y = std::max<int>(r.top, 0); y < std::min<int>(r.bottom, image.height()); ++y)
+      for (int x = std::max<int>(r.left, 0); x < std::min<int>(r.right, image.width()); ++x) {
+        const COLORREF p = Pixel(image, x, y);
+        n += std::abs(GetRValue(p) - GetRValue(colour)) <= tolerance &&
+             std::abs(GetGValue(p) - GetGValue(colour)) <= tolerance &&
+             std::abs(GetBValue(p) - GetBValue(colour)) <= tolerance;
+      }
+    return n;
+  }
   // The state bytes a list saves.
   static std::vector<uint8_t> SavedState(CPoolListBase& list) {
     std::vector<uint8_t> bytes(4096);

@@ -623,10 +623,7 @@ TEST_F(PoolLists, AnEmptyDecisionResultSaysSoAndTheInformationListOnlyAtFirst) {
   decision.Grid().SetCurRow(-1, FALSE);
   const QImage image = GrabGrid(decision);
   const RECT strip = decision.Grid().GetRowsRect(1, 1);
-  int text = 0;
-  for (int x = strip.left; x < strip.right; ++x)
-    for (int y = strip.top; y < strip.bottom; ++y) text += Pixel(image, x, y) == PoolColour(kColourText);
-  EXPECT_GT(text, 20);
+  EXPECT_GT(CountNear(image, strip, PoolColour(kColourText)), 20);
 
   EXPECT_EQ(CellOf(info, 1, 2).code, CELL_NO_SIGNAL_ROW);
   info.SetRows(nullptr, 0);
