@@ -512,14 +512,6 @@ float CalcDayFundFlowAt(uint32_t date, IStockObject* stock) {
 
 // ---- the fund decision ----------------------------------------------------------
 
-float DecisionResultRecord::Float(int field) const {
-  float v;
-  std::memcpy(&v, &words[field - 1], sizeof v);
-  return v;
-}
-
-void DecisionResultRecord::SetFloat(int field, float value) { std::memcpy(&words[field - 1], &value, sizeof value); }
-
 bool CFundAnalyzer::AnalyzeStock(uint32_t t, IStockObject* stock, DecisionResultRecord& r, uint32_t cutOff,
                                  IKDataObject* k) {
   r = DecisionResultRecord();

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "pool_records.h"
+
 struct IKDataObject;
 struct IStkReceiver;
 struct IStockObject;
@@ -87,18 +89,6 @@ static_assert(sizeof(TechSignalRecord) == 24);
 
 float CalcFundActionScoreAt(uint32_t date, IStockObject* stock);
 float CalcDayFundFlowAt(uint32_t date, IStockObject* stock);
-
-// 17 fields; the interface pointer of field 0 is pointer-sized. Fields 1 to
-// 16 are 32-bit words: floats, but field 4 holds two byte flags.
-struct DecisionResultRecord {
-  static constexpr uint32_t kLiftFlag = 0x1;      // 拉升, lowest byte
-  static constexpr uint32_t kFollowFlag = 0x100;  // 跟风, second byte
-  IStockObject* stock = nullptr;
-  uint32_t words[16] = {};
-  float Float(int field) const;
-  void SetFloat(int field, float value);
-  uint32_t Flags() const { return words[3]; }
-};
 
 class CTechAnalyzer {
  public:

@@ -1,12 +1,15 @@
-// The library's module and its resources: the 资金行为分析 dialog layout
-// and the window messages its windows exchange, registered under the
+// The library's module and its resources: the 资金行为分析 dialog layout,
+// the string table, the lists' icons and the window messages its windows exchange, registered under the
 // library's own handle (their ids overlap the terminal's).
 #include <mutex>
 
+#include "flow_strings.h"
 #include "fund_behavior_dlg.h"
 #include "fund_flow_plugin.h"
 #include "messages.h"
+#include "pattern_dlgs.h"
 #include "process.h"
+#include "pool_list_base.h"
 #include "resources.h"
 
 namespace {
@@ -32,6 +35,11 @@ void RegisterFlowResources() {
     behavior.fontFace = "宋体";
     behavior.fontPointSize = 9;
     wp::ui::RegisterDialog(FlowModule(), CFundBehaviorDlg::kTemplateId, behavior);
+    RegisterFlowStrings();
+    RegisterPatternDialogs();
+    wp::ui::RegisterImage(FlowModule(), CPoolListBase::kTurnRedIcon, ":/flowplug/turn_red.xpm");
+    wp::ui::RegisterImage(FlowModule(), CPoolListBase::kTurnGreenIcon, ":/flowplug/turn_green.xpm");
+    wp::ui::RegisterImage(FlowModule(), CPoolListBase::kZoomIcon, ":/flowplug/zoom.xpm");
     for (const char* name : {"WM_CURRENT_STOCK_CHANGED", "UpDown", "SelStkChanged", "EditDone"})
       RegisterWindowMessage(name);
     g_registered = true;

@@ -351,7 +351,7 @@ void CFundFlowPlugin::JoinFinishedWorkers() {
     if (t.joinable()) t.join();
 }
 
-std::string CFundFlowPlugin::GetPoolsIniPath() const {
+std::string FlowPluginFolder() {
   IHostServices* host = Flow().host;
   if (!host) return {};
   IString* folder = CreateStringValue(nullptr);
@@ -359,9 +359,13 @@ std::string CFundFlowPlugin::GetPoolsIniPath() const {
   const char* text = folder->GetString();
   std::string path = wp::FromCodePage(text ? text : "");
   folder->Release();
-  if (path.empty()) return {};
   while (path.size() > 1 && path.back() == '/') path.pop_back();
-  return path + "/Pools.ini";
+  return path;
+}
+
+std::string CFundFlowPlugin::GetPoolsIniPath() const {
+  const std::string folder = FlowPluginFolder();
+  return folder.empty() ? std::string() : folder + "/Pools.ini";
 }
 
 int ReadPoolsInt(const char* section, const char* key, int defaultValue) {

@@ -149,6 +149,10 @@ struct FlowServices {
 };
 FlowServices& Flow();
 
+// The plug-in folder the host names (UTF-8, without a trailing "/"), or
+// empty.
+std::string FlowPluginFolder();
+
 // The library's module handle, under which its resources are registered.
 HINSTANCE FlowModule();
 // Registers the library's resources and window messages under its module;

@@ -4,14 +4,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "clock.h"
 #include "file_handle.h"
+#include "file_list.h"
 #include "messages.h"
 #include "paths.h"
 #include "process.h"
@@ -65,6 +68,22 @@ TEST(Files, FolderChainsAndTheTests) {
   }
   EXPECT_FALSE(FileExists((dir / "missing").c_str()));
   EXPECT_TRUE(DirectoryExists("/"));
+}
+
+TEST(Files, TheExtensionListingFindsPlainFilesInAnyCase) {
+  TempFolder dir;
+  for (const char* name : {"a.for", "X.FOR", "a.b.for", "b.Fo", "forx", ".for", "note.txt"}) Write(dir / name, "", 0644);
+  std::filesystem::create_directory(dir / "folder.for");
+  std::vector<std::string> names = wp::ListFilesWithExtension(dir.path(), ".for");
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{".for", "X.FOR", "a.b.for", "a.for"}));
+  EXPECT_TRUE(wp::ListFilesWithExtension(dir / "missing", ".for").empty());
+  EXPECT_TRUE(wp::ListFilesWithExtension("", ".for").empty());
+
+  // An empty folder is a folder all the same.
+  std::filesystem::create_directory(dir / "empty");
+  EXPECT_TRUE(DirectoryExists((dir / "empty").c_str()));
+  EXPECT_TRUE(wp::ListFilesWithExtension(dir / "empty", ".for").empty());
 }
 
 TEST(Files, DeleteFileRemovesFilesButNoFolders) {
