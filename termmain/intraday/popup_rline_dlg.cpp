@@ -4,6 +4,7 @@
 
 #include "intraday_services.h"
 #include "plugin_api.h"
+#include "quotenet_api.h"
 #include "resources.h"
 #include "rline_chart.h"
 #include "terminal_globals.h"
@@ -11,11 +12,13 @@
 
 namespace {
 
-// The chart until the embeddable chart window is filled in: an intraday
-// chart of the day, simple and in history mode, over the whole window.
+// The chart until the embeddable chart window is filled in: a simple
+// intraday chart of the day over the whole window.
 class CPopupIntradayChart : public CWnd, public IPopupChartWindow {
  public:
-  explicit CPopupIntradayChart(const char* name) { host_.SetName(name); }
+  explicit CPopupIntradayChart(const char* name) : dataMessage_(RegisterWindowMessage(kStkReceiverDataMessage)) {
+    host_.SetName(name);
+  }
   ~CPopupIntradayChart() override {
     if (::IsWindow(m_hWnd)) DestroyWindow();
   }
@@ -24,8 +27,14 @@ class CPopupIntradayChart : public CWnd, public IPopupChartWindow {
     if (!CreateEx(0, AfxRegisterWndClass(0), "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, RECT{0, 0, 1, 1}, parent, id))
       return FALSE;
     host_.SetParentWnd(this);
+    // Simple, on the day it is handed: the day's minutes come back as data
+    // packets, like a view's, and pushes of the live day go by it. (History
+    // mode is the replay's, which takes no data at all.)
     host_.SetSimpleMode(TRUE);
-    host_.SetHistoryMode(TRUE);
+    if (INetAsyncRequest* request = GetNetRequest()) {
+      const int keys[] = {0};
+      request->RegisterReceiver(m_hWnd, keys, 1);
+    }
     return TRUE;
   }
   void SetChartMode(int) override {}
@@ -36,6 +45,20 @@ class CPopupIntradayChart : public CWnd, public IPopupChartWindow {
   }
 
  protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == dataMessage_) {
+      host_.OnData(int(wParam), reinterpret_cast<RcvDataPacket*>(lParam));
+      return 0;
+    }
+    return CWnd::WindowProc(message, wParam, lParam);
+  }
+  void OnDestroy() override {
+    if (INetAsyncRequest* request = GetNetRequest()) {
+      const int keys[] = {0};
+      request->UnregisterReceiver(m_hWnd, keys, 1);
+    }
+    CWnd::OnDestroy();
+  }
   void OnSize(UINT type, int cx, int cy) override {
     CWnd::OnSize(type, cx, cy);
     Fit();
@@ -49,6 +72,7 @@ class CPopupIntradayChart : public CWnd, public IPopupChartWindow {
     GetClientRect(&client);
     host_.Paint(nullptr, client);
   }
+  const UINT dataMessage_;
   CRlineChartHost host_;
 };
 

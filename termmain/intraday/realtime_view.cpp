@@ -39,6 +39,12 @@ bool ValidCount(int n) { return n == 1 || n == 2 || n == 4 || n == 6 || n == 9; 
 CRealTimeView::CRealTimeView()
     : replay_(std::make_unique<CReplayDlg>()), dataMessage_(RegisterWindowMessage(kStkReceiverDataMessage)) {
   for (auto& c : charts_) c = std::make_unique<CRlineChartHost>();
+  // Mapped, not only handled as WM_COMMAND, so that the frame's menus and
+  // accelerators reach them through the active view and show them enabled.
+  for (UINT id : {ID_PREV_STOCK, ID_NEXT_STOCK, ID_CURSOR_LEFT, ID_CURSOR_RIGHT, ID_CURSOR_FIRST, ID_CURSOR_LAST,
+                  ID_ADD_MY_STOCK, ID_FILE_PRINT, ID_FILE_PRINT_DIRECT, ID_FILE_PRINT_PREVIEW})
+    MapCommand(id, [this, id] { RunCommand(id); });
+  MapCommandRange(ID_ADD_GROUP_FIRST, ID_ADD_GROUP_LAST, [this](UINT id) { RunCommand(id); });
 }
 
 CRealTimeView::~CRealTimeView() = default;
@@ -455,18 +461,17 @@ void CRealTimeView::OnKeyDown(UINT key, UINT repeat, UINT flags) {
   CView::OnKeyDown(key, repeat, flags);
 }
 
-BOOL CRealTimeView::OnCommand(WPARAM wParam, LPARAM lParam) {
-  const UINT id = LOWORD(wParam);
+void CRealTimeView::RunCommand(UINT id) {
   switch (id) {
     case ID_PREV_STOCK:
     case ID_NEXT_STOCK:
       OnPrevNextStock(id == ID_NEXT_STOCK);
-      return TRUE;
+      return;
     case ID_CURSOR_LEFT:
     case ID_CURSOR_RIGHT:
       for (int i = 0; i < count_; ++i)
         if (charts_[size_t(i)]->GetViewMode() == 1) charts_[size_t(i)]->MoveCursor(id == ID_CURSOR_LEFT ? -1 : 1, FALSE, FALSE);
-      return TRUE;
+      return;
     case ID_CURSOR_FIRST:
     case ID_CURSOR_LAST:
       for (int i = 0; i < count_; ++i) {
@@ -475,28 +480,25 @@ BOOL CRealTimeView::OnCommand(WPARAM wParam, LPARAM lParam) {
         const int count = c.GetStock()->GetMinute().GetSize();
         c.SelectMinute(count == 0 ? -1 : id == ID_CURSOR_FIRST ? 0 : count - 1, FALSE, FALSE);
       }
-      return TRUE;
+      return;
     case ID_ADD_MY_STOCK:
       OnAddToMyStocks();
-      return TRUE;
+      return;
     case ID_FILE_PRINT:
     case ID_FILE_PRINT_DIRECT: {
       CPrintInfo info;
       info.m_bDirect = id == ID_FILE_PRINT_DIRECT;
       wp::ui::PrintDocument(*this, info);
-      return TRUE;
+      return;
     }
     case ID_FILE_PRINT_PREVIEW:
       wp::ui::RunPrintPreview(*this);
-      return TRUE;
+      return;
     default:
       break;
   }
-  if (id >= ID_ADD_GROUP_FIRST && id <= ID_ADD_GROUP_LAST) {
-    if (count_ == 1) charts_[0]->AddToPlate(int(id - ID_ADD_GROUP_FIRST));
-    return TRUE;
-  }
-  return CView::OnCommand(wParam, lParam);
+  if (id >= ID_ADD_GROUP_FIRST && id <= ID_ADD_GROUP_LAST && count_ == 1)
+    charts_[0]->AddToPlate(int(id - ID_ADD_GROUP_FIRST));
 }
 
 void CRealTimeView::OnAddToMyStocks() {

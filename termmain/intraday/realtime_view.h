@@ -93,12 +93,12 @@ class CRealTimeView : public CView,
   void OnMouseMove(UINT flags, CPoint point) override;
   void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
   BOOL OnEraseBkgnd(CDC*) override { return TRUE; }
-  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
  private:
   void DrawCharts(CDC* dc, const RECT& area);
   void PrintCharts(CDC* dc, const RECT& page);
   void LayoutCharts();
+  void RunCommand(UINT id);
   void OnPrevNextStock(bool next);
   void OnAddToMyStocks();
   void ShowKLine();

@@ -23,6 +23,7 @@
 #include "merge_packet.h"
 #include "minute_char_wnd.h"
 #include "minute_line_wnd.h"
+#include "popup_rline_dlg.h"
 #include "print.h"
 #include "profile.h"
 #include "quote_fixture.h"
@@ -486,6 +487,46 @@ TEST_F(RealTimeRoad, ASimpleChartOnAPastDayShowsThatDayAndIgnoresPushes) {
   RunUntil([] { return false; }, 1500);
   EXPECT_EQ(stock->GetMinute().GetSize(), count);
   EXPECT_EQ(int(CSPTime(stock->GetMinute().ElementAt(count - 1).m_time).ToStockTimeDay()), date);
+}
+
+// The minute line control among a window's descendants.
+CMinuteLineCtrl* LineIn(HWND parent) {
+  CMinuteLineCtrl* found = nullptr;
+  ::EnumChildWindows(
+      parent,
+      [](HWND child, LPARAM out) {
+        auto* line = dynamic_cast<CMinuteLineCtrl*>(CWnd::FromHandlePermanent(child));
+        if (line) *reinterpret_cast<CMinuteLineCtrl**>(out) = line;
+        return line ? FALSE : TRUE;
+      },
+      LPARAM(&found));
+  return found;
+}
+
+TEST_F(RealTimeRoad, ThePopUpMinuteChartReceivesTheDaysMinutesItAskedFor) {
+  ASSERT_NO_FATAL_FAILURE(StartRoad());
+  IStockObject* object = GetStkReceiver()->GetStockByMarketCode(FirstOf(&IsShanghaiShare).c_str());
+  ASSERT_NE(object, nullptr);
+  const int id = int(object->GetStkID());
+  object->Release();
+  CSPTime day(int64_t(CSPTime::GetCurrentTime().GetTime()) - 7 * 86400);
+  while (day.GetDayOfWeek() == 1 || day.GetDayOfWeek() == 7) day = CSPTime(day.GetTime() - 86400);
+  const int date = day.GetYear() * 10000 + day.GetMonth() * 100 + day.GetDay();
+
+  CPopupRlineDlg dlg(&top->wnd);
+  ASSERT_TRUE(dlg.Create());
+  dlg.SetDate(date);
+  dlg.SetStock(id);
+  CMinuteLineCtrl* line = LineIn(dlg.GetSafeHwnd());
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->GetHistoryDate(), date);
+  ASSERT_TRUE(RunUntil([&] { return line->GetPendingRequest() == 0 && line->GetStock()->GetMinute().GetSize() > 0; },
+                       15000))
+      << "the reply reaches the dialog's chart";
+  const CMinute& minutes = line->GetStock()->GetMinute();
+  EXPECT_EQ(int(CSPTime(minutes.ElementAt(0).m_time).ToStockTimeDay()), date);
+  EXPECT_EQ(int(CSPTime(minutes.ElementAt(minutes.GetSize() - 1).m_time).ToStockTimeDay()), date);
+  dlg.DestroyWindow();
 }
 
 TEST_F(RealTimeRoad, APushRepaintsTheCellsOfItsStocksAndNoOther) {

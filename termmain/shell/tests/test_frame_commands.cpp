@@ -96,14 +96,17 @@ int& TechSelectorsOpened() {
 
 // A minute of the day at 14:59 in the first chart's stock, as the reply of
 // a minute request leaves it.
-void GiveFirstChartAMinute() {
+// Two minute records: the chart's cursor counts records.
+void GiveFirstChartMinutes() {
   auto* view = dynamic_cast<CRealTimeView*>(GetStaticDoc()->FindView(RUNTIME_CLASS(CRealTimeView)));
   ASSERT_NE(view, nullptr);
-  minute_t m{};
-  m.m_dwType = 1;
-  m.m_time = int32_t(CSPTime(2026, 12, 17, 14, 59).GetTime());
-  m.m_fNew = 10;
-  view->Chart(0).GetStock()->GetMinute().InsertMinuteSort(m);
+  for (int minute : {31, 32}) {
+    minute_t m{};
+    m.m_dwType = 1;
+    m.m_time = int32_t(CSPTime(2026, 12, 17, 9, minute).GetTime());
+    m.m_fNew = 10;
+    view->Chart(0).GetStock()->GetMinute().InsertMinuteSort(m);
+  }
 }
 
 // What a view shows of what it was handed; the current stock for the two
@@ -316,8 +319,8 @@ TEST_F(FrameCommands, EachCommandMakesItsViewActiveWithWhatTheCommandStandsFor) 
       {ID_KL_WEEK, RUNTIME_CLASS(CGraphView), "kline period 7 corner 金 stock SZHQ000002"},
       {ID_KL_LINE_DELETE, RUNTIME_CLASS(CGraphView), "kline period 6 corner 金 stock SZHQ000002"},
       {ID_KL_TECH_FIRST + 10, RUNTIME_CLASS(CGraphView), "kline period 6 corner 金 stock SZHQ000002"},
-      {ID_RT_END, RUNTIME_CLASS(CRealTimeView), "charts 1 mode 1 cursor 239 stock SZHQ000002",
-       RUNTIME_CLASS(CRealTimeView), &GiveFirstChartAMinute},
+      {ID_RT_END, RUNTIME_CLASS(CRealTimeView), "charts 1 mode 1 cursor 1 stock SZHQ000002",
+       RUNTIME_CLASS(CRealTimeView), &GiveFirstChartMinutes},
       // The intraday layout and modes.
       {ID_RT_CHARTS_4, RUNTIME_CLASS(CRealTimeView), "charts 4 mode 1 stock SZHQ000002"},
       {ID_TB_MULTI_STOCK, RUNTIME_CLASS(CRealTimeView), "charts 9 mode 1 stock SZHQ000002"},
@@ -1089,6 +1092,20 @@ TEST_F(FrameCommands, TheIntradayMenuAddsTheStockToTheFavouritesOrToAGroupTheFra
   ASSERT_EQ(filled.size(), 3u);
   EXPECT_EQ(filled[1], "分组1#34776");
   EXPECT_EQ(filled[2], "分组2#34777");
+
+  // The items reach the intraday view through the frame, which shows them
+  // enabled; the second group gets the chart's stock.
+  Show(RUNTIME_CLASS(CRealTimeView));
+  auto* view = ActiveAs<CRealTimeView>();
+  ASSERT_NE(view, nullptr);
+  for (UINT id : {UINT(ID_ADD_TO_FAVOURITES), 34776u, 34777u, 57607u, 57609u})
+    EXPECT_TRUE(Enabled(id)) << id;
+  CString code;
+  view->GetStockCode(code);
+  ASSERT_FALSE(code.IsEmpty());
+  Command(34777);
+  EXPECT_TRUE(AfxGetPlateStockContainer().ElementAt(1).HasStock(code.GetString()));
+  EXPECT_FALSE(AfxGetPlateStockContainer().ElementAt(0).HasStock(code.GetString()));
 }
 
 // An indicator from outside, known by its name.
