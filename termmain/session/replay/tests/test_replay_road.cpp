@@ -26,6 +26,7 @@
 #include "realtime_view.h"
 #include "replay_clock.h"
 #include "replay_dlg.h"
+#include "replay_state.h"
 #include "signed_on_road.h"
 #include "stock_container.h"
 #include "support.h"
@@ -420,6 +421,23 @@ TEST_F(ReplayRoad, ACustomSpeedOfZeroIsRefusedAndAnotherNamesItsButton) {
   EXPECT_EQ(Dialog().Speed(), -3);
   EXPECT_EQ(Dialog().SelectedSpeedButton(), int(CReplayDlg::IDC_SPEED_CUSTOM));
   EXPECT_EQ(std::string(Text(CReplayDlg::IDC_SPEED_CUSTOM).GetString()), "1/3");
+
+  // The state record holds the speed, its button, the day and the stock,
+  // and a fresh dialog takes them.
+  void* state = nullptr;
+  ASSERT_EQ(Dialog().QueryInterface(IID_IPersistState, &state), S_OK);
+  BYTE record[kReplayStateSize] = {};
+  EXPECT_EQ(static_cast<IPersistState*>(state)->SaveState(record, kReplayStateSize - 1), -1);
+  ASSERT_EQ(static_cast<IPersistState*>(state)->SaveState(record, sizeof record), kReplayStateSize);
+  CReplayDlg fresh;
+  EXPECT_TRUE(fresh.LoadState(record, sizeof record, FALSE));
+  EXPECT_EQ(fresh.Speed(), 1) << "not applied";
+  EXPECT_FALSE(fresh.LoadState(record, kReplayStateSize - 1, TRUE)) << "the code runs past the end";
+  ASSERT_TRUE(fresh.LoadState(record, sizeof record, TRUE));
+  EXPECT_EQ(fresh.Speed(), -3);
+  EXPECT_EQ(fresh.SelectedSpeedButton(), int(CReplayDlg::IDC_SPEED_CUSTOM));
+  EXPECT_EQ(fresh.ReplayDate(), kMonday);
+  EXPECT_EQ(std::string(fresh.Code().GetString()), code);
 }
 
 }  // namespace
