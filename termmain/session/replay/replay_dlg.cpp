@@ -74,8 +74,8 @@ void RegisterReplayDialogs() {
     DialogTemplate t;
     // The real title comes with the stock and the day.
     t.caption = "浦发银行（600000） 2011年1月4日 星期二 PageUp/PageDown 前后日";
-    t.cx = 560;
-    t.cy = 330;
+    t.cx = 600;
+    t.cy = 420;
     t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME;
     t.items = {
         DialogItem("Static", "日期：", -1, 4, 6, 24, 10),
@@ -101,11 +101,11 @@ void RegisterReplayDialogs() {
         DialogItem("Button", "后一秒", D::IDC_NEXT_SECOND, 142, 21, 36, 13, kButton),
         DialogItem("Button", "暂停", D::IDC_PAUSE, 186, 21, 30, 13, kButton),
         DialogItem("Button", "开始", D::IDC_PLAY, 218, 21, 30, 13, kButton),
-        DialogItem("msctls_trackbar32", "", D::IDC_SLIDER, 254, 21, 254, 14, TBS_HORZ | TBS_NOTICKS | WS_TABSTOP),
-        DialogItem("Static", "9:30:00", D::IDC_TIME, 512, 23, 44, 10),
+        DialogItem("msctls_trackbar32", "", D::IDC_SLIDER, 254, 21, 290, 14, TBS_HORZ | TBS_NOTICKS | WS_TABSTOP),
+        DialogItem("Static", "9:30:00", D::IDC_TIME, 550, 23, 44, 10),
         // Where the chart begins and where the bottom strip lies.
-        DialogItem("Static", "", D::IDC_CHART_ANCHOR, 0, 39, 560, 1, 0, 0, false),
-        DialogItem("Static", "", D::IDC_STRIP_ANCHOR, 0, 314, 560, 16, 0, 0, false),
+        DialogItem("Static", "", D::IDC_CHART_ANCHOR, 0, 39, 600, 1, 0, 0, false),
+        DialogItem("Static", "", D::IDC_STRIP_ANCHOR, 0, 404, 600, 16, 0, 0, false),
     };
     wp::ui::RegisterDialog(nullptr, D::IDD, t);
 
