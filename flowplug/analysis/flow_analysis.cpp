@@ -31,6 +31,7 @@ std::vector<uint8_t> CopyRecords(IStockObject* stock, int kind, size_t size, int
   *count = 0;
   if (!stock) return {};
   int n = 0;
+  CStockLockGuard hold(stock);
   const void* data = stock->LoadData(kind, int(size), &n);
   if (!data || n <= 0) return {};
   const auto* bytes = static_cast<const uint8_t*>(data);

@@ -294,8 +294,14 @@ IKDataObject* CFundFlowPlugin::GetDayKData(IStockObject* stock) {
   std::lock_guard<std::mutex> lock(kdataLock_);
   auto it = kdata_.find(stock);
   if (it != kdata_.end()) return it->second;
-  stock->PrepareData2();
-  IKDataObject* k = stock->GetKData(kDayPeriod);
+  // The workers read the bars while the stock's own series may be filled
+  // again: they get a copy made under the stock's lock.
+  IKDataObject* k = nullptr;
+  {
+    CStockLockGuard hold(stock);
+    stock->PrepareData2();
+    k = hold.Lock() ? hold.Lock()->CopyKData(kDayPeriod) : stock->GetKData(kDayPeriod);
+  }
   kdata_.emplace(stock, k);
   return k;
 }

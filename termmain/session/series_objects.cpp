@@ -87,6 +87,8 @@ void Distribute(CostDistribution& out, int first, int lowest, double threshold, 
 }  // namespace
 
 CKDataObject::CKDataObject(CKData* series, CStockObject* stock) : s_(series), stock_(stock) {}
+CKDataObject::CKDataObject(std::unique_ptr<CKData> copy, CStockObject* stock)
+    : copy_(std::move(copy)), s_(copy_.get()), stock_(stock) {}
 
 CKDataObject::~CKDataObject() {
   if (day_) day_->Release();
@@ -117,7 +119,8 @@ float CKDataObject::Divisor(int i) const {
 }
 
 IKDataObject* CKDataObject::DaySeries() {
-  if (!day_ && stock_) day_ = stock_->GetKData(CKData::ktypeDay);
+  // A copy reads the day bars of its moment, not the moving series.
+  if (!day_ && stock_) day_ = copy_ ? stock_->CopyKData(CKData::ktypeDay) : stock_->GetKData(CKData::ktypeDay);
   return day_;
 }
 

@@ -3,6 +3,7 @@
 // their last Release and must not outlive the receiver.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "index_market_data.h"
@@ -15,6 +16,8 @@ class CStockObject;
 class CKDataObject final : public IKDataObject {
  public:
   CKDataObject(CKData* series, CStockObject* stock);
+  // Over a copy of the bars that the object owns, which no fill moves.
+  CKDataObject(std::unique_ptr<CKData> copy, CStockObject* stock);
   HRESULT QueryInterface(REFIID iid, void** out) override;
   ULONG AddRef() override { return refs_.AddRef(); }
   ULONG Release() override;
@@ -80,6 +83,7 @@ class CKDataObject final : public IKDataObject {
   IKDataObject* DaySeries();
 
   wp::RefCount refs_{1};
+  std::unique_ptr<CKData> copy_;
   CKData* s_;
   CStockObject* stock_;  // no reference held: the receiver keeps it
   std::vector<CostDistribution> cache_;

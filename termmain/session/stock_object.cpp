@@ -54,11 +54,14 @@ CStockObject::CStockObject(const CStockInfo& info) : info_(info) { stock_.SetSto
 
 HRESULT CStockObject::QueryInterface(REFIID iid, void** out) {
   if (!out) return E_POINTER;
-  if (iid != IID_IStockObject && iid != IID_IUnknown) {
+  if (iid == IID_IStockObject || iid == IID_IUnknown) {
+    *out = static_cast<IStockObject*>(this);
+  } else if (iid == IID_IStockLock) {
+    *out = static_cast<IStockLock*>(this);
+  } else {
     *out = nullptr;
     return E_NOINTERFACE;
   }
-  *out = static_cast<IStockObject*>(this);
   AddRef();
   return S_OK;
 }
@@ -81,6 +84,7 @@ void CStockObject::SetLatestRecord(int kind, const uint8_t* record) {
   std::vector<uint8_t>* slot = LatestSlot(kind);
   const size_t size = LatestSize(kind);
   if (!slot || !record || size == 0) return;
+  std::lock_guard hold(lock_);
   bool replace = slot->empty();
   if (!replace) {
     const uint8_t* old = slot->data();
@@ -97,13 +101,17 @@ void CStockObject::SetLatestRecord(int kind, const uint8_t* record) {
 }
 
 void CStockObject::MarketOpenClear() {
+  std::lock_guard hold(lock_);
   info_.MarketOpenClear();
   stock_.Clear();
   for (auto& slot : latest_) slot.clear();
 }
 
+// The record handed out stays the caller's to read only while it holds the
+// lock: the next push replaces it.
 const void* CStockObject::GetLatestRecord(int kind, int recordSize, int* found) {
   if (found) *found = 0;
+  std::lock_guard hold(lock_);
   std::vector<uint8_t>* slot = LatestSlot(kind);
   if (!slot || recordSize <= 0 || size_t(recordSize) != LatestSize(kind) || !LatestIsSet(kind, *slot)) return nullptr;
   if (found) *found = 1;
@@ -111,11 +119,13 @@ const void* CStockObject::GetLatestRecord(int kind, int recordSize, int* found) 
 }
 
 BOOL CStockObject::PrepareData(int ktype) {
+  std::lock_guard hold(lock_);
   stock_.SetStockMarketCode(info_.GetMarket(), info_.GetStockCode());
   return AfxPrepareStockData(AfxGetDB(), &stock_, ktype, 3, 1, 1, 1) ? TRUE : FALSE;
 }
 
 BOOL CStockObject::PrepareData2() {
+  std::lock_guard hold(lock_);
   stock_.SetStockMarketCode(info_.GetMarket(), info_.GetStockCode());
   return AfxPrepareStockData2(AfxGetDB(), &stock_, CKData::ktypeDay, 3, 1, 1, 1) ? TRUE : FALSE;
 }
@@ -154,6 +164,7 @@ static bool SeriesOf(CStock& stock, const std::vector<uint8_t>& latestFlow, int 
 
 const void* CStockObject::LoadData(int kind, int recordSize, int* count) {
   if (count) *count = 0;
+  std::lock_guard hold(lock_);
   RecordArray a;
   bool fromDatabase = false;
   const std::vector<uint8_t>& flow = *LatestSlot(DATAKIND_FUNDFLOW_MIN);
@@ -176,7 +187,14 @@ const void* CStockObject::LoadData(int kind, int recordSize, int* count) {
 
 IKDataObject* CStockObject::GetKData(int period) {
   if (!CKData::IsValidKType(period)) period = CKData::ktypeDay;
+  std::lock_guard hold(lock_);
   return new CKDataObject(&stock_.GetKData(period), this);
+}
+
+IKDataObject* CStockObject::CopyKData(int period) {
+  if (!CKData::IsValidKType(period)) period = CKData::ktypeDay;
+  std::lock_guard hold(lock_);
+  return new CKDataObject(std::make_unique<CKData>(stock_.GetKData(period)), this);
 }
 
 IStockRecordList* CStockObject::GetExRightsList() { return new CStockRecordList(&stock_.GetDrTqData()); }

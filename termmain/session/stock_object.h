@@ -5,12 +5,16 @@
 
 #include <array>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "stock.h"
 #include "stock_objects.h"
 
-class CStockObject final : public IStockObject {
+// The receiver's stock objects are read from the user-interface thread and
+// from the plug-in's workers: every fill of the series and every change of
+// the latest records takes the object's lock (IStockLock).
+class CStockObject final : public IStockObject, public IStockLock {
  public:
   static constexpr int kLatestKinds[] = {7, 32, 35, 48, 50, 55, 68};
 
@@ -70,6 +74,10 @@ class CStockObject final : public IStockObject {
   uint32_t GetStkID() override { return info_.GetStkID(); }
   float GetInfoNumber() override { return info_.GetInfoNumber(); }
 
+  void LockStock() override { lock_.lock(); }
+  void UnlockStock() override { lock_.unlock(); }
+  IKDataObject* CopyKData(int period) override;
+
   // The receiver's side.
   CStockInfo& Info() { return info_; }
   CStock& Stock() { return stock_; }
@@ -87,6 +95,7 @@ class CStockObject final : public IStockObject {
   std::vector<uint8_t>* LatestSlot(int kind);
 
   wp::RefCount refs_{1};
+  std::recursive_mutex lock_;
   CStockInfo info_;
   CStock stock_;
   std::vector<uint8_t> latest_[std::size(kLatestKinds)];

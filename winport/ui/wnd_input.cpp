@@ -89,10 +89,10 @@ void StartHoverTimer(WindowImpl& w) {
       t->trackHover = false;
       QPoint c = t->ClientOfScreen(Input().lastScreenPos);
       UINT keys = 0;
-      if (GetKeyState(VK_LBUTTON) < 0) keys |= MK_LBUTTON;
-      if (GetKeyState(VK_RBUTTON) < 0) keys |= MK_RBUTTON;
-      if (GetKeyState(VK_SHIFT) < 0) keys |= MK_SHIFT;
-      if (GetKeyState(VK_CONTROL) < 0) keys |= MK_CONTROL;
+      if (GetAsyncKeyState(VK_LBUTTON) < 0) keys |= MK_LBUTTON;
+      if (GetAsyncKeyState(VK_RBUTTON) < 0) keys |= MK_RBUTTON;
+      if (GetAsyncKeyState(VK_SHIFT) < 0) keys |= MK_SHIFT;
+      if (GetAsyncKeyState(VK_CONTROL) < 0) keys |= MK_CONTROL;
       Post(h, WM_MOUSEHOVER, keys, MAKELPARAM(WORD(c.x()), WORD(c.y())));
     });
   }
@@ -297,22 +297,71 @@ using PendingKey = InputState::PendingKey;
 
 bool IsKeyMessage(UINT m) { return m == WM_KEYDOWN || m == WM_KEYUP || m == WM_SYSKEYDOWN || m == WM_SYSKEYUP; }
 
-bool SameKey(const PendingKey& k, const MSG& m) {
-  return (k.target ? k.target : k.origin) == m.hwnd && k.message == m.message && k.wParam == m.wParam &&
-         k.lParam == m.lParam;
+// A key not read yet is found by the window it came to; one read by the
+// window it went to. Two presses of one key look alike, so the two are
+// never mixed: translating a key read must not take a later one's place.
+std::deque<PendingKey>::iterator FindKey(const MSG& m, bool read) {
+  auto& keys = Input().pendingKeys;
+  return std::find_if(keys.begin(), keys.end(), [&](const PendingKey& k) {
+    return (read ? k.target == m.hwnd : (!k.target && k.origin == m.hwnd)) && k.message == m.message &&
+           k.wParam == m.wParam && k.lParam == m.lParam;
+  });
 }
 
-std::deque<PendingKey>::iterator FindKey(const MSG& m) {
-  auto& keys = Input().pendingKeys;
-  return std::find_if(keys.begin(), keys.end(), [&](const PendingKey& k) { return SameKey(k, m); });
+bool IsModifierKey(WPARAM vk) {
+  switch (vk) {
+    case VK_SHIFT: case VK_LSHIFT: case VK_RSHIFT:
+    case VK_CONTROL: case VK_LCONTROL: case VK_RCONTROL:
+    case VK_MENU: case VK_LMENU: case VK_RMENU: return true;
+    default: return false;
+  }
+}
+
+void SetRead(int vk, bool down) {
+  BYTE& k = Input().readKeys[vk & 0xFF];
+  if (down) {
+    if (!(k & 0x80)) k ^= 0x01;
+    k |= 0x80;
+  } else {
+    k &= ~0x80;
+  }
+}
+
+// GetKeyState answers for the input read so far, not for what the desktop
+// has sent since: a key typed with Shift held is handled with Shift held,
+// however far behind the queue is read. A key that is no modifier carries
+// the modifiers of its moment, which also covers a modifier pressed while
+// another program had the keyboard.
+void NoteKeyRead(const MSG& msg, const Qt::KeyboardModifiers* mods) {
+  const bool down = msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN;
+  SetRead(int(msg.wParam), down);
+  if (!mods || IsModifierKey(msg.wParam)) return;
+  const bool shift = *mods & Qt::ShiftModifier, control = *mods & Qt::ControlModifier, alt = *mods & Qt::AltModifier;
+  for (int vk : {VK_SHIFT, VK_LSHIFT}) SetRead(vk, shift);
+  for (int vk : {VK_CONTROL, VK_LCONTROL}) SetRead(vk, control);
+  for (int vk : {VK_MENU, VK_LMENU}) SetRead(vk, alt);
+}
+
+// A mouse message read tells the buttons and modifiers of its moment.
+void NoteMouseRead(const MSG& msg) {
+  const UINT keys = msg.message == WM_MOUSEWHEEL ? LOWORD(msg.wParam) : UINT(msg.wParam);
+  SetRead(VK_LBUTTON, keys & MK_LBUTTON);
+  SetRead(VK_RBUTTON, keys & MK_RBUTTON);
+  SetRead(VK_MBUTTON, keys & MK_MBUTTON);
+  for (int vk : {VK_SHIFT, VK_LSHIFT}) SetRead(vk, keys & MK_SHIFT);
+  for (int vk : {VK_CONTROL, VK_LCONTROL}) SetRead(vk, keys & MK_CONTROL);
 }
 
 // A key read from the queue goes to its window now; the hosted control
 // there keeps it for the replay. Only a key-down with characters stays
 // pending, for TranslateMessage.
 void RouteKey(MSG& msg) {
-  auto it = FindKey(msg);
-  if (it == Input().pendingKeys.end() || it->target) return;
+  auto it = FindKey(msg, false);
+  if (it == Input().pendingKeys.end()) {
+    NoteKeyRead(msg, nullptr);
+    return;
+  }
+  NoteKeyRead(msg, &it->mods);
   const HWND target = KeyTarget(it->origin);
   it->target = target;
   msg.hwnd = target;
@@ -325,7 +374,7 @@ void RouteKey(MSG& msg) {
 // already read were consumed or read without translation: they are gone.
 size_t TranslateKey(const MSG* msg, char16_t* chars, size_t capacity) {
   auto& keys = Input().pendingKeys;
-  auto it = FindKey(*msg);
+  auto it = FindKey(*msg, true);
   if (it == keys.end()) return 0;
   const QString text = it->text;
   keys.erase(std::remove_if(keys.begin(), it, [](const PendingKey& k) { return k.target != 0; }), std::next(it));
@@ -338,7 +387,7 @@ size_t TranslateKey(const MSG* msg, char16_t* chars, size_t capacity) {
 }
 
 void ForgetConsumedKey(const MSG& msg) {
-  auto it = FindKey(msg);
+  auto it = FindKey(msg, true);
   if (it != Input().pendingKeys.end()) Input().pendingKeys.erase(it);
   DropHostedKey(msg.hwnd, msg.message, msg.wParam);
 }
@@ -424,7 +473,10 @@ BOOL PreTranslateInput(MSG* msg) {
   bool input = (m >= WM_KEYFIRST && m <= WM_KEYLAST) || (m >= WM_MOUSEFIRST && m <= WM_MOUSELAST) ||
                (m >= WM_NCMOUSEMOVE && m <= WM_NCRBUTTONUP);
   if (!input) return FALSE;
-  if (m >= WM_MOUSEFIRST && m <= WM_MOUSELAST) RelayToToolTips(*msg);
+  if (m >= WM_MOUSEFIRST && m <= WM_MOUSELAST) {
+    NoteMouseRead(*msg);
+    RelayToToolTips(*msg);
+  }
   if (IsKeyMessage(m)) RouteKey(*msg);
   const MSG original = *msg;
   BOOL consumed;
@@ -728,11 +780,11 @@ BOOL TrackMouseEvent(TRACKMOUSEEVENT* track) {
 BOOL _TrackMouseEvent(TRACKMOUSEEVENT* track) { return TrackMouseEvent(track); }
 
 SHORT GetKeyState(int key) {
-  BYTE s = Input().keys[key & 0xFF];
+  BYTE s = Input().readKeys[key & 0xFF];
   return SHORT(((s & 0x80) ? 0x8000 : 0) | (s & 0x01));
 }
 
-SHORT GetAsyncKeyState(int key) { return SHORT(GetKeyState(key) & 0x8000); }
+SHORT GetAsyncKeyState(int key) { return SHORT((Input().keys[key & 0xFF] & 0x80) ? 0x8000 : 0); }
 
 BOOL GetCursorPos(POINT* point) {
   if (!point) return FALSE;

@@ -197,7 +197,8 @@ struct InputState {
   QPoint lastScreenPos;
   DWORD lastMessagePos = 0;
   LONG lastMessageTime = 0;
-  BYTE keys[256] = {};
+  BYTE keys[256] = {};      // as the desktop's events left them (GetAsyncKeyState)
+  BYTE readKeys[256] = {};  // as the input messages read so far left them (GetKeyState)
   CWnd* mainWnd = nullptr;
   // Each key message posted and not yet read, oldest first, with what Qt
   // said of the key: when read it goes to the focus window of that moment,

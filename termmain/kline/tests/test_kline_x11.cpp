@@ -125,7 +125,8 @@ TEST_F(KLineOnX11, TheChartIsPaintedToTheScreenAndKeysTypedThroughTheServerMoveA
   // Shift+Left pages back in the view's keys.
   const int cursor = g.GetCursor(), visible = g.GetLastBar() - g.GetFirstBar();
   ASSERT_TRUE(Xdotool({"key", "shift+Left"}));
-  EXPECT_TRUE(Wait([&] { return g.GetCursor() == cursor - (visible - 5); }, 5000)) << g.GetCursor();
+  EXPECT_TRUE(Wait([&] { return g.GetCursor() == cursor - (visible - 5); }, 5000))
+      << g.GetCursor() << " from " << cursor << ", " << visible << " bars shown, now " << g.GetLastBar() - g.GetFirstBar();
   // The five-minute chart of the same stock.
   g.SetPeriod(CKData::ktypeMin5);
   Wait([&] { return g.GetStock()->GetKData(CKData::ktypeMin5).GetSize() > 60; }, 15000);

@@ -67,6 +67,49 @@ struct IKDataObject : IUnknown {
   virtual ~IKDataObject() = default;
 };
 
+// The lock of one stock object's series and latest records, reached by
+// QueryInterface on the stock object. The host's own fills and merges take
+// it; code on another thread holds it over a call that fills a series
+// (LoadData, PrepareData2, GetKData) and over its copy of what the call
+// handed out. It is re-entrant.
+constexpr IID IID_IStockLock = wp::MakeGuid("{BFB99DB9-8D9B-43DE-B6C4-D32906F3EEFA}");
+
+struct IStockLock : IUnknown {
+  virtual void LockStock() = 0;
+  virtual void UnlockStock() = 0;
+  // A K-line object over a copy of the period's bars as they stand now,
+  // which the caller reads without the lock while the stock's own series
+  // moves on.
+  virtual IKDataObject* CopyKData(int period) = 0;
+
+ protected:
+  virtual ~IStockLock() = default;
+};
+
+// Holds a stock object's lock for a scope. A stock object without one (a
+// test double) is read as it is.
+class CStockLockGuard {
+ public:
+  explicit CStockLockGuard(IStockObject* stock) {
+    void* face = nullptr;
+    if (stock && stock->QueryInterface(IID_IStockLock, &face) == S_OK && face) {
+      lock_ = static_cast<IStockLock*>(face);
+      lock_->LockStock();
+    }
+  }
+  ~CStockLockGuard() {
+    if (!lock_) return;
+    lock_->UnlockStock();
+    lock_->Release();
+  }
+  CStockLockGuard(const CStockLockGuard&) = delete;
+  CStockLockGuard& operator=(const CStockLockGuard&) = delete;
+  IStockLock* Lock() const { return lock_; }
+
+ private:
+  IStockLock* lock_ = nullptr;
+};
+
 struct IMinuteObject : IUnknown {
   virtual int GetSize() = 0;
   virtual int GetAt(int index, minute_t* out) = 0;

@@ -783,6 +783,38 @@ TEST(Windows, AKeyDownThatAPreTranslationTakesMakesNoCharacterAndTheOthersKeepTh
       << "each character right after its key";
 }
 
+namespace {
+// Notes the modifiers GetKeyState gives while each key-down is handled.
+class ModifierRecorder : public Recorder {
+ public:
+  std::vector<std::pair<WPARAM, int>> downs;  // key, 1 shift | 2 control
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_KEYDOWN && wParam != VK_SHIFT && wParam != VK_CONTROL)
+      downs.push_back({wParam, (GetKeyState(VK_SHIFT) < 0 ? 1 : 0) | (GetKeyState(VK_CONTROL) < 0 ? 2 : 0)});
+    return Recorder::WindowProc(message, wParam, lParam);
+  }
+};
+}  // namespace
+
+TEST(Windows, AKeyIsHandledWithTheModifiersOfItsMomentHoweverLateTheQueueIsRead) {
+  ModifierRecorder top;
+  ASSERT_TRUE(top.Make(nullptr, CRect(0, 0, 200, 100), 0, WS_POPUP | WS_VISIBLE));
+  top.SetFocus();
+  QWidget* w = wp::ui::WidgetOf(top.m_hWnd);
+  // Shift pressed, Left typed, Shift let go, then a plain Left and a
+  // Left with Control: all of it in before the first key is read.
+  QTest::keyPress(w, Qt::Key_Shift);
+  QTest::keyClick(w, Qt::Key_Left, Qt::ShiftModifier);
+  QTest::keyRelease(w, Qt::Key_Shift);
+  QTest::keyClick(w, Qt::Key_Left);
+  QTest::keyClick(w, Qt::Key_Left, Qt::ControlModifier);
+  EXPECT_GE(GetAsyncKeyState(VK_SHIFT), 0) << "the desktop's Shift is up already";
+  Pump();
+  EXPECT_EQ(top.downs, (std::vector<std::pair<WPARAM, int>>{{VK_LEFT, 1}, {VK_LEFT, 0}, {VK_LEFT, 2}}));
+  EXPECT_GE(GetKeyState(VK_SHIFT), 0);
+  EXPECT_GE(GetKeyState(VK_CONTROL), 0);
+}
+
 TEST(Windows, KeysComeToTheFocusWindowOfTheActiveWindowWhereverTheDesktopDeliversThem) {
   Recorder first;
   ASSERT_TRUE(first.Make(nullptr, CRect(0, 0, 200, 100), 0, WS_POPUP | WS_VISIBLE));
