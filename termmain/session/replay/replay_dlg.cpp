@@ -31,11 +31,11 @@ constexpr char kDateRangeText[] = "只能重放2011年1月1日以后到当前行
 constexpr char kSpeedCaption[] = "重放速率设置";
 
 // The controls EnableControls switches, in this order.
-constexpr UINT kControls[] = {CReplayDlg::IDC_START,       CReplayDlg::IDC_END,         1139, 1140, 1141, 1142, 1143,
-                              1144,                        1145,                        1146, CReplayDlg::IDC_PREV_TRADE,
-                              CReplayDlg::IDC_NEXT_TRADE,  CReplayDlg::IDC_PREV_SECOND, CReplayDlg::IDC_NEXT_SECOND,
-                              CReplayDlg::IDC_PAUSE,       CReplayDlg::IDC_PLAY,        CReplayDlg::IDC_SLIDER,
-                              CReplayDlg::IDC_GO,          CReplayDlg::IDC_DATE};
+constexpr UINT kControls[] = {
+    CReplayDlg::IDC_START,       CReplayDlg::IDC_END,         1139, 1140, 1141, 1142, 1143, 1144, 1145, 1146,
+    CReplayDlg::IDC_PREV_TRADE,  CReplayDlg::IDC_NEXT_TRADE,  CReplayDlg::IDC_PREV_SECOND,
+    CReplayDlg::IDC_NEXT_SECOND, CReplayDlg::IDC_PAUSE,       CReplayDlg::IDC_PLAY,
+    CReplayDlg::IDC_SLIDER,      CReplayDlg::IDC_GO,          CReplayDlg::IDC_DATE};
 
 constexpr int kButtonSpeeds[] = {1, 2, 4, 8, -2, -4, -8};
 
@@ -198,14 +198,20 @@ BOOL CReplayDlg::LoadState(const BYTE* buffer, int size, BOOL apply) {
   ReplayState state;
   if (!LoadReplayState(buffer, size, &state)) return FALSE;
   if (!apply) return TRUE;
+  if (playing_) Pause();
   speedButton_ = int(state.speedButton);
   speed_ = state.speed;
   engine_.SetCursor(state.cursor);
-  playing_ = state.playing ? TRUE : FALSE;
   start_ = state.start;
   end_ = state.end;
   date_ = state.date;
   code_ = state.code.c_str();
+  if (::IsWindow(m_hWnd)) {
+    if (speedButton_ == int(IDC_SPEED_CUSTOM)) SetDlgItemText(IDC_SPEED_CUSTOM, ReplayCustomSpeedText(speed_));
+    if (speedButton_ >= int(IDC_SPEED_NORMAL) && speedButton_ <= int(IDC_SPEED_CUSTOM)) SelectSpeedButton(speedButton_);
+    // A play runs only with its timer.
+    if (state.playing) StartPlay(FALSE);
+  }
   return TRUE;
 }
 

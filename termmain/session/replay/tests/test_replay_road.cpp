@@ -438,6 +438,20 @@ TEST_F(ReplayRoad, ACustomSpeedOfZeroIsRefusedAndAnotherNamesItsButton) {
   EXPECT_EQ(fresh.SelectedSpeedButton(), int(CReplayDlg::IDC_SPEED_CUSTOM));
   EXPECT_EQ(fresh.ReplayDate(), kMonday);
   EXPECT_EQ(std::string(fresh.Code().GetString()), code);
+
+  // A record that plays starts the play timer in a shown dialog.
+  ReplayState playing;
+  ASSERT_TRUE(LoadReplayState(record, sizeof record, &playing));
+  playing.playing = 1;
+  playing.speed = 8;
+  playing.speedButton = CReplayDlg::IDC_SPEED_NORMAL + 3;
+  ASSERT_EQ(SaveReplayState(playing, record, sizeof record), kReplayStateSize);
+  ASSERT_TRUE(Dialog().LoadState(record, sizeof record, TRUE));
+  EXPECT_TRUE(Dialog().IsPlaying());
+  EXPECT_FALSE(Enabled(CReplayDlg::IDC_PLAY));
+  EXPECT_EQ(Dialog().SelectedSpeedButton(), int(CReplayDlg::IDC_SPEED_NORMAL + 3));
+  Click(CReplayDlg::IDC_PAUSE);
+  EXPECT_FALSE(Dialog().IsPlaying());
 }
 
 }  // namespace
