@@ -338,6 +338,11 @@ TEST_F(ReplayRoad, APastDayPlaysIntoTheChartAsTheServerSentItAndLeavesTheLiveQuo
   EXPECT_EQ(Dialog().Engine().Cursor(), replay::kStartCursor);
   EXPECT_GT(recorder->byId.size(), mark);
   EXPECT_EQ(Stock().GetReport().GetSize(), 0);
+  ASSERT_TRUE(WaitLoaded());
+  mark = recorder->byId.size();
+  EXPECT_TRUE(Dialog().PreTranslateMessage(&key)) << "the key is taken";
+  EXPECT_EQ(Dialog().ReplayDate(), kMonday) << "no day after the trade date";
+  EXPECT_EQ(recorder->byId.size(), mark);
   MSG back{Dialog().m_hWnd, WM_KEYDOWN, VK_PRIOR, 0};
   EXPECT_TRUE(Dialog().PreTranslateMessage(&back));
   EXPECT_EQ(Dialog().ReplayDate(), kFriday);
