@@ -366,6 +366,23 @@ TEST_F(ReplayRoad, AClosedDialogWithRepliesPendingLoadsTheDayAgainAndALoadedOneD
   EXPECT_GT(recorder->byId.size(), mark) << "the day loads again";
   ASSERT_TRUE(WaitLoaded());
 
+  // The chart fills the width from the anchor down to the strip of 30
+  // pixels, also after a resize.
+  Dialog().MoveWindow(0, 0, 1000, 700, TRUE);
+  Pump();
+  RECT client{}, anchor{}, chart{};
+  Dialog().GetClientRect(&client);
+  Dialog().GetDlgItem(CReplayDlg::IDC_CHART_ANCHOR)->GetWindowRect(&anchor);
+  Dialog().ScreenToClient(&anchor);
+  ASSERT_NE(Dialog().Chart().Window(), nullptr);
+  Dialog().Chart().Window()->GetWindowRect(&chart);
+  Dialog().ScreenToClient(&chart);
+  EXPECT_EQ(chart.left, 0);
+  EXPECT_EQ(chart.right, client.right);
+  EXPECT_EQ(chart.top, anchor.top);
+  EXPECT_EQ(chart.bottom, client.bottom - 31);
+  EXPECT_FALSE(Dialog().GetDlgItem(CReplayDlg::IDC_CHART_ANCHOR)->IsWindowVisible()) << "the anchors stay hidden";
+
   // Loaded: hiding and showing again asks nothing.
   Dialog().SendMessage(WM_CLOSE);
   EXPECT_FALSE(view->IsReplayShown());
