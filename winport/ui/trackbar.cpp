@@ -174,6 +174,8 @@ LRESULT SliderProc(WindowImpl& w, UINT message, WPARAM wParam, LPARAM lParam) {
     d.lower = lower;
     d.upper = std::max(lower, upper);
     d.pos = std::clamp(d.pos, d.lower, d.upper);
+    // As the platform's slider: a new range makes the page a fifth of it.
+    d.page = std::max(1, (d.upper - d.lower) / 5);
     if (redraw) Repaint(w);
   };
   switch (message) {

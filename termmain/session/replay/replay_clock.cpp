@@ -1,6 +1,7 @@
 #include "replay_clock.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace replay {
 
@@ -17,16 +18,17 @@ unsigned NextTime(unsigned& cursor, int step) {
   if (step < 0) {
     if (cursor <= kOpen) return kNoTime;
     if (cursor > kMorningClose && cursor <= kAfternoonOpen) cursor = kMorningClose;
-    const unsigned next = ClockOfSeconds(static_cast<long long>(ClockSeconds(cursor)) + step);
-    return std::max(next, kOpen);
+    // Limited in seconds: a day's worth of step must not wrap the clock.
+    const long long next = static_cast<long long>(ClockSeconds(cursor)) + step;
+    return next <= ClockSeconds(kOpen) ? kOpen : ClockOfSeconds(next);
   }
   if (cursor == kClose) return kNoTime;
   if (cursor > kMorningClose && cursor < kAfternoonOpen)
     cursor = kAfternoonOpen;
   else if (cursor < kOpen)
     cursor = kOpen;
-  const unsigned next = ClockOfSeconds(static_cast<long long>(ClockSeconds(cursor)) + step);
-  return std::min(next, kClose);
+  const long long next = static_cast<long long>(ClockSeconds(cursor)) + step;
+  return next >= ClockSeconds(kClose) ? kClose : ClockOfSeconds(next);
 }
 
 unsigned SliderClock(int position) {
@@ -43,7 +45,8 @@ int SliderPosition(unsigned clock) {
 }
 
 int TimerPeriod(int speed) {
-  if (speed < 1) return (speed == 0 ? 1 : -speed) * 1000;
+  // A custom speed may be any integer: the period stays a positive int.
+  if (speed < 1) return int(std::min<long long>((speed == 0 ? 1 : -static_cast<long long>(speed)) * 1000, INT_MAX));
   if (speed <= 2 || speed % 2 != 0) return 1000;
   return 500;
 }

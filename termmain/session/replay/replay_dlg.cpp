@@ -31,11 +31,11 @@ constexpr char kDateRangeText[] = "只能重放2011年1月1日以后到当前行
 constexpr char kSpeedCaption[] = "重放速率设置";
 
 // The controls EnableControls switches, in this order.
-constexpr UINT kControls[] = {CReplayDlg::IDC_START,       CReplayDlg::IDC_END,         1139, 1140, 1141, 1142, 1143,
-                              1144,                        1145,                        1146, CReplayDlg::IDC_PREV_TRADE,
-                              CReplayDlg::IDC_NEXT_TRADE,  CReplayDlg::IDC_PREV_SECOND, CReplayDlg::IDC_NEXT_SECOND,
-                              CReplayDlg::IDC_PAUSE,       CReplayDlg::IDC_PLAY,        CReplayDlg::IDC_SLIDER,
-                              CReplayDlg::IDC_GO,          CReplayDlg::IDC_DATE};
+constexpr UINT kControls[] = {
+    CReplayDlg::IDC_START,       CReplayDlg::IDC_END,         1139, 1140, 1141, 1142, 1143, 1144, 1145, 1146,
+    CReplayDlg::IDC_PREV_TRADE,  CReplayDlg::IDC_NEXT_TRADE,  CReplayDlg::IDC_PREV_SECOND,
+    CReplayDlg::IDC_NEXT_SECOND, CReplayDlg::IDC_PAUSE,       CReplayDlg::IDC_PLAY,
+    CReplayDlg::IDC_SLIDER,      CReplayDlg::IDC_GO,          CReplayDlg::IDC_DATE};
 
 constexpr int kButtonSpeeds[] = {1, 2, 4, 8, -2, -4, -8};
 
@@ -74,8 +74,8 @@ void RegisterReplayDialogs() {
     DialogTemplate t;
     // The real title comes with the stock and the day.
     t.caption = "浦发银行（600000） 2011年1月4日 星期二 PageUp/PageDown 前后日";
-    t.cx = 560;
-    t.cy = 330;
+    t.cx = 600;
+    t.cy = 420;
     t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME;
     t.items = {
         DialogItem("Static", "日期：", -1, 4, 6, 24, 10),
@@ -101,11 +101,11 @@ void RegisterReplayDialogs() {
         DialogItem("Button", "后一秒", D::IDC_NEXT_SECOND, 142, 21, 36, 13, kButton),
         DialogItem("Button", "暂停", D::IDC_PAUSE, 186, 21, 30, 13, kButton),
         DialogItem("Button", "开始", D::IDC_PLAY, 218, 21, 30, 13, kButton),
-        DialogItem("msctls_trackbar32", "", D::IDC_SLIDER, 254, 21, 254, 14, TBS_HORZ | TBS_NOTICKS | WS_TABSTOP),
-        DialogItem("Static", "9:30:00", D::IDC_TIME, 512, 23, 44, 10),
+        DialogItem("msctls_trackbar32", "", D::IDC_SLIDER, 254, 21, 290, 14, TBS_HORZ | TBS_NOTICKS | WS_TABSTOP),
+        DialogItem("Static", "9:30:00", D::IDC_TIME, 550, 23, 44, 10),
         // Where the chart begins and where the bottom strip lies.
-        DialogItem("Static", "", D::IDC_CHART_ANCHOR, 0, 39, 560, 1, 0, 0, false),
-        DialogItem("Static", "", D::IDC_STRIP_ANCHOR, 0, 314, 560, 16, 0, 0, false),
+        DialogItem("Static", "", D::IDC_CHART_ANCHOR, 0, 39, 600, 1, 0, 0, false),
+        DialogItem("Static", "", D::IDC_STRIP_ANCHOR, 0, 404, 600, 16, 0, 0, false),
     };
     wp::ui::RegisterDialog(nullptr, D::IDD, t);
 
@@ -198,14 +198,20 @@ BOOL CReplayDlg::LoadState(const BYTE* buffer, int size, BOOL apply) {
   ReplayState state;
   if (!LoadReplayState(buffer, size, &state)) return FALSE;
   if (!apply) return TRUE;
+  if (playing_) Pause();
   speedButton_ = int(state.speedButton);
   speed_ = state.speed;
   engine_.SetCursor(state.cursor);
-  playing_ = state.playing ? TRUE : FALSE;
   start_ = state.start;
   end_ = state.end;
   date_ = state.date;
   code_ = state.code.c_str();
+  if (::IsWindow(m_hWnd)) {
+    if (speedButton_ == int(IDC_SPEED_CUSTOM)) SetDlgItemText(IDC_SPEED_CUSTOM, ReplayCustomSpeedText(speed_));
+    if (speedButton_ >= int(IDC_SPEED_NORMAL) && speedButton_ <= int(IDC_SPEED_CUSTOM)) SelectSpeedButton(speedButton_);
+    // A play runs only with its timer.
+    if (state.playing) StartPlay(FALSE);
+  }
   return TRUE;
 }
 

@@ -563,6 +563,7 @@ TEST(CommonControls, SlidersMoveByDragClickAndKeysAndTellTheReleaseOfTheCapture)
   slider.SetPos(1);
   EXPECT_EQ(slider.GetRangeMin(), 1);
   EXPECT_EQ(slider.GetRangeMax(), 14401);
+  EXPECT_EQ(slider.SendMessage(TBM_GETPAGESIZE), 2880) << "a range makes the page a fifth of it";
   slider.SetPos(20000);
   EXPECT_EQ(slider.GetPos(), 14401) << "clamped to the range";
   slider.SetPos(1);

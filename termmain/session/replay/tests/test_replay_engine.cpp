@@ -4,6 +4,7 @@
 // of a day K-line reply; and the dialog's 63-byte state record.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -99,6 +100,10 @@ TEST(ReplayClock, NextTimeRunsTheTradingClockAndJumpsTheMiddayBreak) {
       {150000, 4, replay::kNoTime, 150000},
       {91500, 2, 93002, 93000},
       {93003, -5, 93000, 93003},
+      // A custom speed may step more than a day: the clock never wraps.
+      {93000, 60000, 150000, 93000},
+      {140000, INT_MAX, 150000, 140000},
+      {140000, INT_MIN + 1, 93000, 140000},
   };
   for (const Case& c : cases) {
     unsigned cursor = c.cursor;
@@ -126,7 +131,9 @@ TEST(ReplayClock, TheTimerRunsTheReplayedTimeAtTheSpeed) {
   struct Case {
     int speed, period, step;
   } cases[] = {{1, 1000, 1}, {2, 1000, 2}, {3, 1000, 3}, {4, 500, 2}, {6, 500, 3},
-               {8, 500, 4},  {-2, 2000, 1}, {-4, 4000, 1}, {5, 1000, 5}};
+               {8, 500, 4},  {-2, 2000, 1}, {-4, 4000, 1}, {5, 1000, 5},
+               // The custom speed's ends: the period stays a positive int.
+               {INT_MIN, INT_MAX, 1}, {INT_MAX, 1000, INT_MAX}};
   for (const Case& c : cases) {
     EXPECT_EQ(replay::TimerPeriod(c.speed), c.period) << c.speed;
     EXPECT_EQ(replay::TimerStep(c.speed), c.step) << c.speed;

@@ -26,6 +26,7 @@
 #include "realtime_view.h"
 #include "replay_clock.h"
 #include "replay_dlg.h"
+#include "replay_state.h"
 #include "signed_on_road.h"
 #include "stock_container.h"
 #include "support.h"
@@ -337,6 +338,11 @@ TEST_F(ReplayRoad, APastDayPlaysIntoTheChartAsTheServerSentItAndLeavesTheLiveQuo
   EXPECT_EQ(Dialog().Engine().Cursor(), replay::kStartCursor);
   EXPECT_GT(recorder->byId.size(), mark);
   EXPECT_EQ(Stock().GetReport().GetSize(), 0);
+  ASSERT_TRUE(WaitLoaded());
+  mark = recorder->byId.size();
+  EXPECT_TRUE(Dialog().PreTranslateMessage(&key)) << "the key is taken";
+  EXPECT_EQ(Dialog().ReplayDate(), kMonday) << "no day after the trade date";
+  EXPECT_EQ(recorder->byId.size(), mark);
   MSG back{Dialog().m_hWnd, WM_KEYDOWN, VK_PRIOR, 0};
   EXPECT_TRUE(Dialog().PreTranslateMessage(&back));
   EXPECT_EQ(Dialog().ReplayDate(), kFriday);
@@ -359,6 +365,23 @@ TEST_F(ReplayRoad, AClosedDialogWithRepliesPendingLoadsTheDayAgainAndALoadedOneD
   ASSERT_TRUE(::IsWindow(Dialog().m_hWnd)) << "made again";
   EXPECT_GT(recorder->byId.size(), mark) << "the day loads again";
   ASSERT_TRUE(WaitLoaded());
+
+  // The chart fills the width from the anchor down to the strip of 30
+  // pixels, also after a resize.
+  Dialog().MoveWindow(0, 0, 1000, 700, TRUE);
+  Pump();
+  RECT client{}, anchor{}, chart{};
+  Dialog().GetClientRect(&client);
+  Dialog().GetDlgItem(CReplayDlg::IDC_CHART_ANCHOR)->GetWindowRect(&anchor);
+  Dialog().ScreenToClient(&anchor);
+  ASSERT_NE(Dialog().Chart().Window(), nullptr);
+  Dialog().Chart().Window()->GetWindowRect(&chart);
+  Dialog().ScreenToClient(&chart);
+  EXPECT_EQ(chart.left, 0);
+  EXPECT_EQ(chart.right, client.right);
+  EXPECT_EQ(chart.top, anchor.top);
+  EXPECT_EQ(chart.bottom, client.bottom - 31);
+  EXPECT_FALSE(Dialog().GetDlgItem(CReplayDlg::IDC_CHART_ANCHOR)->IsWindowVisible()) << "the anchors stay hidden";
 
   // Loaded: hiding and showing again asks nothing.
   Dialog().SendMessage(WM_CLOSE);
@@ -420,6 +443,37 @@ TEST_F(ReplayRoad, ACustomSpeedOfZeroIsRefusedAndAnotherNamesItsButton) {
   EXPECT_EQ(Dialog().Speed(), -3);
   EXPECT_EQ(Dialog().SelectedSpeedButton(), int(CReplayDlg::IDC_SPEED_CUSTOM));
   EXPECT_EQ(std::string(Text(CReplayDlg::IDC_SPEED_CUSTOM).GetString()), "1/3");
+
+  // The state record holds the speed, its button, the day and the stock,
+  // and a fresh dialog takes them.
+  void* state = nullptr;
+  ASSERT_EQ(Dialog().QueryInterface(IID_IPersistState, &state), S_OK);
+  BYTE record[kReplayStateSize] = {};
+  EXPECT_EQ(static_cast<IPersistState*>(state)->SaveState(record, kReplayStateSize - 1), -1);
+  ASSERT_EQ(static_cast<IPersistState*>(state)->SaveState(record, sizeof record), kReplayStateSize);
+  CReplayDlg fresh;
+  EXPECT_TRUE(fresh.LoadState(record, sizeof record, FALSE));
+  EXPECT_EQ(fresh.Speed(), 1) << "not applied";
+  EXPECT_FALSE(fresh.LoadState(record, kReplayStateSize - 1, TRUE)) << "the code runs past the end";
+  ASSERT_TRUE(fresh.LoadState(record, sizeof record, TRUE));
+  EXPECT_EQ(fresh.Speed(), -3);
+  EXPECT_EQ(fresh.SelectedSpeedButton(), int(CReplayDlg::IDC_SPEED_CUSTOM));
+  EXPECT_EQ(fresh.ReplayDate(), kMonday);
+  EXPECT_EQ(std::string(fresh.Code().GetString()), code);
+
+  // A record that plays starts the play timer in a shown dialog.
+  ReplayState playing;
+  ASSERT_TRUE(LoadReplayState(record, sizeof record, &playing));
+  playing.playing = 1;
+  playing.speed = 8;
+  playing.speedButton = CReplayDlg::IDC_SPEED_NORMAL + 3;
+  ASSERT_EQ(SaveReplayState(playing, record, sizeof record), kReplayStateSize);
+  ASSERT_TRUE(Dialog().LoadState(record, sizeof record, TRUE));
+  EXPECT_TRUE(Dialog().IsPlaying());
+  EXPECT_FALSE(Enabled(CReplayDlg::IDC_PLAY));
+  EXPECT_EQ(Dialog().SelectedSpeedButton(), int(CReplayDlg::IDC_SPEED_NORMAL + 3));
+  Click(CReplayDlg::IDC_PAUSE);
+  EXPECT_FALSE(Dialog().IsPlaying());
 }
 
 }  // namespace
