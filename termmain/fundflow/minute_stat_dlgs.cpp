@@ -51,7 +51,7 @@ uint32_t CMinuteStatDlg::StockId() const { return Stock() ? Stock()->GetStkID() 
 bool CMinuteStatDlg::HasSink() const { return context_ && context_->sink; }
 
 void CMinuteStatDlg::RequestRedraw() {
-  if (HasSink()) context_->sink->Redraw();
+  if (HasSink()) context_->sink->RequestRedraw();
 }
 
 int& CMinuteStatDlg::StartBound() { return context_ ? context_->rangeStart : none_; }

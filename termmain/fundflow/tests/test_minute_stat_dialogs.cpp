@@ -19,7 +19,7 @@ namespace {
 
 class CountingSink : public IRedrawSink {
  public:
-  void Redraw() override { ++count; }
+  void RequestRedraw() override { ++count; }
   int count = 0;
 };
 
