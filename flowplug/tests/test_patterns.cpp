@@ -67,7 +67,9 @@ class Patterns : public ListTest {
     auto* line = qobject_cast<QLineEdit*>(w);
     if (!line && w) line = w->findChild<QLineEdit*>();
     ASSERT_NE(line, nullptr) << id;
-    line->setFocus();
+    // The dialog's focus, as a click into the field gives it: keys go to
+    // the focus window of the active window.
+    d.GetDlgItem(id)->SetFocus();
     line->selectAll();
     QTest::keyClick(line, Qt::Key_Delete);
     // Chinese arrives whole from the input method; the rest key by key.
