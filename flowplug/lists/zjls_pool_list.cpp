@@ -1,6 +1,8 @@
 #include "zjls_pool_list.h"
 
+#include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "dc.h"
 #include "message_box.h"
@@ -194,6 +196,37 @@ void CZJLSPoolList::UpdateRow(const PoolRow& row) {
     const RECT r = grid_.GetRowsRect(gridRow, 1);
     grid_.InvalidateRect(&r, FALSE);
   }
+}
+
+void CZJLSPoolList::MergeRows(const PoolRow* rows, int count, const std::vector<IStockObject*>& removed) {
+  IStockObject* kept = GetCurrentStock();
+  bool changed = false;
+  for (int i = 0; i < count; ++i) {
+    const int at = FindStockRow(rows[i].stock);
+    if (at >= 0) {
+      rows_[size_t(at)] = rows[i];
+    } else {
+      rows_.push_back(rows[i]);
+      RowsChanged();
+    }
+    changed = true;
+  }
+  if (!removed.empty()) {
+    const size_t before = rows_.size();
+    std::unordered_set<IStockObject*> gone(removed.begin(), removed.end());
+    rows_.erase(std::remove_if(rows_.begin(), rows_.end(), [&](const PoolRow& r) { return gone.count(r.stock) != 0; }),
+                rows_.end());
+    if (rows_.size() != before) {
+      RowsChanged();
+      changed = true;
+    }
+  }
+  if (!changed) return;
+  grid_.SetSize(grid_.GetFixedRowCount() + RowCount(), grid_.GetColumnCount());
+  grid_.RecalcSizes();
+  SortAll(sortColumn_ >= 1 ? sortColumn_ : -1);
+  SelectKeptRow(kept);
+  InvalidateGrid();
 }
 
 int CZJLSPoolList::SetPool(int direction) {

@@ -1,0 +1,99 @@
+// The stocks and the receiver of the decision-row tests: a stock with a
+// price limit, a previous close, day bars, stored records and latest
+// records by kind; a receiver over a set of them that hands out a
+// reference with every look-up, as the host's does.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "byte_io.h"
+#include "flow_stock_doubles.h"
+#include "packet_records.h"
+
+class RowStock final : public qn_test::StockDouble {
+ public:
+  RowStock(std::string marketCode, uint32_t id) : StockDouble(id, std::move(marketCode), "测试") {}
+  int limit = 100;
+  float previousClose = 0;
+  std::unique_ptr<FlowKData> kdata;
+  std::map<int, std::string> records;  // stored, by kind
+  std::map<int, std::string> latest;   // the latest pushed record, by kind
+
+  void SetBars(const std::vector<Bar>& bars) { kdata = std::make_unique<FlowKData>(bars); }
+  int GetZdfLimit() override { return limit; }
+  float GetInfoNumber() override { return previousClose; }
+  IKDataObject* GetKData(int period) override { return period == 6 ? kdata.get() : nullptr; }
+  const void* LoadData(int kind, int recordSize, int* count) override {
+    const auto it = records.find(kind);
+    *count = it == records.end() || recordSize <= 0 ? 0 : int(it->second.size() / size_t(recordSize));
+    return *count ? it->second.data() : nullptr;
+  }
+  const void* GetLatestRecord(int kind, int, int* found) override {
+    const auto it = latest.find(kind);
+    *found = it != latest.end();
+    return *found ? it->second.data() : nullptr;
+  }
+};
+
+class RowReceiver final : public qn_test::ReceiverDouble {
+ public:
+  std::vector<std::unique_ptr<RowStock>> stocks;
+  RowStock* Add(const std::string& marketCode, uint32_t id) {
+    stocks.push_back(std::make_unique<RowStock>(marketCode, id));
+    return stocks.back().get();
+  }
+  IStockObject* GetStockByMarketCode(const char* code) override {
+    for (auto& s : stocks)
+      if (std::string(s->GetStockMarketCode()) == code) return Held(s.get());
+    return nullptr;
+  }
+  IStockObject* GetStockById(uint32_t id) override {
+    for (auto& s : stocks)
+      if (s->GetStkID() == id) return Held(s.get());
+    return nullptr;
+  }
+
+ private:
+  static IStockObject* Held(RowStock* s) {
+    s->AddRef();
+    return s;
+  }
+};
+
+// A 52-byte fund-behaviour record: 拉升, 跟风, 抄底, 打压, 杀跌, 抛压.
+inline std::string BehaviourRecord(uint32_t id, uint32_t date, std::array<int32_t, 6> v) {
+  std::string r(52, '\0');
+  auto* p = reinterpret_cast<uint8_t*>(r.data());
+  quill::StoreU32LE(p, id);
+  quill::StoreU32LE(p + 4, date);
+  for (size_t i = 0; i < 6; ++i) quill::StoreU32LE(p + 12 + 4 * i, uint32_t(v[i]));
+  return r;
+}
+
+// A packet over records laid end to end; it points into its own buffer.
+struct TestPacket {
+  RcvDataPacket header{};
+  std::string bytes;
+  TestPacket(uint32_t kind, std::string records, size_t size) : bytes(std::move(records)) {
+    std::memcpy(header.m_magic, "RVPK", 4);
+    header.m_nKind = kind;
+    header.m_nCount = uint32_t(bytes.size() / size);
+    header.m_pRecords = bytes.empty() ? nullptr : bytes.data();
+  }
+  const RcvDataPacket* get() const { return &header; }
+};
+
+// A kind-24 item: field, StkID, scale, mantissa.
+inline std::string SortItem(uint16_t field, uint32_t id, uint8_t scale, int64_t mantissa) {
+  std::string r(19, '\0');
+  auto* p = reinterpret_cast<uint8_t*>(r.data());
+  quill::StoreU16LE(p, field);
+  std::memcpy(p + 2, "SHHQ", 4);
+  quill::StoreU32LE(p + 6, id);
+  p[10] = scale;
+  quill::StoreU64LE(p + 11, uint64_t(mantissa));
+  return r;
+}
