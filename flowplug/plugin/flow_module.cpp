@@ -11,7 +11,6 @@
 #include "process.h"
 #include "pool_list_base.h"
 #include "resources.h"
-#include "zjls_view.h"
 
 namespace {
 const int kModuleAnchor = 0;
@@ -43,8 +42,6 @@ void RegisterFlowResources() {
     wp::ui::RegisterImage(FlowModule(), CPoolListBase::kZoomIcon, ":/flowplug/zoom.xpm");
     for (const char* name : {"WM_CURRENT_STOCK_CHANGED", "UpDown", "SelStkChanged", "EditDone"})
       RegisterWindowMessage(name);
-    // Tools that a test library entered at its load keep their place.
-    if (!FlowToolMakerOf(kSlotZJLS).make) RegisterZJLSTool();
     g_registered = true;
   });
 }

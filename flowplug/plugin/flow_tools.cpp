@@ -6,7 +6,7 @@
 // by changing its row only.
 const FlowToolEntry kFlowTools[kFlowToolCount] = {
     // 资金流速计
-    {0, 1, 0xF8, kSlotZJLS, nullptr},
+    {0, 1, 0xF8, kSlotZJLS, &ZJLSViewMakers},
     // 行业龙头
     {1, 2, 0xFA, kSlotDragonPool, nullptr},
     // 操盘精灵监控

@@ -12,6 +12,7 @@
 #include "byte_io.h"
 #include "flow_stock_doubles.h"
 #include "packet_records.h"
+#include "session_services.h"
 
 class RowStock final : public qn_test::StockDouble {
  public:
@@ -25,6 +26,7 @@ class RowStock final : public qn_test::StockDouble {
   void SetBars(const std::vector<Bar>& bars) { kdata = std::make_unique<FlowKData>(bars); }
   int GetZdfLimit() override { return limit; }
   float GetInfoNumber() override { return previousClose; }
+  float GetLimitPrice(int up) override { return previousClose * (1 + (up ? 1 : -1) * limit / 1000.0f); }
   IKDataObject* GetKData(int period) override { return period == 6 ? kdata.get() : nullptr; }
   const void* LoadData(int kind, int recordSize, int* count) override {
     const auto it = records.find(kind);
@@ -97,3 +99,90 @@ inline std::string SortItem(uint16_t field, uint32_t id, uint8_t scale, int64_t 
   quill::StoreU64LE(p + 11, uint64_t(mantissa));
   return r;
 }
+
+// The code list and the industry board of each code.
+class BoardDouble final : public IBoardData {
+ public:
+  std::vector<std::string> codes;
+  std::map<std::string, std::string> industries;  // code -> board name (code page)
+  HRESULT QueryInterface(REFIID, void** out) override {
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return 1; }
+  ULONG Release() override { return 1; }
+  int GetBoardNames(char** out) override {
+    *out = nullptr;
+    return 0;
+  }
+  void FreeBuffer(void** buffer) override { FreeBuffer2(buffer); }
+  int GetBoardStocks(const char*, char** out) override {
+    *out = nullptr;
+    return 0;
+  }
+  void FreeBuffer2(void** buffer) override {
+    delete[] static_cast<char*>(*buffer);
+    *buffer = nullptr;
+  }
+  BOOL GetBoardIndexByStockCode(const char*, char*) override { return 0; }
+  BOOL GetBoardIndexByBoardName(const char*, char*) override { return 0; }
+  int GetAShareCodes(char** out) override { return GetCodesOfTypes(out); }
+  int GetCodesOfTypes(char** out) override {
+    char* block = new char[codes.size() * 11 + 1]();
+    for (size_t i = 0; i < codes.size(); ++i) std::memcpy(block + 11 * i, codes[i].data(), std::min<size_t>(10, codes[i].size()));
+    *out = block;
+    return int(codes.size());
+  }
+  BOOL GetTradeBoardByStockCode(const char* code, char out[256]) override {
+    const auto it = industries.find(code ? code : "");
+    if (it == industries.end()) return 0;
+    std::snprintf(out, 256, "%s", it->second.c_str());
+    return 1;
+  }
+};
+
+// The user's plates and favourites as 32-byte names and 11-byte codes.
+class GroupsDouble final : public IStockGroups {
+ public:
+  std::map<std::string, std::vector<std::string>> plates;
+  std::vector<std::string> favourites;
+  HRESULT QueryInterface(REFIID, void** out) override {
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return 1; }
+  ULONG Release() override { return 1; }
+  BOOL PlateExists(const char* name) override { return plates.count(name) != 0; }
+  int AddPlate(const char*) override { return 0; }
+  int RemovePlate(const char*) override { return 0; }
+  int GetPlateNames(char** out) override {
+    char* block = new char[plates.size() * 32 + 1]();
+    size_t i = 0;
+    for (const auto& [name, codes] : plates) std::memcpy(block + 32 * i++, name.data(), std::min<size_t>(31, name.size()));
+    *out = block;
+    return int(plates.size());
+  }
+  void FreeBuffer(void** buffer) override {
+    delete[] static_cast<char*>(*buffer);
+    *buffer = nullptr;
+  }
+  int AddStocksToPlate(const char*, IStockObject**, int) override { return 0; }
+  int RemoveStocksFromPlate(const char*, IStockObject**, int) override { return 0; }
+  int AddStocksToFavourites(IStockObject**, int) override { return 0; }
+  int RemoveStocksFromFavourites(IStockObject**, int) override { return 0; }
+  int SaveStocksAsPlate(HWND, IStockObject**, int) override { return 0; }
+  int GetFavouriteStocks(char** out) override { return Codes(favourites, out); }
+  void FreeBuffer2(void** buffer) override { FreeBuffer(buffer); }
+  int GetPlateStocks(const char* name, char** out) override {
+    const auto it = plates.find(name ? name : "");
+    return Codes(it == plates.end() ? std::vector<std::string>{} : it->second, out);
+  }
+
+ private:
+  static int Codes(const std::vector<std::string>& codes, char** out) {
+    char* block = new char[codes.size() * 11 + 1]();
+    for (size_t i = 0; i < codes.size(); ++i) std::memcpy(block + 11 * i, codes[i].data(), std::min<size_t>(10, codes[i].size()));
+    *out = block;
+    return int(codes.size());
+  }
+};

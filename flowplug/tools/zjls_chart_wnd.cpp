@@ -7,6 +7,7 @@
 #include "back_buffer_dc.h"
 #include "clock.h"
 #include "datetime_picker.h"
+#include "flow_tool_wnd.h"
 #include "fund_flow_plugin.h"
 #include "byte_io.h"
 #include "gdi.h"
@@ -24,27 +25,13 @@
 namespace {
 
 constexpr char kIndexCode[] = "SHHQ000001";
-constexpr uint32_t kShanghai = 'S' | 'H' << 8 | 'H' << 16 | uint32_t('Q') << 24;
-constexpr uint32_t kShenzhen = 'S' | 'Z' << 8 | 'H' << 16 | uint32_t('Q') << 24;
-constexpr uint32_t kBoards = 'B' | 'A' << 8 | 'R' << 16 | uint32_t('D') << 24;
+constexpr uint32_t kShanghai = kFlowTagSHHQ;
+constexpr uint32_t kShenzhen = kFlowTagSZHQ;
+constexpr uint32_t kBoards = kFlowTagBARD;
 
 UINT Msg(const char* name) { return RegisterWindowMessage(name); }
 
 COLORREF Colour(int index) { return AfxGetProfile().GetColor(index); }
-
-// The receiver's look-ups hand out a reference; its stock objects live as
-// long as the host.
-IStockObject* StockByCode(const char* code) {
-  IStkReceiver* receiver = Flow().receiver;
-  IStockObject* stock = receiver ? receiver->GetStockByMarketCode(code) : nullptr;
-  if (stock) stock->Release();
-  return stock;
-}
-
-uint32_t TradeDate() {
-  IStkReceiver* receiver = Flow().receiver;
-  return receiver ? receiver->GetTradeDate() : 0;
-}
 
 bool ChatLinked() {
   IHostServices* host = Flow().host;
@@ -116,7 +103,7 @@ int CZJLSChartWnd::OnCreate(LPCREATESTRUCT cs) {
   intraday_->SetChartMode(0);
   gauge_ = std::make_unique<CZJLSGaugeWnd>(this);
   if (!gauge_->Create(nullptr, "", WS_CHILD | WS_VISIBLE, one, this, kGaugeId)) return fail();
-  if (IStockObject* index = StockByCode(kIndexCode)) {
+  if (IStockObject* index = FlowStockByMarketCode(kIndexCode)) {
     kline_->SetStock(index);
     intraday_->SetStock(index);
   }
@@ -230,7 +217,7 @@ void CZJLSChartWnd::SetDate(uint32_t date) {
   if (date == thresholdDate_) return;
   thresholdDate_ = date;
   indexHigh_ = indexLow_ = indexPrice_ = -1.0f;
-  IStockObject* index = StockByCode(kIndexCode);
+  IStockObject* index = FlowStockByMarketCode(kIndexCode);
   if (!index) return;
   CStockLockGuard hold(index);
   index->PrepareData2();
@@ -307,7 +294,7 @@ void CZJLSChartWnd::BuildFavourites() {
   if (!groups) return;
   auto addCodes = [this](const char* codes, int n) {
     for (int i = 0; codes && i < n; ++i)
-      if (IStockObject* s = StockByCode(codes + 11 * size_t(i))) favourites_.insert(s->GetStkID());
+      if (IStockObject* s = FlowStockByMarketCode(codes + 11 * size_t(i))) favourites_.insert(s->GetStkID());
   };
   char* names = nullptr;
   const int plates = groups->GetPlateNames(&names);
@@ -395,7 +382,7 @@ BOOL CZJLSChartWnd::SubscribeData(ISubscriptionCollector* c, int param) {
     c->AddStock(param, current, 8, 0);
     c->AddStock(param, current, 7, 0);
   }
-  if (IStockObject* index = StockByCode(kIndexCode)) c->AddStock(param, index, 7, 0);
+  if (IStockObject* index = FlowStockByMarketCode(kIndexCode)) c->AddStock(param, index, 7, 0);
   for (uint32_t field : {123u, 161u})
     for (uint32_t key : {kShanghai, kShenzhen}) c->AddFlagged(param, key, field, 0);
   const int s = list_->GetSortKind();
@@ -449,7 +436,7 @@ void CZJLSChartWnd::Compute(int userAction) {
   const uint32_t date = PickerDate();
   if (date == thresholdDate_) return;
   calculationDate_ = date;
-  live_ = date == TradeDate();
+  live_ = date == FlowTradeDate();
   if (live_) {
     SetDate(date);
     RebuildList();

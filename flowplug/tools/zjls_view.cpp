@@ -9,13 +9,10 @@
 #include "datetime_picker.h"
 #include "fund_flow_plugin.h"
 #include "messages.h"
-#include "net_async_request.h"
 #include "pattern_dlgs.h"
 #include "profile.h"
 #include "resources.h"
 #include "session_services.h"
-#include "string_value.h"
-#include "text_codec.h"
 #include "tlv.h"
 #include "zjls_chart_wnd.h"
 
@@ -26,7 +23,6 @@ constexpr UINT kCompute = 2, kCancel = 3, kPicker = 4, kProgress = 5, kFavourite
 constexpr UINT kCtlColorStatic = 6;
 constexpr int kTabIds[3] = {28, 29, 30};
 
-UINT Msg(const char* name) { return RegisterWindowMessage(name); }
 COLORREF Colour(int index) { return AfxGetProfile().GetColor(index); }
 
 CString TabText(int id) {
@@ -40,86 +36,23 @@ CFont* StandardFont() {
   return plugin ? plugin->TextFont() : nullptr;
 }
 
-uint32_t TradeDate() {
-  IStkReceiver* receiver = Flow().receiver;
-  return receiver ? receiver->GetTradeDate() : 0;
-}
+constexpr FlowToolSpec kZJLSSpec{"", "资金流速计", 0xF8, 1, kSlotZJLS, -1, nullptr};
 
 }  // namespace
 
-CZJLSView::CZJLSView() = default;
+FlowToolMaker ZJLSViewMakers() { return FlowToolMakersOf<CZJLSView>(); }
+
+CZJLSView::CZJLSView() : CFlowToolWnd(kZJLSSpec) {}
 
 CZJLSView::~CZJLSView() {
   chart_.reset();  // stops its worker first
-  if (CFundFlowPlugin* plugin = Flow().plugin) plugin->ToolGone(kSlotZJLS, this);
   for (CWnd* w : std::initializer_list<CWnd*>{picker_.get(), compute_.get(), cancel_.get(), progress_.get(),
                                               toggle_.get(), check_.get(), params_.get()})
     if (w && w->m_hWnd) w->DestroyWindow();
-  // Deleted with its window still up: the window goes without a second
-  // deletion.
-  creating_ = true;
-  if (m_hWnd) DestroyWindow();
-}
-
-HRESULT CZJLSView::QueryInterface(REFIID iid, void** out) {
-  if (!out) return E_NOINTERFACE;
-  if (iid == IID_IPluginWindow) {
-    *out = static_cast<IPluginWindow*>(this);
-  } else if (iid == IID_IDataSubscription) {
-    *out = static_cast<IDataSubscription*>(this);
-  } else if (iid == IID_ITaggedState || iid == IID_IPersistState) {
-    *out = static_cast<ITaggedState*>(this);
-  } else {
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  return S_OK;
-}
-
-// The object goes with its window, or at once while it has none.
-ULONG CZJLSView::Release() {
-  if (m_hWnd)
-    DestroyWindow();
-  else
-    delete this;
-  return 0;
-}
-
-BOOL CZJLSView::MakeWindow(CWnd* parent, DWORD style) {
-  creating_ = true;
-  const BOOL made = CreateEx(0, nullptr, "", style, CRect(0, 0, 1, 1), parent, kControlId);
-  creating_ = false;
-  return made && m_hWnd;
-}
-
-BOOL CZJLSView::Create(IFrameWindow* frame, int) {
-  if (!frame) return FALSE;
-  frame_ = frame;
-  hidden_ = 0;
-  if (!MakeWindow(CWnd::FromHandle(frame->GetHwnd()), WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_MAXIMIZE))
-    return FALSE;
-  IString* title = CreateStringValue(wp::ToCodePage("资金流速计").c_str());
-  frame->SetTitle(title);
-  title->Release();
-  return IsWindowVisible();
-}
-
-BOOL CZJLSView::CreateHidden(CWnd* parent) {
-  hidden_ = 1;
-  return MakeWindow(parent, WS_CHILD | WS_CLIPCHILDREN);
-}
-
-void CZJLSView::Destroy() {
-  if (m_hWnd) DestroyWindow();
-}
-
-void CZJLSView::PostNcDestroy() {
-  // A window that fails while it is made leaves the object to its maker.
-  if (!creating_) delete this;
 }
 
 int CZJLSView::OnCreate(LPCREATESTRUCT cs) {
-  if (CWnd::OnCreate(cs) == -1) return -1;
+  if (CFlowToolWnd::OnCreate(cs) == -1) return -1;
   auto fail = [this] {
     if (chart_ && chart_->m_hWnd) chart_->DestroyWindow();
     chart_.reset();
@@ -153,26 +86,15 @@ int CZJLSView::OnCreate(LPCREATESTRUCT cs) {
   check_->SetCheck(favouritesOnly_ ? BST_CHECKED : 0);
   chart_->SetControls(picker_.get(), compute_.get(), cancel_.get(), progress_.get(), toggle_.get(), check_.get());
   chart_->SetFavouritesOnly(favouritesOnly_);
-  if (const uint32_t trade = TradeDate()) {
+  if (const uint32_t trade = FlowTradeDate()) {
     SetPickerDate(trade);
     chart_->SetDate(trade);
   }
   background_.DeleteObject();
   background_.CreateSolidBrush(Colour(15));
   SelectTab(28);
-  if (INetAsyncRequest* request = Flow().request) {
-    const int key = 0;
-    request->RegisterReceiver(m_hWnd, &key, 1);
-  }
+  RegisterReceiver();
   return 0;
-}
-
-void CZJLSView::OnDestroy() {
-  if (INetAsyncRequest* request = Flow().request) {
-    const int key = 0;
-    request->UnregisterReceiver(m_hWnd, &key, 1);
-  }
-  CWnd::OnDestroy();
 }
 
 void CZJLSView::OnSize(UINT type, int cx, int cy) {
@@ -293,7 +215,7 @@ BOOL CZJLSView::OnCommand(WPARAM wParam, LPARAM lParam) {
   switch (LOWORD(wParam)) {
     case kCompute:
       if (chart_) {
-        const uint32_t trade = TradeDate();
+        const uint32_t trade = FlowTradeDate();
         if (trade && trade < PickerDate()) SetPickerDate(trade);
         chart_->Compute(1);
       }
@@ -340,50 +262,39 @@ void CZJLSView::RefreshColors() {
   if (m_hWnd) Invalidate(TRUE);
 }
 
-LRESULT CZJLSView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  static const UINT data = Msg("_QUILL_WM_APP_STKRECEIVER_DATA");
-  static const UINT position = Msg("PorcessPos");
-  static const UINT showHide = Msg("PorcessShowHide");
-  static const UINT state = Msg("ChangeCtrlState");
-  static const UINT theme = Msg("STKUI_NOTIFY_THEME_CHANGED");
-  if (message == data) {
-    if (chart_) chart_->OnReceiverData(int(wParam), reinterpret_cast<const RcvDataPacket*>(lParam));
-    return 0;
-  }
-  if (message == position) {
-    if (progress_ && progress_->m_hWnd) {
-      progress_->SetPos(int(lParam));
-      progress_->Invalidate(FALSE);
-    }
-    return 0;
-  }
-  if (message == showHide) {
-    if (progress_ && progress_->m_hWnd) {
-      progress_->SetRange32(0, int(lParam));
-      if (wParam == 5) progress_->ShowWindow(SW_SHOW);
-      if (wParam == 0) progress_->ShowWindow(SW_HIDE);
-    }
-    return 0;
-  }
-  if (message == state) {
-    const BOOL on = lParam == 1;
-    for (CWnd* w : {static_cast<CWnd*>(compute_.get()), static_cast<CWnd*>(picker_.get()),
-                    static_cast<CWnd*>(check_.get())})
-      if (w && w->m_hWnd) w->EnableWindow(on);
-    if (cancel_ && cancel_->m_hWnd) cancel_->EnableWindow(TRUE);
-    return 0;
-  }
-  if (message == theme) {
-    RefreshColors();
-    background_.DeleteObject();
-    background_.CreateSolidBrush(Colour(15));
-    return 0;
-  }
-  return CWnd::WindowProc(message, wParam, lParam);
+void CZJLSView::OnReceiverData(UINT kind, RcvDataPacket* packet) {
+  if (chart_) chart_->OnReceiverData(int(kind), packet);
+}
+
+void CZJLSView::OnProgressPos(int position) {
+  if (!progress_ || !progress_->m_hWnd) return;
+  progress_->SetPos(position);
+  progress_->Invalidate(FALSE);
+}
+
+void CZJLSView::OnProgressShowHide(int show, int upper) {
+  if (!progress_ || !progress_->m_hWnd) return;
+  progress_->SetRange32(0, upper);
+  if (show == 5) progress_->ShowWindow(SW_SHOW);
+  if (show == 0) progress_->ShowWindow(SW_HIDE);
+}
+
+// 取消 stays enabled while the rest waits for the computation.
+void CZJLSView::OnCtrlState(bool enabled) {
+  for (CWnd* w : {static_cast<CWnd*>(compute_.get()), static_cast<CWnd*>(picker_.get()),
+                  static_cast<CWnd*>(check_.get())})
+    if (w && w->m_hWnd) w->EnableWindow(enabled);
+  if (cancel_ && cancel_->m_hWnd) cancel_->EnableWindow(TRUE);
+}
+
+void CZJLSView::OnThemeChanged() {
+  RefreshColors();
+  background_.DeleteObject();
+  background_.CreateSolidBrush(Colour(15));
 }
 
 BOOL CZJLSView::SubscribeData(ISubscriptionCollector* collector, int param) {
-  if (hidden_ || !collector || !chart_) return 0;
+  if (IsHiddenInstance() || !collector || !chart_) return 0;
   return chart_->SubscribeData(collector, param);
 }
 
@@ -451,24 +362,3 @@ BOOL CZJLSView::LoadState(const BYTE* data, int size, BOOL apply) {
   if (m_hWnd) Invalidate(FALSE);
   return 1;
 }
-
-// ---- the tool table ----
-
-namespace {
-
-IPluginWindow* MakeView() { return new CZJLSView; }
-
-IPluginWindow* MakeHiddenView(CWnd* parent) {
-  auto* view = new CZJLSView;
-  if (!view->CreateHidden(parent)) {
-    if (!view->m_hWnd) delete view;
-    return nullptr;
-  }
-  return view;
-}
-
-void RefreshView(IPluginWindow* tool) { static_cast<CZJLSView*>(tool)->RefreshColors(); }
-
-}  // namespace
-
-void RegisterZJLSTool() { SetFlowToolMaker(kSlotZJLS, {&MakeView, &MakeHiddenView, &RefreshView, nullptr}); }

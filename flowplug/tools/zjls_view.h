@@ -7,43 +7,23 @@
 #include <memory>
 #include <vector>
 
-#include "frame_window.h"
+#include "flow_tool_wnd.h"
 #include "gdi.h"
-#include "wnd.h"
 
 class CButton;
 class CDateTimeCtrl;
 class CProgressCtrl;
 class CZJLSChartWnd;
 
-class CZJLSView final : public CWnd, public IPluginWindow, public IDataSubscription, public ITaggedState {
+class CZJLSView final : public CFlowToolWnd {
  public:
-  static constexpr int kStateTag = 0xF8;
-  static constexpr UINT kControlId = 1;
-
   CZJLSView();
   ~CZJLSView() override;
-
-  // IUnknown of the three faces.
-  HRESULT QueryInterface(REFIID iid, void** out) override;
-  ULONG AddRef() override { return 0; }
-  ULONG Release() override;
-
-  // IPluginWindow.
-  BOOL Create(IFrameWindow* frame, int reserved) override;
-  void Destroy() override;
-  BOOL PreTranslateMessage(MSG*) override { return FALSE; }
-  HWND GetHwnd() override { return m_hWnd; }
-  void OnHostNotify(int, int) override {}
 
   BOOL SubscribeData(ISubscriptionCollector* collector, int param) override;
   int SaveState(BYTE* buffer, int size) override;
   BOOL LoadState(const BYTE* state, int length, BOOL apply) override;
-  int GetStateTag() override { return kStateTag; }
-
-  // A hidden instance that only checks state records.
-  BOOL CreateHidden(CWnd* parent);
-  void RefreshColors();
+  void RefreshColors() override;
 
   // Test access.
   CZJLSChartWnd* Chart() const { return chart_.get(); }
@@ -55,7 +35,12 @@ class CZJLSView final : public CWnd, public IPluginWindow, public IDataSubscript
   void SetPickerDate(uint32_t date);
   uint32_t PickerDate() const;
 
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // The worker's notices and the pushed data, relayed to the chart.
+  void OnCtrlState(bool enabled) override;
+  void OnProgressShowHide(int show, int upper) override;
+  void OnProgressPos(int position) override;
+  void OnReceiverData(UINT kind, RcvDataPacket* packet) override;
+  void OnThemeChanged() override;
 
  protected:
   int OnCreate(LPCREATESTRUCT cs) override;
@@ -63,22 +48,18 @@ class CZJLSView final : public CWnd, public IPluginWindow, public IDataSubscript
   void OnPaint() override;
   BOOL OnEraseBkgnd(CDC*) override { return TRUE; }
   void OnLButtonDown(UINT flags, CPoint point) override;
-  void OnDestroy() override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) override;
-  void PostNcDestroy() override;
 
  private:
   struct Tab {
     int id;
     RECT box;
   };
-  BOOL MakeWindow(CWnd* parent, DWORD style);
   void SelectTab(int id);
   void LayoutControls(int x0, int top, int bottom);
   void OpenParameters();
 
-  IFrameWindow* frame_ = nullptr;
   int selectedTab_ = -1;
   std::vector<Tab> tabs_;
   std::unique_ptr<CZJLSChartWnd> chart_;
@@ -91,10 +72,5 @@ class CZJLSView final : public CWnd, public IPluginWindow, public IDataSubscript
   int favouritesOnly_ = 0;
   std::unique_ptr<CButton> params_;
   int controlLeft_ = 0;
-  int hidden_ = 0;
   CBrush background_;
-  bool creating_ = false;
 };
-
-// Enters the tool in the plug-in's tool table.
-void RegisterZJLSTool();
