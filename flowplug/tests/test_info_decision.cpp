@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "decision_doubles.h"
+#include "row_doubles.h"
 #include "info_decision.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstring>
 
-#include "decision_doubles.h"
+#include "row_doubles.h"
 #include "flow_analysis.h"
 #include "pattern_file.h"
 #include "zjls_rows.h"

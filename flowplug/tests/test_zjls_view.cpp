@@ -8,7 +8,7 @@
 
 #include "controls.h"
 #include "datetime_picker.h"
-#include "decision_doubles.h"
+#include "row_doubles.h"
 #include "fake_collector.h"
 #include "flow_doubles.h"
 #include "fund_flow_plugin.h"
