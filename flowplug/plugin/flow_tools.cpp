@@ -22,7 +22,7 @@ const FlowToolEntry kFlowTools[kFlowToolCount] = {
     // 技术决策
     {6, 8, 0xF4, kSlotQBPool, &QBPoolViewMakers},
     // 信息决策
-    {7, 9, 0xF3, kSlotInfoPool, nullptr},
+    {7, 9, 0xF3, kSlotInfoPool, &InfoPoolViewMakers},
 };
 
 namespace {
