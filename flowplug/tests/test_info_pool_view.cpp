@@ -16,23 +16,13 @@
 #include "messages.h"
 #include "result_lists.h"
 #include "row_doubles.h"
+#include "wait_pump.h"
 #include "temp_folder.h"
 #include "tlv.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-template <class Pred>
-bool PumpUntil(Pred pred, int ms = 10000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    wp::PumpMessages();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
 
 void WriteEvents(const fs::path& path, size_t recordSize, const std::vector<std::pair<std::string, int32_t>>& events) {
   fs::create_directories(path.parent_path());

@@ -9,6 +9,7 @@
 #include "controls.h"
 #include "datetime_picker.h"
 #include "row_doubles.h"
+#include "wait_pump.h"
 #include "fake_collector.h"
 #include "flow_doubles.h"
 #include "fund_flow_plugin.h"
@@ -23,17 +24,6 @@
 #include "zjls_view.h"
 
 namespace {
-
-template <class Pred>
-bool PumpUntil(Pred pred, int ms = 10000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    wp::PumpMessages();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
 
 constexpr uint32_t kTrade = 20240108;
 
