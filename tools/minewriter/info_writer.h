@@ -4,7 +4,7 @@
 // 业绩预增 events in folder 3, one file a quarter (30000000 + year · 100 +
 // quarter ".dat", 1188-byte records). A file is the magic 0x0132DB19, the
 // record count at byte 12 and the records from byte 32; a record holds the
-// market code text (SH600000) at 0 and the date yyyymmdd at 16. Some A shares
+// market code text (SHHQ600000) at 0 and the date yyyymmdd at 16. Some A shares
 // have an event on one of the last few trading days up to the open date;
 // everything follows from the seed.
 #pragma once
