@@ -4,7 +4,9 @@
 // rebuilt under five filters, one gauge paint, the worker's recomputation
 // of every row for a past day, and 信息决策's selection over 2,000 events.
 // Targets: field 161 3 ms; kinds 48/32/35 2 ms each; the rebuild 2 ms; a
-// paint 2 ms; the recomputation 1.5 s; the selection 1 s.
+// paint 2 ms; the recomputation 1.5 s; the selection 1 s. 板块轮值表's
+// first calculation for a family of 80 boards of 1,000 bars each (series,
+// groups and counts): 1 s; a re-run of the trade date: 100 ms.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -14,6 +16,7 @@
 #include "canvas.h"
 #include "fund_flow_plugin.h"
 #include "info_decision.h"
+#include "plate_duty.h"
 #include "row_doubles.h"
 #include "zjls_chart_wnd.h"
 #include "zjls_gauge.h"
@@ -240,5 +243,59 @@ void BM_InfoSelection(benchmark::State& state) {
   std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_InfoSelection)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+struct DutyFamily {
+  DutyFamily() {
+    index = receiver.Add("SHHQ000001", 1);
+    index->SetBars(Days(1000));
+    for (int b = 0; b < 80; ++b) {
+      RowStock* s = receiver.Add("BARD88" + std::to_string(1000 + b), uint32_t(100 + b));
+      std::vector<Bar> bars = Days(1000);
+      for (size_t i = 0; i < bars.size(); ++i) bars[i].close = 10 + 0.02f * float((i * (b + 3)) % 40);
+      s->SetBars(bars);
+      boards.push_back(s);
+    }
+  }
+  // The first calculation: series, groups and counts.
+  size_t FirstRun(CPlateDutySeries& duty, DutyDistributionMap& map) {
+    duty.SetIndex(index);
+    for (IStockObject* b : boards) duty.LoadSeries(b, static_cast<RowStock*>(b)->kdata.get());
+    duty.LoadSeries(index, index->kdata.get());
+    for (IStockObject* b : boards) duty.ClassifyBoard(b);
+    duty.BuildDistribution(boards, map, nullptr, [] {});
+    return map.size();
+  }
+  HashedReceiver receiver;
+  RowStock* index;
+  std::vector<IStockObject*> boards;
+};
+
+void BM_PlateDutyFirstRun(benchmark::State& state) {
+  DutyFamily f;
+  size_t days = 0;
+  for (auto _ : state) {
+    CPlateDutySeries duty;
+    DutyDistributionMap map;
+    days = f.FirstRun(duty, map);
+  }
+  state.counters["days"] = double(days);
+}
+BENCHMARK(BM_PlateDutyFirstRun)->Unit(benchmark::kMillisecond);
+
+void BM_PlateDutyTradeDateRerun(benchmark::State& state) {
+  DutyFamily f;
+  CPlateDutySeries duty;
+  DutyDistributionMap map;
+  f.FirstRun(duty, map);
+  const uint32_t today = 20230102 + 999;
+  StockMap<float> live;
+  for (IStockObject* b : f.boards) live[b] = 1.5f;
+  for (auto _ : state) {
+    duty.MergeLiveChanges(live, today);
+    for (IStockObject* b : f.boards) duty.ReclassifyDay(b, today);
+    duty.RefreshDistributionDay(f.boards, map, today);
+  }
+}
+BENCHMARK(BM_PlateDutyTradeDateRerun)->Unit(benchmark::kMillisecond);
 
 }  // namespace
