@@ -6,7 +6,8 @@
 // Targets: field 161 3 ms; kinds 48/32/35 2 ms each; the rebuild 2 ms; a
 // paint 2 ms; the recomputation 1.5 s; the selection 1 s. 板块轮值表's
 // first calculation for a family of 80 boards of 1,000 bars each (series,
-// groups and counts): 1 s; a re-run of the trade date: 100 ms.
+// groups and counts): 1 s; a re-run of the trade date: 100 ms. 资金流向's
+// rows for 5,300 entries of 250 daily records each: 1 s.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -15,6 +16,7 @@
 
 #include "canvas.h"
 #include "fund_flow_plugin.h"
+#include "fund_flow_rows.h"
 #include "info_decision.h"
 #include "plate_duty.h"
 #include "row_doubles.h"
@@ -297,5 +299,32 @@ void BM_PlateDutyTradeDateRerun(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PlateDutyTradeDateRerun)->Unit(benchmark::kMillisecond);
+
+void BM_FundFlowRows(benchmark::State& state) {
+  HashedReceiver receiver;
+  std::vector<RowStock*> stocks;
+  std::string behaviour, flow;
+  for (uint32_t i = 0; i < 250; ++i) {
+    behaviour += BehaviourRecord(1, 20230102 + i, {int32_t(i % 7) * 10, 5, 3, int32_t(i % 5) * 10, 4, 2});
+    std::string r(292, '\0');
+    quill::StoreU32LE(reinterpret_cast<uint8_t*>(r.data()) + 4, 20230102 + i);
+    quill::StoreU64LE(reinterpret_cast<uint8_t*>(r.data()) + 24, uint64_t(int64_t(i % 3) - 1) * 1000);
+    flow += r;
+  }
+  for (int i = 0; i < 5300; ++i) {
+    RowStock* s = receiver.Add("SHHQ" + std::to_string(600000 + i), uint32_t(10 + i));
+    s->records[DATAKIND_FUNDACTION_DAY] = behaviour;
+    s->records[DATAKIND_FUNDFLOW_DAY] = flow;
+    s->SetBars(Days(250));
+    stocks.push_back(s);
+  }
+  FundFlowInputs in;
+  in.endDate = 20230102 + 240, in.days = 5, in.turnRedA = in.turnRedB = 20, in.tradeDate = 20300101;
+  std::vector<FundFlowRow> rows(stocks.size());
+  for (auto _ : state)
+    for (size_t i = 0; i < stocks.size(); ++i) ComputeFundFlowRow(stocks[i], stocks[i]->kdata.get(), in, &rows[i]);
+  state.counters["red"] = rows[0].turnRedDays[0];
+}
+BENCHMARK(BM_FundFlowRows)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
