@@ -7,7 +7,8 @@
 // paint 2 ms; the recomputation 1.5 s; the selection 1 s. 板块轮值表's
 // first calculation for a family of 80 boards of 1,000 bars each (series,
 // groups and counts): 1 s; a re-run of the trade date: 100 ms. 资金流向's
-// rows for 5,300 entries of 250 daily records each: 1 s.
+// rows for 5,300 entries of 250 daily records each: 1 s. 5,000 kind-24
+// items of one field into 板块轮值表's quote map and the five lists: 1 ms.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -16,12 +17,14 @@
 
 #include "canvas.h"
 #include "fund_flow_plugin.h"
+#include "fund_flow_quotes.h"
 #include "fund_flow_rows.h"
 #include "info_decision.h"
 #include "plate_duty.h"
 #include "row_doubles.h"
 #include "zjls_chart_wnd.h"
 #include "zjls_gauge.h"
+#include "zj_stock_list.h"
 #include "zjls_pool_list.h"
 
 #include "qt_bench_main.h"
@@ -326,5 +329,36 @@ void BM_FundFlowRows(benchmark::State& state) {
   state.counters["red"] = rows[0].turnRedDays[0];
 }
 BENCHMARK(BM_FundFlowRows)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_FundFlowQuotePacket(benchmark::State& state) {
+  Market& m = TheMarket();
+  CWnd parent;
+  parent.CreateEx(0, nullptr, "bench", WS_OVERLAPPEDWINDOW, CRect(0, 0, 1000, 700), nullptr, 0);
+  // The index list, the three group lists of 80 boards and the members.
+  const int kinds[5] = {CZJStockList::kIndexList, CZJStockList::kOnDutyList, CZJStockList::kOvertimeList,
+                        CZJStockList::kRestList, CZJStockList::kMemberList};
+  const int sizes[5] = {20, 30, 20, 30, 120};
+  std::vector<std::unique_ptr<CZJStockList>> lists;
+  int next = 0;
+  for (int l = 0; l < 5; ++l) {
+    auto list = std::make_unique<CZJStockList>(&parent, kinds[l]);
+    list->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 500, 300), &parent, 100 + l);
+    std::vector<FundFlowRow> rows(size_t(sizes[l]));
+    for (FundFlowRow& r : rows) r.stock = m.receiver.stocks[size_t(next++)].get();
+    list->SetRows(20, 20, 0, rows.data(), int(rows.size()));
+    lists.push_back(std::move(list));
+  }
+  std::string items;
+  for (int i = 0; i < kStocks; ++i) items += SortItem(185, uint32_t(100 + i), 2, 1000 + i);
+  const TestPacket packet(DATAKIND_SERVERSORT, items, 19);
+  StockMap<FundFlowQuote> quotes;
+  LiveChanges live;
+  for (auto _ : state) {
+    if (MergeFundFlowPacket(FundFlowTool::kPlateDuty, DATAKIND_SERVERSORT, packet.get(), &m.receiver, quotes, &live))
+      for (auto& list : lists) list->UpdateQuotes(quotes);
+  }
+  state.counters["quotes"] = double(quotes.size());
+}
+BENCHMARK(BM_FundFlowQuotePacket)->Unit(benchmark::kMillisecond);
 
 }  // namespace
