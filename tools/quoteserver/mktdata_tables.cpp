@@ -135,7 +135,10 @@ bool BuildMktDataTable(const CMarket& market, uint16_t field, uint32_t marketCod
   const int end = second < 0 ? -1 : second / 60 * 60;
   for (size_t i = 0; i < listed.size() && i < now.size(); ++i) {
     const Security& s = *listed[i];
-    if (s.market != marketCode || s.kind == SecurityKind::kIndex) continue;
+    // Indices stay out, but for the Shanghai composite's change of the day.
+    if (s.market != marketCode) continue;
+    if (s.kind == SecurityKind::kIndex && !(field == 170 && s.market == market::kShanghai && s.code == "000001"))
+      continue;
     const Value v = ValueOf(market, s, now[i], field, end);
     out.push_back({s.stkId, v.scale, v.mantissa});
   }
