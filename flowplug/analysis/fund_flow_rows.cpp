@@ -143,3 +143,58 @@ void ComputeFundFlowRow(IStockObject* stock, IKDataObject* k, const FundFlowInpu
       SetBehaviour(row->fund1, BehaviourOf(r, in.weights));
   }
 }
+
+void ComputeDutyRow(IStockObject* stock, IKDataObject* k, uint32_t d, uint32_t calcDate, uint32_t tradeDate,
+                    const float weights[6], FundFlowRow* row) {
+  if (!stock || !row) return;
+  *row = FundFlowRow{};
+  row->stock = stock;
+  if (calcDate < tradeDate) {
+    if (k && k->GetSize() > 0) {
+      const int b = k->GetAboutIndexByDate(d);
+      if (b >= 0 && b <= k->GetSize() - 1) {
+        if (const kdata_t* bar = k->ElementAt(b)) {
+          const kdata_t* before = b > 0 ? k->ElementAt(b - 1) : nullptr;
+          const float reference = before ? before->m_fClose : 0.0f;
+          row->price = bar->m_fClose;
+          const float tq = k->GetTQ(b);
+          if (tq > 0.0001f) row->turnover = bar->m_fVolume / tq * 100;
+          if (reference > 0.0001f) row->changePercent = (bar->m_fClose - reference) / reference * 100;
+        }
+      }
+    }
+    int count = 0;
+    const std::vector<uint8_t> behaviour = CopyStoredRecords(stock, DATAKIND_FUNDACTION_DAY, kQuillCjSize, &count);
+    for (size_t at = 0; at + kQuillCjSize <= behaviour.size(); at += kQuillCjSize)
+      if (LoadU32LE(behaviour.data() + at + 4) == d) SetBehaviour(row->fund1, BehaviourOf(behaviour.data() + at, weights));
+    const std::vector<uint8_t> flow = CopyStoredRecords(stock, DATAKIND_FUNDFLOW_DAY, kWav2CjSize, &count);
+    for (size_t at = 0; at + kWav2CjSize <= flow.size(); at += kWav2CjSize)
+      if (LoadU32LE(flow.data() + at + 4) == d) row->mainFund1 = float(CalcFundFlowAmount(flow.data() + at, 4));
+    return;
+  }
+  CStockLockGuard hold(stock);
+  const float reference = stock->GetInfoNumber();
+  float floatShares = 0;
+  if (IStockRecordList* list = stock->GetExRightsList()) {
+    if (list->GetSize() > 0)
+      if (const drdata_t* last = list->ElementAt(list->GetSize() - 1)) floatShares = last->m_fRatio1 * 10000;
+    list->Release();
+  }
+  int found = 0;
+  if (const auto* r = static_cast<const uint8_t*>(stock->GetLatestRecord(DATAKIND_REPORT, kReportRecordSize, &found));
+      r && found) {
+    float volume;
+    std::memcpy(&row->price, r + 48, sizeof row->price);
+    std::memcpy(&volume, r + 52, sizeof volume);
+    if (reference > 0.0001f) row->changePercent = (row->price - reference) / reference * 100;
+    if (!stock->IsIndex() && floatShares > 0.0001f) row->turnover = volume / floatShares * 100;
+  }
+  found = 0;
+  if (const auto* r = static_cast<const uint8_t*>(stock->GetLatestRecord(DATAKIND_FUNDACTION, kQuillCjSize, &found));
+      r && found)
+    SetBehaviour(row->fund1, BehaviourOf(r, weights));
+  found = 0;
+  if (const auto* r = static_cast<const uint8_t*>(stock->GetLatestRecord(DATAKIND_FUNDFLOW_MIN, kWav2CjSize, &found));
+      r && found)
+    row->mainFund1 = float(CalcFundFlowAmount(r, 4));
+}

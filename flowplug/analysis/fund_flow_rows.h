@@ -26,3 +26,10 @@ struct FundFlowInputs {
 // Fills the row (zeroed first, its stock set); k is the stock's day K-data
 // or null. Records are read through the locked copy.
 void ComputeFundFlowRow(IStockObject* stock, IKDataObject* k, const FundFlowInputs& in, FundFlowRow* row);
+
+// 板块轮值表's row of a board, an index or a member stock at the day d: for
+// a past calculation date the day's bar and the daily records dated d (the
+// last of several), else the latest report, ex-rights float shares and
+// intraday records. Only the day's fields are set.
+void ComputeDutyRow(IStockObject* stock, IKDataObject* k, uint32_t d, uint32_t calcDate, uint32_t tradeDate,
+                    const float weights[6], FundFlowRow* row);

@@ -14,6 +14,37 @@
 #include "packet_records.h"
 #include "session_services.h"
 
+// Ex-rights records behind the record-list face; deletes itself on its last
+// release, as the host's does.
+class ExRightsList final : public IStockRecordList {
+ public:
+  explicit ExRightsList(std::vector<drdata_t> records) : records_(std::move(records)) {}
+  HRESULT QueryInterface(REFIID, void** out) override {
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return ++refs_; }
+  ULONG Release() override {
+    const ULONG left = --refs_;
+    if (left == 0) delete this;
+    return left;
+  }
+  int GetSize() override { return int(records_.size()); }
+  int GetAt(int index, drdata_t* out) override {
+    if (!ElementAt(index) || !out) return 0;
+    *out = records_[size_t(index)];
+    return 1;
+  }
+  const drdata_t* ElementAt(int index) override {
+    return index >= 0 && index < GetSize() ? &records_[size_t(index)] : nullptr;
+  }
+  const drdata_t* GetData() override { return records_.empty() ? nullptr : records_.data(); }
+
+ private:
+  std::vector<drdata_t> records_;
+  ULONG refs_ = 1;
+};
+
 class RowStock final : public qn_test::StockDouble {
  public:
   RowStock(std::string marketCode, uint32_t id) : StockDouble(id, std::move(marketCode), "测试") {}
@@ -22,12 +53,16 @@ class RowStock final : public qn_test::StockDouble {
   std::unique_ptr<FlowKData> kdata;
   std::map<int, std::string> records;  // stored, by kind
   std::map<int, std::string> latest;   // the latest pushed record, by kind
+  std::vector<drdata_t> exRights;
+  bool index = false;
 
   void SetBars(const std::vector<Bar>& bars) { kdata = std::make_unique<FlowKData>(bars); }
   int GetZdfLimit() override { return limit; }
   float GetInfoNumber() override { return previousClose; }
   float GetLimitPrice(int up) override { return previousClose * (1 + (up ? 1 : -1) * limit / 1000.0f); }
   IKDataObject* GetKData(int period) override { return period == 6 ? kdata.get() : nullptr; }
+  IStockRecordList* GetExRightsList() override { return new ExRightsList(exRights); }
+  BOOL IsIndex() override { return index; }
   const void* LoadData(int kind, int recordSize, int* count) override {
     const auto it = records.find(kind);
     *count = it == records.end() || recordSize <= 0 ? 0 : int(it->second.size() / size_t(recordSize));

@@ -116,4 +116,60 @@ TEST_F(FundFlowRows, TodayTheReportAndTheIntradayBehaviourTakeTheDay) {
   EXPECT_FLOAT_EQ(Row(20240125, 1, 1, 1, 20240126).price, 11.0f);
 }
 
+TEST_F(FundFlowRows, DutyRowOfAPastDayTakesTheRecordsOfThatDay) {
+  // A second record of 20240125 after the first: the last one decides.
+  stock_->records[DATAKIND_FUNDACTION_DAY] += BehaviourRecord(7, 20240125, {0, 0, 0, 0, 200, 0});
+  stock_->records[DATAKIND_FUNDFLOW_DAY] += FlowRecord(20240125, 0, 300);
+  const float w[6] = {1, 1, 1, 1, 1, 1};
+  FundFlowRow r;
+  ComputeDutyRow(stock_, stock_->kdata.get(), 20240125, 20240125, 20240126, w, &r);
+  EXPECT_FLOAT_EQ(r.price, 11.0f);
+  EXPECT_FLOAT_EQ(r.changePercent, 10.0f);
+  EXPECT_FLOAT_EQ(r.fund1[0], -20.0f);
+  EXPECT_FLOAT_EQ(r.fund1[2], -20.0f);  // 跟风&杀跌
+  EXPECT_FLOAT_EQ(r.mainFund1, 300.0f);
+  EXPECT_EQ(r.fund3[0] + r.mainFund3 + float(r.turnRedDays[0]), 0.0f) << "only the day's fields";
+  // The first bar has no reference: its change stays 0.
+  ComputeDutyRow(stock_, stock_->kdata.get(), 20240124, 20240124, 20240126, w, &r);
+  EXPECT_FLOAT_EQ(r.price, 10.0f);
+  EXPECT_EQ(r.changePercent, 0.0f);
+  // A day without records leaves the fund fields 0.
+  ComputeDutyRow(stock_, stock_->kdata.get(), 20240301, 20240301, 20240302, w, &r);
+  EXPECT_EQ(r.fund1[0] + r.mainFund1, 0.0f);
+}
+
+TEST_F(FundFlowRows, DutyRowOfTodayTakesTheReportAndTheFloatShares) {
+  std::string report(260, '\0');
+  const float price = 11.0f, volume = 2000.0f;
+  std::memcpy(report.data() + 48, &price, sizeof price);
+  std::memcpy(report.data() + 52, &volume, sizeof volume);
+  stock_->latest[DATAKIND_REPORT] = report;
+  stock_->latest[DATAKIND_FUNDACTION] = BehaviourRecord(7, 20240126, {30, 0, 0, 10, 0, 0});
+  std::string flow(292, '\0');
+  quill::StoreU64LE(reinterpret_cast<uint8_t*>(flow.data()) + 64, 700);
+  stock_->latest[DATAKIND_FUNDFLOW_MIN] = flow;
+  stock_->previousClose = 10.0f;
+  drdata_t older{}, last{};
+  older.m_fRatio1 = 1.0f;
+  last.m_fRatio1 = 4.0f;  // 40,000 float shares
+  stock_->exRights = {older, last};
+  const float w[6] = {1, 1, 1, 1, 1, 1};
+  FundFlowRow r;
+  ComputeDutyRow(stock_, stock_->kdata.get(), 20240126, 20240126, 20240126, w, &r);
+  EXPECT_FLOAT_EQ(r.price, 11.0f);
+  EXPECT_NEAR(r.changePercent, 10.0f, 1e-4);
+  EXPECT_FLOAT_EQ(r.turnover, 5.0f);  // 2000 / 40000 × 100
+  EXPECT_FLOAT_EQ(r.fund1[0], 2.0f);
+  EXPECT_FLOAT_EQ(r.fund1[1], 2.0f);
+  EXPECT_FLOAT_EQ(r.mainFund1, 700.0f);
+  // An index shows no turnover.
+  stock_->index = true;
+  ComputeDutyRow(stock_, stock_->kdata.get(), 20240126, 20240126, 20240126, w, &r);
+  EXPECT_EQ(r.turnover, 0.0f);
+  // A null stock leaves the row alone.
+  r.price = 42;
+  ComputeDutyRow(nullptr, nullptr, 20240126, 20240126, 20240126, w, &r);
+  EXPECT_EQ(r.price, 42.0f);
+}
+
 }  // namespace
