@@ -103,13 +103,15 @@ void BM_FundFlowListUpdateQuotes(benchmark::State& state) {
   for (int i = 0; i < kStocks; ++i) {
     rows[size_t(i)].stock = Stocks(false)[size_t(i)].get();
     rows[size_t(i)].price = float(i % 97);
-    quotes[rows[size_t(i)].stock].price = float((i * 31) % 89);
+    quotes[rows[size_t(i)].stock].price = 5 + float((i * 7919) % kStocks) * 0.01f;
   }
   list.SetRows(3, 3, 0, rows.data(), kStocks);
   list.SortByColumn(3, FALSE);
+  // Every round moves every price, as a market-wide push does.
   int round = 0;
   for (auto _ : state) {
-    for (auto& [stock, q] : quotes) q.changePercent = float(++round % 7);
+    ++round;
+    for (auto& [stock, q] : quotes) q.price += round % 2 ? 0.004f : -0.003f;
     list.UpdateQuotes(quotes);
   }
   list.DestroyWindow();
@@ -129,13 +131,18 @@ void BM_LeaderListUpdateQuotes(benchmark::State& state) {
     rows[size_t(i)].price = float(i % 97);
     LeaderRecord& t = table[rows[size_t(i)].stock];
     t = rows[size_t(i)];
-    t.changePercent = float((i * 31) % 89);
+    t.changePercent = float((i * 7919) % kStocks) * 0.01f - 25;
+    t.price = 5 + float((i * 31) % kStocks) * 0.01f;
   }
   list.SetRows(rows.data(), kStocks);
   list.SortByColumn(6, FALSE);
   int round = 0;
   for (auto _ : state) {
-    for (auto& [stock, r] : table) r.price = float(++round % 11);
+    ++round;
+    for (auto& [stock, r] : table) {
+      r.price += round % 2 ? 0.004f : -0.003f;
+      r.changePercent += round % 2 ? 0.01f : -0.008f;
+    }
     list.UpdateQuotes(table);
   }
   list.DestroyWindow();
@@ -217,7 +224,7 @@ void BM_TodayRebuild(benchmark::State& state) {
   std::vector<ServerSortRecord> items;
   for (int i = 0; i < kStocks; ++i) {
     items.push_back(SortItem(230, uint32_t(i + 1), 100 + i, 2));
-    items.push_back(SortItem(127, uint32_t(i + 1), (i * 7919) % 2001 - 1000, 4));
+    items.push_back(SortItem(127, uint32_t(i + 1), (i * 7919) % kStocks - kStocks / 2, 4));
     items.push_back(SortItem(123, uint32_t(i + 1), 500 + (i * 31) % 4000, 4));
   }
   TestPacket packet(DATAKIND_SERVERSORT, items);
