@@ -364,6 +364,8 @@ void CDecisionToolView::ScanInOrder(const std::function<void(IStockObject*)>& an
 }
 
 void CDecisionToolView::OrderByCodeList(std::vector<DecisionResultRecord>& rows) const {
+  // A list with a sort column puts the rows in its own order.
+  if (list_ && list_->GetSortColumn() >= 1) return;
   const int outside = int(codeOrder_.size());
   std::vector<std::pair<int, size_t>> keys;
   keys.reserve(rows.size());
@@ -371,15 +373,8 @@ void CDecisionToolView::OrderByCodeList(std::vector<DecisionResultRecord>& rows)
     const auto it = codeOrder_.find(rows[i].stock);
     keys.emplace_back(it == codeOrder_.end() ? outside : it->second, i);
   }
-  auto code = [&rows](size_t i) {
-    IStockObject* s = rows[i].stock;
-    const char* c = s ? s->GetStockMarketCode() : nullptr;
-    return c ? c : "";
-  };
-  std::sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
-    if (a.first != b.first) return a.first < b.first;
-    return a.first == outside && std::strcmp(code(a.second), code(b.second)) < 0;
-  });
+  // Stocks outside the list keep the order they came in.
+  std::sort(keys.begin(), keys.end());
   std::vector<DecisionResultRecord> ordered;
   ordered.reserve(rows.size());
   for (const auto& k : keys) ordered.push_back(rows[k.second]);
