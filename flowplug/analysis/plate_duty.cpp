@@ -5,6 +5,7 @@
 
 #include "byte_io.h"
 #include "flow_analysis.h"
+#include "fund_flow_rows.h"
 #include "stock_objects.h"
 
 namespace {
@@ -245,4 +246,100 @@ const CPlateDutySeries::Groups* CPlateDutySeries::GroupsOf(IStockObject* stock) 
 void CPlateDutySeries::Release() {
   series_.clear();
   groups_.clear();
+}
+
+uint32_t DutyListOf(uint32_t group) {
+  switch (group) {
+    case kDutyOn: return kDutyOn;
+    case kDutyOvertime: return kDutyOvertime;
+    case kDutyNone: case kDutyRest: return kDutyRest;
+    default: return 0;
+  }
+}
+
+bool CPlateDutyCalc::Run(const DutyRunInputs& in, LiveChanges* live, const std::atomic<int>* cancel,
+                         const std::function<void(int)>& show, const std::function<void()>& step, DutyRunResult* out) {
+  const int f = std::clamp(in.family, 0, kDutyFamilies - 1);
+  const std::vector<IStockObject*>& boards = in.boards[f];
+  const int n = int(boards.size());
+  const uint32_t t = in.tradeDate;
+  const uint32_t e = std::min(in.calcDate, t);
+  auto cancelled = [cancel] { return cancel && cancel->load(); };
+  auto kdata = [&](IStockObject* s) { return in.kdataOf && s ? in.kdataOf(s) : nullptr; };
+  const int bound = (seriesLoaded_[f] ? 0 : n) + (indexLoaded_ ? 0 : 1) + (classified_[f] && e != t ? 0 : n) +
+                    (distributed_[f] ? 0 : 2 * n) + int(in.rowBoards.size());
+  if (show) show(bound);
+  auto tick = [&] {
+    if (step) step();
+  };
+  series_.SetIndex(in.index);
+
+  if (cancelled()) return false;
+  if (!seriesLoaded_[f]) {
+    for (IStockObject* b : boards) {
+      if (b) series_.LoadSeries(b, kdata(b));
+      tick();
+      if (cancelled()) return false;
+    }
+    seriesLoaded_[f] = true;
+  }
+  if (cancelled()) return false;
+  if (!indexLoaded_) {
+    if (in.index) series_.LoadSeries(in.index, kdata(in.index));
+    indexLoaded_ = true;
+  }
+  if (cancelled()) return false;
+  series_.ApplyIndexFieldPush(in.indexField170, t, in.indexId);
+  series_.ApplyBoardFieldPush(in.boardField170, t, in.receiver);
+  if (live) {
+    StockMap<float> copied;
+    {
+      std::lock_guard<std::mutex> hold(live->lock);
+      copied.swap(live->changes);
+    }
+    series_.MergeLiveChanges(copied, t);
+  }
+
+  if (cancelled()) return false;
+  if (classified_[f] && e == t) {
+    for (IStockObject* b : boards) {
+      if (!b) continue;
+      series_.ReclassifyDay(b, t);
+      tick();
+      if (cancelled()) return false;
+    }
+  } else if (!classified_[f]) {
+    for (IStockObject* b : boards) {
+      if (!b) continue;
+      series_.ClassifyBoard(b);
+      tick();
+      if (cancelled()) return false;
+    }
+    classified_[f] = true;
+  }
+
+  if (cancelled()) return false;
+  if (distributed_[f] && e == t) {
+    series_.RefreshDistributionDay(boards, distributions_[f], t);
+  } else if (!distributed_[f]) {
+    // A build cut short earlier leaves counts behind: start from none.
+    distributions_[f].clear();
+    if (!series_.BuildDistribution(boards, distributions_[f], cancel, step)) return false;
+    distributed_[f] = true;
+  }
+
+  DutyRunResult result;
+  for (IStockObject* b : in.rowBoards) {
+    if (cancelled()) return false;
+    uint32_t g = kDutyNone;
+    series_.LookupGroupAt(b, e, &g);
+    result.pairs.push_back({b, g});
+    FundFlowRow row;
+    ComputeDutyRow(b, kdata(b), e, in.calcDate, t, in.weights, &row);
+    result.rows.push_back(row);
+    tick();
+  }
+  if (cancelled()) return false;
+  if (out) *out = std::move(result);
+  return true;
 }

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -92,3 +93,67 @@ class CPlateDutySeries {
 
 // The shares of the record's counts (all 0 while the counts are).
 void ComputeDutyShares(DutyDistribution& r);
+
+// The board live-change map and its lock: the window's data handler writes
+// it, the worker empties it.
+struct LiveChanges {
+  std::mutex lock;
+  StockMap<float> changes;
+};
+
+// The group list a board's group lands in: 1 当值, 2 加班, 3 轮休 (group 0
+// with it); 0 for any other number.
+uint32_t DutyListOf(uint32_t group);
+
+// The families of the tabs: 行业, 概念, 地域.
+constexpr int kDutyFamilies = 3;
+
+struct DutyBoardGroup {
+  IStockObject* board = nullptr;
+  uint32_t group = kDutyNone;
+};
+
+// What one 计算 takes, copied on the window's thread before the worker
+// starts.
+struct DutyRunInputs {
+  int family = 0;                                // the current tab's
+  std::vector<IStockObject*> boards[kDutyFamilies];  // the containers' boards; null for a code without a stock
+  IStkReceiver* receiver = nullptr;
+  IStockObject* index = nullptr;
+  uint32_t indexId = 0;
+  uint32_t calcDate = 0;
+  uint32_t tradeDate = 0;
+  std::vector<uint8_t> boardField170;  // the receiver's kept items of 170 for 'BARD'
+  std::vector<uint8_t> indexField170;  // and for 'SHHQ'
+  std::vector<IStockObject*> rowBoards;  // the board row map, in its order
+  float weights[6] = {1, 1, 1, 1, 1, 1};
+  std::function<IKDataObject*(IStockObject*)> kdataOf;  // the plug-in's locked day K-data cache
+};
+
+struct DutyRunResult {
+  std::vector<DutyBoardGroup> pairs;
+  std::vector<FundFlowRow> rows;
+};
+
+// The calculation of 板块轮值表 across runs: each family's series, groups and
+// counts are built once, later runs of the trade date redo only that day.
+class CPlateDutyCalc {
+ public:
+  // Runs one calculation; false when cancelled (no result, the cut-short
+  // step's flag unset). show gets the progress bound, step each step.
+  bool Run(const DutyRunInputs& in, LiveChanges* live, const std::atomic<int>* cancel,
+           const std::function<void(int)>& show, const std::function<void()>& step, DutyRunResult* out);
+
+  const DutyDistributionMap& Distribution(int family) const { return distributions_[family]; }
+  const CPlateDutySeries& Series() const { return series_; }
+  // The series and group series, not the flags (the view's WM_CREATE).
+  void ReleaseSeries() { series_.Release(); }
+
+ private:
+  CPlateDutySeries series_;
+  DutyDistributionMap distributions_[kDutyFamilies];
+  bool indexLoaded_ = false;
+  bool seriesLoaded_[kDutyFamilies] = {};
+  bool classified_[kDutyFamilies] = {};
+  bool distributed_[kDutyFamilies] = {};
+};

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 
 #include "flow_analysis.h"
 #include "plate_duty.h"
@@ -197,6 +198,126 @@ TEST(DutyShares, CountsOverTheirSum) {
   DutyDistribution none;
   ComputeDutyShares(none);
   EXPECT_EQ(none.onDutyShare + none.overtimeShare + none.restingShare + none.ungroupedShare, 0.0f);
+}
+
+// A family of three boards with day bars (and one code without a stock), the
+// index, and the trade date the day after the last bar.
+class PlateDutyRun : public ::testing::Test {
+ protected:
+  PlateDutyRun() {
+    index_ = receiver_.Add("SHHQ000001", 1);
+    index_->SetBars(Bars(0.3f));
+    for (int b = 0; b < 3; ++b) {
+      RowStock* s = receiver_.Add("BARD88030" + std::to_string(b), uint32_t(10 + b));
+      s->SetBars(Bars(float(b) - 0.5f));
+      boards_.push_back(s);
+    }
+    in_.family = 0;
+    in_.boards[0] = {boards_[0], nullptr, boards_[1], boards_[2]};
+    in_.boards[1] = {boards_[2]};
+    in_.receiver = &receiver_;
+    in_.index = index_;
+    in_.indexId = 1;
+    in_.tradeDate = in_.calcDate = 20240131;
+    in_.rowBoards = boards_;
+    in_.kdataOf = [](IStockObject* s) { return static_cast<RowStock*>(s)->GetKData(6); };
+  }
+  // 30 days from 20240101 whose close moves by a daily step around a wave.
+  static std::vector<Bar> Bars(float drift) {
+    std::vector<Bar> bars;
+    float close = 10;
+    for (uint32_t i = 0; i < 30; ++i) {
+      close *= 1 + (drift + float(int(i % 5) - 2)) * 0.01f;
+      bars.push_back({20240101 + i, close, close, close, close, 1000});
+    }
+    return bars;
+  }
+  bool Run(DutyRunResult* out, int* bound = nullptr, int* steps = nullptr, const std::atomic<int>* cancel = nullptr) {
+    return calc_.Run(in_, &live_, cancel, [&](int b) { if (bound) *bound = b; }, [&] { if (steps) ++*steps; }, out);
+  }
+  RowReceiver receiver_;
+  RowStock* index_;
+  std::vector<IStockObject*> boards_;
+  DutyRunInputs in_;
+  LiveChanges live_;
+  CPlateDutyCalc calc_;
+};
+
+TEST_F(PlateDutyRun, FirstRunBuildsTheFamilyAndReRunsOfTheTradeDateRedoOnlyThatDay) {
+  // Today's change of each board and of the index come from pushes.
+  std::vector<uint8_t> items;
+  PutItem(items, 1, 500);
+  in_.indexField170 = items;
+  live_.changes[boards_[0]] = 3.0f;
+  live_.changes[boards_[1]] = 0.8f;
+  live_.changes[boards_[2]] = -1.0f;
+  DutyRunResult first;
+  int bound = 0, steps = 0;
+  ASSERT_TRUE(Run(&first, &bound, &steps));
+  EXPECT_EQ(bound, 4 + 1 + 4 + 8 + 3);
+  // Boards (series, groups, counts), each day's record and the rows.
+  EXPECT_EQ(steps, 4 + 3 + 3 + int(calc_.Distribution(0).size()) + 3);
+  EXPECT_TRUE(live_.changes.empty()) << "the worker empties the live changes";
+  ASSERT_EQ(first.pairs.size(), 3u);
+  ASSERT_EQ(first.rows.size(), 3u);
+  EXPECT_EQ(first.pairs[0].board, boards_[0]);
+  EXPECT_EQ(first.pairs[0].group, kDutyOn);    // 3 % is above 2
+  EXPECT_EQ(first.pairs[2].group, kDutyRest);  // falling
+  EXPECT_EQ(first.rows[1].stock, boards_[1]);
+  const DutyDistribution day = calc_.Distribution(0).at(20240131);
+  EXPECT_EQ(day.onDuty + day.overtime + day.resting + day.ungrouped, 3u);
+  EXPECT_GT(calc_.Distribution(0).size(), 20u) << "every day of the bars";
+
+  // Again on the trade date: the same record, a smaller bound (series,
+  // index and counts are built), each board counted once.
+  DutyRunResult second;
+  bound = 0;
+  ASSERT_TRUE(Run(&second, &bound));
+  EXPECT_EQ(bound, 4 + 3);
+  const DutyDistribution again = calc_.Distribution(0).at(20240131);
+  EXPECT_EQ(std::memcmp(&day, &again, sizeof day), 0);
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(second.pairs[i].group, first.pairs[i].group);
+  // A zero push keeps today's value.
+  items.clear();
+  PutItem(items, 1, 0);
+  in_.indexField170 = items;
+  live_.changes[boards_[0]] = 0.0f;
+  ASSERT_TRUE(Run(&second));
+  EXPECT_EQ(second.pairs[0].group, kDutyOn);
+}
+
+TEST_F(PlateDutyRun, APastDateKeepsTheGroupsAndACancelledRunRedoesItsStep) {
+  std::atomic<int> cancel{1};
+  DutyRunResult result;
+  result.pairs.push_back({nullptr, 9});
+  EXPECT_FALSE(Run(&result, nullptr, nullptr, &cancel));
+  EXPECT_EQ(result.pairs.size(), 1u) << "no result from a cancelled run";
+  int bound = 0;
+  in_.calcDate = 20240115;
+  ASSERT_TRUE(Run(&result, &bound));
+  EXPECT_EQ(bound, 4 + 1 + 4 + 8 + 3) << "nothing was built by the cancelled run";
+  const auto before = calc_.Distribution(0);
+  uint32_t g = 0;
+  ASSERT_TRUE(calc_.Series().LookupGroupAt(boards_[0], 20240115, &g));
+  EXPECT_EQ(result.pairs[0].group, g);
+  // The rows are the past day's: its bar's close.
+  EXPECT_FLOAT_EQ(result.rows[0].price, boards_[0] ? static_cast<RowStock*>(boards_[0])->kdata->ElementAt(14)->m_fClose : 0);
+  // A later past run changes neither groups nor counts.
+  ASSERT_TRUE(Run(&result));
+  EXPECT_EQ(calc_.Distribution(0).size(), before.size());
+  // Another family builds its own.
+  in_.family = 1;
+  ASSERT_TRUE(Run(&result, &bound));
+  EXPECT_EQ(bound, 1 + 0 + 1 + 2 + 3);
+  EXPECT_FALSE(calc_.Distribution(1).empty());
+}
+
+TEST(DutyListOf, GroupZeroGoesWithTheResting) {
+  EXPECT_EQ(DutyListOf(kDutyNone), kDutyRest);
+  EXPECT_EQ(DutyListOf(kDutyOn), kDutyOn);
+  EXPECT_EQ(DutyListOf(kDutyOvertime), kDutyOvertime);
+  EXPECT_EQ(DutyListOf(kDutyRest), kDutyRest);
+  EXPECT_EQ(DutyListOf(7), 0u);
 }
 
 }  // namespace

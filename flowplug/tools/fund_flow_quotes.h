@@ -5,21 +5,13 @@
 // lock once per packet; 资金流向 maps the price fields 123 and 127 instead.
 #pragma once
 
-#include <mutex>
-
 #include "packet_records.h"
+#include "plate_duty.h"
 #include "pool_records.h"
 
 struct IStkReceiver;
 
 enum class FundFlowTool { kPlateDuty, kFundFlow };
-
-// The board live-change map and its lock (板块轮值表's; shared with its
-// worker).
-struct LiveChanges {
-  std::mutex lock;
-  StockMap<float> changes;
-};
 
 // Merges the packet's records; true when the lists are to be refreshed
 // from the map (a kind the tool reads, and for kind 24 a packet with items),
