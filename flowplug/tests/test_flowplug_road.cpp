@@ -334,4 +334,48 @@ TEST_F(FlowplugRoad, TheDecisionToolsOpenOnceShowTheirPanesComputeTodayAndCloseM
   EXPECT_FALSE(Mapped("Plugins")) << "unmapped at exit: no worker left";
 }
 
+TEST_F(FlowplugRoad, TheSpeedMeterAndTheInformationToolComputeTodayAndCloseMidRun) {
+  HWND meter = 0, info = 0;
+  std::string meterTitle, infoTitle, toggled;
+  bool meterDone = false, infoDone = false;
+  Run("Plugins", [&] {
+    script_.Then([&] {
+      RunFrameCommand(GetMainFrame(), ID_TOOL_LIMIT_VANE);
+      meter = ActiveTool();
+      meterTitle = ActiveChildTitle();
+      if (!meter) return true;
+      ClickToolButton(meter, 12);
+      toggled = TextOf(CWnd::FromHandle(meter)->GetDlgItemHwnd(12));
+      ClickToolButton(meter, 2);
+      return true;
+    });
+    script_.Then([&] {
+      if (meter && ::IsWindow(meter) && !Enabled(meter, 2)) return false;
+      meterDone = meter != 0;
+      RunFrameCommand(GetMainFrame(), ID_TOOL_INFO_DECISION);
+      info = ActiveTool();
+      infoTitle = ActiveChildTitle();
+      if (info) ClickToolButton(info, 2);
+      return true;
+    });
+    script_.Then([&] {
+      if (info && ::IsWindow(info) && !Enabled(info, 2)) return false;
+      infoDone = info != 0;
+      if (!info) return true;
+      // Again, and closed while the worker runs.
+      ClickToolButton(info, 2);
+      if (auto* child = dynamic_cast<CMDIChildFrame*>(GetMainFrame()->MDIGetActive())) child->SendMessage(WM_CLOSE);
+      return true;
+    });
+  });
+  ASSERT_NE(meter, 0u) << "OpenTool(0) makes 资金流速计";
+  EXPECT_NE(meterTitle.find("资金流速计"), std::string::npos) << meterTitle;
+  EXPECT_EQ(toggled, "显示K线");
+  EXPECT_TRUE(meterDone) << "计算 for the trade date ends";
+  ASSERT_NE(info, 0u) << "OpenTool(7) makes 信息决策";
+  EXPECT_NE(infoTitle.find("信息决策"), std::string::npos) << infoTitle;
+  EXPECT_TRUE(infoDone) << "信息决策's 计算 for the trade date ends";
+  EXPECT_FALSE(Mapped("Plugins")) << "unmapped at exit: no worker left";
+}
+
 }  // namespace
