@@ -74,6 +74,12 @@ struct Script {
   // Told of the fresh key of each keyed exchange (a sign-on with a nonzero
   // mode value is answered with 1102, and its 1201 must carry that key).
   std::function<void(const Bytes& key)> onKeyIssued;
+  // A renewal (1700, sealed with the old sign data it carries) is answered
+  // like a sign-on; told of the old sign data of each one.
+  std::function<void(const Bytes& oldSignData)> onRenewal;
+  // Nonzero: a password change (1251) is refused with this code and the
+  // refusal text.
+  uint16_t passwordChangeRefusal = 0;
 };
 
 class CSignCentreSession {
@@ -96,6 +102,8 @@ class CSignCentreSession {
   void SetState(State s) { state_ = s; }
   void OnRequest(const sign::Header& h, const Bytes& message, Bytes& out);
   void OnSignOn(const Bytes& message, Bytes& out);
+  void OnRenewal(const Bytes& message, Bytes& out);
+  void Grant(Bytes& out);
   void OnSecond(const sign::Header& h, const Bytes& message, Bytes& out);
   void Refuse(const std::string& text, uint16_t code, Bytes& out);
   bool Open(const Bytes& message, const std::string& password);
