@@ -12,6 +12,8 @@
 #include "byte_io.h"
 #include "peer_process.h"
 #include "sign_data.h"
+#include "vantor_sign_socket.h"
+#include "winport_raw_socket.h"
 
 namespace quill::vantor::testing {
 namespace {
@@ -158,6 +160,38 @@ TEST_F(SessionDoubleSign, SecondHalfWithoutARenewalHostIsDeclined) {
   ASSERT_TRUE(WaitForEvent(VANTOR_SESSION_FAILED, 2)) << ::testing::PrintToString(window.Types());
   EXPECT_EQ(window.Of(VANTOR_SESSION_FAILED)[1].event.signCode, 6);
   EXPECT_EQ(renewPeer->accepted(), 1);
+}
+
+TEST(RenewalStart, RefusesWhatCannotRenew) {
+  EventWindow owner;
+  CVantorSignSocket socket(link::CWinportRawSocket::Factory());
+  Bytes good(105, 0);
+  StoreU32LE(good.data(), 101);
+  StoreU32LE(good.data() + 101, 4);
+  Bytes longer = good;
+  longer.push_back(0);
+  uint8_t key[32] = {};
+  auto done = [](int, Bytes) {};
+  auto released = [](const uint8_t*) {};
+  HWND w = owner.m_hWnd;
+  ProxyInfo direct{};
+  struct Case {
+    const char* name;
+    std::function<int()> start;
+  } cases[] = {
+      {"parts that do not add up", [&] { return socket.StartRenewal("127.0.0.1", 1, longer, 51000, w, direct, done); }},
+      {"no sign data", [&] { return socket.StartRenewal("127.0.0.1", 1, {}, 51000, w, direct, done); }},
+      {"service 0", [&] { return socket.StartRenewal("127.0.0.1", 1, good, 0, w, direct, done); }},
+      {"no owner", [&] { return socket.StartRenewal("127.0.0.1", 1, good, 51000, 0, direct, done); }},
+      {"no callback", [&] { return socket.StartRenewal("127.0.0.1", 1, good, 51000, w, direct, nullptr); }},
+      {"keyed without its key", [&] { return socket.StartRenewal("127.0.0.1", 1, good, 51000, w, direct, done, 3, nullptr, released); }},
+      {"a key without a mode", [&] { return socket.StartRenewal("127.0.0.1", 1, good, 51000, w, direct, done, 0, key, released); }},
+      {"sign-on: keyed without its callback", [&] { return socket.StartSign({{"127.0.0.1", 1}}, "10001", 0, 51000, {}, w, direct, done, 3, key); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.start(), 1);
+  }
 }
 
 struct Chooser : IVantorServerChooser {
