@@ -243,8 +243,37 @@ TEST_F(SessionSignCache, AfterARestartASessionSignsInFromTheCache) {
   EXPECT_EQ(signPeer->accepted(), 1) << "the sign centre was not asked again";
   EXPECT_EQ(servicePeer->accepted(), 2);
 
+  std::ofstream(folder / "ss.dat") << "x";
+  std::ofstream(folder / "cs.dat") << "x";
   library->DeleteSignCache();
   EXPECT_FALSE(Exists("cg.dat"));
+  EXPECT_FALSE(Exists("cs.dat"));
+  EXPECT_FALSE(Exists("ss.dat"));
+}
+
+// Cached sign data whose server no longer answers: the session signs in
+// afresh at the sign centre instead of failing.
+TEST_F(SessionSignCache, CachedSignDataWhoseServerIsGoneSignsInAfresh) {
+  sign::SignatureInfo gone;
+  gone.personId = 10001;
+  gone.servers.push_back({1, address, "旧", 8, 1});
+  gone.trailerPayload.assign(8, 1);
+  Bytes first, trailer;
+  sign::BuildSignatureBlock(gone, first, trailer);
+  first.insert(first.end(), trailer.begin(), trailer.end());
+  ASSERT_TRUE(ReadSignData(first.data(), first.size()).valid);
+  Bytes file = BuildSignCache(0, client.user, {{51000, uint32_t(wp::CurrentClock().UnixSeconds()), first}});
+  EncipherSignCache(file, Bytes(client.password.begin(), client.password.end()));
+  {
+    std::ofstream out(folder / "cg.dat", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+  }
+  Start();
+  Open();
+  ASSERT_TRUE(WaitForEvent(VANTOR_SESSION_READY)) << ::testing::PrintToString(window.Types());
+  EXPECT_EQ(window.Of(VANTOR_SESSION_READY)[0].event.serverPort, servicePeer->port());
+  EXPECT_EQ(signPeer->accepted(), 1);
+  EXPECT_FALSE(window.Has(VANTOR_SESSION_FAILED));
 }
 
 TEST_F(SessionSignCache, CachedSignDataWithoutServersSignsInAfresh) {
