@@ -222,6 +222,19 @@ class SessionSignCache : public SessionFixture {
     std::filesystem::remove_all(folder);
   }
   bool Exists(const char* name) { return std::filesystem::exists(folder / name); }
+  // "cg.dat" holding this sign data of the user, saved now; then a session
+  // that must come up.
+  void SignInWithCached(const Bytes& data) {
+    Bytes file = BuildSignCache(0, client.user, {{51000, uint32_t(wp::CurrentClock().UnixSeconds()), data}});
+    EncipherSignCache(file, Bytes(client.password.begin(), client.password.end()));
+    {
+      std::ofstream out(folder / "cg.dat", std::ios::binary);
+      out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    }
+    Start();
+    Open();
+    ASSERT_TRUE(WaitForEvent(VANTOR_SESSION_READY)) << ::testing::PrintToString(window.Types());
+  }
   std::filesystem::path folder;
 };
 
@@ -262,15 +275,7 @@ TEST_F(SessionSignCache, CachedSignDataWhoseServerIsGoneSignsInAfresh) {
   sign::BuildSignatureBlock(gone, first, trailer);
   first.insert(first.end(), trailer.begin(), trailer.end());
   ASSERT_TRUE(ReadSignData(first.data(), first.size()).valid);
-  Bytes file = BuildSignCache(0, client.user, {{51000, uint32_t(wp::CurrentClock().UnixSeconds()), first}});
-  EncipherSignCache(file, Bytes(client.password.begin(), client.password.end()));
-  {
-    std::ofstream out(folder / "cg.dat", std::ios::binary);
-    out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
-  }
-  Start();
-  Open();
-  ASSERT_TRUE(WaitForEvent(VANTOR_SESSION_READY)) << ::testing::PrintToString(window.Types());
+  SignInWithCached(first);
   EXPECT_EQ(window.Of(VANTOR_SESSION_READY)[0].event.serverPort, servicePeer->port());
   EXPECT_EQ(signPeer->accepted(), 1);
   EXPECT_FALSE(window.Has(VANTOR_SESSION_FAILED));
@@ -282,15 +287,7 @@ TEST_F(SessionSignCache, CachedSignDataWithoutServersSignsInAfresh) {
   StoreU32LE(empty.data(), 101);
   StoreU32LE(empty.data() + 101, 4);
   ASSERT_TRUE(ReadSignData(empty.data(), empty.size()).valid);
-  Bytes file = BuildSignCache(0, client.user, {{51000, uint32_t(wp::CurrentClock().UnixSeconds()), empty}});
-  EncipherSignCache(file, Bytes(client.password.begin(), client.password.end()));
-  {
-    std::ofstream out(folder / "cg.dat", std::ios::binary);
-    out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
-  }
-  Start();
-  Open();
-  ASSERT_TRUE(WaitForEvent(VANTOR_SESSION_READY)) << ::testing::PrintToString(window.Types());
+  SignInWithCached(empty);
   EXPECT_EQ(signPeer->accepted(), 1);
   EXPECT_FALSE(window.Has(VANTOR_SESSION_FAILED));
 }
