@@ -110,6 +110,19 @@ TEST_F(SessionSignClient, RefusedLogInDataAndNoSignCentreArePostedTexts) {
   client.addresses.clear();
   EXPECT_EQ(SignOnce().text(), "系统故障，无签名中心");
   EXPECT_EQ(signPeer->accepted(), 0);
+  // A SOCKS4 proxy needs the sign centre's address here: a name that does
+  // not resolve fails the start at once, and the failure is posted too.
+  client.AddSignCentre("no-such-host.invalid");
+  proxy.type = PROXYTYPE_SOCKS4;
+  std::strcpy(proxy.host, "127.0.0.1");
+  proxy.port = 1;
+  library->SetProxyInfo(&proxy);
+  size_t before = sink.results.size();
+  EXPECT_EQ(signer->Sign(51000, &sink, &sink), 10022);
+  ASSERT_TRUE(WaitFor([&] { return sink.results.size() > before; }));
+  EXPECT_EQ(sink.results.back().kind, 1);
+  EXPECT_EQ(sink.results.back().value, 1);
+  EXPECT_EQ(sink.results.back().text(), "10022 域名解析失败，检查您的DNS设置是否正常。");
   EXPECT_EQ(SignStartFailureText(10061), "10061 签名中心主动拒绝连接，请稍后重试。");
   EXPECT_EQ(SignStartFailureText(7), "无法连接签名中心，网络错误，错误代码：7请稍后再试，。");
 }
