@@ -9,7 +9,7 @@
 //              [--refuse-password-change CODE]
 //
 // Outcomes: signature (default), wrong-password, temporary-password,
-// refusal, bad-digest-first, bad-digest-second, out-of-sequence,
+// refusal, bad-digest-first, bad-digest-second, out-of-sequence, unkeyed-reply,
 // bad-length, empty-parts, close. Under temporary-password an account
 // signs on only to change its password; once changed, it signs on as usual.
 //
@@ -52,6 +52,7 @@ bool ParseOutcome(const std::string& name, signcentre::Outcome& out) {
       {"bad-digest-first", signcentre::Outcome::kBadDigestFirst},
       {"bad-digest-second", signcentre::Outcome::kBadDigestSecond},
       {"out-of-sequence", signcentre::Outcome::kOutOfSequence},
+      {"unkeyed-reply", signcentre::Outcome::kUnkeyedReply},
       {"bad-length", signcentre::Outcome::kBadLength},
       {"empty-parts", signcentre::Outcome::kEmptyParts},
       {"close", signcentre::Outcome::kClose},

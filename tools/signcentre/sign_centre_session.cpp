@@ -158,7 +158,7 @@ void CSignCentreSession::Grant(Bytes& out) {
   sign::ReplyOptions o;
   o.spoilDigest = script_.outcome == Outcome::kBadDigestFirst;
   AppendNotices(out);
-  if (signOn_.modeValue != 0) {
+  if (signOn_.modeValue != 0 && script_.outcome != Outcome::kUnkeyedReply) {
     std::random_device random;
     for (uint8_t& b : newKey_) b = uint8_t(random());
     if (script_.onKeyIssued) script_.onKeyIssued(Bytes(newKey_, newKey_ + sizeof newKey_));

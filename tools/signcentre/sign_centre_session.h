@@ -26,6 +26,7 @@ enum class Outcome {
   kBadDigestFirst,     // 1101 whose digest does not match its body
   kBadDigestSecond,    // 1301 whose digest does not match
   kOutOfSequence,      // 1102 in place of 1101
+  kUnkeyedReply,       // 1101 also to a keyed sign-on (nonzero mode value)
   kBadLength,          // a header that announces 24 bytes
   kEmptyParts,         // 1101 and 1301 whose parts each state a length of 0
   kClose,              // closes without a reply
