@@ -89,7 +89,8 @@ class KLineMines : public KLineTest {
     // Two items on the day of bar 6 (the later one is the newest), one on
     // bar 2's and one on a day without a bar.
     const std::vector<MineRecord> items = {Item(11, dates[6], 1, "年度报告摘要"), Item(12, dates[6], 2, "董事会决议公告"),
-                                           Item(13, dates[2], 1, "股东大会通知"), Item(14, 20230105, 1, "旧闻")};
+                                           Item(13, dates[2], 1, "股东大会通知"), Item(14, 20230105, 1, "旧闻"),
+                                           Item(15, dates[9], 1, "关于公司股东减持股份计划期限届满暨实施结果的公告")};
     const std::vector<uint8_t> bytes = EncodeMineIndex(items);
     std::ofstream(folder + "SHHQ600000.hid", std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
@@ -132,9 +133,9 @@ TEST_F(KLineMines, TwoItemsOfADayGiveOneMarkerAndATwoRowList) {
     if (i == 6) {
       ASSERT_NE(r, nullptr);
       EXPECT_EQ(r->m_dwId, 12u) << "the newest item of the day";
-    } else if (i == 2) {
+    } else if (i == 2 || i == 9) {
       ASSERT_NE(r, nullptr);
-      EXPECT_EQ(r->m_dwId, 13u);
+      EXPECT_EQ(r->m_dwId, i == 2 ? 13u : 15u);
     } else {
       EXPECT_EQ(r, nullptr) << i;
     }
@@ -164,7 +165,7 @@ TEST_F(KLineMines, TwoItemsOfADayGiveOneMarkerAndATwoRowList) {
   EXPECT_TRUE(list->IsWindowVisible());
   EXPECT_EQ(list->GetDlgCtrlID(), 2001);
   EXPECT_EQ(list->GetParent(), window.get());
-  EXPECT_EQ(list->GetFirst(), 0);
+  EXPECT_EQ(list->GetFirst(), 1) << "after bar 9's item, the newest";
   EXPECT_EQ(list->GetCount(), 2);
   RECT placed{};
   list->GetWindowRect(&placed);
@@ -181,6 +182,19 @@ TEST_F(KLineMines, TwoItemsOfADayGiveOneMarkerAndATwoRowList) {
     EXPECT_GT(PixelsNear(shown, RECT{2, top, shown.width() - 2, top + list->GetRowHeight()}, Colour(20)), 10)
         << "a title in row " << row;
   }
+
+  // Near the chart's right edge a long title moves the list left, still
+  // under the mouse.
+  const POINT last = Centre(items[9].rect);
+  g.OnMouseMove(0, last.x, last.y);
+  EXPECT_EQ(list->GetCount(), 1);
+  list->GetWindowRect(&placed);
+  window->ScreenToClient(&placed);
+  RECT chartRect{};
+  g.GetChartRect(&chartRect);
+  EXPECT_LE(placed.right, chartRect.right);
+  EXPECT_LE(placed.left, last.x);
+  EXPECT_GT(placed.right, last.x);
 
   // A point beside the markers shows nothing more.
   g.GetMineWnd()->ShowWindow(SW_HIDE);
@@ -202,18 +216,19 @@ TEST_F(KLineMines, AClickOpensTheDialogOnTheItemAndTheNextReselectsLeavingHides)
   EXPECT_EQ(list->GetHoverRow(), 1);
   Pump();
 
-  // The last row opens the dialog on the second item of the day.
+  // The last row opens the dialog on the second item of the day (the
+  // third of the index).
   list->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(5, row + 5));
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0].index, &g.GetMineIndex());
-  EXPECT_EQ(opened[0].item, 1);
+  EXPECT_EQ(opened[0].item, 2);
   EXPECT_EQ(opened[0].parent, list);
   ASSERT_NE(dialog, nullptr);
   EXPECT_TRUE(dialog->Window()->IsWindowVisible());
   // Another row moves the same dialog.
   list->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
   EXPECT_EQ(opened.size(), 1u);
-  EXPECT_EQ(dialog->selected, std::vector<int>{0});
+  EXPECT_EQ(dialog->selected, std::vector<int>{1});
   EXPECT_EQ(list->GetDialog(), dialog);
 
   // Leaving the list hides it; the dialog stays.
@@ -227,9 +242,9 @@ TEST_F(KLineMines, MarkersScrolledAwayAreNotHitAndAnotherStockHasNone) {
   PaintChart(g, kChart);
   const RECT before = g.GetMineItems()[6].rect;
   ASSERT_FALSE(::IsRectEmpty(&before));
-  // Only the last three bars shown: no marker is in sight, and none is hit
-  // where bar 6's was.
-  g.SetRange(7, 9, -1);
+  // Only bars 3 to 5 shown: no marker is in sight, and none is hit where
+  // bar 6's was.
+  g.SetRange(3, 5, -1);
   PaintChart(g, kChart);
   for (const auto& item : g.GetMineItems()) EXPECT_TRUE(::IsRectEmpty(&item.rect));
   EXPECT_EQ(g.MineHitTest(Centre(before).x, Centre(before).y), 0);
