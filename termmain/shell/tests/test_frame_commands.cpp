@@ -646,12 +646,20 @@ TEST_F(FrameCommands, TheKLineChartsDayIsThePopUpMinuteChart) {
 // of minutes.
 TEST_F(FrameCommands, TheMarkerListsOpenTheInformationMineDialog) {
   CMineIndex days;
+  CMineWnd list(&days);
+  ASSERT_TRUE(list.CreateChild(RECT{10, 10, 200, 52}, frame_, 2001, TRUE));
   ASSERT_TRUE(KLineDialogs().mineDialog);
-  std::unique_ptr<CMineDialog> dialog(KLineDialogs().mineDialog(&days, 0, frame_));
+  std::unique_ptr<CMineDialog> dialog(KLineDialogs().mineDialog(&days, 0, &list));
   ASSERT_NE(dialog, nullptr);
   auto* mine = dynamic_cast<CInfoMineDlg*>(dialog->Window());
   ASSERT_NE(mine, nullptr);
   EXPECT_TRUE(::IsWindow(mine->m_hWnd)) << "made modeless";
+  // The list hides when the mouse leaves it; the dialog it opened stays.
+  mine->ShowWindow(SW_SHOW);
+  list.SendMessage(WM_MOUSELEAVE, 0, 0);
+  EXPECT_FALSE(list.IsWindowVisible());
+  EXPECT_TRUE(mine->IsWindowVisible());
+  dialog.reset();
 
   InstallIntradayServices(true);
   ASSERT_TRUE(GetIntradayServices().makeMineTip);
