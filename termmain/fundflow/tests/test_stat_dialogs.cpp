@@ -236,4 +236,34 @@ TEST_F(DateStatDialogs, ThePlainLayoutsMarkTheChartsTopWithARedDottedLine) {
   EXPECT_EQ(img.pixelColor(2, 2), Q(Colour(15))) << "the background of the chart";
 }
 
+// The supply and demand layout leaves its buttons the standard face, so
+// that their arrows show on the dark background, and is wide enough for
+// the three pairs of behaviour columns side by side.
+TEST_F(DateStatDialogs, TheSupplyAndDemandButtonsShowAndItsColumnPairsDoNotOverlap) {
+  interval.first = 1;
+  interval.last = 2;
+  auto* d = Open<CSupplyDemandStatDlg>(IDD_SUPPLY_DEMAND_STAT);
+  const QImage img = Picture(d);
+  for (UINT id : {IDC_STAT_START_PREV, IDC_STAT_START_NEXT, IDC_STAT_END_PREV, IDC_STAT_END_NEXT}) {
+    RECT r{};
+    d->GetDlgItem(int(id))->GetWindowRect(&r);
+    d->ScreenToClient(&r);
+    const QRect area(r.left + 2, r.top + 2, r.right - r.left - 4, r.bottom - r.top - 4);
+    const QColor face = Q(::GetSysColor(COLOR_BTNFACE));
+    EXPECT_TRUE(HasColour(img, area, face, 0)) << id;
+    int ink = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+      for (int x = area.left(); x <= area.right(); ++x) ink += img.pixelColor(x, y).lightness() < face.lightness() - 80;
+    EXPECT_GT(ink, 3) << id << ": the arrow";
+  }
+  CFundActionBarWnd* bars = d->Bars();
+  ASSERT_NE(bars, nullptr);
+  Picture(bars);
+  const int w = bars->BarWidth();
+  ASSERT_GT(w, 0);
+  EXPECT_LE(bars->ColumnX(1) + 2 * w, bars->ColumnX(2));
+  EXPECT_LE(bars->ColumnX(2) + 2 * w, bars->ColumnX(3));
+  EXPECT_LE(bars->ColumnX(3) + 2 * w, int(bars->Plot().right));
+}
+
 }  // namespace
