@@ -44,6 +44,9 @@
 #include "sign_on_dlg.h"
 #include "host_object.h"
 #include "index_ticker.h"
+#include "graph_corner_page.h"
+#include "tab_wnd.h"
+#include "interval_stat_dlgs.h"
 #include "kline_dialogs.h"
 #include "list_checks.h"
 #include "slist_view.h"
@@ -61,6 +64,9 @@
 #include "ui_qt.h"
 #include "user_account.h"
 #include "user_folders.h"
+#include "l1_zj_cor_page.h"
+#include "luopan_zj_wnd.h"
+#include "zjlp_wnd.h"
 
 // The frame's own record of what the replay service said.
 class CMainFrameTest {
@@ -1290,6 +1296,152 @@ TEST_F(TerminalApp, TheKLineViewShowsTheServersBarsAndTakesItsKeys) {
   EXPECT_GE(refillRequests, 2u) << "the K-lines and the ex-rights at least";
   EXPECT_EQ(realTimeMode, 1);
   EXPECT_EQ(realTimeCharts, 1);
+}
+
+// The first panel of the class among a window's descendants, or null.
+template <class Panel>
+Panel* FindPanel(CWnd* root) {
+  if (!root) return nullptr;
+  for (HWND child = ::GetWindow(root->m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+    CWnd* wnd = CWnd::FromHandle(child);
+    if (auto* panel = dynamic_cast<Panel*>(wnd)) return panel;
+    if (Panel* inner = FindPanel<Panel>(wnd)) return inner;
+  }
+  return nullptr;
+}
+
+std::string DateText(const char* label, uint32_t date) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%s%04u-%02u-%02u", label, date / 10000, date / 100 % 100, date % 100);
+  return text;
+}
+
+// The corner's 资金 page beside the K-line chart follows the chart's cursor
+// through the days the server sent, and a band dragged over the bars opens
+// 区域统计 on the marked interval, whose "<" moves the chart's own start.
+TEST_F(TerminalApp, TheKLineViewsFundPageFollowsTheCursorAndAMarkedIntervalOpensTheRangeStatistics) {
+  CGraphView* view = nullptr;
+  CZJLPWnd* fund = nullptr;
+  uint64_t from = 0;
+  uint32_t cursorDate = 0, shownDate = 0, expectedDate = 0, wheelDate = 0;
+  int marked[2] = {-1, -1}, startAfterPrev = -1;
+  uint32_t markedDates[3] = {};  // the band's first and last bar, the bar before it
+  std::string startText, endText, count, startAfterText;
+  bool pieFilled = false, wheelFilled = false, repainted = false;
+  HWND dialog = 0;
+  auto waitFor = [&](const std::function<bool()>& done, const char* what) {
+    return [&, done, what] {
+      if (!from) from = GetTickCount64();
+      if (done()) {
+        from = 0;
+        return true;
+      }
+      if (GetTickCount64() - from > 20000) {
+        ADD_FAILURE() << "timed out waiting for " << what;
+        from = 0;
+        return true;
+      }
+      return false;
+    };
+  };
+  auto barDate = [&](int bar) { return uint32_t(view->Engine().GetStock()->GetKData(view->Engine().GetPeriod()).ElementAt(bar).m_date); };
+  auto centre = [&](int bar) {
+    RECT body{};
+    int x = 0;
+    view->Engine().GetBarRect(bar, &body, nullptr, nullptr, &x);
+    const RECT price = *view->Engine().GetPricePaneRect();
+    return MAKELPARAM(x, (price.top + price.bottom) / 2);
+  };
+  StartTerminal([] {}, [&] {
+    script_.Then([&] {
+      GetMainFrame()->SendMessage(WM_COMMAND, 32937);  // 上证A股
+      auto* list = FindViewOf<CSListView>(RUNTIME_CLASS(CSListView));
+      return list && list->GetLoadedListType() == 9 && AfxGetSListStockContainer().GetSize() > 3;
+    });
+    script_.Then([&] {
+      AfxGetProfile().SetCurrentStockByMarketStkCode(
+          AfxGetSListStockContainer().ElementAt(0).GetStockMarketCode(), 0);
+      GetMainFrame()->SendMessage(WM_COMMAND, ID_SHOW_KLINE);
+      view = FindViewOf<CGraphView>(RUNTIME_CLASS(CGraphView));
+      return view != nullptr;
+    });
+    script_.Then(waitFor(
+        [&] {
+          CTabSheet* sheet = view->CornerPage()->ShownSheet();
+          fund = FindPanel<CZJLPWnd>(sheet);
+          return view->PendingRequests().empty() && Bars(view) > 60 && fund && fund->IsWindowVisible() &&
+                 fund->OutstandingRequests().empty() && fund->Page()->History().size() > 5;
+        },
+        "the bars and the fund page's days"));
+    // The cursor three bars back from the end: the page shows that day,
+    // or the last stored day before it; the wheel takes the day.
+    script_.Then([&] {
+      if (!fund) return true;
+      Key(view, VK_END);
+      Key(view, VK_LEFT);
+      for (int i = 0; i < 3; ++i) Key(view, VK_LEFT);
+      const int cursor = view->Engine().GetCursor();
+      if (cursor < 1) return true;
+      cursorDate = barDate(cursor);
+      for (const SWav2CjData& day : fund->Page()->History())
+        if (day.m_dwDate <= cursorDate) expectedDate = day.m_dwDate;
+      shownDate = fund->Page()->BuildSummary().date;
+      wheelDate = uint32_t(fund->Behaviour()->DateCursor());
+      return true;
+    });
+    // A band from bar last - 20 to last - 5: the range statistics open on it.
+    script_.Then([&] {
+      const int last = Bars(view) - 1;
+      marked[0] = last - 20;
+      marked[1] = last - 5;
+      markedDates[0] = barDate(marked[0]);
+      markedDates[1] = barDate(marked[1]);
+      markedDates[2] = barDate(marked[0] - 1);
+      view->PostMessage(WM_LBUTTONDOWN, MK_LBUTTON, centre(marked[0]));
+      view->PostMessage(WM_MOUSEMOVE, MK_LBUTTON, centre((marked[0] + marked[1]) / 2));
+      view->PostMessage(WM_MOUSEMOVE, MK_LBUTTON, centre(marked[1]));
+      view->PostMessage(WM_LBUTTONUP, 0, centre(marked[1]));
+      return true;
+    });
+    script_.Then(waitFor(
+        [&] {
+          auto* range = dynamic_cast<CRangeStatDlg*>(CWnd::GetActiveWindow());
+          return range && range->PendingRequests().empty();
+        },
+        "区域统计 and its replies"));
+    script_.Then([&] {
+      auto* range = dynamic_cast<CRangeStatDlg*>(CWnd::GetActiveWindow());
+      if (!range) return true;
+      dialog = range->m_hWnd;
+      startText = range->ControlText(IDC_STAT_START);
+      endText = range->ControlText(IDC_STAT_END);
+      count = range->ControlText(IDC_STAT_COUNT);
+      pieFilled = range->Pie()->Current().m_dwTime == 150000 && range->Pie()->Current().m_groups[0].m_nAmount1 > 0;
+      const SQuillCjData& wheel = range->Wheel()->Record();
+      for (int k = 0; k < 6; ++k) wheelFilled = wheelFilled || wheel.m_nValues[k] != 0;
+      const int before = view->Engine().GetInterval().first;
+      range->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_STAT_START_PREV, BN_CLICKED),
+                         LPARAM(range->GetDlgItem(IDC_STAT_START_PREV)->m_hWnd));
+      startAfterPrev = view->Engine().GetInterval().first;
+      repainted = startAfterPrev == before - 1;
+      startAfterText = range->ControlText(IDC_STAT_START);
+      range->PostMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED));
+      return true;
+    });
+    script_.Then(waitFor([&] { return !dialog || !::IsWindow(dialog); }, "the dialog to close"));
+  });
+  ASSERT_TRUE(script_.Done()) << "stopped at step " << script_.Reached();
+  ASSERT_NE(cursorDate, 0u);
+  EXPECT_NE(expectedDate, 0u);
+  EXPECT_EQ(shownDate, expectedDate) << "the cursor's day " << cursorDate;
+  EXPECT_EQ(wheelDate, cursorDate);
+  EXPECT_EQ(startText, DateText("起始日期:", markedDates[0]));
+  EXPECT_EQ(endText, DateText("截止日期:", markedDates[1]));
+  EXPECT_EQ(count, "统计个数:16");
+  EXPECT_TRUE(pieFilled) << "the days' fund flows summed";
+  EXPECT_TRUE(wheelFilled) << "the days' behaviour summed";
+  EXPECT_TRUE(repainted);
+  EXPECT_EQ(startAfterText, DateText("起始日期:", markedDates[2]));
 }
 
 namespace {
