@@ -1088,6 +1088,24 @@ class DayDialogStandIn : public CKLineDayDialog {
   CWnd wnd_;
 };
 
+// A step that waits for done() for up to 20 s (from is the step's start,
+// 0 while no step waits), and fails the test when the time is up.
+std::function<bool()> WaitStep(uint64_t& from, std::function<bool()> done, const char* what) {
+  return [&from, done = std::move(done), what] {
+    if (!from) from = GetTickCount64();
+    if (done()) {
+      from = 0;
+      return true;
+    }
+    if (GetTickCount64() - from > 20000) {
+      ADD_FAILURE() << "timed out waiting for " << what;
+      from = 0;
+      return true;
+    }
+    return false;
+  };
+}
+
 int Bars(CGraphView* view) { return view->Engine().GetStock()->GetKData(view->Engine().GetPeriod()).GetSize(); }
 
 void Key(CGraphView* view, UINT key) { view->SendMessage(WM_KEYDOWN, key, 0); }
@@ -1113,21 +1131,7 @@ TEST_F(TerminalApp, TheKLineViewShowsTheServersBarsAndTakesItsKeys) {
   size_t refillRequests = 0;
   DayDialogStandIn* day = nullptr;
   KLineDialogs().dayDialog = [&](CWnd* owner) -> CKLineDayDialog* { return day = new DayDialogStandIn(owner); };
-  auto waitFor = [&](const std::function<bool()>& done, const char* what) {
-    return [&, done, what] {
-      if (!from) from = GetTickCount64();
-      if (done()) {
-        from = 0;
-        return true;
-      }
-      if (GetTickCount64() - from > 20000) {
-        ADD_FAILURE() << "timed out waiting for " << what;
-        from = 0;
-        return true;
-      }
-      return false;
-    };
-  };
+  auto waitFor = [&](const std::function<bool()>& done, const char* what) { return WaitStep(from, done, what); };
   std::string first;
   StartTerminal([] {}, [&] {
     script_.Then([&] {
@@ -1329,21 +1333,7 @@ TEST_F(TerminalApp, TheKLineViewsFundPageFollowsTheCursorAndAMarkedIntervalOpens
   std::string startText, endText, count, startAfterText;
   bool pieFilled = false, wheelFilled = false, repainted = false;
   HWND dialog = 0;
-  auto waitFor = [&](const std::function<bool()>& done, const char* what) {
-    return [&, done, what] {
-      if (!from) from = GetTickCount64();
-      if (done()) {
-        from = 0;
-        return true;
-      }
-      if (GetTickCount64() - from > 20000) {
-        ADD_FAILURE() << "timed out waiting for " << what;
-        from = 0;
-        return true;
-      }
-      return false;
-    };
-  };
+  auto waitFor = [&](const std::function<bool()>& done, const char* what) { return WaitStep(from, done, what); };
   auto barDate = [&](int bar) { return uint32_t(view->Engine().GetStock()->GetKData(view->Engine().GetPeriod()).ElementAt(bar).m_date); };
   auto centre = [&](int bar) {
     RECT body{};
