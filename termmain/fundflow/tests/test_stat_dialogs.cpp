@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "database.h"
 #include "fake_kdata.h"
 #include "kline_records.h"
 #include "stat_dialog_fixture.h"
@@ -201,6 +202,34 @@ TEST_F(DateStatDialogs, TheRangeStatisticsAreWorkedOutFromTheBarsBeforeAnyReply)
   d->GetDlgItem(IDC_STAT_PIE_PLACEHOLDER)->GetWindowRect(&place);
   EXPECT_EQ(pie.left, place.left);
   EXPECT_EQ(pie.bottom, place.bottom);
+}
+
+// With the index's days in the local database, 区域统计 gives its change
+// over the interval's days against the close before the first of them.
+TEST_F(DateStatDialogs, TheIndexChangeComesFromTheIndexsStoredDays) {
+  char error[256] = {};
+  ASSERT_TRUE(AfxInitializeDBAt((work.path() + "/data/stat.db").c_str(), error, sizeof error)) << error;
+  std::vector<kdata_t> days;
+  for (int i = 0; i < 5; ++i) {
+    kdata_t k{};
+    SetStockKey(k.m_szCode, "SHHQ000001");
+    k.m_date = 20240102 + uint32_t(i);
+    k.m_fClose = 3000.0f + 10.0f * float(i);
+    k.m_fOpen = k.m_fClose - 5;
+    k.m_fHigh = k.m_fClose + 5;
+    k.m_fLow = k.m_fOpen - 5;
+    k.m_fVolume = 1000000;
+    days.push_back(k);
+  }
+  std::vector<uint8_t> p = RecordPacket(DATAKIND_KDATA, days, "SHHQ000001");
+  ASSERT_EQ(AfxGetDB()->StoreRcvDataPacket(AsPacket(p)), 5);
+  interval.first = 1;
+  interval.last = 3;
+  Open<CRangeStatDlg>(IDD_RANGE_STAT);
+  // 3030 on the 5th against 3000 on the 2nd.
+  EXPECT_EQ(Text(IDC_STAT_INDEX), "同期大盘涨跌幅:1.00％");
+  dialog->DestroyWindow();
+  AfxReleaseDB();
 }
 
 TEST_F(DateStatDialogs, AFirstBarWithoutPricesGivesNoChangeRatherThanInfinity) {
