@@ -31,8 +31,10 @@
 #include "messages.h"
 #include "net_async_request.h"
 #include "password_dlgs.h"
+#include "realtime_view.h"
 #include "registry.h"
 #include "message_box_log.h"
+#include "minute_line_ctrl.h"
 #include "process.h"
 #include "qt_wait.h"
 #include "peer_process.h"
@@ -46,6 +48,7 @@
 #include "index_ticker.h"
 #include "graph_corner_page.h"
 #include "tab_wnd.h"
+#include "fund_figures.h"
 #include "interval_stat_dlgs.h"
 #include "kline_dialogs.h"
 #include "list_checks.h"
@@ -1302,11 +1305,29 @@ TEST_F(TerminalApp, TheKLineViewShowsTheServersBarsAndTakesItsKeys) {
   EXPECT_EQ(realTimeCharts, 1);
 }
 
-// The first panel of the class among a window's descendants, or null.
+// Steps that open the 上证A股 list and then the K-line view on its first
+// share; view is set once the view is there.
+void OpenFirstShanghaiShareInKLine(Script& script, CGraphView*& view) {
+  script.Then([] {
+    GetMainFrame()->SendMessage(WM_COMMAND, 32937);  // 上证A股
+    auto* list = FindViewOf<CSListView>(RUNTIME_CLASS(CSListView));
+    return list && list->GetLoadedListType() == 9 && AfxGetSListStockContainer().GetSize() > 3;
+  });
+  script.Then([&view] {
+    AfxGetProfile().SetCurrentStockByMarketStkCode(AfxGetSListStockContainer().ElementAt(0).GetStockMarketCode(), 0);
+    GetMainFrame()->SendMessage(WM_COMMAND, ID_SHOW_KLINE);
+    view = FindViewOf<CGraphView>(RUNTIME_CLASS(CGraphView));
+    return view != nullptr;
+  });
+}
+
+// The first shown panel of the class among a window's descendants, or
+// null; hidden windows and what they hold are passed over.
 template <class Panel>
 Panel* FindPanel(CWnd* root) {
   if (!root) return nullptr;
   for (HWND child = ::GetWindow(root->m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+    if (!::IsWindowVisible(child)) continue;
     CWnd* wnd = CWnd::FromHandle(child);
     if (auto* panel = dynamic_cast<Panel*>(wnd)) return panel;
     if (Panel* inner = FindPanel<Panel>(wnd)) return inner;
@@ -1334,7 +1355,9 @@ TEST_F(TerminalApp, TheKLineViewsFundPageFollowsTheCursorAndAMarkedIntervalOpens
   bool pieFilled = false, wheelFilled = false, repainted = false;
   HWND dialog = 0;
   auto waitFor = [&](const std::function<bool()>& done, const char* what) { return WaitStep(from, done, what); };
-  auto barDate = [&](int bar) { return uint32_t(view->Engine().GetStock()->GetKData(view->Engine().GetPeriod()).ElementAt(bar).m_date); };
+  auto barDate = [&](int bar) {
+    return uint32_t(view->Engine().GetStock()->GetKData(view->Engine().GetPeriod()).ElementAt(bar).m_date);
+  };
   auto centre = [&](int bar) {
     RECT body{};
     int x = 0;
@@ -1343,18 +1366,7 @@ TEST_F(TerminalApp, TheKLineViewsFundPageFollowsTheCursorAndAMarkedIntervalOpens
     return MAKELPARAM(x, (price.top + price.bottom) / 2);
   };
   StartTerminal([] {}, [&] {
-    script_.Then([&] {
-      GetMainFrame()->SendMessage(WM_COMMAND, 32937);  // 上证A股
-      auto* list = FindViewOf<CSListView>(RUNTIME_CLASS(CSListView));
-      return list && list->GetLoadedListType() == 9 && AfxGetSListStockContainer().GetSize() > 3;
-    });
-    script_.Then([&] {
-      AfxGetProfile().SetCurrentStockByMarketStkCode(
-          AfxGetSListStockContainer().ElementAt(0).GetStockMarketCode(), 0);
-      GetMainFrame()->SendMessage(WM_COMMAND, ID_SHOW_KLINE);
-      view = FindViewOf<CGraphView>(RUNTIME_CLASS(CGraphView));
-      return view != nullptr;
-    });
+    OpenFirstShanghaiShareInKLine(script_, view);
     script_.Then(waitFor(
         [&] {
           CTabSheet* sheet = view->CornerPage()->ShownSheet();
@@ -1432,6 +1444,82 @@ TEST_F(TerminalApp, TheKLineViewsFundPageFollowsTheCursorAndAMarkedIntervalOpens
   EXPECT_TRUE(wheelFilled) << "the days' behaviour summed";
   EXPECT_TRUE(repainted);
   EXPECT_EQ(startAfterText, DateText("起始日期:", markedDates[2]));
+}
+
+// The intraday view's corner: its 资金 page shows today's pushed record, its
+// wheel follows the minute line's cursor, and a band dragged over the
+// minutes opens 区域统计 by minutes on them.
+TEST_F(TerminalApp, TheIntradayFundPageFollowsTheMinuteCursorAndABandOpensTheMinuteRangeStatistics) {
+  CGraphView* kline = nullptr;
+  CRealTimeView* intraday = nullptr;
+  CZJLPWnd* fund = nullptr;
+  CMinuteLineCtrl* line = nullptr;
+  uint64_t from = 0;
+  uint32_t pushedTime = 0;
+  int cursor = -2, timeCursor = 0, minutes = 0;
+  std::string startText, endText, count;
+  HWND dialog = 0;
+  auto waitFor = [&](const std::function<bool()>& done, const char* what) { return WaitStep(from, done, what); };
+  auto at = [&](int minute) {
+    const RECT& p = line->GetPriceRect();
+    const int x = p.left + int(int64_t(p.right - p.left) * minute / 241);
+    return MAKELPARAM(x, (p.top + p.bottom) / 2);
+  };
+  StartTerminal([] {}, [&] {
+    OpenFirstShanghaiShareInKLine(script_, kline);
+    script_.Then([&] {
+      kline->PostMessage(WM_KEYDOWN, VK_RETURN, 0);
+      return true;
+    });
+    script_.Then(waitFor(
+        [&] {
+          intraday = dynamic_cast<CRealTimeView*>(GetStaticDoc()->GetActiveView());
+          fund = FindPanel<CZJLPWnd>(intraday);
+          line = FindPanel<CMinuteLineCtrl>(intraday);
+          return fund && line && line->GetStock() && line->GetStock()->GetMinute().GetSize() > 2 &&
+                 fund->OutstandingRequests().empty() && fund->Page()->CurrentRecord().m_dwTime != 0;
+        },
+        "the intraday view, its minutes and the fund page's record"));
+    script_.Then([&] {
+      if (!fund) return true;
+      pushedTime = fund->Page()->CurrentRecord().m_dwTime;
+      minutes = line->GetStock()->GetMinute().GetSize();
+      line->SendMessage(WM_MOUSEMOVE, 0, at(minutes - 1));
+      cursor = line->GetCursorMinute();
+      timeCursor = fund->Behaviour()->TimeCursor();
+      // From the open to past the last minute: the band ends at it.
+      line->PostMessage(WM_LBUTTONDOWN, MK_LBUTTON, at(0));
+      line->PostMessage(WM_MOUSEMOVE, MK_LBUTTON, at(minutes / 2));
+      line->PostMessage(WM_MOUSEMOVE, MK_LBUTTON, at(minutes + 20));
+      line->PostMessage(WM_LBUTTONUP, 0, at(minutes + 20));
+      return true;
+    });
+    script_.Then(waitFor(
+        [&] {
+          auto* range = dynamic_cast<CRangeMinuteStatDlg*>(CWnd::GetActiveWindow());
+          return !fund || (range && range->PendingRequests().empty());
+        },
+        "区域统计 by minutes and its replies"));
+    script_.Then([&] {
+      auto* range = dynamic_cast<CRangeMinuteStatDlg*>(CWnd::GetActiveWindow());
+      if (!range) return true;
+      dialog = range->m_hWnd;
+      startText = range->ControlText(IDC_STAT_START);
+      endText = range->ControlText(IDC_STAT_END);
+      count = range->ControlText(IDC_STAT_COUNT);
+      range->PostMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED));
+      return true;
+    });
+    script_.Then(waitFor([&] { return !dialog || !::IsWindow(dialog); }, "the dialog to close"));
+  });
+  ASSERT_TRUE(script_.Done()) << "stopped at step " << script_.Reached();
+  EXPECT_GE(pushedTime, 93000u);
+  ASSERT_GE(cursor, 0);
+  EXPECT_EQ(timeCursor, MinuteIndexToTime(cursor));
+  EXPECT_EQ(startText, "起始时间:09:30");
+  EXPECT_FALSE(endText.empty());
+  EXPECT_EQ(count.rfind("统计个数:", 0), 0u);
+  EXPECT_NE(count, "统计个数:") << "worked out from the minutes";
 }
 
 namespace {
