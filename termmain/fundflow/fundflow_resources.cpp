@@ -48,11 +48,12 @@ DialogTemplate PlainLayout(const char* caption, bool dates) {
 }
 
 // 466: the interval's prices and volumes in two columns over the fund
-// figure and the behaviour wheel.
+// figure, wide enough that the 主力 pair of bars stays clear of the 散户
+// pair, and the behaviour wheel.
 DialogTemplate RangeLayout() {
   DialogTemplate t;
   t.caption = "区域统计";
-  t.cx = 340;
+  t.cx = 364;
   t.cy = 252;
   t.items = {
       Text("起始日期:", IDC_STAT_START, 8, 8, 136),
@@ -75,8 +76,8 @@ DialogTemplate RangeLayout() {
   for (auto [id, text] : right) t.items.push_back(Text(text, id, 140, (y += 12) - 12, 190));
   t.items.push_back(Text("个人开户数:", IDC_STAT_PERSONAL, 140, 114, 120, false));
   t.items.push_back(Text("机构开户数:", IDC_STAT_INSTITUTIONAL, 140, 126, 120, false));
-  t.items.push_back(Placeholder(IDC_STAT_PIE_PLACEHOLDER, 4, 142, 170, 104));
-  t.items.push_back(Placeholder(IDC_STAT_WHEEL_PLACEHOLDER, 178, 142, 158, 104));
+  t.items.push_back(Placeholder(IDC_STAT_PIE_PLACEHOLDER, 4, 142, 194, 104));
+  t.items.push_back(Placeholder(IDC_STAT_WHEEL_PLACEHOLDER, 202, 142, 158, 104));
   return t;
 }
 
