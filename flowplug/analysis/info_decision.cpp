@@ -60,21 +60,7 @@ int CInfoDecisionStore::YearQuarter(int32_t date) {
 bool CInfoDecisionStore::ReadFile(const std::string& path, size_t recordSize, bool filter, int32_t from, int32_t to,
                                   std::vector<InfoFileRecord>& out) const {
   std::vector<uint8_t> bytes;
-  if (!ReadWhole(path, bytes) || bytes.size() < kInfoFileHeaderSize) return false;
-  if (LoadU32LE(bytes.data()) != kInfoFileMagic) return false;
-  // The count comes from the file: only the whole records it holds count.
-  const size_t held = (bytes.size() - kInfoFileHeaderSize) / recordSize;
-  const size_t count = std::min<size_t>(LoadU32LE(bytes.data() + 12), held);
-  for (size_t i = 0; i < count; ++i) {
-    const uint8_t* r = bytes.data() + kInfoFileHeaderSize + i * recordSize;
-    InfoFileRecord rec;
-    rec.date = LoadI32(r + 16);
-    if (filter && (rec.date < from || (to != -1 && rec.date > to))) continue;
-    const void* nul = std::memchr(r, 0, 10);
-    std::memcpy(rec.code, r, nul ? size_t(static_cast<const uint8_t*>(nul) - r) : 10);
-    out.push_back(rec);
-  }
-  return true;
+  return ReadWhole(path, bytes) && ParseInfoFile(bytes.data(), bytes.size(), recordSize, filter, from, to, out);
 }
 
 void CInfoDecisionStore::ReadFolder(int kind, size_t recordSize, std::vector<InfoFileRecord>& out) const {

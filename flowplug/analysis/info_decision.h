@@ -16,22 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "info_file.h"
 #include "pool_records.h"
 
 struct IKDataObject;
 struct IStkReceiver;
 struct IStockObject;
 
-constexpr uint32_t kInfoFileMagic = 0x0132DB19;
-constexpr size_t kInfoFileHeaderSize = 32;
-constexpr size_t kInfoYearRecordSize = 136;
-constexpr size_t kInfoQuarterRecordSize = 1188;
-
-// What the tool reads of a file record.
-struct InfoFileRecord {
-  char code[12] = {};
-  int32_t date = 0;
-};
 
 // One information event.
 struct InfoCandidate {
