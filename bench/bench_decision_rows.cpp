@@ -9,6 +9,9 @@
 // groups and counts): 1 s; a re-run of the trade date: 100 ms. 资金流向's
 // rows for 5,300 entries of 250 daily records each: 1 s. 5,000 kind-24
 // items of one field into 板块轮值表's quote map and the five lists: 1 ms.
+// 资金流向 showing 全部股票: a 5,000-item packet through its map and its two
+// lists (5,000 stock rows), sorted by another column or by the pushed one
+// (one re-sort): 3 ms.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -360,5 +363,37 @@ void BM_FundFlowQuotePacket(benchmark::State& state) {
   state.counters["quotes"] = double(quotes.size());
 }
 BENCHMARK(BM_FundFlowQuotePacket)->Unit(benchmark::kMillisecond);
+
+void BM_FundFlowAllStocks(benchmark::State& state) {
+  Market& m = TheMarket();
+  CWnd parent;
+  parent.CreateEx(0, nullptr, "bench", WS_OVERLAPPEDWINDOW, CRect(0, 0, 1000, 700), nullptr, 0);
+  CZJStockList stocks(&parent, CZJStockList::kFlowStockList), boards(&parent, CZJStockList::kFlowBoardList);
+  stocks.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 1000, 400), &parent, 100);
+  boards.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 400, 1000, 700), &parent, 101);
+  std::vector<FundFlowRow> rows(kStocks);
+  for (int i = 0; i < kStocks; ++i) rows[size_t(i)].stock = m.receiver.stocks[size_t(i + 1)].get();
+  stocks.SetRows(20, 20, 0, rows.data(), int(rows.size()));
+  boards.SetRows(20, 20, 0, rows.data(), 80);
+  // Sorted by 涨幅 (arg 0: the pushed 主力资金 leaves the order) or by 主力资金 (arg 1).
+  const uint32_t sortId = state.range(0) ? 32776 : 3;
+  stocks.SortByColumn(stocks.ColumnIndexOf(sortId), TRUE);
+  std::string items;
+  for (int i = 0; i < kStocks; ++i) items += SortItem(185, uint32_t(100 + i), 2, 1000 + (i * 7919) % 5000);
+  StockMap<FundFlowQuote> quotes;
+  int round = 0;
+  for (auto _ : state) {
+    // Each round pushes other values, as the market moves.
+    std::string moved = items;
+    for (int i = 0; i < kStocks; ++i) moved[size_t(i) * 19 + 11] = char(round + i);
+    ++round;
+    const TestPacket packet(DATAKIND_SERVERSORT, moved, 19);
+    if (MergeFundFlowPacket(FundFlowTool::kFundFlow, DATAKIND_SERVERSORT, packet.get(), &m.receiver, quotes, nullptr)) {
+      boards.UpdateQuotes(quotes);
+      stocks.UpdateQuotes(quotes);
+    }
+  }
+}
+BENCHMARK(BM_FundFlowAllStocks)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
