@@ -16,7 +16,7 @@ const FlowToolEntry kFlowTools[kFlowToolCount] = {
     // 资金流向
     {3, 5, 0xF7, kSlotFundFlow, nullptr},
     // 板块轮值表
-    {4, 6, 0xF5, kSlotPlateDuty, nullptr},
+    {4, 6, 0xF5, kSlotPlateDuty, &PlateDutyViewMakers},
     // 资金决策
     {5, 7, 0xF6, kSlotZJPool, &ZJPoolViewMakers},
     // 技术决策

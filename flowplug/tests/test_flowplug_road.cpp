@@ -66,6 +66,7 @@ bool HasWindowClass(UINT command) {
     case ID_TOOL_TECH_DECISION:
     case ID_TOOL_LIMIT_VANE:
     case ID_TOOL_INFO_DECISION:
+    case ID_TOOL_BOARD_ROTATION:
       return true;
     default:
       return false;
@@ -375,6 +376,33 @@ TEST_F(FlowplugRoad, TheSpeedMeterAndTheInformationToolComputeTodayAndCloseMidRu
   ASSERT_NE(info, 0u) << "OpenTool(7) makes 信息决策";
   EXPECT_NE(infoTitle.find("信息决策"), std::string::npos) << infoTitle;
   EXPECT_TRUE(infoDone) << "信息决策's 计算 for the trade date ends";
+  EXPECT_FALSE(Mapped("Plugins")) << "unmapped at exit: no worker left";
+}
+
+TEST_F(FlowplugRoad, TheRotationTableComputesTodayAndClosesMidRun) {
+  HWND table = 0;
+  std::string title;
+  bool done = false;
+  Run("Plugins", [&] {
+    script_.Then([&] {
+      RunFrameCommand(GetMainFrame(), ID_TOOL_BOARD_ROTATION);
+      table = ActiveTool();
+      title = ActiveChildTitle();
+      if (table) ClickToolButton(table, 2);
+      return true;
+    });
+    script_.Then([&] {
+      if (table && ::IsWindow(table) && !Enabled(table, 2)) return false;
+      done = table != 0;
+      if (!table) return true;
+      ClickToolButton(table, 2);
+      if (auto* child = dynamic_cast<CMDIChildFrame*>(GetMainFrame()->MDIGetActive())) child->SendMessage(WM_CLOSE);
+      return true;
+    });
+  });
+  ASSERT_NE(table, 0u) << "OpenTool(4) makes 板块轮值表";
+  EXPECT_NE(title.find("板块轮值表"), std::string::npos) << title;
+  EXPECT_TRUE(done) << "计算 for the trade date ends";
   EXPECT_FALSE(Mapped("Plugins")) << "unmapped at exit: no worker left";
 }
 

@@ -8,17 +8,14 @@
 #include <fstream>
 #include <thread>
 
-#include "fake_collector.h"
-#include "flow_doubles.h"
-#include "fund_flow_plugin.h"
 #include "info_pool_view.h"
 #include "kline_pane_wnd.h"
 #include "messages.h"
 #include "result_lists.h"
 #include "row_doubles.h"
 #include "wait_pump.h"
-#include "temp_folder.h"
 #include "tlv.h"
+#include "tool_fixture.h"
 
 namespace {
 
@@ -37,10 +34,9 @@ void WriteEvents(const fs::path& path, size_t recordSize, const std::vector<std:
   std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
 }
 
-class InfoPoolView : public ::testing::Test {
+class InfoPoolView : public FlowToolTest {
  protected:
   void SetUp() override {
-    RegisterFlowResources();
     receiver_.tradeDate = 20240110;
     RowStock* index = receiver_.Add("SHHQ000001", 1);
     std::vector<Bar> days;
@@ -56,14 +52,7 @@ class InfoPoolView : public ::testing::Test {
                                             BehaviourRecord(11, 20240108, {100, 0, 0, 0, 0, 0});
       stocks_.push_back(s);
     }
-    host_.receiver = &receiver_;
-    host_.collector = &collector_;
-    host_.pluginFolder = folder_.path();
-    plugin_ = new CFundFlowPlugin;
-    ASSERT_EQ(plugin_->Initialize(&host_), 1);
-    Flow().request = nullptr;
-    frame_ = new TestHostFrame;
-    ASSERT_TRUE(frame_->CreateEx(0, nullptr, "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 1200, 700), nullptr, 0));
+    StartPlugin();
     view_ = new CInfoPoolView;
     ASSERT_EQ(view_->Create(frame_, 0), 1);
     view_->MoveWindow(0, 0, 1000, 600, TRUE);
@@ -71,13 +60,6 @@ class InfoPoolView : public ::testing::Test {
     view_->Store().SetFolder(data_.string() + "/");
     WriteEvents(data_ / "2" / "20202400.dat", kInfoYearRecordSize, {{"SHHQ600000", 20240105}});
     WriteEvents(data_ / "3" / "30202401.dat", kInfoQuarterRecordSize, {{"SHHQ600001", 20240108}});
-    wp::PumpMessages();
-  }
-  void TearDown() override {
-    if (frame_ && frame_->m_hWnd) frame_->DestroyWindow();
-    wp::PumpMessages();
-    plugin_->Shutdown();
-    static_cast<IPlugin*>(plugin_)->Release();
     wp::PumpMessages();
   }
   void Click(UINT id) {
@@ -97,13 +79,7 @@ class InfoPoolView : public ::testing::Test {
     return ids;
   }
 
-  TempFolder folder_;
   fs::path data_;
-  RowReceiver receiver_;
-  FakeCollector collector_;
-  FlowTestHost host_;
-  CFundFlowPlugin* plugin_ = nullptr;
-  TestHostFrame* frame_ = nullptr;
   CInfoPoolView* view_ = nullptr;
   std::vector<RowStock*> stocks_;
 };

@@ -18,6 +18,7 @@
 #include "resources.h"
 #include "temp_folder.h"
 #include "tlv.h"
+#include "tool_fixture.h"
 #include "zjls_chart_wnd.h"
 #include "zjls_gauge.h"
 #include "zjls_pool_list.h"
@@ -27,10 +28,9 @@ namespace {
 
 constexpr uint32_t kTrade = 20240108;
 
-class ZJLSView : public ::testing::Test {
+class ZJLSView : public FlowToolTest {
  protected:
   void SetUp() override {
-    RegisterFlowResources();
     receiver_.tradeDate = kTrade;
     index_ = receiver_.Add("SHHQ000001", 1);
     std::vector<Bar> bars;
@@ -45,18 +45,9 @@ class ZJLSView : public ::testing::Test {
       board_.codes.push_back(s->GetStockMarketCode());
     }
     board_.industries["SHHQ600000"] = "\xD2\xF8\xD0\xD0";  // 银行
-    host_.receiver = &receiver_;
     host_.board = &board_;
-    host_.collector = &collector_;
-    host_.pluginFolder = folder_.path();
-    plugin_ = new CFundFlowPlugin;
-    ASSERT_EQ(plugin_->Initialize(&host_), 1);
+    StartPlugin();
     Flow().groups = &groups_;
-    // The test host hands out no network object and no navigator.
-    Flow().request = nullptr;
-    Flow().navigator = nullptr;
-    frame_ = new TestHostFrame;
-    ASSERT_TRUE(frame_->CreateEx(0, nullptr, "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 1200, 700), nullptr, 0));
     view_ = new CZJLSView;
     ASSERT_EQ(view_->Create(frame_, 0), 1);
     view_->MoveWindow(0, 0, 1000, 636, TRUE);
@@ -64,13 +55,6 @@ class ZJLSView : public ::testing::Test {
     view_->UpdateWindow();  // lays the controls out
     chart_ = view_->Chart();
     ASSERT_NE(chart_, nullptr);
-  }
-  void TearDown() override {
-    if (frame_ && frame_->m_hWnd) frame_->DestroyWindow();
-    wp::PumpMessages();
-    plugin_->Shutdown();
-    static_cast<IPlugin*>(plugin_)->Release();
-    wp::PumpMessages();
   }
   void Push(uint32_t kind, const std::string& records, size_t size) {
     TestPacket p(kind, records, size);
@@ -97,14 +81,8 @@ class ZJLSView : public ::testing::Test {
     view_->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2));
   }
 
-  TempFolder folder_;
-  RowReceiver receiver_;
   BoardDouble board_;
   GroupsDouble groups_;
-  FakeCollector collector_;
-  FlowTestHost host_;
-  CFundFlowPlugin* plugin_ = nullptr;
-  TestHostFrame* frame_ = nullptr;
   CZJLSView* view_ = nullptr;
   CZJLSChartWnd* chart_ = nullptr;
   RowStock* index_ = nullptr;

@@ -12,6 +12,7 @@
 #include "fund_flow_plugin.h"
 #include "host_services.h"
 #include "kline_pane_wnd.h"
+#include "picker_date.h"
 #include "profile.h"
 #include "result_lists.h"
 #include "session_services.h"
@@ -100,20 +101,9 @@ CWnd* CInfoPoolView::Control(UINT id) {
   }
 }
 
-uint32_t CInfoPoolView::PickerDate() const {
-  SYSTEMTIME st{};
-  if (!picker_.m_hWnd || picker_.GetTime(&st) != GDT_VALID) return 0;
-  return uint32_t(st.wYear) * 10000 + uint32_t(st.wMonth) * 100 + st.wDay;
-}
+uint32_t CInfoPoolView::PickerDate() const { return PickerDateOf(&picker_); }
 
-void CInfoPoolView::SetPickerDate(uint32_t date) {
-  if (!picker_.m_hWnd || date == 0) return;
-  SYSTEMTIME st{};
-  st.wYear = WORD(date / 10000);
-  st.wMonth = WORD(date % 10000 / 100);
-  st.wDay = WORD(date % 100);
-  picker_.SetTime(&st);
-}
+void CInfoPoolView::SetPickerDate(uint32_t date) { SetPickerDateOf(&picker_, date); }
 
 // ---- creation ----
 

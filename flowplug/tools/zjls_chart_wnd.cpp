@@ -14,6 +14,7 @@
 #include "host_services.h"
 #include "kline_pane_wnd.h"
 #include "messages.h"
+#include "picker_date.h"
 #include "profile.h"
 #include "session_services.h"
 #include "stock_objects.h"
@@ -403,12 +404,7 @@ BOOL CZJLSChartWnd::SubscribeData(ISubscriptionCollector* c, int param) {
 
 // ---- the computation ----
 
-uint32_t CZJLSChartWnd::PickerDate() const {
-  auto* picker = static_cast<CDateTimeCtrl*>(controls_[0]);
-  SYSTEMTIME t{};
-  if (!picker || !picker->m_hWnd || picker->GetTime(&t) != GDT_VALID) return 0;
-  return uint32_t(t.wYear) * 10000 + t.wMonth * 100 + t.wDay;
-}
+uint32_t CZJLSChartWnd::PickerDate() const { return PickerDateOf(static_cast<CDateTimeCtrl*>(controls_[0])); }
 
 void CZJLSChartWnd::Notify(UINT message, WPARAM wParam, LPARAM lParam, bool send) {
   if (!owner_ || !owner_->m_hWnd) return;

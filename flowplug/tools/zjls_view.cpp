@@ -10,6 +10,7 @@
 #include "fund_flow_plugin.h"
 #include "messages.h"
 #include "pattern_dlgs.h"
+#include "picker_date.h"
 #include "profile.h"
 #include "resources.h"
 #include "session_services.h"
@@ -118,20 +119,9 @@ CWnd* CZJLSView::Control(UINT id) const {
   }
 }
 
-void CZJLSView::SetPickerDate(uint32_t date) {
-  if (!picker_ || !picker_->m_hWnd || date == 0) return;
-  SYSTEMTIME t{};
-  t.wYear = WORD(date / 10000);
-  t.wMonth = WORD(date / 100 % 100);
-  t.wDay = WORD(date % 100);
-  picker_->SetTime(&t);
-}
+void CZJLSView::SetPickerDate(uint32_t date) { SetPickerDateOf(picker_.get(), date); }
 
-uint32_t CZJLSView::PickerDate() const {
-  SYSTEMTIME t{};
-  if (!picker_ || !picker_->m_hWnd || picker_->GetTime(&t) != GDT_VALID) return 0;
-  return uint32_t(t.wYear) * 10000 + t.wMonth * 100 + t.wDay;
-}
+uint32_t CZJLSView::PickerDate() const { return PickerDateOf(picker_.get()); }
 
 // ---- painting and the tabs ----
 
