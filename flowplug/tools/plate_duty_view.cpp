@@ -15,6 +15,7 @@
 #include "resource_bitmap.h"
 #include "session_services.h"
 #include "tech/tech_parameters.h"
+#include "text_codec.h"
 #include "zj_stock_list.h"
 
 namespace {
@@ -356,12 +357,13 @@ void CPlateDutyView::OnPaint() {
   if (stocksShown || state_.panesHidden) {
     const RECT band{x1 + 1, top, std::min(x2, int(c.right)), top + kBand};
     dc->FillSolidRect(&band, Colour(40));
-    const char* name = "";
+    // The receiver's names are in the code page.
     IStockObject* board = selectedBoard_ ? FlowStockById(selectedBoard_) : nullptr;
-    if (board) name = board->GetStockName();
+    const char* name = board ? board->GetStockName() : nullptr;
+    const std::string text = wp::FromCodePage(name ? name : "");
     RECT t{x1 + 11, top, band.right, top + kBand};
     dc->SetTextColor(GroupColour(selectedGroup_));
-    dc->DrawText(name ? name : "", -1, &t, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    dc->DrawText(text.c_str(), -1, &t, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
     dc->MoveTo(x1, top + kBand);
     dc->LineTo(band.right, top + kBand);
   }
