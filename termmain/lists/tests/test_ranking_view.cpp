@@ -176,6 +176,32 @@ TEST_F(RankingPage, TheSectorTabListsTheTradeDomainsAndACancelledMenuLeavesTheAS
   trade.RemoveAll();
 }
 
+TEST_F(RankingPage, TheFavouritesTabListsTheGroupAndTakesItsChangesAtTheNextActivation) {
+  CDomainContainer& groups = AfxGetGroupContainer();
+  groups.RemoveAll();
+  CDomain mine(wp::ToCodePage("自选股").c_str(), CDomain::typeUser);
+  mine.AddStock("SHHQ600001");
+  mine.AddStock("SHHQ900901");
+  groups.AddDomain(mine);
+  view->Strip().SetCurSel(CRankingView::kFavourites);
+  NMHDR notice{view->Strip().m_hWnd, CRankingView::kStripId, UINT(TCN_SELCHANGE)};
+  view->SendMessage(WM_NOTIFY, CRankingView::kStripId, LPARAM(&notice));
+  Pump();
+  EXPECT_EQ(Codes(view->GetList(0)), (std::vector<std::string>{"SHHQ900901", "SHHQ600001"}))
+      << "the group's codes, whatever their kind";
+
+  // Added elsewhere while the page is behind another view: the next
+  // activation shows it.
+  groups.ElementAt(groups.IndexOf(wp::ToCodePage("自选股").c_str())).AddStock("SHHQ600004");
+  EXPECT_EQ(Codes(view->GetList(0)).size(), 2u);
+  CView* page = view;  // as the frame calls it
+  page->OnActivateView(FALSE, nullptr, view);
+  page->OnActivateView(TRUE, view, nullptr);
+  Pump();
+  EXPECT_EQ(Codes(view->GetList(0)), (std::vector<std::string>{"SHHQ900901", "SHHQ600001", "SHHQ600004"}));
+  groups.RemoveAll();
+}
+
 TEST_F(RankingPage, TwoClicksOnARowWithin300msOpenItsStockWithTheRowsAsTheBrowsingList) {
   wp::VirtualClock clock;
   wp::SetClock(&clock);
