@@ -159,33 +159,46 @@ void MovingAverage(const double* x, int n, int days, double* out) {
 
 namespace {
 
-// Y = a X + (1 - a) Y' from the first value of X (or from seed). Two bars
-// a step, so that the running value waits on one multiply and one add per
-// two bars; a missing value carries Y on.
+// Y = a X + (1 - a) Y' two bars a step: the pair waits on one multiply and
+// one add of the chain. Recursive and the fused passes share it, so their
+// values agree to the bit.
+struct PairedAverage {
+  double a, b, b2, y;
+  PairedAverage(double alpha, double first) : a(alpha), b(1 - alpha), b2((1 - alpha) * (1 - alpha)), y(first) {}
+  // The values of two bars; y is the second.
+  double Pair(double v1, double v2) {
+    const double av1 = a * v1;
+    const double first = b * y + av1;
+    y = b2 * y + (b * av1 + a * v2);
+    return first;
+  }
+  double One(double v) { return y = b * y + a * v; }
+};
+
+// Y = a X + (1 - a) Y' from the first value of X (or from seed), two bars
+// a step; a missing value carries Y on.
 void Recursive(const double* x, int n, double a, double seed, double* out) {
-  const double b = 1 - a, b2 = b * b;
   int i = 0;
   for (; i < n && !HasValue(x[i]); ++i) out[i] = kNoValue;
   if (i == n) return;
-  double y = HasValue(seed) ? b * seed + a * x[i] : x[i];
-  out[i++] = y;
+  PairedAverage avg(a, 0);
+  avg.y = HasValue(seed) ? avg.b * seed + a * x[i] : x[i];
+  out[i++] = avg.y;
   for (; i + 1 < n; i += 2) {
     double v1 = x[i], v2 = x[i + 1];
     if (HasValue(v1) && HasValue(v2)) {
-      double av1 = a * v1;
-      out[i] = b * y + av1;
-      y = b2 * y + (b * av1 + a * v2);
-      out[i + 1] = y;
+      out[i] = avg.Pair(v1, v2);
+      out[i + 1] = avg.y;
     } else {
-      if (HasValue(v1)) y = b * y + a * v1;
-      out[i] = y;
-      if (HasValue(v2)) y = b * y + a * v2;
-      out[i + 1] = y;
+      if (HasValue(v1)) avg.One(v1);
+      out[i] = avg.y;
+      if (HasValue(v2)) avg.One(v2);
+      out[i + 1] = avg.y;
     }
   }
   if (i < n) {
-    if (HasValue(x[i])) y = b * y + a * x[i];
-    out[i] = y;
+    if (HasValue(x[i])) avg.One(x[i]);
+    out[i] = avg.y;
   }
 }
 
@@ -278,21 +291,6 @@ void Shift(const double* x, int n, int k, double* out) {
 }
 
 namespace {
-
-// One recursion of Recursive's form, stepped by hand: a pair of bars waits
-// on one multiply and one add, and each value is Recursive's to the bit.
-struct PairedAverage {
-  double a, b, b2, y;
-  PairedAverage(double alpha, double first) : a(alpha), b(1 - alpha), b2((1 - alpha) * (1 - alpha)), y(first) {}
-  // The values of two bars; y is the second.
-  double Pair(double v1, double v2) {
-    const double av1 = a * v1;
-    const double first = b * y + av1;
-    y = b2 * y + (b * av1 + a * v2);
-    return first;
-  }
-  double One(double v) { return y = b * y + a * v; }
-};
 
 template <bool kHistogram>
 void MacdPass(const double* x, int n, int fast, int slow, int signal, double* outFast,
