@@ -1,7 +1,7 @@
 // The system's own indicators in the chart on a loopback stock: the CYQK
 // pane of the shown list and the cost lines over the price pane, drawn
-// from the history the chart asks for; the same two added from the chart's
-// sheets, kept in its saved state and brought back by a load.
+// from the history the chart asks for; the same two added from the K-line
+// view's sheets, kept in its saved state and brought back by a load.
 #include <gtest/gtest.h>
 
 #include <QThread>
@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "graph_view.h"
 #include "kline_dialogs.h"
 #include "price_overlays.h"
 #include "road_fixture.h"
@@ -44,14 +45,14 @@ class KLineSpecialRoad : public KLinePeersTest<KLineWindow> {
 
 // The CYQK candles in the pane's body and the first cost line (yellow)
 // over the price pane below its legend.
-void ExpectCyqkAndCostLines(CKLineGraph& g, const char* when) {
+void ExpectCyqkAndCostLines(CKLineGraph& g, const RECT& chart, const char* when) {
   SCOPED_TRACE(when);
   const TechPane* cyqk = nullptr;
   for (const TechPane& p : g.GetTechPanes())
     if (p.id == 71) cyqk = &p;
   ASSERT_NE(cyqk, nullptr) << "the CYQK pane";
   ASSERT_NE(cyqk->special, nullptr) << "CYQK has its object";
-  const QImage img = PaintChart(g, RECT{0, 0, 800, 600});
+  const QImage img = PaintChart(g, chart);
   const CStProfile& p = AfxGetProfile();
   RECT body = cyqk->rect;
   body.top += 21;
@@ -86,29 +87,40 @@ TEST_F(KLineSpecialRoad, CyqkAndTheCostLinesAreDrawnFromTheLoopbackHistory) {
   ASSERT_GT(n, 60);
   window->graph.SetRange(n - 60, n - 1, -1);
   ASSERT_EQ(window->graph.GetTechPanes().size(), 1u);
-  ExpectCyqkAndCostLines(window->graph, "from the profile's lists");
+  ExpectCyqkAndCostLines(window->graph, RECT{0, 0, 800, 600}, "from the profile's lists");
 }
 
-// The chart starts with neither: the user ticks 成本均线 on the quick
-// settings sheet and 博弈K线（CYQK） on the indicator sheet.
-class KLineSheetRoad : public KLinePeersTest<KLineWindow> {
+// The K-line view starts with neither on the loopback share: the user ticks
+// 成本均线 on the quick settings sheet and 博弈K线（CYQK） on the indicator
+// sheet; the view's saved state brings both back.
+class KLineSheetRoad : public KLinePeersTest<Holder> {
  protected:
   void SetUp() override {
     WorkFolderTest::SetUp();
     StartPeers({}, {});
+    AfxGetProfile().SetCurrentStockByMarketStkCode("SHHQ600000", 0);
   }
   void TearDown() override {
+    if (view && ::IsWindow(view->m_hWnd)) view->DestroyWindow();
+    view = nullptr;
+    KLineShell() = KLineViewShell();
     ResetKLineChartDialogs();
-    KLinePeersTest<KLineWindow>::TearDown();
+    KLinePeersTest<Holder>::TearDown();
   }
+  CGraphView* view = nullptr;
 };
 
-TEST_F(KLineSheetRoad, TheCostLinesAndCyqkTickedOnTheSheetsAreDrawnAndComeBackWithTheChartState) {
-  window = std::make_unique<KLineWindow>();
-  ASSERT_TRUE(window->Open(800, 600));
-  Listen();
-  CKLineGraph& g = window->graph;
-  const int n = OpenOnTheShare(*window);
+TEST_F(KLineSheetRoad, TheCostLinesAndCyqkTickedOnTheSheetsAreDrawnAndComeBackWithTheViewsState) {
+  window = std::make_unique<Holder>();
+  ASSERT_TRUE(window->Open(1000, 600));
+  view = new CGraphView;
+  KLineShell().activeView = [this]() -> CView* { return view; };
+  ASSERT_TRUE(view->Create(nullptr, "", WS_CHILD | WS_VISIBLE, RECT{0, 0, 1000, 600}, window.get(), 1));
+  view->OnInitialUpdate();
+  CKLineGraph& g = view->Engine();
+  ASSERT_STREQ(g.GetStock()->GetStockMarketCode(), "SHHQ600000");
+  ASSERT_TRUE(Wait([&] { return g.GetPendingRequestCount() == 0 && g.GetStock()->GetKData(CKData::ktypeDay).GetSize() > 60; }));
+  const int n = g.GetDrawContext()->kdata ? g.GetDrawContext()->kdata->GetSize() : 0;
   ASSERT_GT(n, 60);
   g.SetRange(n - 60, n - 1, -1);
   ASSERT_TRUE(g.GetTechPanes().empty());
@@ -134,16 +146,17 @@ TEST_F(KLineSheetRoad, TheCostLinesAndCyqkTickedOnTheSheetsAreDrawnAndComeBackWi
   EXPECT_TRUE(Lists(panes, 71));
   ASSERT_EQ(g.GetMainTechs().size(), 1u);
   EXPECT_NE(dynamic_cast<CCostMAIndicator*>(g.GetMainTechs()[0].special), nullptr);
-  g.SetRange(n - 60, n - 1, -1);
-  ExpectCyqkAndCostLines(g, "ticked on the sheets");
+  RECT chart{};
+  g.GetChartRect(&chart);
+  ExpectCyqkAndCostLines(g, chart, "ticked on the sheets");
 
-  // The chart state carries both with the cost periods of the moment.
+  // The view's state carries both with the cost periods of the moment.
   CCYCPara& cyc = profile.GetTechParameters().m_cyc;
   const CCYCPara before = cyc;
   cyc.m_nDays1 = 8;
   g.GetMainTechs()[0].special->SyncParameters();
   std::vector<BYTE> state(1 << 20);
-  const int size = g.SaveState(state.data(), int(state.size()));
+  const int size = view->SaveState(state.data(), int(state.size()));
   ASSERT_GT(size, 0);
   state.resize(size_t(size));
 
@@ -155,7 +168,7 @@ TEST_F(KLineSheetRoad, TheCostLinesAndCyqkTickedOnTheSheetsAreDrawnAndComeBackWi
   g.RebuildTechPanes();
   ASSERT_TRUE(g.GetMainTechs().empty());
   ASSERT_TRUE(g.GetTechPanes().empty());
-  ASSERT_TRUE(g.LoadState(state.data(), size, TRUE));
+  ASSERT_TRUE(view->LoadState(state.data(), size, TRUE));
   EXPECT_TRUE(Lists(overlays, 7));
   EXPECT_TRUE(Lists(panes, 71));
   EXPECT_EQ(cyc.m_nDays1, 8u) << "the saved period comes back";
@@ -163,13 +176,12 @@ TEST_F(KLineSheetRoad, TheCostLinesAndCyqkTickedOnTheSheetsAreDrawnAndComeBackWi
   auto* cost = dynamic_cast<CCostMAIndicator*>(g.GetMainTechs()[0].special);
   ASSERT_NE(cost, nullptr);
   EXPECT_EQ(cost->Periods()[0], 8);
-  // The view lays the chart out again after a load, and the load asks
-  // the bars of the loaded period again.
-  RECT chart{};
+  // The shell lays the view out again after a load, and the load asks the
+  // bars of the loaded period again.
   g.Layout(*g.GetChartRect(&chart), 0);
   ASSERT_TRUE(Wait([&] { return g.GetPendingRequestCount() == 0; }));
   g.SetRange(n - 60, n - 1, -1);
-  ExpectCyqkAndCostLines(g, "after the load");
+  ExpectCyqkAndCostLines(g, chart, "after the load");
   cyc = before;
 }
 
