@@ -205,6 +205,8 @@ TEST_F(DecisionTools, OpensOnceWithTheListOverTheWidthAndShowsThePanesAtTheirRat
   EXPECT_EQ(upper->stock, &a_);
   EXPECT_EQ(qb->PickerDate(), kTradeDate);
   EXPECT_EQ(std::string(qb->Button(CDecisionToolView::kPanesButton).GetWindowTextString().GetString()), "显示K线");
+  Click(qb->Button(CDecisionToolView::kDownloadButton));
+  EXPECT_EQ(host_.downloadDialogs, 1) << "盘后数据接收 opens the terminal's download dialog";
 
   Click(qb->Button(CDecisionToolView::kPanesButton));
   EXPECT_FALSE(qb->PanesHidden());
