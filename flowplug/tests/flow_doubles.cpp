@@ -38,7 +38,13 @@ HRESULT FlowTestHost::QueryService(const GUID& service, REFIID iid, void** out) 
   asked.push_back(n);
   *out = nullptr;
   if (n < 0 || n == withhold) return E_NOTIMPL;
-  *out = n == 1 ? static_cast<void*>(receiver ? receiver : &g_receiver) : static_cast<void*>(&g_services[n]);
+  if (n == 1) {
+    *out = receiver ? receiver : &g_receiver;
+  } else if (n == 2 && board) {
+    *out = board;
+  } else {
+    *out = &g_services[n];
+  }
   return S_OK;
 }
 
@@ -49,7 +55,7 @@ HRESULT FlowTestHost::GetServiceObject(REFCLSID cls, REFIID iid, void** out) {
   asked.push_back(n);
   *out = nullptr;
   if (n < 0 || n == withhold) return E_NOINTERFACE;
-  *out = &g_services[n];
+  *out = n == 4 && collector ? static_cast<void*>(collector) : static_cast<void*>(&g_services[n]);
   return S_OK;
 }
 

@@ -126,6 +126,10 @@ class FlowTestHost final : public quill::link::testing::FakeHost {
   std::vector<HWND> frames;  // every frame made, closed ones too
   HWND mainWindow = 0;
   IStkReceiver* receiver = nullptr;
+  IBoardData* board = nullptr;                // the code list, when a test gives one
+  ISubscriptionCollector* collector = nullptr;
+  bool chatLinked = false;
+  int downloadDialogs = 0;
   int dummy = 0;
 
   ULONG AddRef() override { return ULONG(++addRefs); }
@@ -142,6 +146,8 @@ class FlowTestHost final : public quill::link::testing::FakeHost {
   HRESULT GetServiceObject(REFCLSID cls, REFIID iid, void** out) override;
   IFrameWindow* CreatePluginFrame(IPluginWindow* window, int) override;
   HWND GetMainWindow() override { return mainWindow; }
+  BOOL IsChatLinked() override { return chatLinked; }
+  void OpenDownloadDialog() override { ++downloadDialogs; }
   // Charts for the panes, made while makeCharts holds.
   bool makeCharts = true;
   std::vector<RecordingChart*> charts;
