@@ -10,7 +10,7 @@ const FlowToolEntry kFlowTools[kFlowToolCount] = {
     // 行业龙头
     {1, 2, 0xFA, kSlotDragonPool, nullptr},
     // 操盘精灵监控
-    {-1, 3, 0xF9, kSlotJLPool, nullptr},
+    {-1, 3, 0xF9, kSlotJLPool, JLPoolViewMakers},
     // 化龙池
     {2, 4, 0xFB, kSlotFVFull, nullptr},
     // 资金流向

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -61,6 +62,7 @@ class PoolStock final : public qn_test::StockDouble {
   float previousClose = 0;
   bool index = false;
   int loads = 0;
+  std::function<void()> onLoad;  // runs in every LoadData
 
   void SetBars(const std::vector<Bar>& bars) { kdata = std::make_unique<FlowKData>(bars); }
   void AddExRights(uint32_t date, float shares10k, float factor) {
@@ -100,6 +102,7 @@ class PoolStock final : public qn_test::StockDouble {
   IKDataObject* GetKData(int period) override { return period == 6 ? kdata.get() : nullptr; }
   const void* LoadData(int kind, int recordSize, int* count) override {
     ++loads;
+    if (onLoad) onLoad();
     const auto it = records.find(kind);
     if (it == records.end() || recordSize <= 0) {
       *count = 0;
@@ -227,6 +230,108 @@ class PoolBoards final : public IBoardData {
     *buffer = nullptr;
     --outstanding;
   }
+};
+
+// Favourites and plates of market codes.
+class PoolGroups final : public IStockGroups {
+ public:
+  std::vector<std::string> favourites;
+  std::vector<std::pair<std::string, std::vector<std::string>>> plates;  // name (code page), codes
+
+  HRESULT QueryInterface(REFIID, void** out) override {
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return 1; }
+  ULONG Release() override { return 1; }
+  BOOL PlateExists(const char* name) override { return Find(name) != nullptr; }
+  int AddPlate(const char* name) override {
+    if (!name || Find(name)) return -1;
+    plates.push_back({name, {}});
+    return 1;
+  }
+  int RemovePlate(const char*) override { return 0; }
+  int GetPlateNames(char** out) override {
+    std::vector<std::string> names;
+    for (const auto& p : plates) names.push_back(p.first);
+    return Give(names, kNameSlot, out);
+  }
+  void FreeBuffer(void** buffer) override { Free(buffer); }
+  int AddStocksToPlate(const char* name, IStockObject** s, int n) override {
+    auto* p = Find(name);
+    if (!p) return 0;
+    for (int i = 0; i < n; ++i) p->push_back(s[i]->GetStockMarketCode());
+    return 1;
+  }
+  int RemoveStocksFromPlate(const char*, IStockObject**, int) override { return 0; }
+  int AddStocksToFavourites(IStockObject**, int) override { return 0; }
+  int RemoveStocksFromFavourites(IStockObject**, int) override { return 0; }
+  int SaveStocksAsPlate(HWND, IStockObject**, int) override { return 0; }
+  int GetFavouriteStocks(char** out) override { return Give(favourites, kCodeSlot, out); }
+  void FreeBuffer2(void** buffer) override { Free(buffer); }
+  int GetPlateStocks(const char* name, char** out) override {
+    const auto* p = Find(name);
+    if (!p) {
+      *out = nullptr;
+      return 0;
+    }
+    return Give(*p, kCodeSlot, out);
+  }
+
+ private:
+  std::vector<std::string>* Find(const char* name) {
+    for (auto& p : plates)
+      if (name && p.first == name) return &p.second;
+    return nullptr;
+  }
+  int Give(const std::vector<std::string>& texts, size_t slot, char** out) {
+    *out = new char[texts.size() * slot + 1]();
+    for (size_t i = 0; i < texts.size(); ++i)
+      std::memcpy(*out + i * slot, texts[i].data(), std::min(texts[i].size(), slot - 1));
+    return int(texts.size());
+  }
+  void Free(void** buffer) {
+    if (!buffer || !*buffer) return;
+    delete[] static_cast<char*>(*buffer);
+    *buffer = nullptr;
+  }
+};
+
+// Every subscription call, as text: "flag:TAG:field", "key:TAG:flag:kind",
+// "stock:CODE:kind", "stocks:n:kind".
+class RecordingCollector final : public ISubscriptionCollector {
+ public:
+  std::vector<std::string> calls;
+  HRESULT QueryInterface(REFIID, void** out) override {
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return 1; }
+  ULONG Release() override { return 1; }
+  void Begin() override {}
+  int Commit() override { return 0; }
+  int AddKey(int, uint32_t key, int flag, uint32_t kind, uint32_t) override {
+    calls.push_back("key:" + Tag(key) + ":" + std::to_string(flag) + ":" + std::to_string(kind));
+    return 1;
+  }
+  int AddStock(int, IStockObject* stock, uint32_t kind, uint32_t) override {
+    calls.push_back(std::string("stock:") + stock->GetStockMarketCode() + ":" + std::to_string(kind));
+    return 1;
+  }
+  int AddFlagged(int, uint32_t key, uint32_t field, int) override {
+    calls.push_back("flag:" + Tag(key) + ":" + std::to_string(field));
+    return 1;
+  }
+  void AddStocks(int, int count, IStockObject**, uint32_t kind, uint32_t) override {
+    calls.push_back("stocks:" + std::to_string(count) + ":" + std::to_string(kind));
+  }
+  BOOL IsKindAvailable(const char*, int) override { return 1; }
+  BOOL HasDynamicData(uint32_t, int) override { return 1; }
+  BOOL HasRequestKind(uint32_t, int) override { return 1; }
+  int Reserved12(int, int) override { return 0; }
+
+ private:
+  static std::string Tag(uint32_t key) { return std::string(reinterpret_cast<const char*>(&key), 4); }
 };
 
 // A packet over records that the caller keeps.
