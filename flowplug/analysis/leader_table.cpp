@@ -220,8 +220,7 @@ std::vector<LeaderRecord> OversoldShown(const std::vector<const LeaderRecord*>& 
 void SortByMarketCode(std::vector<LeaderRecord>& rows) { std::sort(rows.begin(), rows.end(), ByMarketCode); }
 
 std::vector<LeaderRecord> BoardMemberRows(IBoardData* board, IStkReceiver* receiver, IStockObject* boardStock,
-                                          const std::vector<LeaderRecord>* sortedMembers,
-                                          const StockMap<LeaderRecord>* table) {
+                                          const std::vector<LeaderRecord>& sortedMembers) {
   std::vector<LeaderRecord> out;
   if (!board || !boardStock) return out;
   char* members = nullptr;
@@ -229,14 +228,9 @@ std::vector<LeaderRecord> BoardMemberRows(IBoardData* board, IStkReceiver* recei
   EachSlot(members, m, kCodeSlot, [board](void** p) { board->FreeBuffer2(p); }, [&](const std::string& code) {
     IStockObject* stock = LookupStockByCode(receiver, code.c_str());
     if (!stock) return;
-    if (sortedMembers) {
-      LeaderRecord key{stock};
-      const auto it = std::lower_bound(sortedMembers->begin(), sortedMembers->end(), key, ByMarketCode);
-      if (it != sortedMembers->end() && it->stock == stock) out.push_back(*it);
-    } else if (table) {
-      const auto it = table->find(stock);
-      if (it != table->end()) out.push_back(it->second);
-    }
+    LeaderRecord key{stock};
+    const auto it = std::lower_bound(sortedMembers.begin(), sortedMembers.end(), key, ByMarketCode);
+    if (it != sortedMembers.end() && it->stock == stock) out.push_back(*it);
   });
   return out;
 }

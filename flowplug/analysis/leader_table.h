@@ -71,10 +71,9 @@ std::vector<LeaderRecord> TopBoards(std::vector<const LeaderRecord*> boards);
 // is at least 0.0001, the 100 highest.
 std::vector<LeaderRecord> OversoldShown(const std::vector<const LeaderRecord*>& stocks);
 
-// The rows of a board's members, in the order of the board's member list:
-// from sorted member rows (by market code) or, with no rows, from the table.
+// The rows of a board's members, in the order of the board's member list,
+// found in member rows sorted by market code.
 std::vector<LeaderRecord> BoardMemberRows(IBoardData* board, IStkReceiver* receiver, IStockObject* boardStock,
-                                          const std::vector<LeaderRecord>* sortedMembers,
-                                          const StockMap<LeaderRecord>* table);
+                                          const std::vector<LeaderRecord>& sortedMembers);
 // Orders member rows by market code for BoardMemberRows.
 void SortByMarketCode(std::vector<LeaderRecord>& rows);

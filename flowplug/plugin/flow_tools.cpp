@@ -8,7 +8,7 @@ const FlowToolEntry kFlowTools[kFlowToolCount] = {
     // 资金流速计
     {0, 1, 0xF8, kSlotZJLS, nullptr},
     // 行业龙头
-    {1, 2, 0xFA, kSlotDragonPool, nullptr},
+    {1, 2, 0xFA, kSlotDragonPool, DragonPoolViewMakers},
     // 操盘精灵监控
     {-1, 3, 0xF9, kSlotJLPool, JLPoolViewMakers},
     // 化龙池

@@ -17,6 +17,7 @@
 #include "messages.h"
 #include "pool_doubles.h"
 #include "temp_folder.h"
+#include "text_codec.h"
 
 namespace pool_test {
 
@@ -84,7 +85,7 @@ class PoolToolTest : public ::testing::Test {
 
   virtual void BuildMarket() {
     market_.tradeDate = kTradeDate;
-    index_ = market_.Add("BARDZ01001", "银行");
+    index_ = market_.Add("BARDZ01001", wp::ToCodePage("银行"));  // names are code page 936
     index_->index = true;
     index_->SetBars({{20240104, 990, 990, 990, 990, 1}, {20240105, 1000, 1000, 1000, 1000, 1},
                      {20240108, 1010, 1010, 1010, 1010, 1}});
@@ -94,7 +95,7 @@ class PoolToolTest : public ::testing::Test {
     c_ = market_.Add("SZHQ000001", "平安银行");
     for (PoolStock* s : {a_, b_, c_})
       s->SetBars({{20240104, 10, 10, 10, 10, 100}, {20240105, 11, 11, 11, 11, 100}, {20240108, 12, 12, 12, 12, 100}});
-    boards_.boards = {{"银行", "BARDZ01001", {"SHHQ600000", "SHHQ600001", "SZHQ000001"}}};
+    boards_.boards = {{wp::ToCodePage("银行"), "BARDZ01001", {"SHHQ600000", "SHHQ600001", "SZHQ000001"}}};
     boards_.codesOfTypes = {"SHHQ600000", "SHHQ600001", "SZHQ000001"};
     boards_.aShares = {"SHHQ600000", "SHHQ600001"};
     groups_.favourites = {"SHHQ600000"};

@@ -158,14 +158,19 @@ TEST(LeaderTable, BuildAndClassify) {
   table.Collect(CLeaderTable::kOversoldTab, true, &b, &s);
   EXPECT_TRUE(b.empty());
 
-  // A board's members from the table, in the member list's order.
-  const auto rows = BoardMemberRows(&boards, &market, market.At(0), nullptr, &table.Rows());
-  ASSERT_EQ(rows.size(), 3u);
-  EXPECT_STREQ(rows[2].stock->GetStockMarketCode(), "SZHQ300001");
-  // ... or by bisection in sorted worker rows.
-  std::vector<LeaderRecord> members = {LeaderRecord{market.At(4)}, LeaderRecord{market.At(2)}};
+  // A board's members, in the member list's order, found by bisection in
+  // the member rows sorted by market code.
+  table.Collect(CLeaderTable::kLeaderTab, true, &b, &s);
+  std::vector<LeaderRecord> members;
+  for (const LeaderRecord* r : s) members.push_back(*r);
   SortByMarketCode(members);
-  const auto fromWorker = BoardMemberRows(&boards, &market, market.At(0), &members, nullptr);
+  const auto rows = BoardMemberRows(&boards, &market, market.At(0), members);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_STREQ(rows[0].stock->GetStockMarketCode(), "SHHQ600000");
+  EXPECT_STREQ(rows[1].stock->GetStockMarketCode(), "SZHQ300001");
+  members = {LeaderRecord{market.At(4)}, LeaderRecord{market.At(2)}};
+  SortByMarketCode(members);
+  const auto fromWorker = BoardMemberRows(&boards, &market, market.At(0), members);
   ASSERT_EQ(fromWorker.size(), 2u);
   EXPECT_EQ(fromWorker[0].stock, market.At(2));
   EXPECT_EQ(boards.outstanding, 0);

@@ -1,12 +1,12 @@
 #include "jl_pool_view.h"
 
 #include <algorithm>
-#include <chrono>
 
 #include "fund_flow_plugin.h"
 #include "jl_pool_wnd.h"
 #include "pool_list_base.h"
 #include "pool_tags.h"
+#include "pool_tool_parts.h"
 #include "push_records.h"
 #include "resources.h"
 #include "profile.h"
@@ -21,28 +21,6 @@ const FlowToolSpec kSpec{"JLPool", "化龙池", 0xF9, 1001, kSlotJLPool, kWorker
 constexpr const char* kTitle = "操盘精灵监控";
 constexpr const char* kNotice = "温馨提示：为了数据计算的正确性，提示您接收历史数据并保持数据的完整性";
 constexpr DWORD kButton = WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON;
-
-SYSTEMTIME TimeOfDate(uint32_t date) {
-  SYSTEMTIME t{};
-  t.wYear = WORD(date / 10000);
-  t.wMonth = WORD(date % 10000 / 100);
-  t.wDay = WORD(date % 100);
-  return t;
-}
-
-uint32_t AddDays(uint32_t date, int days) {
-  using namespace std::chrono;
-  const year_month_day ymd{year(int(date / 10000)), month(date % 10000 / 100), day(date % 100)};
-  if (!ymd.ok()) return date;
-  const year_month_day next{sys_days(ymd) + std::chrono::days(days)};
-  return uint32_t(int(next.year()) * 10000 + unsigned(next.month()) * 100 + unsigned(next.day()));
-}
-
-CString TabText(int id) {
-  char buffer[64] = {};
-  LoadString(FlowModule(), UINT(id), buffer, sizeof buffer);
-  return CString(buffer);
-}
 
 }  // namespace
 
@@ -140,17 +118,9 @@ void CJLPoolView::Prime() {
       if (void* packet = receiver->LookupHistoryKey(field, int(tag))) OnReceiverData(24, static_cast<RcvDataPacket*>(packet));
 }
 
-uint32_t CJLPoolView::PickerDate() const {
-  SYSTEMTIME t{};
-  if (!picker_.m_hWnd || picker_.GetTime(&t) != GDT_VALID) return 0;
-  return uint32_t(t.wYear) * 10000 + t.wMonth * 100u + t.wDay;
-}
+uint32_t CJLPoolView::PickerDate() const { return PickerDateOf(picker_); }
 
-void CJLPoolView::SetPickerDate(uint32_t date) {
-  if (!picker_.m_hWnd || date == 0) return;
-  const SYSTEMTIME t = TimeOfDate(date);
-  picker_.SetTime(&t);
-}
+void CJLPoolView::SetPickerDate(uint32_t date) { SetPickerDateOf(picker_, date); }
 
 void CJLPoolView::StepDay(int days) {
   if (IsRunning()) return;
@@ -372,17 +342,11 @@ void CJLPoolView::OnCtrlState(bool enabled) {
 }
 
 void CJLPoolView::OnProgressShowHide(int show, int upper) {
-  if (!progress_.m_hWnd) return;
-  progress_.SetRange32(0, upper);
-  progress_.ShowWindow(show ? SW_SHOW : SW_HIDE);
+  ShowToolProgress(progress_, show, upper);
   if (cancelButton_.m_hWnd) cancelButton_.ShowWindow(show ? SW_SHOW : SW_HIDE);
 }
 
-void CJLPoolView::OnProgressPos(int position) {
-  if (!progress_.m_hWnd) return;
-  progress_.SetPos(position);
-  progress_.Invalidate(FALSE);
-}
+void CJLPoolView::OnProgressPos(int position) { SetToolProgress(progress_, position); }
 
 // ---- layout and painting ----
 
@@ -423,29 +387,16 @@ void CJLPoolView::PlaceControls(CDC* dc) {
 }
 
 void CJLPoolView::OnPaint() {
-  CPaintDC dc(this);
-  CRect c;
-  GetClientRect(&c);
-  dc.FillSolidRect(&c, PoolColour(kColourBackground));
-  CFont* oldFont = dc.SelectObject(PoolListFont());
-  CPen pen;
-  pen.CreatePen(PS_SOLID, 1, PoolColour(kColourSeparator));
-  CPen* oldPen = dc.SelectObject(&pen);
-  dc.SetBkMode(TRANSPARENT);
+  CPoolToolPaint paint(this);
+  CPaintDC& dc = paint.dc;
+  const CRect& c = paint.client;
   PlaceControls(&dc);
-  dc.MoveTo(c.left, c.top + 30);
-  dc.LineTo(c.right, c.top + 30);
   CRect title(c.left, c.top, c.left + 120, c.top + 29);
   dc.SetTextColor(PoolColour(14));
   dc.DrawText(kTitle, &title, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
   dc.MoveTo(c.left + 120, c.top);
   dc.LineTo(c.left + 120, c.top + 30);
-  for (const Tab& t : tabs_) {
-    dc.Draw3dRect(&t.rect, PoolColour(kColourSeparator), PoolColour(kColourSeparator));
-    dc.SetTextColor(PoolColour(t.id == tab_ ? kColourHighlight : kColourTitle));
-    RECT r = t.rect;
-    dc.DrawText(TabText(t.id), &r, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
-  }
+  for (const Tab& t : tabs_) DrawToolTab(dc, t.rect, t.id, t.id == tab_);
   if (prevIcon_) dc.DrawIcon(prevRect_.left, prevRect_.top, prevIcon_);
   if (nextIcon_) dc.DrawIcon(nextRect_.left, nextRect_.top, nextIcon_);
   if (noticeRect_.right > noticeRect_.left) {
@@ -453,8 +404,6 @@ void CJLPoolView::OnPaint() {
     RECT r = noticeRect_;
     dc.DrawText(kNotice, &r, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
   }
-  dc.SelectObject(oldPen);
-  dc.SelectObject(oldFont);
 }
 
 void CJLPoolView::RefreshColors() {
