@@ -18,9 +18,9 @@ const FlowToolEntry kFlowTools[kFlowToolCount] = {
     // 板块轮值表
     {4, 6, 0xF5, kSlotPlateDuty, nullptr},
     // 资金决策
-    {5, 7, 0xF6, kSlotZJPool, nullptr},
+    {5, 7, 0xF6, kSlotZJPool, &ZJPoolViewMakers},
     // 技术决策
-    {6, 8, 0xF4, kSlotQBPool, nullptr},
+    {6, 8, 0xF4, kSlotQBPool, &QBPoolViewMakers},
     // 信息决策
     {7, 9, 0xF3, kSlotInfoPool, nullptr},
 };

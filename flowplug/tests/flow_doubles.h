@@ -15,6 +15,7 @@
 #include "fake_host.h"
 #include "flow_stock_doubles.h"
 #include "frame_window.h"
+#include "recording_request.h"
 #include "session_services.h"
 #include "stock_chart.h"
 #include "wnd.h"
@@ -104,7 +105,12 @@ class RecordingChart final : public CWnd, public IStockChart, public IPersistSta
   void SetTechListMode(int flag) override { techListModes.push_back(flag); }
   int AddTech(int id, int replace) override { return id + replace; }
   int SaveState(BYTE*, int) override { return 3; }
-  BOOL LoadState(const BYTE*, int, BOOL) override { return 0; }
+  std::vector<int> loads;  // the apply flag of every LoadState
+  BOOL loadAnswer = 0;
+  BOOL LoadState(const BYTE*, int, BOOL apply) override {
+    loads.push_back(apply ? 1 : 0);
+    return loadAnswer;
+  }
 
  protected:
   void OnKeyDown(UINT key, UINT, UINT) override { keysReceived.push_back(int(key)); }
@@ -130,7 +136,7 @@ class FlowTestHost final : public quill::link::testing::FakeHost {
   ISubscriptionCollector* collector = nullptr;
   bool chatLinked = false;
   int downloadDialogs = 0;
-  int dummy = 0;
+  RecordingRequest request;  // the network object
 
   ULONG AddRef() override { return ULONG(++addRefs); }
   ULONG Release() override { return ULONG(++releases); }
@@ -139,7 +145,7 @@ class FlowTestHost final : public quill::link::testing::FakeHost {
   BOOL GetNetObject(int id, void** out) override {
     asked.push_back(0);
     if (withhold == 0 || id != 202) return 0;
-    *out = &dummy;
+    *out = static_cast<INetAsyncRequest*>(&request);
     return 1;
   }
   HRESULT QueryService(const GUID& service, REFIID iid, void** out) override;
@@ -150,6 +156,7 @@ class FlowTestHost final : public quill::link::testing::FakeHost {
   void OpenDownloadDialog() override { ++downloadDialogs; }
   // Charts for the panes, made while makeCharts holds.
   bool makeCharts = true;
+  BOOL chartLoadAnswer = 0;
   std::vector<RecordingChart*> charts;
   int chartsDestroyed = 0;
   IStockChart* CreateKLineWindow(const char* name, HWND parent) override;

@@ -286,15 +286,25 @@ void CFlowToolWnd::PostProgressHideRetrying() {
   }
 }
 
-bool CFlowToolWnd::ScanCodeList(const std::function<void(IStockObject*)>& analyse) {
+bool CFlowToolWnd::ScanCodeList(const std::function<void(IStockObject*)>& analyse) { return ScanCodes(analyse) == 1; }
+
+void CFlowToolWnd::RunCodeListScan(const std::function<void(IStockObject*)>& analyse,
+                                   const std::function<void()>& onComplete) {
+  const int scanned = ScanCodes(analyse);
+  if (scanned < 0) return;
+  if (scanned == 1 && onComplete) onComplete();
+  PostProgressHideRetrying();
+}
+
+int CFlowToolWnd::ScanCodes(const std::function<void(IStockObject*)>& analyse) {
   IBoardData* board = Flow().board;
-  if (!board) return false;
+  if (!board) return -1;
   char* codes = nullptr;
   const int count = board->GetCodesOfTypes(&codes);
-  if (!codes) return false;
+  if (!codes) return -1;
   if (count <= 0) {
     board->FreeBuffer2(reinterpret_cast<void**>(&codes));
-    return false;
+    return -1;
   }
   PostProgressShowHide(SW_SHOW, count);
   for (int i = 0; i < count && !cancel_.load(); ++i) {
@@ -304,7 +314,7 @@ bool CFlowToolWnd::ScanCodeList(const std::function<void(IStockObject*)>& analys
     if (IStockObject* stock = FlowStockByMarketCode(code)) analyse(stock);
   }
   board->FreeBuffer2(reinterpret_cast<void**>(&codes));
-  return !cancel_.load();
+  return cancel_.load() ? 0 : 1;
 }
 
 // ---- window helpers ----

@@ -45,7 +45,7 @@ const FlowToolMessages& FlowMessages();
 
 // The market tags of the server-sort tables.
 constexpr uint32_t kFlowTagSHHQ = 0x51484853;  // 'SHHQ'
-constexpr uint32_t kFlowTagSZHQ = 0x515A5A53;  // 'SZHQ'
+constexpr uint32_t kFlowTagSZHQ = 0x51485A53;  // 'SZHQ'
 constexpr uint32_t kFlowTagBARD = 0x44524142;  // 'BARD'
 
 // The receiver's look-ups, without the reference they hand out (its stock
@@ -136,6 +136,10 @@ class CFlowToolWnd : public CWnd, public IPluginWindow, public IDataSubscription
   // analyse(stock) for every code whose stock exists, stops at a cancel.
   // False without a list (nothing posted) or when cancelled.
   bool ScanCodeList(const std::function<void(IStockObject*)>& analyse);
+  // The whole scan: ScanCodeList, then onComplete (which sends
+  // "CalcDone") unless cancelled, then the progress hide notice, retried,
+  // whenever a code list was scanned.
+  void RunCodeListScan(const std::function<void(IStockObject*)>& analyse, const std::function<void()>& onComplete);
 
   // ---- the notices on the window's thread ----
   // "ChangeCtrlState", "PorcessShowHide", "PorcessPos": defaults do
@@ -178,6 +182,8 @@ class CFlowToolWnd : public CWnd, public IPluginWindow, public IDataSubscription
   static UINT WorkerProc(void* param);
   void WorkerMain();
   void DropThread();
+  // -1 without a code list, 0 cancelled, 1 complete.
+  int ScanCodes(const std::function<void(IStockObject*)>& analyse);
 
   const FlowToolSpec spec_;
   IFrameWindow* frame_ = nullptr;
