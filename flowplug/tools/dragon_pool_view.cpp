@@ -9,7 +9,6 @@
 #include "pattern_dlgs.h"
 #include "pattern_file.h"
 #include "pool_list_base.h"
-#include "pool_tags.h"
 #include "pool_tool_parts.h"
 #include "profile.h"
 #include "push_records.h"
@@ -300,9 +299,9 @@ void CDragonPoolView::FeedCached(int field, uint32_t tag) {
 
 void CDragonPoolView::PrimeFromReceiver() {
   const int dragon = tab_ == kOversoldTab ? 165 : 164;
-  const std::pair<int, uint32_t> order[] = {{163, kTagBARD}, {164, kTagBARD}, {162, kTagSHHQ}, {162, kTagSZHQ},
-                                            {163, kTagSHHQ}, {163, kTagSZHQ}, {dragon, kTagSHHQ}, {dragon, kTagSZHQ},
-                                            {129, kTagSHHQ}, {129, kTagSZHQ}, {185, kTagBARD}};
+  const std::pair<int, uint32_t> order[] = {{163, kFlowTagBARD}, {164, kFlowTagBARD}, {162, kFlowTagSHHQ}, {162, kFlowTagSZHQ},
+                                            {163, kFlowTagSHHQ}, {163, kFlowTagSZHQ}, {dragon, kFlowTagSHHQ}, {dragon, kFlowTagSZHQ},
+                                            {129, kFlowTagSHHQ}, {129, kFlowTagSZHQ}, {185, kFlowTagBARD}};
   for (const auto& [field, tag] : order) FeedCached(field, tag);
 }
 
@@ -336,12 +335,12 @@ void CDragonPoolView::SelectTab(int tab) {
     if (stockPane_) stockPane_->AddTech(58, 1);
   }
   const int dragon = tab == kOversoldTab ? 165 : 164;
-  FeedCached(dragon, kTagSHHQ);
-  FeedCached(dragon, kTagSZHQ);
-  if (tab == kLeaderTab && listA_) FeedCached(listA_->GetSortKind(), kTagBARD);
+  FeedCached(dragon, kFlowTagSHHQ);
+  FeedCached(dragon, kFlowTagSZHQ);
+  if (tab == kLeaderTab && listA_) FeedCached(listA_->GetSortKind(), kFlowTagBARD);
   if (CDragonTopList* list = StockList()) {
-    FeedCached(list->GetSortKind(), kTagSHHQ);
-    FeedCached(list->GetSortKind(), kTagSZHQ);
+    FeedCached(list->GetSortKind(), kFlowTagSHHQ);
+    FeedCached(list->GetSortKind(), kFlowTagSZHQ);
   }
 }
 
@@ -351,7 +350,7 @@ void CDragonPoolView::ShowItem(IStockObject* item, int listKind, int showIndex) 
     if (stockPane_) stockPane_->SetStock(item);
     if (showIndex && boardPane_) {
       const uint32_t market = item->GetMarket();
-      const char* index = market == kTagSZHQ ? "SZHQ399001" : market == kTagSHHQ ? "SHHQ000001" : nullptr;
+      const char* index = market == kFlowTagSZHQ ? "SZHQ399001" : market == kFlowTagSHHQ ? "SHHQ000001" : nullptr;
       if (IStockObject* s = index ? FlowStockByMarketCode(index) : nullptr) boardPane_->SetStock(s);
     }
     return;
@@ -562,11 +561,11 @@ void CDragonPoolView::RefreshColors() {
 BOOL CDragonPoolView::SubscribeData(ISubscriptionCollector* collector, int param) {
   if (IsHiddenInstance() || !collector) return 0;
   const int dragon = tab_ == kOversoldTab ? 165 : 164;
-  const std::pair<uint32_t, int> flagged[] = {{kTagBARD, 163}, {kTagBARD, 164}, {kTagSHHQ, 162}, {kTagSZHQ, 162},
-                                              {kTagSHHQ, 163}, {kTagSZHQ, 163}, {kTagSHHQ, dragon}, {kTagSZHQ, dragon},
-                                              {kTagSHHQ, 129}, {kTagSZHQ, 129}, {kTagBARD, 185}};
+  const std::pair<uint32_t, int> flagged[] = {{kFlowTagBARD, 163}, {kFlowTagBARD, 164}, {kFlowTagSHHQ, 162}, {kFlowTagSZHQ, 162},
+                                              {kFlowTagSHHQ, 163}, {kFlowTagSZHQ, 163}, {kFlowTagSHHQ, dragon}, {kFlowTagSZHQ, dragon},
+                                              {kFlowTagSHHQ, 129}, {kFlowTagSZHQ, 129}, {kFlowTagBARD, 185}};
   for (const auto& [tag, field] : flagged) collector->AddFlagged(param, tag, uint32_t(field), 0);
-  if (listA_ && listA_->GetSortKind() != -1) collector->AddFlagged(param, kTagBARD, uint32_t(listA_->GetSortKind()), 0);
+  if (listA_ && listA_->GetSortKind() != -1) collector->AddFlagged(param, kFlowTagBARD, uint32_t(listA_->GetSortKind()), 0);
   std::vector<IStockObject*> visible;
   if (tab_ == kLeaderTab && listA_) {
     listA_->GetVisibleStocks(&visible);
@@ -574,8 +573,8 @@ BOOL CDragonPoolView::SubscribeData(ISubscriptionCollector* collector, int param
   }
   if (CDragonTopList* list = StockList()) {
     if (const int sort = list->GetSortKind(); sort != -1) {
-      collector->AddFlagged(param, kTagSHHQ, uint32_t(sort), 0);
-      collector->AddFlagged(param, kTagSZHQ, uint32_t(sort), 0);
+      collector->AddFlagged(param, kFlowTagSHHQ, uint32_t(sort), 0);
+      collector->AddFlagged(param, kFlowTagSZHQ, uint32_t(sort), 0);
     }
     list->GetVisibleStocks(&visible);
     if (!visible.empty()) {
@@ -584,7 +583,7 @@ BOOL CDragonPoolView::SubscribeData(ISubscriptionCollector* collector, int param
     }
   }
   for (uint32_t kind : {48u, 32u})
-    for (uint32_t tag : {kTagBARD, kTagSHHQ, kTagSZHQ}) collector->AddKey(param, tag, tag == kTagBARD ? 1 : 0, kind, 0);
+    for (uint32_t tag : {kFlowTagBARD, kFlowTagSHHQ, kFlowTagSZHQ}) collector->AddKey(param, tag, tag == kFlowTagBARD ? 1 : 0, kind, 0);
   return 1;
 }
 

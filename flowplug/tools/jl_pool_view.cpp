@@ -5,7 +5,6 @@
 #include "fund_flow_plugin.h"
 #include "jl_pool_wnd.h"
 #include "pool_list_base.h"
-#include "pool_tags.h"
 #include "pool_tool_parts.h"
 #include "push_records.h"
 #include "resources.h"
@@ -114,7 +113,7 @@ void CJLPoolView::Prime() {
   IStkReceiver* receiver = Flow().receiver;
   if (!receiver) return;
   for (int field : {123, 127})
-    for (uint32_t tag : {kTagBARD, kTagSHHQ, kTagSZHQ})
+    for (uint32_t tag : {kFlowTagBARD, kFlowTagSHHQ, kFlowTagSZHQ})
       if (void* packet = receiver->LookupHistoryKey(field, int(tag))) OnReceiverData(24, static_cast<RcvDataPacket*>(packet));
 }
 
@@ -415,16 +414,16 @@ void CJLPoolView::RefreshColors() {
 
 BOOL CJLPoolView::SubscribeData(ISubscriptionCollector* collector, int param) {
   if (IsHiddenInstance() || !collector) return 0;
-  for (uint32_t tag : {kTagSHHQ, kTagSZHQ, kTagBARD}) {
+  for (uint32_t tag : {kFlowTagSHHQ, kFlowTagSZHQ, kFlowTagBARD}) {
     collector->AddFlagged(param, tag, 123, 0);
     collector->AddFlagged(param, tag, 127, 0);
   }
-  collector->AddKey(param, kTagSHHQ, 0, 35, 0);
-  collector->AddKey(param, kTagSZHQ, 0, 35, 0);
-  collector->AddKey(param, kTagBARD, 1, 35, 0);
+  collector->AddKey(param, kFlowTagSHHQ, 0, 35, 0);
+  collector->AddKey(param, kFlowTagSZHQ, 0, 35, 0);
+  collector->AddKey(param, kFlowTagBARD, 1, 35, 0);
   for (uint32_t kind : {48u, 32u}) {
-    collector->AddKey(param, kTagSHHQ, 0, kind, 0);
-    collector->AddKey(param, kTagSZHQ, 0, kind, 0);
+    collector->AddKey(param, kFlowTagSHHQ, 0, kind, 0);
+    collector->AddKey(param, kFlowTagSZHQ, 0, kind, 0);
   }
   return 1;
 }
