@@ -12,7 +12,7 @@ const FlowToolEntry kFlowTools[kFlowToolCount] = {
     // 操盘精灵监控
     {-1, 3, 0xF9, kSlotJLPool, JLPoolViewMakers},
     // 化龙池
-    {2, 4, 0xFB, kSlotFVFull, nullptr},
+    {2, 4, 0xFB, kSlotFVFull, FVFullViewMakers},
     // 资金流向
     {3, 5, 0xF7, kSlotFundFlow, nullptr},
     // 板块轮值表

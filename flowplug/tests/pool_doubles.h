@@ -334,6 +334,18 @@ class RecordingCollector final : public ISubscriptionCollector {
   static std::string Tag(uint32_t key) { return std::string(reinterpret_cast<const char*>(&key), 4); }
 };
 
+// A report of the day so far, opened at its price.
+inline report_t Report(const char* code, float price, float high, float low, float volume) {
+  report_t r{};
+  SetStockKey(r.m_szCode, code);
+  r.m_fNew = price;
+  r.m_fHigh = high;
+  r.m_fLow = low;
+  r.m_fVolume = volume;
+  r.m_fOpen = price;
+  return r;
+}
+
 // A packet over records that the caller keeps.
 inline RcvDataPacket PacketOf(uint32_t kind, const void* records, uint32_t count) {
   RcvDataPacket p{};

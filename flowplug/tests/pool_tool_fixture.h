@@ -56,6 +56,21 @@ inline std::vector<BYTE> WithoutItems(const BYTE* data, int size, std::initializ
   return out;
 }
 
+// Hands records to a tool as the receiver's notice of that kind.
+template <class Record>
+void SendRecords(CWnd* tool, UINT kind, const Record* records, uint32_t count) {
+  RcvDataPacket p = PacketOf(kind, records, count);
+  tool->SendMessage(FlowMessages().receiverData, kind, reinterpret_cast<LPARAM>(&p));
+}
+
+// A child's rectangle in its parent's client coordinates.
+inline CRect PlaceIn(CWnd* parent, CWnd* child) {
+  CRect r;
+  child->GetWindowRect(&r);
+  parent->ScreenToClient(&r);
+  return r;
+}
+
 class PoolToolTest : public ::testing::Test {
  protected:
   static constexpr uint32_t kTradeDate = 20240108;

@@ -15,14 +15,6 @@ using namespace pool_test;
 
 namespace {
 
-report_t Report(const char* code, float price) {
-  report_t r{};
-  SetStockKey(r.m_szCode, code);
-  r.m_fNew = r.m_fHigh = r.m_fLow = r.m_fOpen = price;
-  r.m_fVolume = 100;
-  return r;
-}
-
 class DragonPoolTest : public PoolToolTest {
  protected:
   void BuildMarket() override {
@@ -44,20 +36,14 @@ class DragonPoolTest : public PoolToolTest {
 
   template <class Record>
   void Push(UINT kind, const Record* records, uint32_t count) {
-    RcvDataPacket p = PacketOf(kind, records, count);
-    tool_->SendMessage(FlowMessages().receiverData, kind, reinterpret_cast<LPARAM>(&p));
+    SendRecords(tool_, kind, records, count);
   }
   void PushSort(uint16_t field, PoolStock* s, int64_t raw) {
     const ServerSortRecord item = SortItem(field, s->GetStkID(), raw);
     Push(24, &item, 1);
   }
 
-  CRect Place(CWnd* child) {
-    CRect r;
-    child->GetWindowRect(&r);
-    tool_->ScreenToClient(&r);
-    return r;
-  }
+  CRect Place(CWnd* child) { return PlaceIn(tool_, child); }
 
   static std::vector<IStockObject*> Shown(CDragonTopList* list) {
     std::vector<IStockObject*> out;
@@ -109,7 +95,8 @@ TEST_F(DragonPoolTest, TradeDateFollowsPushedLeaderFigures) {
   EXPECT_FALSE(tool_->PastDay());
   EXPECT_EQ(tool_->TimerInterval(), 1000u) << "a small table is refreshed every second";
   EXPECT_EQ(Shown(tool_->ListA()), (std::vector<IStockObject*>{index_}));
-  const report_t quotes[] = {Report("SHHQ600000", 12), Report("SHHQ600001", 30), Report("SZHQ000001", 8)};
+  const report_t quotes[] = {Report("SHHQ600000", 12, 12, 12, 100), Report("SHHQ600001", 30, 30, 30, 100),
+                             Report("SZHQ000001", 8, 8, 8, 100)};
   Push(7, quotes, 3);
   const int rebuilds = tool_->Rebuilds();
   PushSort(185, index_, 12345);
@@ -222,7 +209,8 @@ TEST_F(DragonPoolTest, PatternFiltersTheMembersAndSurvivesTheEditor) {
   ASSERT_TRUE(WritePatternFile(PatternPathOf(folder, "全部"), any));
   tool_ = Open();
   ASSERT_EQ(tool_->PatternCombo().GetCount(), 2);
-  const report_t quotes[] = {Report("SHHQ600000", 12), Report("SHHQ600001", 30), Report("SZHQ000001", 8)};
+  const report_t quotes[] = {Report("SHHQ600000", 12, 12, 12, 100), Report("SHHQ600001", 30, 30, 30, 100),
+                             Report("SZHQ000001", 8, 8, 8, 100)};
   Push(7, quotes, 3);
   PushSort(163, index_, 2500);
   ASSERT_EQ(tool_->PatternCombo().SelectString(-1, "便宜"), tool_->PatternCombo().GetCurSel());

@@ -14,17 +14,6 @@ namespace {
 
 const float kWeights[6] = {1, 1, 1, 1, 1, 1};
 
-report_t Report(const char* code, float price, float high, float low, float volume) {
-  report_t r{};
-  SetStockKey(r.m_szCode, code);
-  r.m_fNew = price;
-  r.m_fHigh = high;
-  r.m_fLow = low;
-  r.m_fVolume = volume;
-  r.m_fOpen = price;
-  return r;
-}
-
 TEST(LeaderTable, LeaderFieldsAloneAskForARebuild) {
   PoolReceiver market;
   PoolStock* s = market.Add("SHHQ600000");

@@ -50,13 +50,14 @@ void DrawToolTab(CDC& dc, const RECT& rect, int id, bool current) {
   dc.DrawText(caption, &r, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
 }
 
-CPoolToolPaint::CPoolToolPaint(CWnd* wnd) : dc(wnd) {
+CPoolToolPaint::CPoolToolPaint(CWnd* wnd, bool headerLine) : dc(wnd) {
   wnd->GetClientRect(&client);
   dc.FillSolidRect(&client, PoolColour(kColourBackground));
   oldFont_ = dc.SelectObject(PoolListFont());
   pen_.CreatePen(PS_SOLID, 1, PoolColour(kColourSeparator));
   oldPen_ = dc.SelectObject(&pen_);
   dc.SetBkMode(TRANSPARENT);
+  if (!headerLine) return;
   dc.MoveTo(client.left, client.top + 30);
   dc.LineTo(client.right, client.top + 30);
 }

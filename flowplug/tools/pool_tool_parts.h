@@ -27,11 +27,11 @@ void SetToolProgress(CProgressCtrl& progress, int position);
 void DrawToolTab(CDC& dc, const RECT& rect, int id, bool current);
 
 // Paints the tool's background with the list font and the separator pen
-// selected and the line under the 30-pixel header drawn; both are put
-// back at the end of the paint.
+// selected and, with headerLine, the line under the 30-pixel header drawn;
+// font and pen are put back at the end of the paint.
 class CPoolToolPaint {
  public:
-  explicit CPoolToolPaint(CWnd* wnd);
+  explicit CPoolToolPaint(CWnd* wnd, bool headerLine = true);
   ~CPoolToolPaint();
   CPoolToolPaint(const CPoolToolPaint&) = delete;
   CPoolToolPaint& operator=(const CPoolToolPaint&) = delete;
