@@ -219,18 +219,40 @@ std::vector<LeaderRecord> OversoldShown(const std::vector<const LeaderRecord*>& 
 
 void SortByMarketCode(std::vector<LeaderRecord>& rows) { std::sort(rows.begin(), rows.end(), ByMarketCode); }
 
-std::vector<LeaderRecord> BoardMemberRows(IBoardData* board, IStkReceiver* receiver, IStockObject* boardStock,
-                                          const std::vector<LeaderRecord>& sortedMembers) {
-  std::vector<LeaderRecord> out;
-  if (!board || !boardStock) return out;
+namespace {
+
+// fn(stock) for each member of the board that has a stock object, in the
+// member list's order.
+template <class Fn>
+void EachMember(IBoardData* board, IStkReceiver* receiver, IStockObject* boardStock, Fn&& fn) {
+  if (!board || !boardStock) return;
   char* members = nullptr;
   const int m = board->GetBoardStocks(boardStock->GetStockName(), &members);
   EachSlot(members, m, kCodeSlot, [board](void** p) { board->FreeBuffer2(p); }, [&](const std::string& code) {
-    IStockObject* stock = LookupStockByCode(receiver, code.c_str());
-    if (!stock) return;
+    if (IStockObject* stock = LookupStockByCode(receiver, code.c_str())) fn(stock);
+  });
+}
+
+}  // namespace
+
+std::vector<LeaderRecord> BoardMemberRows(IBoardData* board, IStkReceiver* receiver, IStockObject* boardStock,
+                                          const std::vector<LeaderRecord>& sortedMembers) {
+  std::vector<LeaderRecord> out;
+  EachMember(board, receiver, boardStock, [&](IStockObject* stock) {
     LeaderRecord key{stock};
     const auto it = std::lower_bound(sortedMembers.begin(), sortedMembers.end(), key, ByMarketCode);
     if (it != sortedMembers.end() && it->stock == stock) out.push_back(*it);
+  });
+  return out;
+}
+
+std::vector<LeaderRecord> BoardMemberRows(IBoardData* board, IStkReceiver* receiver, IStockObject* boardStock,
+                                          const CLeaderTable& table, bool leaderRule) {
+  std::vector<LeaderRecord> out;
+  EachMember(board, receiver, boardStock, [&](IStockObject* stock) {
+    if (!(leaderRule ? CLeaderTable::IsLeaderStockRow(stock) : CLeaderTable::IsMarketStockRow(stock))) return;
+    const auto it = table.Rows().find(stock);
+    if (it != table.Rows().end()) out.push_back(it->second);
   });
   return out;
 }

@@ -72,8 +72,12 @@ std::vector<LeaderRecord> TopBoards(std::vector<const LeaderRecord*> boards);
 std::vector<LeaderRecord> OversoldShown(const std::vector<const LeaderRecord*>& stocks);
 
 // The rows of a board's members, in the order of the board's member list,
-// found in member rows sorted by market code.
+// found in member rows sorted by market code (a worker's result) ...
 std::vector<LeaderRecord> BoardMemberRows(IBoardData* board, IStkReceiver* receiver, IStockObject* boardStock,
                                           const std::vector<LeaderRecord>& sortedMembers);
+// ... or in the table, among the stock rows that Collect gives with the
+// same rule.
+std::vector<LeaderRecord> BoardMemberRows(IBoardData* board, IStkReceiver* receiver, IStockObject* boardStock,
+                                          const CLeaderTable& table, bool leaderRule);
 // Orders member rows by market code for BoardMemberRows.
 void SortByMarketCode(std::vector<LeaderRecord>& rows);

@@ -149,17 +149,18 @@ bool CJLLiveState::StateOf(IStockObject* stock, JLStockState* out) const {
   return true;
 }
 
-std::vector<IStockObject*> CJLLiveState::ApplyPositions(const RcvDataPacket* packet, IStkReceiver* receiver) {
-  std::vector<IStockObject*> stocks;
+std::vector<JLStockState> CJLLiveState::ApplyPositions(const RcvDataPacket* packet, IStkReceiver* receiver) {
+  std::vector<JLStockState> changed;
   std::lock_guard<std::mutex> hold(lock_);
   EachStockRecord(packet, DATAKIND_WAV2ZN, sizeof(SWav2ZnData), receiver,
                   [&](IStockObject* stock, const uint8_t* record) {
                     JLStockState& s = EntryOf(stock);
+                    if (s.hasPosition && std::memcmp(s.position, record, sizeof s.position) == 0) return;
                     std::memcpy(s.position, record, sizeof s.position);
                     s.hasPosition = true;
-                    stocks.push_back(stock);
+                    changed.push_back(s);
                   });
-  return stocks;
+  return changed;
 }
 
 bool CJLLiveState::ApplyServerSort(const RcvDataPacket* packet, IStkReceiver* receiver) {

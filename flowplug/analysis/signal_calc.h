@@ -94,9 +94,10 @@ class CJLLiveState {
  public:
   // Copies of the stock's state; false when it has none.
   bool StateOf(IStockObject* stock, JLStockState* out) const;
-  // Stores each position record of the packet (kind 35) and answers the
-  // stocks in packet order.
-  std::vector<IStockObject*> ApplyPositions(const RcvDataPacket* packet, IStkReceiver* receiver);
+  // Stores each position record of the packet (kind 35) and answers, in
+  // packet order, copies of the states whose record is new or differs
+  // from the one stored (a record sent again changes no row).
+  std::vector<JLStockState> ApplyPositions(const RcvDataPacket* packet, IStkReceiver* receiver);
   // Prices and changes of a kind-24 packet (123/193 price, 127/197
   // change); true when any was stored.
   bool ApplyServerSort(const RcvDataPacket* packet, IStkReceiver* receiver);

@@ -157,6 +157,11 @@ TEST(LeaderTable, BuildAndClassify) {
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_STREQ(rows[0].stock->GetStockMarketCode(), "SHHQ600000");
   EXPECT_STREQ(rows[1].stock->GetStockMarketCode(), "SZHQ300001");
+  // The table's rows under the same rule give the same members.
+  const auto live = BoardMemberRows(&boards, &market, market.At(0), table, true);
+  ASSERT_EQ(live.size(), 2u);
+  EXPECT_EQ(live[1].stock, rows[1].stock);
+  EXPECT_EQ(BoardMemberRows(&boards, &market, market.At(0), table, false).size(), 3u) << "any Shanghai stock";
   members = {LeaderRecord{market.At(4)}, LeaderRecord{market.At(2)}};
   SortByMarketCode(members);
   const auto fromWorker = BoardMemberRows(&boards, &market, market.At(0), members);
@@ -207,6 +212,7 @@ TEST(SignalLive, HistoryReadOnlyWhenHoldingsChange) {
   r.m_dwBits = Wave(0b00100);
   RcvDataPacket p = PacketOf(35, &r, 1);
   ASSERT_EQ(live.ApplyPositions(&p, &market).size(), 1u);
+  EXPECT_TRUE(live.ApplyPositions(&p, &market).empty()) << "the same record again";
   JLStockState state;
   ASSERT_TRUE(live.StateOf(s, &state));
   // Before a holding view asked for them: flags only.

@@ -179,6 +179,7 @@ LRESULT CDragonPoolView::OnCalcDone(WPARAM wParam, LPARAM lParam) {
     std::lock_guard<std::mutex> hold(tableLock_);
     table_.RefreshDerived(Weights());
     table_.Collect(tab_, false, &boards, &stocks);
+    memberRule_ = false;
   }
   if (tab_ == kOversoldTab) oversoldShown_ = true;
   FillLists(tab_, boards, stocks);
@@ -191,10 +192,9 @@ void CDragonPoolView::FillLists(int tab, const std::vector<const LeaderRecord*>&
                                 const std::vector<const LeaderRecord*>& stocks) {
   ++rebuilds_;
   if (tab == kLeaderTab) {
+    // Today's members are the table's stock rows of the same rule, read
+    // when a board is chosen: a rebuild copies only the shown rows.
     members_.clear();
-    members_.reserve(stocks.size());
-    for (const LeaderRecord* r : stocks) members_.push_back(*r);
-    SortByMarketCode(members_);
     const std::vector<LeaderRecord> shown = TopBoards(boards);
     ShowBoards(shown);
   } else {
@@ -216,6 +216,7 @@ void CDragonPoolView::RefreshFromTable(bool timer, size_t* stockRows) {
   {
     std::lock_guard<std::mutex> hold(tableLock_);
     table_.Collect(tab_, tab_ == kLeaderTab, &boards, &stocks);
+    memberRule_ = tab_ == kLeaderTab;
   }
   pushFlag_ = false;
   if (stockRows) *stockRows = stocks.size();
@@ -356,7 +357,13 @@ void CDragonPoolView::ShowItem(IStockObject* item, int listKind, int showIndex) 
     return;
   }
   if (boardPane_) boardPane_->SetStock(item);
-  const std::vector<LeaderRecord> rows = BoardMemberRows(Flow().board, Flow().receiver, item, members_);
+  std::vector<LeaderRecord> rows;
+  if (pastDay_) {
+    rows = BoardMemberRows(Flow().board, Flow().receiver, item, members_);
+  } else {
+    std::lock_guard<std::mutex> hold(tableLock_);
+    rows = BoardMemberRows(Flow().board, Flow().receiver, item, table_, memberRule_);
+  }
   if (!listB_) return;
   listB_->SetTitle(wp::FromCodePage(item->GetStockName() ? item->GetStockName() : ""));
   listB_->SetRows(rows.data(), int(rows.size()), int(calcDate_));

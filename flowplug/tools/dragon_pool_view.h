@@ -113,8 +113,10 @@ class CDragonPoolView final : public CFlowToolWnd, public DragonListOwner {
   int yDivider_ = -1;
   std::unique_ptr<CDragonTopList> listA_, listB_, listC_;
   std::unique_ptr<CKLinePaneWnd> boardPane_, stockPane_;
-  // The member rows of the last rebuild or past-day result, by market code.
+  // The worker's member rows of a past day, by market code.
   std::vector<LeaderRecord> members_;
+  // The stock rule of today's last rebuild (Collect's leaderRule).
+  bool memberRule_ = false;
   bool oversoldShown_ = false;
   bool pastDay_ = false;
   std::mutex tableLock_;

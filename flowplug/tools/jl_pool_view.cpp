@@ -229,20 +229,20 @@ InfoSignalRecord CJLPoolView::LiveRecord(IStockObject* stock, const JLStockState
 }
 
 void CJLPoolView::OnPositions(const RcvDataPacket* packet) {
-  const std::vector<IStockObject*> stocks = live_.ApplyPositions(packet, Flow().receiver);
-  if (!ShowsToday()) return;
-  for (IStockObject* stock : stocks) {
-    JLStockState state;
-    if (!live_.StateOf(stock, &state)) continue;
-    const InfoSignalRecord r = LiveRecord(stock, state);
-    if (const auto it = recordIndex_.find(stock); it != recordIndex_.end()) {
+  const std::vector<JLStockState> changed = live_.ApplyPositions(packet, Flow().receiver);
+  if (!ShowsToday() || changed.empty()) return;
+  std::vector<InfoSignalRecord> shown;
+  for (const JLStockState& state : changed) {
+    const InfoSignalRecord r = LiveRecord(state.stock, state);
+    if (const auto it = recordIndex_.find(state.stock); it != recordIndex_.end()) {
       records_[it->second] = r;
     } else {
-      recordIndex_[stock] = records_.size();
+      recordIndex_[state.stock] = records_.size();
       records_.push_back(r);
     }
-    if (pool_ && PassesTab(r) && PassesView(r)) pool_->UpsertSignal(r);
+    if (PassesTab(r) && PassesView(r)) shown.push_back(r);
   }
+  if (pool_ && !shown.empty()) pool_->UpsertSignals(shown);
 }
 
 void CJLPoolView::OnReceiverData(UINT kind, RcvDataPacket* packet) {

@@ -242,9 +242,9 @@ void CJLPoolWnd::UpdateQuotes(const StockMap<float>& values, int type) {
     if (l) l->UpdateQuotes(values, type);
 }
 
-void CJLPoolWnd::UpsertSignal(const InfoSignalRecord& record) {
+void CJLPoolWnd::UpsertSignals(const std::vector<InfoSignalRecord>& records) {
   for (auto& l : lists_)
-    if (l) l->UpsertSignal(record);
+    if (l) l->UpsertSignals(records.data(), int(records.size()));
 }
 
 void CJLPoolWnd::ShowStock(IStockObject* stock, int pool) {

@@ -29,7 +29,7 @@ class CJLPoolWnd final : public CWnd, public SignalListOwner {
   void SetRows(const std::vector<InfoSignalRecord>& wave, const std::vector<InfoSignalRecord>& middle,
                const std::vector<InfoSignalRecord>& value);
   void UpdateQuotes(const StockMap<float>& values, int type);
-  void UpsertSignal(const InfoSignalRecord& record);
+  void UpsertSignals(const std::vector<InfoSignalRecord>& records);
   void ShowStock(IStockObject* stock, int pool) override;
   void RefreshColors();
   int SaveState(BYTE* buffer, int size);
