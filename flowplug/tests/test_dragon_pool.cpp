@@ -114,6 +114,8 @@ TEST_F(DragonPoolTest, TradeDateFollowsPushedLeaderFigures) {
   tool_->ShowItem(index_, CDragonTopList::kBoardList, 0);
   EXPECT_EQ(tool_->BoardPane()->GetStock(), index_);
   EXPECT_EQ(tool_->ListB()->GetTitle(), "银行");
+  ASSERT_NE(tool_->ListB()->GetCurrentStock(), nullptr);
+  EXPECT_EQ(tool_->StockPane()->GetStock(), tool_->ListB()->GetCurrentStock()) << "the pane follows list B";
   EXPECT_EQ(Members(tool_->ListB()), (std::set<IStockObject*>{a_, b_, c_}));
   for (const LeaderRecord& r : tool_->ListB()->Rows())
     if (r.stock == b_) EXPECT_FLOAT_EQ(r.price, 30);

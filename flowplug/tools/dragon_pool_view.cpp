@@ -166,9 +166,9 @@ LRESULT CDragonPoolView::OnCalcDone(WPARAM wParam, LPARAM lParam) {
     if (tab_ == kLeaderTab) {
       members_ = first ? *first : std::vector<LeaderRecord>{};
       SortByMarketCode(members_);
-      if (second) ShowBoards(*second);
+      if (second) ShowRows(listA_.get(), *second);
     } else if (first && listC_) {
-      listC_->SetRows(first->data(), int(first->size()), int(calcDate_));
+      ShowRows(listC_.get(), *first);
     }
     return 1;
   }
@@ -196,18 +196,20 @@ void CDragonPoolView::FillLists(int tab, const std::vector<const LeaderRecord*>&
     // when a board is chosen: a rebuild copies only the shown rows.
     members_.clear();
     const std::vector<LeaderRecord> shown = TopBoards(boards);
-    ShowBoards(shown);
+    ShowRows(listA_.get(), shown);
   } else {
     const std::vector<LeaderRecord> shown = OversoldShown(stocks);
-    if (listC_) listC_->SetRows(shown.data(), int(shown.size()), int(calcDate_));
+    ShowRows(listC_.get(), shown);
   }
 }
 
-// List A's rows anew; list B follows its current board at once.
-void CDragonPoolView::ShowBoards(const std::vector<LeaderRecord>& boards) {
-  if (!listA_) return;
-  listA_->SetRows(boards.data(), int(boards.size()), int(calcDate_));
-  listA_->ShowCurrent();
+// A list's rows anew, and its current row shown at once: the grid tells
+// of a new current row only when the row number changes, and the panes
+// (and list B, after list A) follow the current stock.
+void CDragonPoolView::ShowRows(CDragonTopList* list, const std::vector<LeaderRecord>& rows) {
+  if (!list) return;
+  list->SetRows(rows.data(), int(rows.size()), int(calcDate_));
+  list->ShowCurrent();
 }
 
 void CDragonPoolView::RefreshFromTable(bool timer, size_t* stockRows) {
@@ -366,7 +368,7 @@ void CDragonPoolView::ShowItem(IStockObject* item, int listKind, int showIndex) 
   }
   if (!listB_) return;
   listB_->SetTitle(wp::FromCodePage(item->GetStockName() ? item->GetStockName() : ""));
-  listB_->SetRows(rows.data(), int(rows.size()), int(calcDate_));
+  ShowRows(listB_.get(), rows);
 }
 
 // ---- controls ----

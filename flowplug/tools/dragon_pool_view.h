@@ -91,7 +91,7 @@ class CDragonPoolView final : public CFlowToolWnd, public DragonListOwner {
   void RefreshFromTable(bool timer, size_t* stockRows);
   void FillLists(int tab, const std::vector<const LeaderRecord*>& boards,
                  const std::vector<const LeaderRecord*>& stocks);
-  void ShowBoards(const std::vector<LeaderRecord>& boards);
+  void ShowRows(CDragonTopList* list, const std::vector<LeaderRecord>& rows);
   void RefreshLists(std::initializer_list<CDragonTopList*> lists);
   void TogglePanes();
   void RunPatternManager();
