@@ -117,8 +117,11 @@ TEST_F(DragonPoolTest, TradeDateFollowsPushedLeaderFigures) {
   ASSERT_NE(tool_->ListB()->GetCurrentStock(), nullptr);
   EXPECT_EQ(tool_->StockPane()->GetStock(), tool_->ListB()->GetCurrentStock()) << "the pane follows list B";
   EXPECT_EQ(Members(tool_->ListB()), (std::set<IStockObject*>{a_, b_, c_}));
-  for (const LeaderRecord& r : tool_->ListB()->Rows())
-    if (r.stock == b_) EXPECT_FLOAT_EQ(r.price, 30);
+  for (const LeaderRecord& r : tool_->ListB()->Rows()) {
+    if (r.stock == b_) {
+      EXPECT_FLOAT_EQ(r.price, 30);
+    }
+  }
 
   // A stock with the show-index flag shows its market's index.
   tool_->ShowItem(c_, CDragonTopList::kStockList, 1);
