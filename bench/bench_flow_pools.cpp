@@ -91,7 +91,7 @@ struct PoolMarket {
       float close = 20.0f + float(i % 7);
       for (int d = 0; d < kDays; ++d) {
         const float open = close;
-        close *= d > kDays - 6 ? 0.95f : (d % 3 ? 1.001f : 0.999f);
+        close *= d > kDays - 6 ? 0.9f : (d % 3 ? 1.001f : 0.999f);
         bars.push_back({dates[size_t(d)], open, std::max(open, close) + 0.1f, std::min(open, close) - 0.1f, close,
                         100000});
         s->turnover[dates[size_t(d)]] = 2.0 + d % 5;
