@@ -32,7 +32,7 @@ constexpr uint32_t kEndOfDay = 235959;
 
 const std::vector<uint8_t> kExchangeSets = {11, 12, 13, 18, 19, 20, 21, 22, 23, 24, 25, 27, 35, 36, 37, 38,
                                             74, 82, 83, 90, 94, 103, 104, 109, 110, 125, 128, 129, 130, 131, 132, 133, 134};
-const std::vector<uint8_t> kBoardSets = {11, 12, 13, 18, 19, 27, 82, 83, 90, 94, 103, 104, 109, 110, 129, 131, 132};
+const std::vector<uint8_t> kBoardSets = {11, 12, 13, 18, 19, 27, 82, 83, 90, 94, 103, 104, 109, 110, 128, 129, 131, 132};
 const std::vector<uint8_t> kMarketWideSets = {kSimuKlineSet};
 
 uint16_t PriceWord(const Security& s) { return s.decimals >= 3 ? 5 : 4; }
