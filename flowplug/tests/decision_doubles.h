@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "flow_stock_doubles.h"
@@ -87,7 +88,7 @@ class MarketDouble final : public qn_test::ReceiverDouble {
  private:
   std::thread::id owner_ = std::this_thread::get_id();
   std::map<std::string, FlowStock*> byCode_;
-  std::map<uint32_t, FlowStock*> byId_;
+  std::unordered_map<uint32_t, FlowStock*> byId_;
   std::map<std::pair<int, uint32_t>, TestPacket> history_;
 };
 

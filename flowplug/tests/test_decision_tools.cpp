@@ -205,6 +205,8 @@ TEST_F(DecisionTools, OpensOnceWithTheListOverTheWidthAndShowsThePanesAtTheirRat
   EXPECT_EQ(upper->stock, &a_);
   EXPECT_EQ(qb->PickerDate(), kTradeDate);
   EXPECT_EQ(std::string(qb->Button(CDecisionToolView::kPanesButton).GetWindowTextString().GetString()), "显示K线");
+  Click(qb->Button(CDecisionToolView::kDownloadButton));
+  EXPECT_EQ(host_.downloadDialogs, 1) << "盘后数据接收 opens the terminal's download dialog";
 
   Click(qb->Button(CDecisionToolView::kPanesButton));
   EXPECT_FALSE(qb->PanesHidden());
@@ -445,6 +447,163 @@ TEST_F(DecisionTools, PrimingAndSubscriptionsFollowEachToolsFields) {
   EXPECT_EQ(static_cast<CQBPoolView*>(probe)->SubscribeData(&collector_, 0), 0);
   EXPECT_TRUE(collector_.items.empty());
   probe->Release();
+}
+
+TEST_F(DecisionTools, FundDecisionTakesLdAndGsForTodayOnlyAndTodaysChangeInThousandths) {
+  // b: 拉升 - 打压 of 40 on the two days before 0115, 10 on the day itself.
+  b_.records[49] = QuillCj(20240110, {400, 0, 0, 0, 0, 0}) + QuillCj(20240111, {400, 0, 0, 0, 0, 0}) +
+                   QuillCj(20240115, {100, 0, 0, 0, 0, 0});
+  b_.records[33] = Wav2Cj(20240115, {{700, 200}});
+  std::ofstream(folder_.path() + "/Pools.ini") << "[FundPool]\nLD=50\nGS=abc\n";
+  CZJPoolView* zj = OpenZJ();
+  ASSERT_TRUE(zj);
+  EXPECT_FLOAT_EQ(zj->LiftThreshold(), 30) << "30 until the first 计算";
+  Calculate(zj, 20240115);
+  ASSERT_TRUE(PumpUntil([&] { return Idle(zj) && zj->List()->RowCount() == 1; }));
+  EXPECT_FLOAT_EQ(zj->LiftThreshold(), 50);
+  EXPECT_FLOAT_EQ(zj->FollowThreshold(), 0) << "not a number: atof gives 0";
+  const DecisionResultRecord& row = zj->List()->Rows()[0];
+  EXPECT_EQ(row.stock, &b_) << "the past day keeps the analyzer's own 30";
+  EXPECT_FLOAT_EQ(row.Float(DecisionResultRecord::kMainFunds), 500);
+  EXPECT_FLOAT_EQ(row.Float(DecisionResultRecord::kSupplyDemand), 10);
+
+  // The live rule of today.
+  DecisionResultRecord rec;
+  rec.stock = &b_;
+  rec.SetFloat(1, 0.6f);
+  rec.SetFloat(2, 60);
+  rec.words[3] = DecisionResultRecord::kLiftFlag;
+  DecisionQuote q;
+  TestPacket live(DATAKIND_SERVERSORT, std::vector<ServerSortRecord>{SortItem(170, 2, 500, 7), SortItem(166, 2, 1)});
+  Push(zj, live);
+  q = zj->Quotes().at(&b_);
+  EXPECT_FLOAT_EQ(q.smoothedChange, 0.5f) << "raw x 0.001, whatever the scale";
+  EXPECT_FLOAT_EQ(q.lift, 1);
+  EXPECT_TRUE(zj->PushFlag());
+  const struct {
+    float c1, lift, follow;
+    uint32_t flags;
+    float qLift, qFollow;
+    bool listed;
+    const char* why;
+  } cases[] = {
+      {0.6f, 60, 0, DecisionResultRecord::kLiftFlag, 1, 0, false, "0.6 above today's 0.5"},
+      {0.4f, 60, 0, DecisionResultRecord::kLiftFlag, 1, 0, true, "lift above LD with flag A"},
+      {0.4f, 40, 0, DecisionResultRecord::kLiftFlag, 1, 0, false, "40 is not above LD 50"},
+      {0.4f, 60, 0, DecisionResultRecord::kLiftFlag, -1, 0, false, "today's lift must be positive"},
+      {0.4f, 60, 0, DecisionResultRecord::kFollowFlag, 0, 2, true, "lift above LD with flag B and following"},
+      {0.4f, 0, 1, DecisionResultRecord::kFollowFlag, 0, 2, true, "follow above GS 0 with flag B"},
+      {-0.1f, 60, 0, DecisionResultRecord::kLiftFlag, 1, 0, false, "a falling trend"},
+  };
+  for (const auto& c : cases) {
+    rec.SetFloat(1, c.c1);
+    rec.SetFloat(2, c.lift);
+    rec.SetFloat(3, c.follow);
+    rec.words[3] = c.flags;
+    q.lift = c.qLift;
+    q.follow = c.qFollow;
+    q.price = 12;
+    DecisionResultRecord out;
+    EXPECT_EQ(zj->LiveRule(rec, q, &out), c.listed) << c.why;
+    if (c.listed) {
+      EXPECT_FLOAT_EQ(out.Float(DecisionResultRecord::kPrice), 12);
+      EXPECT_FLOAT_EQ(out.Float(1), c.c1) << "the worker's values stay";
+    }
+  }
+}
+
+TEST_F(DecisionTools, TheViewRecordRoundTripsAndDamagedRecordsAreRefusedWithNothingTaken) {
+  CQBPoolView* qb = OpenQB();
+  ASSERT_TRUE(qb);
+  Click(qb->Button(CDecisionToolView::kPanesButton));
+  ::PostMessage(qb->m_hWnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(700, 200));
+  ::PostMessage(qb->m_hWnd, WM_LBUTTONUP, 0, MAKELPARAM(700, 200));
+  ::SendMessage(qb->m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(600, 200));
+  Calculate(qb, 20240110);
+  ASSERT_TRUE(PumpUntil([&] { return Idle(qb); }));
+
+  std::vector<BYTE> state(8192);
+  const int n = qb->SaveState(state.data(), int(state.size()));
+  ASSERT_GT(n, 4 * 7);
+  EXPECT_EQ(state[0], 0xFF);
+  EXPECT_EQ(state[7], 0xFE);
+  EXPECT_EQ(qb->SaveState(state.data(), 20), -1) << "too small a buffer";
+  std::vector<BYTE> copy(state.begin(), state.begin() + n);
+
+  // A test instance of another view takes it with apply 0 and changes
+  // nothing; every child is asked, with apply 0.
+  const FlowToolMaker maker = FlowToolMakerOf(kSlotQBPool);
+  auto* probe = static_cast<CQBPoolView*>(maker.makeHidden(CWnd::FromHandle(FrameOf(qb)->m_hWnd)));
+  ASSERT_TRUE(probe);
+  RecordingChart* probeUpper = host_.charts[host_.charts.size() - 2];
+  RecordingChart* probeLower = host_.charts.back();
+  EXPECT_EQ(probe->LoadState(copy.data(), n, 0), 1);
+  EXPECT_EQ(probeUpper->loads, std::vector<int>{0});
+  EXPECT_EQ(probeLower->loads, std::vector<int>{0});
+  EXPECT_TRUE(probe->PanesHidden());
+  EXPECT_FLOAT_EQ(probe->HorizontalRatio(), 0.6f);
+  EXPECT_EQ(probe->LoadState(copy.data(), n, 1), 1);
+  EXPECT_FALSE(probe->PanesHidden());
+  EXPECT_NEAR(probe->HorizontalRatio(), 0.7f, 1e-4);
+  EXPECT_EQ(probe->PickerDate(), 20240110u) << "the picker takes the date";
+  EXPECT_EQ(probe->CalcDate(), 0u) << "the calculation date waits for 计算";
+  EXPECT_EQ(probeLower->loads, (std::vector<int>{0, 1}));
+
+  // The fixed items alone load.
+  EXPECT_EQ(probe->LoadState(copy.data(), 28, 0), 1);
+  // Damaged records: nothing applied.
+  auto refused = [&](std::vector<BYTE> bad, const char* why) {
+    const float before = probe->HorizontalRatio();
+    EXPECT_EQ(probe->LoadState(bad.data(), int(bad.size()), 1), 0) << why;
+    EXPECT_FLOAT_EQ(probe->HorizontalRatio(), before) << why;
+  };
+  std::vector<BYTE> bad = copy;
+  bad[0] = 0xFE;
+  refused(bad, "first item not 0xFF");
+  bad = copy;
+  bad[1] = 5;
+  refused(bad, "first item of length 5");
+  bad = copy;
+  const float outside = 1.5f, nan = std::nanf("");
+  std::memcpy(&bad[10], &outside, 4);
+  refused(bad, "a ratio outside 0..1");
+  std::memcpy(&bad[10], &nan, 4);
+  refused(bad, "a ratio that is not a number");
+  bad = copy;
+  bad.resize(size_t(n) - 1);
+  refused(bad, "the last item runs past the end");
+  bad = copy;
+  bad[22] = 0xFB;
+  refused(bad, "the fourth fixed item is not the panes flag");
+  probeLower->loadAnswer = 0;
+  EXPECT_EQ(probe->LoadState(copy.data(), n, 0), 0) << "a child that refuses";
+  probe->Release();
+}
+
+TEST_F(DecisionTools, RestoringAViewOpensTheToolWithItAndTheFundToolComputesItsDate) {
+  CWnd main;
+  ASSERT_TRUE(main.CreateEx(0, nullptr, "main", WS_POPUP, CRect(0, 0, 100, 100), nullptr, 0));
+  host_.mainWindow = main.m_hWnd;
+  CZJPoolView* zj = OpenZJ();
+  ASSERT_TRUE(zj);
+  Click(zj->Button(CDecisionToolView::kPanesButton));
+  Calculate(zj, 20240112);
+  ASSERT_TRUE(PumpUntil([&] { return Idle(zj); }));
+  std::vector<BYTE> state(8192);
+  const int n = zj->SaveState(state.data(), int(state.size()));
+  ASSERT_GT(n, 0);
+  FrameOf(zj)->DestroyWindow();
+  ASSERT_EQ(plugin_->Tool(kSlotZJPool), nullptr);
+
+  EXPECT_EQ(plugin_->RestoreTool(0xF6, state.data(), n), 1);
+  auto* restored = static_cast<CZJPoolView*>(plugin_->Tool(kSlotZJPool));
+  ASSERT_TRUE(restored && restored->m_hWnd);
+  EXPECT_FALSE(restored->PanesHidden());
+  EXPECT_EQ(restored->PickerDate(), 20240112u);
+  ASSERT_TRUE(PumpUntil([&] { return Idle(restored); }));
+  EXPECT_EQ(restored->CalcDate(), 20240112u) << "资金决策 computes the restored date";
+  EXPECT_EQ(plugin_->RestoreTool(0xF4, state.data(), 5), 0) << "a damaged record opens nothing";
+  EXPECT_EQ(plugin_->Tool(kSlotQBPool), nullptr);
 }
 
 }  // namespace

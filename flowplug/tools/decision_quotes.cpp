@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "tlv.h"
+
 void ApplyFundAction(DecisionQuote& q, const SQuillCjData& r) {
   // 0.1 as a float, 0.8 and 0.5 as doubles: the values the server's own
   // tables were made with.
@@ -51,4 +53,19 @@ DecisionResultRecord OverlayQuote(const DecisionResultRecord& record, const Deci
   row.SetFloat(DecisionResultRecord::kMainFunds, quote.mainFunds);
   row.SetFloat(DecisionResultRecord::kSupplyDemand, quote.supplyDemand);
   return row;
+}
+
+bool ReadDecisionViewRecord(const uint8_t* data, int size, DecisionViewRecord* out) {
+  if (!data || size <= 0 || !out) return false;
+  DecisionViewRecord r;
+  int at = 0;
+  if (!TlvGet(data, 0xFF, 4, &r.calcDate, size, &at) || !TlvGet(data, 0xFE, 4, &r.horizontalRatio, size, &at) ||
+      !TlvGet(data, 0xFD, 4, &r.verticalRatio, size, &at) || !TlvGet(data, 0xFA, 4, &r.panesHidden, size, &at))
+    return false;
+  auto valid = [](float v) { return std::isfinite(v) && v >= 0.0f && v <= 1.0f; };
+  if (!valid(r.horizontalRatio) || !valid(r.verticalRatio)) return false;
+  if (!TlvWalk(data + at, size - at, [](uint8_t, const uint8_t*, int) { return true; })) return false;
+  r.nestedAt = at;
+  *out = r;
+  return true;
 }

@@ -1,7 +1,8 @@
 // How pushed records change a decision tool's live quote entry: the
 // weighted fund-behaviour values of a kind-48 record, the scaled value of a
 // server-sort item (kind 24) and the price, change and volume of a quote
-// report (kind 7). Pure arithmetic, without windows.
+// report (kind 7); and the fixed part of the tools' view record. Pure
+// arithmetic and parsing, without windows.
 #pragma once
 
 #include <cstdint>
@@ -28,3 +29,17 @@ DecisionResultRecord RowFromQuote(IStockObject* stock, const DecisionQuote& quot
 // The record with fields 5, 6, 7, 9 and 10 from the entry (资金决策's live
 // rows).
 DecisionResultRecord OverlayQuote(const DecisionResultRecord& record, const DecisionQuote& quote);
+
+// The fixed items of a decision tool's view record (tags 0xFF, 0xFE, 0xFD,
+// 0xFA, four bytes each, in that order) and where its nested items begin.
+struct DecisionViewRecord {
+  uint32_t calcDate = 0;
+  float horizontalRatio = 0;
+  float verticalRatio = 0;
+  int32_t panesHidden = 0;
+  int nestedAt = 0;
+};
+// False for a record the chat program may have damaged: a fixed item
+// missing or of another tag or length, a ratio outside 0..1 or not a
+// number, or a nested item running past the end.
+bool ReadDecisionViewRecord(const uint8_t* data, int size, DecisionViewRecord* out);

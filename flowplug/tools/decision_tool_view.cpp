@@ -36,8 +36,6 @@ CFont* ToolFont() {
   return plugin ? plugin->TextFont() : nullptr;
 }
 
-bool ValidRatio(float r) { return std::isfinite(r) && r >= 0.0f && r <= 1.0f; }
-
 }  // namespace
 
 CDecisionToolView::CDecisionToolView(const DecisionToolSpec& spec) : CFlowToolWnd(spec.tool), dspec_(spec) {}
@@ -364,6 +362,8 @@ void CDecisionToolView::ScanInOrder(const std::function<void(IStockObject*)>& an
 }
 
 void CDecisionToolView::OrderByCodeList(std::vector<DecisionResultRecord>& rows) const {
+  // A list with a sort column puts the rows in its own order.
+  if (list_ && list_->GetSortColumn() >= 1) return;
   const int outside = int(codeOrder_.size());
   std::vector<std::pair<int, size_t>> keys;
   keys.reserve(rows.size());
@@ -371,15 +371,8 @@ void CDecisionToolView::OrderByCodeList(std::vector<DecisionResultRecord>& rows)
     const auto it = codeOrder_.find(rows[i].stock);
     keys.emplace_back(it == codeOrder_.end() ? outside : it->second, i);
   }
-  auto code = [&rows](size_t i) {
-    IStockObject* s = rows[i].stock;
-    const char* c = s ? s->GetStockMarketCode() : nullptr;
-    return c ? c : "";
-  };
-  std::sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
-    if (a.first != b.first) return a.first < b.first;
-    return a.first == outside && std::strcmp(code(a.second), code(b.second)) < 0;
-  });
+  // Stocks outside the list keep the order they came in.
+  std::sort(keys.begin(), keys.end());
   std::vector<DecisionResultRecord> ordered;
   ordered.reserve(rows.size());
   for (const auto& k : keys) ordered.push_back(rows[k.second]);
@@ -548,27 +541,20 @@ int CDecisionToolView::SaveState(BYTE* buffer, int size) {
 }
 
 BOOL CDecisionToolView::LoadState(const BYTE* state, int length, BOOL apply) {
-  if (!state || length <= 0) return 0;
-  int at = 0;
-  uint32_t date = 0;
-  float h = 0, v = 0;
-  int32_t hidden = 0;
-  if (!TlvGet(state, 0xFF, 4, &date, length, &at) || !TlvGet(state, 0xFE, 4, &h, length, &at) ||
-      !TlvGet(state, 0xFD, 4, &v, length, &at) || !TlvGet(state, 0xFA, 4, &hidden, length, &at))
-    return 0;
-  // The record comes from the chat program: ratios outside the window, or
-  // an item running past the end, refuse it before anything is taken.
-  if (!ValidRatio(h) || !ValidRatio(v)) return 0;
-  if (!TlvWalk(state + at, length - at, [](uint8_t, const uint8_t*, int) { return true; })) return 0;
+  // The record comes from the chat program: it is read whole before
+  // anything is taken.
+  DecisionViewRecord r;
+  if (!ReadDecisionViewRecord(state, length, &r)) return 0;
+  const int at = r.nestedAt;
   if (apply) {
-    hRatio_ = h;
-    vRatio_ = v;
-    if ((hidden != 0) != (panesHidden_ != 0)) {
+    hRatio_ = r.horizontalRatio;
+    vRatio_ = r.verticalRatio;
+    if ((r.panesHidden != 0) != (panesHidden_ != 0)) {
       TogglePanes();
     } else {
       LayOut();
     }
-    if (date != PickerDate()) SetPickerDate(date);
+    if (r.calcDate != PickerDate()) SetPickerDate(r.calcDate);
   }
   BOOL result = 1;
   TlvWalk(state + at, length - at, [&](uint8_t tag, const uint8_t* payload, int n) {

@@ -113,7 +113,7 @@ class CDecisionToolView : public CFlowToolWnd, public DecisionListOwner {
   void TogglePanes();
   void LayOut();
   // The worker's stocks in code-list order (filled by ScanInOrder), and
-  // rows put in that order; stocks outside it follow by market code.
+  // rows put in that order; stocks outside it follow in the order given.
   void ScanInOrder(const std::function<void(IStockObject*)>& analyse, LPARAM result);
   void OrderByCodeList(std::vector<DecisionResultRecord>& rows) const;
 

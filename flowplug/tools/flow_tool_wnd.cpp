@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <pthread.h>
 #include <thread>
 
 #include "fund_flow_plugin.h"
@@ -213,6 +214,7 @@ UINT CFlowToolWnd::WorkerProc(void* param) {
 }
 
 void CFlowToolWnd::WorkerMain() {
+  pthread_setname_np(pthread_self(), CFundFlowPlugin::kWorkerThreadName);
   CFundFlowPlugin* plugin = Flow().plugin;
   NotifyCtrlState(0);
   RunWorker();

@@ -80,6 +80,7 @@ std::vector<DecisionResultRecord> CQBPoolView::PastRows(LPARAM result) {
 
 std::vector<DecisionResultRecord> CQBPoolView::TodayRows() {
   std::vector<DecisionResultRecord> rows;
+  rows.reserve(Quotes().size());
   for (const auto& [stock, quote] : Quotes())
     if (quote.decision > 0) rows.push_back(RowFromQuote(stock, quote));
   OrderByCodeList(rows);
