@@ -62,12 +62,20 @@ const ToolCommand kCommands[] = {
 // others open nothing yet.
 bool HasWindowClass(UINT command) {
   switch (command) {
+    case ID_TOOL_DRAGON_POOL:
+    case ID_TOOL_PANORAMA:
     case ID_TOOL_FUND_DECISION:
     case ID_TOOL_TECH_DECISION:
       return true;
     default:
       return false;
   }
+}
+
+// The frame title of a real tool: 行业龙头 and 化龙池 both put theirs under
+// "化龙池".
+const char* RealTitleOf(const ToolCommand& c) {
+  return c.command == ID_TOOL_DRAGON_POOL || c.command == ID_TOOL_PANORAMA ? "化龙池" : c.caption;
 }
 
 std::string TextOf(HWND hwnd) {
@@ -187,7 +195,7 @@ TEST_F(FlowplugRoad, TheRealLibraryLoadsAddsItsMenuCommandShowsTheDialogAndIsUnm
         if (c.command == ID_TOOL_FUND_BEHAVIOUR) continue;
         const std::string title = ActiveChildTitle();
         if (HasWindowClass(c.command)) {
-          if (title.find(c.caption) == std::string::npos) tools = false;
+          if (title.find(RealTitleOf(c)) == std::string::npos) tools = false;
         } else if (title != before) {
           noTool = false;
         }
