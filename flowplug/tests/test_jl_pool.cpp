@@ -75,6 +75,15 @@ TEST_F(JLPoolTest, ComputesTheTradeDateAtOnceAndFollowsPushedSignals) {
   // An index's signal joins only on the 行业 tab.
   Push(index_, Middle(0b00101));
   EXPECT_EQ(tool_->PoolWnd()->List(2)->RowCount(), 0);
+  // A market index and a board that is no industry's never join.
+  PoolStock* region = market_.Add("BARDZ03001", "上海");
+  PoolStock* market = market_.Add("SZHQ399001", "深证成指");
+  region->index = market->index = true;
+  Push(region, Middle(0b00101));
+  Push(market, Middle(0b00101));
+  EXPECT_EQ(tool_->PoolWnd()->List(2)->RowCount(), 0) << "全景";
+  tool_->SelectTab(CJLPoolView::kTabIndustry);
+  EXPECT_EQ(Stocks(tool_->PoolWnd()->List(2)), (std::vector<IStockObject*>{index_}));
   tool_->Destroy();
 }
 

@@ -233,6 +233,9 @@ void CJLPoolView::OnPositions(const RcvDataPacket* packet) {
   if (!ShowsToday() || changed.empty()) return;
   std::vector<InfoSignalRecord> shown;
   for (const JLStockState& state : changed) {
+    // A market's pushes hold its indexes and all its boards; of these the
+    // pools show the industry boards' indices alone.
+    if (state.stock->IsIndex() && !indexSet_.count(state.stock)) continue;
     const InfoSignalRecord r = LiveRecord(state.stock, state);
     if (const auto it = recordIndex_.find(state.stock); it != recordIndex_.end()) {
       records_[it->second] = r;
