@@ -221,8 +221,11 @@ int CJLSignalList::GetColumnWidth(uint32_t id) {
   }
 }
 
+// No valuation of the industry (a target of 0) is no room rather than a
+// fall of 100 %.
 float CJLSignalList::IndustryRoom(const InfoSignalRecord& r) const {
-  return r.industryCurrent > 0.0001f ? (r.industryTarget - r.industryCurrent) / r.industryCurrent * 100.0f : 0.0f;
+  if (r.industryCurrent <= 0.0001f || r.industryTarget <= 0.0001f) return 0.0f;
+  return (r.industryTarget - r.industryCurrent) / r.industryCurrent * 100.0f;
 }
 
 float CJLSignalList::FloatingProfit(const InfoSignalRecord& r) const {

@@ -470,6 +470,9 @@ TEST_F(PoolMembers, SignalQuotesReachBothSetsAndTheIndustry) {
   EXPECT_EQ(CellById(list, 1, 53).text, "50.00");
   EXPECT_EQ(CellById(list, 1, 54).text, "股票50");
   EXPECT_EQ(list.AllRecords()[0].price, 8.5f);
+  r.industryTarget = 0;
+  list.SetRows(&r, 1);
+  EXPECT_EQ(CellById(list, 1, 53).text, "0.00") << "an industry without a valuation";
 }
 
 TEST_F(PoolMembers, AnIndustryNameThatFillsItsFieldIsReadNoFurther) {
