@@ -82,6 +82,11 @@ CVantorSessionManager& CVantorSessionManager::Instance() {
 
 CVantorSessionManager::CVantorSessionManager() = default;
 
+void CVantorSessionManager::SetWaitStartHook(std::function<void()> hook) {
+  std::lock_guard lock(mu_);
+  waitStartHook_ = std::move(hook);
+}
+
 void CVantorSessionManager::SetSocketFactory(link::RawSocketFactory factory) {
   std::lock_guard lock(mu_);
   factory_ = std::move(factory);
@@ -896,15 +901,20 @@ int CVantorSessionManager::OpenAndWait(uint32_t service, uint32_t* sessionId, in
                                        char errorText[256], const char* waitText, bool altSign) {
   if (errorText) errorText[0] = 0;
   Owner own{0, static_cast<IVantorEventSink*>(this), nullptr, 0};
-  int error = Open(service, 0, sessionId, logonTimeoutSeconds, own, 1, 1, 0, nullptr, altSign);
-  if (error) return error;
-  uint32_t id = *sessionId;
+  uint32_t id = 0;
   {
+    // The waiter stands before the worker may look at the session: a close,
+    // a failure or a time-out that comes at once still finds it and ends
+    // the wait, where it would otherwise go unheard and the wait run on.
     std::lock_guard lock(mu_);
+    int error = Open(service, 0, sessionId, logonTimeoutSeconds, own, 1, 1, 0, nullptr, altSign);
+    if (error) return error;
+    id = *sessionId;
     OpenWaiter w;
     w.sessionId = id;
     w.window = window;
     openWaiters_[id] = w;
+    if (waitStartHook_) waitStartHook_();
   }
   int result = VANTOR_E_UNKNOWN;
   bool ended = RunWait(window, waitText, [&] {
@@ -941,17 +951,20 @@ int CVantorSessionManager::SendRequestAndWait(uint32_t sessionId, uint32_t servi
   if (!reply || !replyLength) return VANTOR_E_ARGUMENT;
   *reply = nullptr;
   *replyLength = 0;
-  int error = SendRequest(sessionId, service, requestId, data, length, timeoutSeconds, encipher, 0,
-                          static_cast<IVantorEventSink*>(this), nullptr, 0, 1, 1);
-  if (error) return error;
-  uint32_t id = *requestId;
+  uint32_t id = 0;
   {
+    // As for the open: the waiter stands before the worker sees the request.
     std::lock_guard lock(mu_);
+    int error = SendRequest(sessionId, service, requestId, data, length, timeoutSeconds, encipher, 0,
+                            static_cast<IVantorEventSink*>(this), nullptr, 0, 1, 1);
+    if (error) return error;
+    id = *requestId;
     RequestWaiter w;
     w.sessionId = sessionId;
     w.requestId = id;
     w.window = window;
     requestWaiters_[id] = std::move(w);
+    if (waitStartHook_) waitStartHook_();
   }
   int result = VANTOR_E_UNKNOWN;
   bool ended = RunWait(window, waitText, [&] {

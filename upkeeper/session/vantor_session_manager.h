@@ -209,6 +209,9 @@ class CVantorSessionManager : public IVantorSession, public IVantorEventSink {
   // winport's sockets).
   void SetSocketFactory(link::RawSocketFactory factory);
   link::RawSocketFactory SocketFactory();
+  // Tests run this once a waiting form has its session or request and its
+  // waiter, before the wait begins (the library's lock held).
+  void SetWaitStartHook(std::function<void()> hook);
   DWORD WorkerThreadId() const { return workerId_; }
 
   // --- inside the library; the lock held unless a line says otherwise ---
@@ -298,6 +301,7 @@ class CVantorSessionManager : public IVantorSession, public IVantorEventSink {
   bool RunWait(HWND window, const char* waitText, const std::function<bool()>& finished);
 
   std::recursive_mutex mu_;
+  std::function<void()> waitStartHook_;
   IVantorClient* client_ = nullptr;
   CVantorSessionSigner* signer_ = nullptr;
   int disabled_ = 0;

@@ -4,6 +4,7 @@
 #include "session_fixture.h"
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "info_wnd.h"
@@ -104,6 +105,38 @@ TEST_F(SessionWaits, OpenThatTimesOutOrIsClosedOrQuit) {
   EXPECT_EQ(msg.message, UINT(WM_QUIT));
   EXPECT_EQ(msg.wParam, WPARAM(3));
   session->CloseSession(id);
+}
+
+// The worker is given the whole span between the open and the start of its
+// wait, and closes the session in it if it can: the close must still end
+// the wait, which it would not if the waiter stood only after the worker
+// had seen the session.
+TEST_F(SessionWaits, CloseAsSoonAsTheSessionIsOpenedStillEndsTheWait) {
+  silentSign = true;
+  Start();
+  uint32_t id = 0;
+  uint32_t* closing = &id;
+  client.loginReturned = false;
+  client.duringLogin = [&] { session->CloseSession(*closing); };
+  CVantorSessionManager::Instance().SetWaitStartHook([&] {
+    for (int i = 0; i < 100 && !client.loginReturned; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  });
+  struct Reset {
+    SessionWaits* t;
+    ~Reset() {
+      CVantorSessionManager::Instance().SetWaitStartHook(nullptr);
+      t->client.duringLogin = nullptr;
+    }
+  } reset{this};
+  // An unheard close would leave the wait without an end: a quit ends it
+  // here instead, and the result shows it.
+  UINT_PTR guard = ::SetTimer(0, 0, 5000, [](HWND, UINT, UINT_PTR, DWORD) { ::PostQuitMessage(9); });
+  EXPECT_EQ(OpenAndWait(id, 0), -104);
+  ::KillTimer(0, guard);
+  EXPECT_TRUE(client.loginReturned);
+  EXPECT_FALSE(session->IsSessionReady(id));
+  MSG msg{};
+  EXPECT_FALSE(::PeekMessage(&msg, 0, WM_QUIT, WM_QUIT, PM_REMOVE)) << "the wait ran until the guard quit";
 }
 
 TEST_F(SessionWaits, RequestEndsWithTheReplyOrTheRequestsFailure) {
