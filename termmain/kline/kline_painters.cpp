@@ -389,12 +389,13 @@ void CKLineGraphBase::DrawMIKE(CDC* dc, RECT pane, int pass) {
     static const unsigned kHeads[] = {IDS_MIKE_ITEM, IDS_MIKE_WEAK, IDS_MIKE_MEDIUM, IDS_MIKE_STRONG};
     for (int c = 0; c < 4; ++c) {
       const RECT r0 = cell(c, 0);
-      DrawFramedResText(dc, r0.left, r0.top, r0.right, r0.bottom, kHeads[c], Colour(16), Colour(24), 0, &pane);
+      DrawFramedText(dc, r0.left, r0.top, r0.right, r0.bottom, KLineString(kHeads[c]), Colour(16), Colour(24), 0,
+                     &pane);
     }
     for (int k = 1; k <= 2; ++k) {
       const RECT head = cell(0, k);
-      DrawFramedResText(dc, head.left, head.top, head.right, head.bottom,
-                        k == 1 ? IDS_MIKE_RESISTANCE : IDS_MIKE_SUPPORT, Colour(16), Colour(24), 0, &pane);
+      DrawFramedText(dc, head.left, head.top, head.right, head.bottom,
+                     KLineString(k == 1 ? IDS_MIKE_RESISTANCE : IDS_MIKE_SUPPORT), Colour(16), Colour(24), 0, &pane);
       for (int c = 1; c <= 3; ++c) {
         const double price = v[(k - 1) * 3 + c - 1];
         const RECT box = cell(c, k);

@@ -2,11 +2,21 @@
 
 #include "resources.h"
 
+namespace {
+const int kModuleAnchor = 0;
+}  // namespace
+
+HINSTANCE KLineModule() {
+  // The chart is linked into the program, so it has no library handle of
+  // its own: the address of one of its objects stands for it.
+  return const_cast<int*>(&kModuleAnchor);
+}
+
 void RegisterKLineResources() {
   static bool done = false;
   if (done) return;
   done = true;
-  wp::ui::RegisterStrings(nullptr, {
+  wp::ui::RegisterStrings(KLineModule(), {
       {IDS_KLINE_TITLE, "K     线"},
       {IDS_SELECT_TECH, "选择指标"},
       {IDS_PARAMETERS, "参数设置"},
@@ -57,6 +67,6 @@ void RegisterKLineResources() {
 }
 
 const char* KLineString(unsigned id) {
-  const char* text = wp::ui::FindString(id);
+  const char* text = wp::ui::FindString(id, KLineModule());
   return text ? text : "";
 }

@@ -1,6 +1,10 @@
 // The string resources of the K-line chart, registered once when the
-// first engine is made.
+// first engine is made. They are the chart's own table, under a module
+// handle of its own: the terminal's table uses some of the same ids for
+// other texts (the download dialog's buttons, the updater's messages).
 #pragma once
+
+#include "win_types.h"
 
 enum : unsigned {
   IDS_KLINE_TITLE = 45773,   // "K     线"
@@ -21,6 +25,8 @@ enum : unsigned {
   IDS_INFO_LAST = IDS_INFO_FIRST + 10,
 };
 
+// The handle the chart's string table is registered under.
+HINSTANCE KLineModule();
 void RegisterKLineResources();
-// The text of a string resource, "" when there is none.
+// The text of one of the chart's string resources, "" when there is none.
 const char* KLineString(unsigned id);

@@ -27,6 +27,7 @@ struct Tables {
   Table<std::string> images;
   Table<std::string> binaries;
   HINSTANCE current = nullptr;
+  std::vector<StringClash> clashes;
 };
 
 Tables& T() {
@@ -64,6 +65,18 @@ const Value* Find(Table<Value>& table, UINT id, HINSTANCE module) {
 
 HINSTANCE Key(HINSTANCE module) { return module ? module : ProgramModule(); }
 
+// The lock is held by the caller.
+void PutString(HINSTANCE module, UINT id, WORD language, std::string text) {
+  auto& byLanguage = T().strings[module][id];
+  auto it = byLanguage.find(language);
+  if (it == byLanguage.end()) {
+    byLanguage.emplace(language, std::move(text));
+    return;
+  }
+  if (it->second != text) T().clashes.push_back({module, id, language, it->second, text});
+  it->second = std::move(text);
+}
+
 template <class Value>
 const Value* FindIn(Table<Value>& table, HINSTANCE module, WORD language, UINT id) {
   auto m = table.find(Key(module));
@@ -94,13 +107,17 @@ void RegisterStrings(HINSTANCE module, std::initializer_list<std::pair<UINT, con
 
 void RegisterStrings(HINSTANCE module, WORD language, std::initializer_list<std::pair<UINT, const char*>> table) {
   std::lock_guard lock(T().mu);
-  auto& m = T().strings[Key(module)];
-  for (const auto& [id, text] : table) m[id][language] = text ? text : "";
+  for (const auto& [id, text] : table) PutString(Key(module), id, language, text ? text : "");
 }
 
 void RegisterString(HINSTANCE module, UINT id, const std::string& text, WORD language) {
   std::lock_guard lock(T().mu);
-  T().strings[Key(module)][id][language] = text;
+  PutString(Key(module), id, language, text);
+}
+
+std::vector<StringClash> StringClashes() {
+  std::lock_guard lock(T().mu);
+  return T().clashes;
 }
 
 const char* FindString(UINT id, HINSTANCE module) {

@@ -116,6 +116,17 @@ WINPORT_UI_API void RegisterString(HINSTANCE module, UINT id, const std::string&
 WINPORT_UI_API const char* FindString(UINT id, HINSTANCE module = nullptr);
 WINPORT_UI_API const char* FindStringIn(HINSTANCE module, WORD language, UINT id);
 
+// A string id given a second, different text in one module and language:
+// the later registration replaced the earlier one, so whoever registered
+// first finds the other's text. Every such replacement since start, in order.
+struct StringClash {
+  HINSTANCE module;
+  UINT id;
+  WORD language;
+  std::string before, after;
+};
+WINPORT_UI_API std::vector<StringClash> StringClashes();
+
 WINPORT_UI_API void RegisterDialog(HINSTANCE module, UINT id, DialogTemplate layout, WORD language = 0);
 WINPORT_UI_API const DialogTemplate* FindDialog(UINT id, HINSTANCE module = nullptr);
 WINPORT_UI_API const DialogTemplate* FindDialogIn(HINSTANCE module, WORD language, UINT id);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include <QFontDialog>
 #include <QLineEdit>
@@ -373,6 +375,29 @@ TEST(ResourceTables, LanguagesOfOneIdAreFoundExactlyOrByPreference) {
   wp::ui::ForgetModule(module);
   EXPECT_EQ(wp::ui::FindString(61001, module), nullptr);
   EXPECT_EQ(wp::ui::FindBinary(7, module), nullptr);
+}
+
+TEST(ResourceTables, AStringIdGivenAnotherTextInItsModuleAndLanguageIsRecorded) {
+  HINSTANCE module = reinterpret_cast<HINSTANCE>(uintptr_t(0x5151));
+  HINSTANCE other = reinterpret_cast<HINSTANCE>(uintptr_t(0x5152));
+  auto ofModule = [&] {
+    std::vector<std::string> out;
+    for (const wp::ui::StringClash& c : wp::ui::StringClashes())
+      if (c.module == module) out.push_back(std::to_string(c.id) + " " + std::to_string(c.language) + " " + c.before + ">" + c.after);
+    return out;
+  };
+  wp::ui::RegisterStrings(module, {{61214, "关闭"}, {61215, "下载"}});
+  wp::ui::RegisterStrings(module, {{61214, "关闭"}});                           // the same text again
+  wp::ui::RegisterString(module, 61214, "閉", LANG_ID_TRADITIONAL_CHINESE);     // another language
+  wp::ui::RegisterStrings(other, {{61214, "压力"}});                            // another module
+  EXPECT_TRUE(ofModule().empty());
+  wp::ui::RegisterStrings(module, {{61215, "支撑"}});
+  wp::ui::RegisterString(module, 61214, "压力");
+  EXPECT_EQ(ofModule(), (std::vector<std::string>{"61215 0 下载>支撑", "61214 0 关闭>压力"}));
+  EXPECT_STREQ(wp::ui::FindString(61215, module), "支撑") << "the later text stands";
+  EXPECT_STREQ(wp::ui::FindString(61214, other), "压力");
+  wp::ui::ForgetModule(module);
+  wp::ui::ForgetModule(other);
 }
 
 TEST(ResourceTables, ADialogsInitialisationDataFillsItsControls) {
