@@ -163,7 +163,7 @@ class CFlowToolWnd : public CWnd, public IPluginWindow, public IDataSubscription
   // or the capture is lost; every mouse move of this window goes to
   // onMove (client coordinates), other messages are dispatched.
   void TrackDrag(const std::function<void(CPoint)>& onMove);
-  // The header tip over the title: made in Create when the spec has one.
+  // The header tip over the title: made in Create when the tool's FlowToolSpec gives one.
   // Relays a mouse move and shows the tip text only inside titleRect.
   void RelayHeaderTip(UINT message, CPoint point, const RECT& titleRect);
   CToolTipCtrl& HeaderTip() { return tip_; }
