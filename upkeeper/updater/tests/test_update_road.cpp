@@ -1,0 +1,158 @@
+// The background download as the terminal starts it after its sign-on: a
+// hidden run signs in through the self-update answer's host, fetches the
+// packages into its temp folder, leaves "setupinfo.kf" and tells the
+// terminal's window once; and the faults of the server, each of which
+// ends the run with -1 and writes nothing outside the temp folder.
+#include "update_road.h"
+
+#include "install_info_file.h"
+#include "update_records.h"
+#include "updater_launch.h"
+
+namespace upkeeper_road {
+namespace {
+
+const char kTerminalScript[] =
+    "#!/bin/sh\n"
+    "# the new terminal: records how it was started\n"
+    "echo \"$@\" > \"$(dirname \"$0\")/started.args\"\n";
+
+class BackgroundDownload : public UpdateRoad {
+ protected:
+  void SetUp() override {
+    UpdateRoad::SetUp();
+    Write(inst + "/termmain", "the old terminal", true);
+    Write(inst + "/Plugins/quotes.dat", "old quotes");
+    Write(inst + "/Help/old.txt", "a page the list no longer names");
+    Write(serverFolder + "/termmain.bin", kTerminalScript);
+    std::string plugin;
+    while (plugin.size() < 30000) plugin += "quote data " + std::to_string(plugin.size()) + "\n";
+    Write(serverFolder + "/quotes.bin", plugin);
+    Write(serverFolder + "/manifest.txt",
+          "user\t10001\n"
+          "product\t15\tCalvore\t行情终端\n"
+          "module\t15\t1\t001\t1\t0\t1\t主程序\n"
+          "module\t15\t2\t001001\t0\t0\t1\t行情插件\n"
+          "file\t1\t10\t100\t$ROOT$\\\ttermmain\ttermmain.bin\t0\n"
+          "file\t2\t11\t101\t$ROOT$\\Plugins\\\tquotes.dat\tquotes.bin\t1\n"
+          "file\t1\t12\t102\t$ROOT$\\\tupkeeper\ttermmain.bin\t0\n"
+          "cleanup\t15\t$ROOT$\\Help\\\n"
+          "shortcut\t10\t10\t$DESKTOP$\t行情终端\t1\n");
+  }
+
+  int RunBackground(bool withPassword = true) {
+    UpdaterLaunch launch = BuildUpdaterLaunch(inst + "/", true, true, window.m_hWnd, 0, "10001");
+    EXPECT_EQ(launch.program, updater);
+    return Run(launch.program, launch.arguments, "secret", withPassword);
+  }
+
+  // Nothing but the temp folder changed in the installation.
+  void ExpectInstallationUntouched() {
+    EXPECT_EQ(Read(inst + "/termmain"), "the old terminal");
+    EXPECT_EQ(Read(inst + "/Plugins/quotes.dat"), "old quotes");
+    EXPECT_EQ(Read(inst + "/Help/old.txt"), "a page the list no longer names");
+    for (const auto& e : std::filesystem::directory_iterator(inst)) {
+      std::string name = e.path().filename().string();
+      EXPECT_TRUE(name == "termmain" || name == "Plugins" || name == "Help" || name == "upkeeper" ||
+                  name == "__upkeeper_temp" || name == "Media" || name == "upkeeper.ini")
+          << name;
+    }
+    EXPECT_EQ(Read(updater), Read(QUILL_BIN_DIR "/upkeeper"));
+  }
+
+  NotifyWindow window{"WM_UPKEEPER_NOTIFY_DOWNLOAD_COMPLETE"};
+};
+
+TEST_F(BackgroundDownload, FetchesThePackagesLeavesTheInstallInfoAndTellsTheTerminalOnce) {
+  StartPeers();
+  ASSERT_EQ(RunBackground(), 0) << LastLog();
+  EXPECT_EQ(window.count, 1);
+  ExpectInstallationUntouched();
+  std::string temp = inst + "/__upkeeper_temp/";
+  CInstallInfoFile info;
+  ASSERT_TRUE(info.Load(temp + "setupinfo.kf"));
+  ASSERT_EQ(info.packages().size(), 2u);
+  EXPECT_EQ(info.packages()[0], temp + "00000100.udp");
+  EXPECT_EQ(info.packages()[1], temp + "00000101.udp");
+  // The cleanup travels to the install: nothing is deleted now.
+  ASSERT_EQ(info.deletePaths().size(), 1u);
+  EXPECT_EQ(info.deletePaths()[0], inst + "/Help/old.txt");
+  ASSERT_EQ(info.shortcuts().size(), 1u);
+  EXPECT_EQ(info.shortcuts()[0].folder, Desktop());
+  EXPECT_EQ(info.shortcuts()[0].target, inst + "/termmain");
+  EXPECT_EQ(info.shortcuts()[0].option, 1u);
+  // A complete package: the head for the record, then the content.
+  std::string package = Read(temp + "00000101.udp");
+  UdpFileHead head;
+  ASSERT_TRUE(ReadUdpFileHead(reinterpret_cast<const uint8_t*>(package.data()), package.size(), head));
+  EXPECT_EQ(head.fileId, 11u);
+  EXPECT_EQ(head.target, inst + "/Plugins/quotes.dat");
+  EXPECT_EQ(head.lengthA, head.lengthB);
+  EXPECT_EQ(package.substr(kUdpFileHeadSize), Read(serverFolder + "/quotes.bin"));
+  // The list's own updater is never fetched.
+  EXPECT_FALSE(std::filesystem::exists(temp + "00000102.udp"));
+  // The sign data stay sealed.
+  std::string defs = Read(inst + "/Media/updatedefs.dat");
+  EXPECT_FALSE(defs.empty());
+  EXPECT_EQ(std::filesystem::status(inst + "/Media/updatedefs.dat").permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+TEST_F(BackgroundDownload, WithoutAPasswordEndsAtOnce) {
+  StartPeers();
+  EXPECT_EQ(RunBackground(false), -1);
+  EXPECT_EQ(window.count, 0);
+  EXPECT_FALSE(std::filesystem::exists(inst + "/__upkeeper_temp"));
+}
+
+TEST_F(BackgroundDownload, PermissionRefusedEndsSilently) {
+  StartPeers({"deny"});
+  EXPECT_EQ(RunBackground(), -1);
+  EXPECT_EQ(window.count, 0);
+  EXPECT_FALSE(std::filesystem::exists(inst + "/__upkeeper_temp/setupinfo.kf"));
+  ExpectInstallationUntouched();
+}
+
+// One run per fault of the update service: each ends with -1, keeps no
+// complete package, leaves no install info and tells nobody.
+class ServerFault : public BackgroundDownload, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ServerFault, EndsTheRunWritingNothingOutsideTheTempFolder) {
+  StartPeers({GetParam()});
+  EXPECT_EQ(RunBackground(), -1) << LastLog();
+  EXPECT_EQ(window.count, 0);
+  EXPECT_FALSE(std::filesystem::exists(inst + "/__upkeeper_temp/setupinfo.kf"));
+  ExpectInstallationUntouched();
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, ServerFault,
+                         ::testing::Values("wrong-md5", "bad-payload", "long-list", "short-package", "dotdot-target",
+                                           "outside-shortcut"),
+                         [](const auto& info) {
+                           std::string name = info.param;
+                           for (char& c : name)
+                             if (c == '-') c = '_';
+                           return name;
+                         });
+
+// The self-update server's faults: the answer is refused and the run ends.
+class SelfUpdateFault : public BackgroundDownload, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SelfUpdateFault, EndsTheRunBeforeAnySignIn) {
+  StartPeers({}, {GetParam()});
+  EXPECT_EQ(RunBackground(), -1) << LastLog();
+  EXPECT_EQ(window.count, 0);
+  EXPECT_FALSE(std::filesystem::exists(inst + "/Media/updatedefs.dat"));
+  ExpectInstallationUntouched();
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, SelfUpdateFault, ::testing::Values("status-500", "total-5242880", "payload-length"),
+                         [](const auto& info) {
+                           std::string name = info.param;
+                           for (char& c : name)
+                             if (c == '-') c = '_';
+                           return name;
+                         });
+
+}  // namespace
+}  // namespace upkeeper_road
