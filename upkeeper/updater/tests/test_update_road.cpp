@@ -6,6 +6,7 @@
 #include "update_road.h"
 
 #include "install_info_file.h"
+#include "peer_support.h"
 #include "update_records.h"
 #include "updater_launch.h"
 
@@ -153,6 +154,123 @@ INSTANTIATE_TEST_SUITE_P(Faults, SelfUpdateFault, ::testing::Values("status-500"
                              if (c == '-') c = '_';
                            return name;
                          });
+
+// The self-update chain: a newer updater signed by the same publisher is
+// written beside the old one, the copy counts down and replaces it, and
+// the replaced updater starts again and downloads.
+class SelfUpdate : public BackgroundDownload {
+ protected:
+  void SetUp() override {
+    BackgroundDownload::SetUp();
+    key = root / "publisher.key";
+    ASSERT_EQ(Run(QUILL_BIN_DIR "/signfile", {"--new-key", key}, "", false), 0);
+    // The installed updater carries the publisher's signature; without its
+    // debugging sections it fits the exchange's ceiling of 5 MiB.
+    std::string program = root / "upkeeper.stripped";
+    ASSERT_EQ(Run("/usr/bin/strip", {"-o", program, QUILL_BIN_DIR "/upkeeper"}, "", false), 0);
+    ASSERT_EQ(Run(QUILL_BIN_DIR "/signfile", {"--key", key, "--in", program, "--out", updater}, "", false), 0);
+    std::filesystem::permissions(updater, std::filesystem::perms(0755));
+    // A newer build: other bytes, the same program.
+    Write(root / "newer.unsigned", Read(program) + "a newer build\n");
+    newer = root / "newer";
+    ASSERT_EQ(Run(QUILL_BIN_DIR "/signfile", {"--key", key, "--in", root / "newer.unsigned", "--out", newer}, "", false), 0);
+  }
+
+  // Waits for the chain's last process to tell the terminal.
+  bool WaitForNotice(int ms = 40000) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (window.count == 0 && std::chrono::steady_clock::now() < deadline) {
+      wp::PumpMessages();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return window.count > 0;
+  }
+
+  void ExpectReplacedAndDownloaded() {
+    ASSERT_TRUE(WaitForNotice()) << LastLog();
+    std::string temp = inst + "/__upkeeper_temp/";
+    // The notice comes after the install info is written.
+    EXPECT_TRUE(std::filesystem::exists(temp + "setupinfo.kf"));
+    EXPECT_EQ(Read(updater), Read(newer));
+    EXPECT_FALSE(std::filesystem::exists(temp + "upkeeper"));
+    EXPECT_EQ(std::filesystem::status(updater).permissions() & std::filesystem::perms::owner_exec,
+              std::filesystem::perms::owner_exec);
+    EXPECT_EQ(window.count, 1);
+  }
+
+  std::string key, newer;
+};
+
+TEST_F(SelfUpdate, ANewerSignedUpdaterReplacesTheOldOneWhichThenDownloads) {
+  StartPeers({}, {}, newer);
+  ASSERT_EQ(RunBackground(), 0) << LastLog();
+  // The run itself only wrote the newer updater and started its copy.
+  EXPECT_EQ(window.count, 0);
+  ExpectReplacedAndDownloaded();
+}
+
+TEST_F(SelfUpdate, TheChainRunsThroughASocksProxy) {
+  quill::tools::CPeerProcess socks;
+  uint16_t port = quill::link::testing::StartMicrosocks(socks, address, root.path());
+  ASSERT_NE(port, 0) << "microsocks did not start";
+  StartPeers({}, {}, newer);
+  std::string saved = wp::UserConfigFolder();
+  wp::SetUserConfigFolder(config + "/quill");
+  HKEY key = nullptr;
+  RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Pellune\\Calvore\\ProxyInfo", 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+                 nullptr);
+  DWORD type = 3, proxyPort = port;
+  RegSetValueEx(key, "ProxyType", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&type), sizeof type);
+  RegSetValueEx(key, "ProxyHost", 0, REG_SZ, reinterpret_cast<const BYTE*>(address.c_str()), DWORD(address.size() + 1));
+  RegSetValueEx(key, "ProxyPort", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&proxyPort), sizeof proxyPort);
+  RegCloseKey(key);
+  wp::SetUserConfigFolder(saved);
+  ASSERT_EQ(RunBackground(), 0) << LastLog();
+  ExpectReplacedAndDownloaded();
+  socks.Stop();
+}
+
+TEST_F(SelfUpdate, AnUnsignedNewerUpdaterIsDeletedAndTheRunGoesOn) {
+  StartPeers({}, {}, root / "newer.unsigned");
+  std::string installed = Read(updater);
+  ASSERT_EQ(RunBackground(), 0) << LastLog();
+  EXPECT_EQ(window.count, 1);
+  EXPECT_EQ(Read(updater), installed);
+  EXPECT_FALSE(std::filesystem::exists(inst + "/__upkeeper_temp/upkeeper"));
+  EXPECT_TRUE(std::filesystem::exists(inst + "/__upkeeper_temp/setupinfo.kf"));
+}
+
+// The install at the terminal's exit, after the background download.
+class InstallAtExit : public BackgroundDownload {};
+
+TEST_F(InstallAtExit, BacksUpInstallsAndStartsTheTerminalWithItsLogInOnly) {
+  StartPeers();
+  ASSERT_EQ(RunBackground(), 0) << LastLog();
+  std::string oldPlugins = Read(inst + "/Plugins/quotes.dat");
+  UpdaterLaunch launch = BuildInstallLaunch(inst + "/", true);
+  ASSERT_EQ(Run(launch.program, launch.arguments, "", false), 0) << LastLog();
+  // The backup holds what was installed before.
+  std::vector<std::string> backups;
+  for (const auto& e : std::filesystem::directory_iterator(inst + "/Backup")) backups.push_back(e.path().filename());
+  ASSERT_EQ(backups.size(), 1u);
+  EXPECT_EQ(backups[0].substr(0, 9), "00000001_");
+  std::string backup = inst + "/Backup/" + backups[0] + "/";
+  EXPECT_EQ(Read(backup + "termmain"), "the old terminal");
+  EXPECT_EQ(Read(backup + "Plugins/quotes.dat"), oldPlugins);
+  // The installed files are the server's; the cleanup applied after the backup.
+  EXPECT_EQ(Read(inst + "/termmain"), kTerminalScript);
+  EXPECT_EQ(Read(inst + "/Plugins/quotes.dat"), Read(serverFolder + "/quotes.bin"));
+  EXPECT_FALSE(std::filesystem::exists(inst + "/Help/old.txt"));
+  EXPECT_FALSE(std::filesystem::exists(inst + "/__upkeeper_temp"));
+  // The desktop entry of the install info.
+  std::string entry = Read(Desktop() + "/行情终端.desktop");
+  EXPECT_NE(entry.find("Exec=\"" + inst + "/termmain\""), std::string::npos) << entry;
+  // The terminal starts with the log-in type and the user only.
+  std::string args;
+  for (int i = 0; i < 200 && (args = Read(inst + "/started.args")).empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(args, "/LoginType=0 /User=10001\n");
+}
 
 }  // namespace
 }  // namespace upkeeper_road
