@@ -28,6 +28,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr char kStagedMark[] = ".upkeeper-new";
+
+bool EndsWithNoCase(const std::string& s, const std::string& end);
+
 bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
@@ -163,6 +167,8 @@ bool CopyFolderTree(const std::string& source, const std::string& target, const 
   std::error_code ec;
   for (fs::directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
     std::string name = it->path().filename().string();
+    // A file staged by a running install is not part of the installation.
+    if (EndsWithNoCase(name, kStagedMark)) continue;
     std::string a = from + "/" + name, b = to + "/" + name;
     std::error_code sec;
     if (!IsLink(a) && fs::is_directory(fs::symlink_status(a, sec))) {
@@ -430,9 +436,9 @@ InstallResult RunInstall(InstallJob& job) {
       break;
     }
     s.program = IsElfProgram(body) || EndsWithNoCase(target, "exe");
-    s.staged = StageName(target, ".upkeeper-new");
+    s.staged = StageName(target, kStagedMark);
     struct stat st {};
-    mode_t mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : (IsElfProgram(body) ? 0755 : 0644);
+    mode_t mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : (s.program ? 0755 : 0644);
     int tries = 1;
     bool skip = false;
     for (;;) {
