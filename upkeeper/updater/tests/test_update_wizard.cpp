@@ -1,0 +1,359 @@
+// The shown wizard in this process, offscreen, against the loopback peers:
+// the log-in page with a typed server, the product tree clicked on its
+// icons, the download page's texts and bars, the install and the finish
+// page's shortcuts; and the rollback on its own (mode 3).
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+
+#include "controls.h"
+#include "install_info_file.h"
+#include "md5.h"
+#include "message_box.h"
+#include "propsheet.h"
+#include "update_app.h"
+#include "update_install.h"
+#include "update_road.h"
+#include "update_sheet.h"
+#include "updater_message_box.h"
+
+namespace upkeeper_road {
+namespace {
+
+// Each test's own identity: the mutex of this process.
+class TestIdentity : public CProductIdentity {
+ public:
+  TestIdentity() { mutexName_ += "_WIZARD_" + std::to_string(getpid()); }
+};
+
+// Drives a running sheet from the message loop: the step is called every
+// 20 ms until it says it is done or the time is up.
+class Driver {
+ public:
+  Driver(CUpdateSheet& sheet, std::function<bool()> step) : sheet_(sheet), step_(std::move(step)) {
+    start_ = std::chrono::steady_clock::now();
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      if (done_) return;
+      if (std::chrono::steady_clock::now() - start_ > std::chrono::seconds(60)) {
+        done_ = timedOut = true;
+        sheet_.Quit(-99);
+        return;
+      }
+      if (sheet_.m_hWnd && step_()) done_ = true;
+    });
+    timer_.start(20);
+  }
+  bool timedOut = false;
+
+ private:
+  CUpdateSheet& sheet_;
+  std::function<bool()> step_;
+  QTimer timer_;
+  bool done_ = false;
+  std::chrono::steady_clock::time_point start_;
+};
+
+std::string ItemText(CWnd* page, int id) {
+  CString text;
+  if (CWnd* w = page->GetDlgItem(id)) w->GetWindowText(text);
+  return text.str();
+}
+
+int BarPos(CWnd* page, int id) {
+  CWnd* w = page->GetDlgItem(id);
+  return w ? int(w->SendMessage(PBM_GETPOS, 0, 0)) : -1;
+}
+
+class Wizard : public UpdateRoad {
+ protected:
+  void SetUp() override {
+    UpdateRoad::SetUp();
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
+    Write(inst + "/termmain", "the old terminal", true);
+    Write(inst + "/Plugins/quotes.dat", "old quotes");
+    Write(serverFolder + "/termmain.bin", "#!/bin/sh\nexit 0\n");
+    Write(serverFolder + "/quotes.bin", std::string(20000, 'q'));
+    Write(serverFolder + "/icon.bin", "an icon");
+    Write(serverFolder + "/manifest.txt",
+          "user\t10001\n"
+          "product\t15\tCalvore\t行情终端\n"
+          "module\t15\t1\t001\t1\t0\t1\t主程序\n"
+          "module\t15\t2\t001001\t0\t0\t1\t行情插件\n"
+          "module\t15\t3\t002\t0\t0\t0\t帮助\n"
+          "file\t1\t10\t100\t$ROOT$\\\ttermmain\ttermmain.bin\t0\n"
+          "file\t2\t11\t101\t$ROOT$\\Plugins\\\tquotes.dat\tquotes.bin\t3\n"
+          "file\t1\t12\t102\t$ROOT$\\\tterminal.png\ticon.bin\t0\n"
+          "file\t3\t13\t103\t$ROOT$\\Help\\\tindex.html\ticon.bin\t0\n"
+          "shortcut\t10\t12\t$DESKTOP$\t行情终端\t1\n"
+          "shortcut\t10\t12\t$PROGRAM$\\Korvane\t行情终端\t0\n");
+    SetQuietModeSource(0, 0);
+    wp::SetMessageBoxHook(&AnswerBox);
+  }
+  void TearDown() override {
+    wp::SetMessageBoxHook(nullptr);
+    UpdateRoad::TearDown();
+  }
+  static int AnswerBox(HWND, const char* text, const char*, UINT) {
+    Boxes().push_back(text);
+    return IDOK;
+  }
+  static std::vector<std::string>& Boxes() {
+    static std::vector<std::string> boxes;
+    return boxes;
+  }
+
+  bool StartApp(CUpdateApp& app, const std::vector<std::string>& args) {
+    app.identity = std::make_unique<TestIdentity>();
+    if (app.Start(args, updater, std::string("secret"))) return false;
+    app.settings.updateServer = address + "：" + std::to_string(selfPort);
+    app.settings.languageId = 2052;
+    return true;
+  }
+};
+
+TEST_F(Wizard, TheInteractiveRoadFromLogInToTheDesktopEntries) {
+  StartPeers();
+  CUpdateApp app;
+  ASSERT_TRUE(StartApp(app, {"/model=0", "/pid=10001"}));
+  CUpdateSheet sheet(app);
+  int step = 0;
+  std::vector<int> treeStates;
+  std::string count, status;
+  int totalBar = -1;
+  Driver driver(sheet, [&]() -> bool {
+    CPropertyPage* page = sheet.GetActivePage();
+    if (step == 0 && page == &sheet.loginPage) {
+      // A typed server with a full-width colon, the password, Next.
+      sheet.loginPage.GetDlgItem(CUpdatePage1::IDC_SERVER)
+          ->SetWindowText((address + "：" + std::to_string(selfPort)).c_str());
+      sheet.loginPage.GetDlgItem(CUpdatePage1::IDC_PASSWORD)->SetWindowText("secret");
+      sheet.PressButton(ID_WIZNEXT);
+      step = 1;
+      return false;
+    }
+    if (step == 1 && page == &sheet.productPage) {
+      CTreeCtrl& tree = sheet.productPage.tree;
+      HTREEITEM product = tree.GetRootItem();
+      HTREEITEM main = tree.GetChildItem(product);
+      HTREEITEM plugin = tree.GetChildItem(main);
+      HTREEITEM help = tree.GetNextSiblingItem(main);
+      treeStates = {sheet.productPage.StateOf(product), sheet.productPage.StateOf(main),
+                    sheet.productPage.StateOf(plugin), help ? sheet.productPage.StateOf(help) : -1};
+      // The help module (002) climbs back to the product; a click on its
+      // icon checks it, a second one clears it again.
+      RECT r{};
+      tree.GetItemRect(help, &r, TRUE);
+      UINT flags = 0;
+      tree.HitTest(CPoint(r.left + 4, (r.top + r.bottom) / 2), &flags);
+      EXPECT_TRUE(flags & TVHT_ONITEMICON);
+      sheet.productPage.ClickItem(help);
+      EXPECT_EQ(sheet.productPage.StateOf(help), CUpdatePage2::kChecked);
+      sheet.productPage.ClickItem(help);
+      // Unchecking the product clears its modules; checking it restores them.
+      sheet.productPage.ClickItem(product);
+      EXPECT_EQ(sheet.productPage.StateOf(plugin), CUpdatePage2::kUnchecked);
+      sheet.productPage.ClickItem(product);
+      EXPECT_EQ(sheet.productPage.StateOf(plugin), CUpdatePage2::kChecked);
+      EXPECT_EQ(sheet.productPage.StateOf(main), CUpdatePage2::kFixed);
+      sheet.PressButton(ID_WIZNEXT);
+      step = 2;
+      return false;
+    }
+    if (step == 2 && page == &sheet.finishPage) {
+      count = ItemText(&sheet.downloadPage, CUpdatePage3::IDC_COUNT);
+      status = ItemText(&sheet.downloadPage, CUpdatePage3::IDC_STATUS);
+      totalBar = BarPos(&sheet.downloadPage, CUpdatePage3::IDC_TOTAL_PROGRESS);
+      CListCtrl& list = sheet.finishPage.shortcutList;
+      EXPECT_EQ(list.GetItemCount(), 2);
+      EXPECT_EQ(list.GetItemText(0, 0).str(), Desktop());
+      EXPECT_EQ(list.GetItemText(0, 1).str(), "行情终端");
+      EXPECT_EQ(ItemText(&sheet.finishPage, CUpdatePage4::IDC_START), "启动 行情终端");
+      EXPECT_EQ(ItemText(&sheet.finishPage, CUpdatePage4::IDC_RESULT), "您已正确地完成升级！\n\n谢谢使用升级工具！");
+      sheet.PressButton(ID_WIZFINISH);
+      return true;
+    }
+    return false;
+  });
+  sheet.Run();
+  ASSERT_FALSE(driver.timedOut) << "step " << step;
+  EXPECT_EQ(treeStates, (std::vector<int>{CUpdatePage2::kChecked, CUpdatePage2::kFixed, CUpdatePage2::kChecked,
+                                          CUpdatePage2::kUnchecked}));
+  EXPECT_EQ(count, "3/3");
+  EXPECT_EQ(status.substr(0, 10), "100.00％/");
+  EXPECT_EQ(totalBar, 100);
+  EXPECT_EQ(Read(inst + "/termmain"), "#!/bin/sh\nexit 0\n");
+  EXPECT_FALSE(std::filesystem::exists(inst + "/Help/index.html"));
+  EXPECT_EQ(ListBackupFolders(inst + "/").size(), 1u);
+  std::string entry = Read(Desktop() + "/行情终端.desktop");
+  EXPECT_EQ(entry, "[Desktop Entry]\nType=Application\nName=行情终端\nExec=\"" + inst + "/termmain\"\nPath=" + inst +
+                       "\nIcon=" + inst + "/terminal.png\n");
+  EXPECT_TRUE(std::filesystem::exists(home + "/.local/share/applications/Korvane/行情终端.desktop"));
+  EXPECT_EQ(app.afterUpdateFile, inst + "/termmain");
+  EXPECT_EQ(app.afterUpdateParams, "/LoginType=0 /User=10001");
+}
+
+TEST_F(Wizard, UncheckingTheStartOptionStartsNothing) {
+  StartPeers();
+  CUpdateApp app;
+  ASSERT_TRUE(StartApp(app, {"/model=0", "/pid=10001"}));
+  CUpdateSheet sheet(app);
+  bool pressed = false;
+  Driver driver(sheet, [&]() -> bool {
+    CPropertyPage* page = sheet.GetActivePage();
+    if (page == &sheet.loginPage && !pressed) {
+      sheet.loginPage.GetDlgItem(CUpdatePage1::IDC_PASSWORD)->SetWindowText("secret");
+      pressed = true;
+      sheet.PressButton(ID_WIZNEXT);
+    } else if (page == &sheet.productPage) {
+      sheet.PressButton(ID_WIZNEXT);
+    } else if (page == &sheet.finishPage) {
+      sheet.finishPage.CheckDlgButton(CUpdatePage4::IDC_START, BST_UNCHECKED);
+      sheet.PressButton(ID_WIZFINISH);
+      return true;
+    }
+    return false;
+  });
+  sheet.Run();
+  ASSERT_FALSE(driver.timedOut);
+  EXPECT_TRUE(app.afterUpdateFile.empty());
+}
+
+TEST_F(Wizard, ALanguageOtherThanSimplifiedChineseAsksForOne) {
+  CUpdateApp app;
+  ASSERT_TRUE(StartApp(app, {"/model=0", "/pid=10001"}));
+  app.settings.languageId = 1028;
+  CUpdateSheet sheet(app);
+  Boxes().clear();
+  Driver driver(sheet, [&]() -> bool {
+    if (sheet.GetActivePage() != &sheet.loginPage) return false;
+    sheet.PressButton(ID_WIZNEXT);
+    sheet.Quit(0);
+    return true;
+  });
+  sheet.Run();
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0], "请选择升级的语言版本");
+}
+
+// The rollback on its own: three backups offered by their dates, the
+// second restored byte for byte and removed; a running terminal makes the
+// restore fail and changes nothing.
+class Rollback : public Wizard {
+ protected:
+  void MakeBackups() {
+    fs_ = inst + "/";
+    for (int i = 2; i <= 4; ++i) {
+      contents.push_back({Read(inst + "/termmain"), Read(inst + "/Plugins/quotes.dat")});
+      std::string temp = inst + "/__upkeeper_temp/";
+      std::filesystem::create_directories(temp);
+      std::string content = "terminal " + std::to_string(i);
+      UdpFileHead head;
+      head.fileId = head.package = uint32_t(i);
+      Md5Digest(reinterpret_cast<const uint8_t*>(content.data()), int(content.size()), head.md5);
+      head.target = inst + "/termmain";
+      head.lengthA = head.lengthB = uint32_t(content.size());
+      UpdateBytes bytes = WriteUdpFileHead(head);
+      char name[16];
+      std::snprintf(name, sizeof name, "%08d.udp", i);
+      Write(temp + name, std::string(bytes.begin(), bytes.end()) + content);
+      InstallJob job;
+      job.set = {fs_, "termmain"};
+      job.tempFolder = temp;
+      job.installInfoPath = temp + "setupinfo.kf";
+      job.packages = {temp + name};
+      job.unixSeconds = 1700000000 + i * 86400;
+      ASSERT_FALSE(RunInstall(job).error);
+      Write(inst + "/Plugins/quotes.dat", "quotes after install " + std::to_string(i));
+    }
+  }
+  std::string fs_;
+  std::vector<std::pair<std::string, std::string>> contents;
+};
+
+TEST_F(Rollback, TheSecondNewestBackupIsRestoredAndRemoved) {
+  MakeBackups();
+  std::vector<std::string> before = ListBackupFolders(fs_);
+  ASSERT_EQ(before.size(), 3u);
+  CUpdateApp app;
+  ASSERT_TRUE(StartApp(app, {"/model=3"}));
+  CUpdateSheet sheet(app);
+  std::vector<std::string> radios;
+  std::string result;
+  bool backShown = true;
+  Driver driver(sheet, [&]() -> bool {
+    CPropertyPage* page = sheet.GetActivePage();
+    if (page == &sheet.rollbackPage && radios.empty()) {
+      for (int i = 0; i < 3; ++i) radios.push_back(ItemText(&sheet.rollbackPage, CPageRollback::IDC_FIRST + i));
+      backShown = sheet.GetDlgItem(ID_WIZBACK)->IsWindowEnabled();
+      sheet.rollbackPage.CheckRadioButton(CPageRollback::IDC_FIRST, CPageRollback::IDC_FIRST + 2,
+                                          CPageRollback::IDC_FIRST + 1);
+      sheet.PressButton(ID_WIZNEXT);
+      return false;
+    }
+    if (page == &sheet.finishPage) {
+      result = ItemText(&sheet.finishPage, CUpdatePage4::IDC_RESULT);
+      sheet.finishPage.CheckDlgButton(CUpdatePage4::IDC_START, BST_UNCHECKED);
+      sheet.PressButton(ID_WIZFINISH);
+      return true;
+    }
+    return false;
+  });
+  sheet.Run();
+  ASSERT_FALSE(driver.timedOut);
+  ASSERT_EQ(radios.size(), 3u);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(radios[size_t(i)], FormatBackupDate(before[size_t(i)]));
+  EXPECT_FALSE(backShown);
+  EXPECT_EQ(result, "成功恢复到版本：" + FormatBackupDate(before[1]) + "。");
+  // The second newest backup was made before the third install.
+  EXPECT_EQ(Read(inst + "/termmain"), contents[1].first);
+  EXPECT_EQ(Read(inst + "/Plugins/quotes.dat"), contents[1].second);
+  std::vector<std::string> after = ListBackupFolders(fs_);
+  EXPECT_EQ(after, (std::vector<std::string>{before[0], before[2]}));
+}
+
+TEST_F(Rollback, ARunningTerminalMakesTheRestoreFailAndChangesNothing) {
+  MakeBackups();
+  // A window-owning program copied in as the terminal, its window in
+  // Plugins/instance.ini.
+  std::filesystem::remove(inst + "/termmain");
+  std::filesystem::copy_file(QUILL_BIN_DIR "/chatpeer", inst + "/termmain");
+  quill::tools::CPeerProcess terminal;
+  ASSERT_TRUE(terminal.Start({inst + "/termmain", "--handle-file", inst + "/Plugins/instance.ini", "--no-link", "--stay"},
+                             root / "terminal.log"));
+  for (int i = 0; i < 250 && Read(inst + "/Plugins/instance.ini").empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_FALSE(Read(inst + "/Plugins/instance.ini").empty());
+  std::string program = Read(inst + "/termmain"), plugins = Read(inst + "/Plugins/quotes.dat");
+  std::vector<std::string> before = ListBackupFolders(fs_);
+  CUpdateApp app;
+  ASSERT_TRUE(StartApp(app, {"/model=3"}));
+  CUpdateSheet sheet(app);
+  std::string result;
+  Driver driver(sheet, [&]() -> bool {
+    CPropertyPage* page = sheet.GetActivePage();
+    if (page == &sheet.rollbackPage) {
+      sheet.PressButton(ID_WIZNEXT);
+      return false;
+    }
+    if (page == &sheet.finishPage) {
+      result = ItemText(&sheet.finishPage, CUpdatePage4::IDC_RESULT);
+      sheet.PressButton(ID_WIZFINISH);
+      return true;
+    }
+    return false;
+  });
+  sheet.Run();
+  ASSERT_FALSE(driver.timedOut);
+  EXPECT_EQ(result, "没有正确恢复到版本：" + FormatBackupDate(before[0]) + "!\r\n请稍后再试!");
+  EXPECT_EQ(Read(inst + "/termmain"), program);
+  EXPECT_EQ(Read(inst + "/Plugins/quotes.dat"), plugins);
+  EXPECT_EQ(ListBackupFolders(fs_), before);
+  // In mode 3 a failed restore starts nothing.
+  EXPECT_TRUE(app.afterUpdateFile.empty());
+  terminal.Stop();
+}
+
+}  // namespace
+}  // namespace upkeeper_road
