@@ -83,6 +83,10 @@ BOOL CUpdatePage1::OnInitDialog() {
   SetItemText(IDC_ALIAS, s.alias);
   SetItemText(IDC_PASSWORD, s.loginType == kLoginBrokerAccount ? std::string() : s.credential);
   SetItemText(IDC_ACCOUNT, s.accountNo);
+  // The broker's fields show only in broker mode, the status and the bar
+  // only once used.
+  for (int id : {IDC_ACCOUNT, IDC_ACCOUNT_LABEL, IDC_BRANCH_LABEL, IDC_BRANCH, IDC_STATUS, IDC_PROGRESS})
+    ShowItem(id, false);
   FirstSetUp();
   OnLoginType();
   if (CWnd* p = GetDlgItem(IDC_PASSWORD)) p->SetFocus();

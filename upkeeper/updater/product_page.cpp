@@ -147,6 +147,13 @@ BOOL CUpdatePage2::OnSetActive() {
   return CPropertyPage::OnSetActive();
 }
 
+BOOL CUpdatePage2::OnKillActive() {
+  // The countdown belongs to this page: the sheet's caption comes back.
+  KillTimer(kPageTimer);
+  Sheet()->SetTitle(Sheet()->app().identity->GetToolName().c_str());
+  return TRUE;
+}
+
 void CUpdatePage2::ReadOptions() {
   smartDownload = IsDlgButtonChecked(IDC_SMART) ? 1 : 0;
   testVersion = IsDlgButtonChecked(IDC_TEST) ? 1 : 0;

@@ -84,7 +84,7 @@ class CUpdatePage2 : public CUpdatePageBase {
   BOOL OnInitDialog() override;
   BOOL OnSetActive() override;
   LRESULT OnWizardNext() override;
-  BOOL OnKillActive() override { return TRUE; }
+  BOOL OnKillActive() override;
   // A click on an item's icon.
   void ClickItem(HTREEITEM item);
   static int InitialState(const UpdateModuleRecord& module);

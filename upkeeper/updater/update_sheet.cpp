@@ -313,6 +313,10 @@ void CUpdateSheet::OpenUpdateSession() {
 }
 
 bool CUpdateSheet::SendRequest(const UpdateBytes& body, int timeoutSeconds) {
+  if (!session_) {
+    Fail(Text(61263));
+    return false;
+  }
   int r = session_->SendRequest(sessionId, 51000, &requestId, body.data(), int(body.size()), timeoutSeconds, 0,
                                 m_hWnd, nullptr, nullptr, 0, 0, 1);
   if (r != 0) {

@@ -282,9 +282,9 @@ DialogTemplate LoginLayout() {
   t.style = WS_CHILD | DS_CONTROL;
   t.items = {
       {"Button", "选择服务器（如果使用自定义，请直接输入“域名:端口”或“IP:端口”", -1, 6, 2, 288, 34, BS_GROUPBOX},
-      {"ComboBox", "", P::IDC_SERVER, 12, 16, 150, 80, CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL | WS_TABSTOP},
-      {"ComboBox", "", P::IDC_SIGN_PORT, 168, 16, 70, 60, CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL | WS_TABSTOP},
-      {"ComboBox", "", P::IDC_LANGUAGE, 242, 16, 46, 60, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP},
+      {"ComboBox", "", P::IDC_SERVER, 12, 16, 130, 80, CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL | WS_TABSTOP},
+      {"ComboBox", "", P::IDC_SIGN_PORT, 146, 16, 82, 60, CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL | WS_TABSTOP},
+      {"ComboBox", "", P::IDC_LANGUAGE, 232, 16, 56, 60, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP},
       {"Button", "登录信息(请选择登录方式，并输入密码）", P::IDC_LOGIN_GROUP, 6, 40, 288, 104, BS_GROUPBOX},
       {"Button", "用 户 号：", P::IDC_TYPE_NUMBER, 14, 54, 58, 10, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP},
       {"Edit", "", P::IDC_USER_NUMBER, 76, 52, 120, 13, ES_AUTOHSCROLL | ES_NUMBER | WS_BORDER | WS_TABSTOP},

@@ -268,6 +268,33 @@ class Rollback : public Wizard {
       Write(inst + "/Plugins/quotes.dat", "quotes after install " + std::to_string(i));
     }
   }
+  // Runs the rollback wizard: the radio chosen (after `look` saw the
+  // page), Next, Finish; the finish page's result text.
+  std::string Restore(CUpdateApp& app, int radio, const std::function<void(CUpdateSheet&)>& look) {
+    CUpdateSheet sheet(app);
+    std::string result;
+    bool chosen = false;
+    Driver driver(sheet, [&]() -> bool {
+      CPropertyPage* page = sheet.GetActivePage();
+      if (page == &sheet.rollbackPage && !chosen) {
+        chosen = true;
+        if (look) look(sheet);
+        sheet.rollbackPage.CheckRadioButton(CPageRollback::IDC_FIRST, CPageRollback::IDC_FIRST + 2,
+                                            CPageRollback::IDC_FIRST + radio);
+        sheet.PressButton(ID_WIZNEXT);
+        return false;
+      }
+      if (page == &sheet.finishPage) {
+        result = ItemText(&sheet.finishPage, CUpdatePage4::IDC_RESULT);
+        sheet.PressButton(ID_WIZFINISH);
+        return true;
+      }
+      return false;
+    });
+    sheet.Run();
+    EXPECT_FALSE(driver.timedOut);
+    return result;
+  }
   std::string fs_;
   std::vector<std::pair<std::string, std::string>> contents;
 };
@@ -278,30 +305,12 @@ TEST_F(Rollback, TheSecondNewestBackupIsRestoredAndRemoved) {
   ASSERT_EQ(before.size(), 3u);
   CUpdateApp app;
   ASSERT_TRUE(StartApp(app, {"/model=3"}));
-  CUpdateSheet sheet(app);
   std::vector<std::string> radios;
-  std::string result;
   bool backShown = true;
-  Driver driver(sheet, [&]() -> bool {
-    CPropertyPage* page = sheet.GetActivePage();
-    if (page == &sheet.rollbackPage && radios.empty()) {
-      for (int i = 0; i < 3; ++i) radios.push_back(ItemText(&sheet.rollbackPage, CPageRollback::IDC_FIRST + i));
-      backShown = sheet.GetDlgItem(ID_WIZBACK)->IsWindowEnabled();
-      sheet.rollbackPage.CheckRadioButton(CPageRollback::IDC_FIRST, CPageRollback::IDC_FIRST + 2,
-                                          CPageRollback::IDC_FIRST + 1);
-      sheet.PressButton(ID_WIZNEXT);
-      return false;
-    }
-    if (page == &sheet.finishPage) {
-      result = ItemText(&sheet.finishPage, CUpdatePage4::IDC_RESULT);
-      sheet.finishPage.CheckDlgButton(CUpdatePage4::IDC_START, BST_UNCHECKED);
-      sheet.PressButton(ID_WIZFINISH);
-      return true;
-    }
-    return false;
+  std::string result = Restore(app, 1, [&](CUpdateSheet& sheet) {
+    for (int i = 0; i < 3; ++i) radios.push_back(ItemText(&sheet.rollbackPage, CPageRollback::IDC_FIRST + i));
+    backShown = sheet.GetDlgItem(ID_WIZBACK)->IsWindowEnabled();
   });
-  sheet.Run();
-  ASSERT_FALSE(driver.timedOut);
   ASSERT_EQ(radios.size(), 3u);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(radios[size_t(i)], FormatBackupDate(before[size_t(i)]));
   EXPECT_FALSE(backShown);
@@ -329,23 +338,7 @@ TEST_F(Rollback, ARunningTerminalMakesTheRestoreFailAndChangesNothing) {
   std::vector<std::string> before = ListBackupFolders(fs_);
   CUpdateApp app;
   ASSERT_TRUE(StartApp(app, {"/model=3"}));
-  CUpdateSheet sheet(app);
-  std::string result;
-  Driver driver(sheet, [&]() -> bool {
-    CPropertyPage* page = sheet.GetActivePage();
-    if (page == &sheet.rollbackPage) {
-      sheet.PressButton(ID_WIZNEXT);
-      return false;
-    }
-    if (page == &sheet.finishPage) {
-      result = ItemText(&sheet.finishPage, CUpdatePage4::IDC_RESULT);
-      sheet.PressButton(ID_WIZFINISH);
-      return true;
-    }
-    return false;
-  });
-  sheet.Run();
-  ASSERT_FALSE(driver.timedOut);
+  std::string result = Restore(app, 0, {});
   EXPECT_EQ(result, "没有正确恢复到版本：" + FormatBackupDate(before[0]) + "!\r\n请稍后再试!");
   EXPECT_EQ(Read(inst + "/termmain"), program);
   EXPECT_EQ(Read(inst + "/Plugins/quotes.dat"), plugins);
