@@ -6,6 +6,7 @@
 #include "update_road.h"
 
 #include "install_info_file.h"
+#include "md5.h"
 #include "peer_support.h"
 #include "update_records.h"
 #include "updater_launch.h"
@@ -270,6 +271,64 @@ TEST_F(InstallAtExit, BacksUpInstallsAndStartsTheTerminalWithItsLogInOnly) {
   for (int i = 0; i < 200 && (args = Read(inst + "/started.args")).empty(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(args, "/LoginType=0 /User=10001\n");
+}
+
+// Packages an interrupted run left: a complete one with a matching head is
+// kept and not fetched again; a provisional head, a name of seven digits
+// and one of eight that reads 0 are deleted.
+TEST_F(BackgroundDownload, AnEarlierRunsCompletePackageIsKeptTheRestDeleted) {
+  StartPeers();
+  std::string temp = inst + "/__upkeeper_temp/";
+  WritePackage(temp, 11, 101, inst + "/Plugins/quotes.dat", Read(serverFolder + "/quotes.bin"));
+  WritePackage(temp, 10, 100, inst + "/termmain", kTerminalScript, true);
+  Write(temp + "1234567.udp", "seven digits");
+  Write(temp + "00000000.udp", "reads 0");
+  Write(temp + "left/over.txt", "a folder of an earlier run");
+  auto kept = std::filesystem::last_write_time(temp + "00000101.udp");
+  ASSERT_EQ(RunBackground(), 0) << LastLog();
+  EXPECT_EQ(std::filesystem::last_write_time(temp + "00000101.udp"), kept);
+  EXPECT_EQ(Read(temp + "00000100.udp").substr(kUdpFileHeadSize), kTerminalScript);
+  EXPECT_FALSE(std::filesystem::exists(temp + "1234567.udp"));
+  EXPECT_FALSE(std::filesystem::exists(temp + "00000000.udp"));
+  EXPECT_FALSE(std::filesystem::exists(temp + "left"));
+  // The server was asked for one package only (a 16-byte request).
+  std::string log = Read(root / "updateserver.log");
+  size_t packages = 0;
+  for (size_t at = 0; (at = log.find("service=51000", at)) != std::string::npos; ++at)
+    if (log.compare(log.find("length=", at), 10, "length=16 ") == 0) ++packages;
+  EXPECT_EQ(packages, 1u) << log;
+  EXPECT_EQ(window.count, 1);
+}
+
+// An install from a fixture of the install info, as a mode-2 run reads it:
+// a shortcut of product 3 removes an old "calvore.exe" entry of the desktop
+// and keeps another; records that point elsewhere are passed over.
+TEST_F(UpdateRoad, AnInstallFromTheInstallInfoMakesItsShortcutsAndDropsOldEntries) {
+  Write(inst + "/termmain", "the old terminal", true);
+  std::string temp = inst + "/__upkeeper_temp/";
+  std::string content = "the new terminal";
+  WritePackage(temp, 10, 100, inst + "/termmain", content);
+  TempFolder outside;
+  Write(outside / "keep.txt", "outside the installation");
+  CInstallInfoFile info;
+  info.AppendPackage(temp + "00000100.udp");
+  info.AppendDeletePath(outside / "keep.txt");
+  info.AppendShortcut({Desktop(), "行情终端", inst + "/termmain", inst, inst + "/termmain.png", 0, 3});
+  info.AppendShortcut({outside.path(), "elsewhere", inst + "/termmain", inst, "", 0, 3});
+  ASSERT_TRUE(info.Save(temp + "setupinfo.kf"));
+  Write(Desktop() + "/old.desktop", "[Desktop Entry]\nType=Application\nName=old\nExec=\"C:\\\\Program Files\\\\Calvore.EXE\"\n");
+  Write(Desktop() + "/other.desktop", "[Desktop Entry]\nType=Application\nName=other\nExec=/usr/bin/other %u\n");
+  ASSERT_EQ(Run(updater, {"/model=2", "/startmain=0", "/slient=1"}, "", false), 0) << LastLog();
+  EXPECT_EQ(Read(inst + "/termmain"), content);
+  EXPECT_FALSE(std::filesystem::exists(Desktop() + "/old.desktop"));
+  EXPECT_TRUE(std::filesystem::exists(Desktop() + "/other.desktop"));
+  EXPECT_EQ(Read(Desktop() + "/行情终端.desktop"), "[Desktop Entry]\nType=Application\nName=行情终端\nExec=\"" + inst +
+                                                     "/termmain\"\nPath=" + inst + "\nIcon=" + inst + "/termmain.png\n");
+  EXPECT_FALSE(std::filesystem::exists(outside / "elsewhere.desktop"));
+  EXPECT_EQ(Read(outside / "keep.txt"), "outside the installation");
+  // Mode 2 writes no check, language or security file.
+  EXPECT_FALSE(std::filesystem::exists(inst + "/checkv2.txt"));
+  EXPECT_FALSE(std::filesystem::exists(inst + "/Plugins/lan.dat"));
 }
 
 }  // namespace

@@ -237,6 +237,26 @@ TEST_F(Wizard, ALanguageOtherThanSimplifiedChineseAsksForOne) {
   EXPECT_EQ(Boxes()[0], "请选择升级的语言版本");
 }
 
+TEST_F(Wizard, ASessionEventWithoutABodyDeletesTheSignData) {
+  Write(inst + "/Media/updatedefs.dat", "sign data of an earlier session");
+  CUpdateApp app;
+  ASSERT_TRUE(StartApp(app, {"/model=3"}));
+  CUpdateSheet sheet(app);
+  Boxes().clear();
+  Driver driver(sheet, [&]() -> bool {
+    VantorEvent event{};
+    event.type = VANTOR_SESSION_FAILED;
+    std::snprintf(event.text, sizeof event.text, "%s", "会话失败");
+    sheet.SendMessage(RegisterWindowMessage(kVantorSessionEventMessage), WPARAM(&event), 0);
+    EXPECT_EQ(event.handled, 1);
+    return true;
+  });
+  EXPECT_EQ(sheet.Run(), -1);
+  EXPECT_FALSE(std::filesystem::exists(inst + "/Media/updatedefs.dat"));
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0], "会话失败");
+}
+
 // The rollback on its own: three backups offered by their dates, the
 // second restored byte for byte and removed; a running terminal makes the
 // restore fail and changes nothing.
@@ -248,16 +268,9 @@ class Rollback : public Wizard {
       contents.push_back({Read(inst + "/termmain"), Read(inst + "/Plugins/quotes.dat")});
       std::string temp = inst + "/__upkeeper_temp/";
       std::filesystem::create_directories(temp);
-      std::string content = "terminal " + std::to_string(i);
-      UdpFileHead head;
-      head.fileId = head.package = uint32_t(i);
-      Md5Digest(reinterpret_cast<const uint8_t*>(content.data()), int(content.size()), head.md5);
-      head.target = inst + "/termmain";
-      head.lengthA = head.lengthB = uint32_t(content.size());
-      UpdateBytes bytes = WriteUdpFileHead(head);
+      WritePackage(temp, uint32_t(i), uint32_t(i), inst + "/termmain", "terminal " + std::to_string(i));
       char name[16];
       std::snprintf(name, sizeof name, "%08d.udp", i);
-      Write(temp + name, std::string(bytes.begin(), bytes.end()) + content);
       InstallJob job;
       job.set = {fs_, "termmain"};
       job.tempFolder = temp;

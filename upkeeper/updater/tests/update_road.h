@@ -20,10 +20,12 @@
 #include <thread>
 #include <vector>
 
+#include "md5.h"
 #include "messages.h"
 #include "peer_process.h"
 #include "registry.h"
 #include "temp_folder.h"
+#include "update_records.h"
 #include "user_folders.h"
 
 namespace upkeeper_road {
@@ -37,6 +39,23 @@ inline void Write(const std::string& path, const std::string& text, bool program
 inline std::string Read(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A package file of the temp folder: its head for the target, then the
+// content; a provisional head (second length 0) with the content left out.
+inline void WritePackage(const std::string& temp, uint32_t fileId, uint32_t package, const std::string& target,
+                         const std::string& content, bool provisional = false) {
+  UdpFileHead head;
+  head.fileId = fileId;
+  head.package = package;
+  Md5Digest(reinterpret_cast<const uint8_t*>(content.data()), int(content.size()), head.md5);
+  head.target = target;
+  head.lengthA = uint32_t(content.size());
+  head.lengthB = provisional ? 0 : head.lengthA;
+  UpdateBytes bytes = WriteUdpFileHead(head);
+  char name[16];
+  std::snprintf(name, sizeof name, "%08u.udp", package);
+  Write(temp + name, std::string(bytes.begin(), bytes.end()) + (provisional ? std::string() : content));
 }
 
 // A window of the test process that counts a registered message.
