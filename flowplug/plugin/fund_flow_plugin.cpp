@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <pthread.h>
 
 #include "frame_window.h"
 #include "fund_behavior_dlg.h"
@@ -320,6 +321,8 @@ bool CFundFlowPlugin::StartWorker(int worker, std::function<void()> body) {
   try {
     std::lock_guard<std::mutex> lock(workersLock_);
     workers_.emplace_back([this, worker, ui, body = std::move(body)] {
+      // Named, so that a worker is told apart in a debugger or in /proc.
+      pthread_setname_np(pthread_self(), kWorkerThreadName);
       body();
       busy_[worker].fetch_sub(1);
       wp::WakeThread(ui);

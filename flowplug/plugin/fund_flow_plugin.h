@@ -106,6 +106,8 @@ class CFundFlowPlugin final : public IPlugin,
   // Runs body on a worker thread that holds the worker's flag meanwhile;
   // Shutdown waits for it while serving messages sent to this thread.
   // False when the thread could not start.
+  // The workers' thread name.
+  static constexpr char kWorkerThreadName[] = "flowplug-work";
   bool StartWorker(int worker, std::function<void()> body);
   bool WorkerBusy(int worker) const;
 

@@ -4,7 +4,10 @@
 // tools open through the terminal's eight commands and the plug-in's own
 // menu command, survive the frame's subscription passes, and the library
 // is unmapped when the terminal has ended.
+#include <dirent.h>
 #include <dlfcn.h>
+
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -118,6 +121,22 @@ class FlowplugRoad : public ::testing::Test {
       if (line.find(text) != std::string::npos) return true;
     return false;
   }
+  // The threads of the process that bear the name the plug-in gives its
+  // workers.
+  static int WorkerThreads() {
+    int count = 0;
+    if (DIR* tasks = opendir("/proc/self/task")) {
+      while (const dirent* e = readdir(tasks)) {
+        if (e->d_name[0] == '.') continue;
+        std::ifstream comm(std::string("/proc/self/task/") + e->d_name + "/comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name == "flowplug-work") ++count;
+      }
+      closedir(tasks);
+    }
+    return count;
+  }
   static bool Mapped(const std::string& folder) {
     const std::string path = std::string(QUILL_BIN_DIR) + "/" + folder + "/libflowplug.so";
     void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
@@ -170,6 +189,7 @@ TEST_F(FlowplugRoad, TheEightCommandsAndTheMenuCommandOpenTheirToolsWhichOutlive
   int alive = 0;
   std::vector<HWND> tools;
   uint64_t openedAt = 0;
+  int workersRunning = 0;
   Run("FlowTestPlugins", [&] {
     script_.Then([&] {
       for (const ToolCommand& c : kCommands) {
@@ -192,6 +212,7 @@ TEST_F(FlowplugRoad, TheEightCommandsAndTheMenuCommandOpenTheirToolsWhichOutlive
     script_.Then([&] {
       if (GetTickCount64() - openedAt < 600) return false;
       for (HWND h : tools) alive += ::IsWindow(h) ? 1 : 0;
+      workersRunning = WorkerThreads();
       return true;
     });
   });
@@ -205,6 +226,8 @@ TEST_F(FlowplugRoad, TheEightCommandsAndTheMenuCommandOpenTheirToolsWhichOutlive
   EXPECT_NE(monitor.find("操盘精灵监控"), std::string::npos) << monitor;
   EXPECT_EQ(alive, 7) << "the subscription passes leave the tools alone";
   EXPECT_FALSE(Mapped("FlowTestPlugins")) << "unmapped at exit";
+  EXPECT_EQ(workersRunning, 1) << "the first tool's worker runs past the end of the script";
+  EXPECT_EQ(WorkerThreads(), 0) << "no worker remains at exit";
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "test_tools.h"
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "dc.h"
 #include "fund_flow_plugin.h"
@@ -66,6 +68,16 @@ BOOL CTestFlowTool::Create(IFrameWindow* frame, int) {
   IString* title = CreateStringValue(wp::ToCodePage(kCaptions[slot_]).c_str());
   frame->SetTitle(title);
   title->Release();
+  // The first tool keeps a worker busy for longer than a test's run, and
+  // at its end asks the window it was started for: the library's shutdown
+  // has to wait for it while serving what it sends.
+  if (slot_ == 0 && Flow().plugin) {
+    const HWND self = m_hWnd;
+    Flow().plugin->StartWorker(kWorkerZJLSChart, [self] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+      if (::IsWindow(self)) ::SendMessage(self, WM_NULL, 0, 0);
+    });
+  }
   return IsWindowVisible();
 }
 
