@@ -35,6 +35,11 @@ int CUpdatePage2::InitialState(const UpdateModuleRecord& m) {
   return kUnchecked;
 }
 
+bool CUpdatePage2::FileWanted(uint32_t flags, bool testVersion) {
+  return flags == 0 || ((flags & kFileUnlessTestVersion) && !testVersion) ||
+         ((flags & kFileOnlyTestVersion) && testVersion);
+}
+
 BOOL CUpdatePage2::OnInitDialog() {
   CPropertyPage::OnInitDialog();
   tree.SubclassDlgItem(IDC_TREE, this);
@@ -298,9 +303,7 @@ LRESULT CUpdatePage2::OnWizardNext() {
     f.downloadNeeded = 0;
     f.versionFlags &= ~kFileVersionSpare;
     if (std::find(modules.begin(), modules.end(), f.module) == modules.end()) continue;
-    bool wanted = f.versionFlags == 0 || ((f.versionFlags & kFileUnlessTestVersion) && !testVersion) ||
-                  ((f.versionFlags & kFileOnlyTestVersion) && testVersion);
-    if (!wanted) continue;
+    if (!FileWanted(f.versionFlags, testVersion != 0)) continue;
     f.downloadNeeded = 1;
     ++count;
     if (f.checkFlag) {

@@ -88,6 +88,10 @@ class CUpdatePage2 : public CUpdatePageBase {
   // A click on an item's icon.
   void ClickItem(HTREEITEM item);
   static int InitialState(const UpdateModuleRecord& module);
+  // A file of a checked module is fetched when it has no version flag, or
+  // it is release-only and the test version is not chosen, or test-only
+  // and it is.
+  static bool FileWanted(uint32_t versionFlags, bool testVersion);
   int StateOf(HTREEITEM item) const;
 
   int smartDownload = 1;

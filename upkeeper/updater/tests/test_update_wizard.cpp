@@ -12,6 +12,7 @@
 #include "md5.h"
 #include "message_box.h"
 #include "propsheet.h"
+#include "text_codec.h"
 #include "update_app.h"
 #include "update_install.h"
 #include "update_road.h"
@@ -255,6 +256,95 @@ TEST_F(Wizard, ASessionEventWithoutABodyDeletesTheSignData) {
   EXPECT_FALSE(std::filesystem::exists(inst + "/Media/updatedefs.dat"));
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_EQ(Boxes()[0], "会话失败");
+}
+
+TEST(ProductTree, VersionFlagsChooseTheFilesOfTheTestOrTheReleaseVersion) {
+  struct Row {
+    uint32_t flags;
+    bool test, wanted;
+  } rows[] = {{0, false, true},  {0, true, true},  {1, false, true}, {1, true, false},
+              {2, false, false}, {2, true, true},  {4, false, false}, {3, true, true}};
+  for (const Row& r : rows) EXPECT_EQ(CUpdatePage2::FileWanted(r.flags, r.test), r.wanted) << r.flags << r.test;
+  UpdateModuleRecord m;
+  struct State {
+    uint32_t mandatory, option, defaultOn;
+    int state;
+  } states[] = {{0, 1, 1, CUpdatePage2::kOptionOn}, {1, 1, 0, CUpdatePage2::kOptionOff},
+                {1, 0, 1, CUpdatePage2::kFixed},    {0, 0, 1, CUpdatePage2::kChecked},
+                {1, 0, 0, CUpdatePage2::kUnchecked}};
+  for (const State& s : states) {
+    m.mandatory = s.mandatory;
+    m.option = s.option;
+    m.defaultOn = s.defaultOn;
+    EXPECT_EQ(CUpdatePage2::InitialState(m), s.state);
+  }
+}
+
+TEST_F(Wizard, ASilentInstallOfAChangedPackageRefusesItAndEndsWithMinusOne) {
+  std::string temp = inst + "/__upkeeper_temp/";
+  WritePackage(temp, 10, 100, inst + "/termmain", "the new terminal");
+  // Changed after its download, the head left as it was.
+  std::string package = Read(temp + "00000100.udp");
+  package.back() ^= 1;
+  Write(temp + "00000100.udp", package);
+  CInstallInfoFile info;
+  info.AppendPackage(temp + "00000100.udp");
+  ASSERT_TRUE(info.Save(temp + "setupinfo.kf"));
+  CUpdateApp app;
+  ASSERT_TRUE(StartApp(app, {"/model=2", "/startmain=1", "/slient=1"}));
+  Boxes().clear();
+  CUpdateSheet sheet(app);
+  EXPECT_EQ(sheet.Run(), -1);
+  // The box shows in quiet mode too.
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0], temp + "00000100.udp文件头部信息不正确\r\n请删除临时目录(__upkeeper_temp)，重新启动升级工具");
+  EXPECT_EQ(sheet.finishPage.resultText, "您没有正确完成升级！\n\n谢谢使用升级工具！");
+  EXPECT_EQ(Read(inst + "/termmain"), "the old terminal");
+  EXPECT_FALSE(std::filesystem::exists(inst + "/Backup"));
+  EXPECT_FALSE(std::filesystem::exists(temp + "setupinfo.kf"));
+  SetQuietModeSource(0, 0);
+}
+
+TEST_F(Wizard, ABrokerAccountIsCheckedOnNext) {
+  Write(inst + "/Trade/Cfg/BranchList.ini",
+        wp::ToCodePage("[items]\ncount=2\n[1]\nBranchno=7\nBranchname=北京营业部\n[2]\nBranchno=1234\nBranchname=上海营业部\n"));
+  CUpdateApp app;
+  ASSERT_TRUE(StartApp(app, {"/model=0", "/brokeralias=8888/1234"}));
+  CUpdateSheet sheet(app);
+  Boxes().clear();
+  std::string branch;
+  bool accountShown = false, passwordShown = true;
+  Driver driver(sheet, [&]() -> bool {
+    if (sheet.GetActivePage() != &sheet.loginPage) return false;
+    CUpdatePage1& p = sheet.loginPage;
+    accountShown = p.GetDlgItem(CUpdatePage1::IDC_ACCOUNT)->IsWindowVisible();
+    passwordShown = p.GetDlgItem(CUpdatePage1::IDC_PASSWORD)->IsWindowVisible();
+    auto* list = static_cast<CComboBox*>(p.GetDlgItem(CUpdatePage1::IDC_BRANCH));
+    CString text;
+    list->GetLBText(list->GetCurSel(), text);
+    branch = text.str();
+    // No account: Next asks for one and stays.
+    sheet.PressButton(ID_WIZNEXT);
+    EXPECT_EQ(sheet.GetActivePage(), &sheet.loginPage);
+    // The first branch, "7", goes as "007"; Next then starts the exchange
+    // (to no server here, which ends the run).
+    p.GetDlgItem(CUpdatePage1::IDC_ACCOUNT)->SetWindowText("5678");
+    list->SetCurSel(0);
+    sheet.PressButton(ID_WIZNEXT);
+    if (!sheet.Quitting()) sheet.Quit(0);
+    return true;
+  });
+  sheet.Run();
+  ASSERT_FALSE(driver.timedOut);
+  EXPECT_TRUE(accountShown);
+  EXPECT_FALSE(passwordShown);
+  EXPECT_EQ(branch, "上海营业部");
+  ASSERT_FALSE(Boxes().empty());
+  EXPECT_EQ(Boxes()[0], "请输入您的资金帐号");
+  EXPECT_EQ(app.switches.loginType, kLoginBrokerAccount);
+  EXPECT_EQ(app.switches.branchCode, "007");
+  EXPECT_EQ(app.switches.credential, "0075678");
+  EXPECT_EQ(FormatBrokerAccount(app.switches), "8888/0075678");
 }
 
 // The rollback on its own: three backups offered by their dates, the
