@@ -48,7 +48,7 @@ pids+=($!)
 # data centres are reached) for its sign centre, signs in there and
 # fetches the manifest's files from the update server. The manifest names
 # one harmless file of the plug-in folder.
-update_address=${UPDATE_ADDRESS:-127.0.0.6}
+update_address=${UPDATE_ADDRESS:-127.0.6.${sign_address##*.}}
 update_folder=$logs/update
 mkdir -p "$update_folder"
 printf 'Release notes of the loopback update service.\n' >"$update_folder/notes.txt"

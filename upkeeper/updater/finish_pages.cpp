@@ -183,8 +183,9 @@ BOOL CUpdatePage4::OnSetActive() {
   CPropertyPage::OnSetActive();
   if (app.switches.silent && app.identity->GetToolId() != 0 && restart == 0) {
     OnWizardFinish();
-    // A silent run ends by its result.
-    sheet->Quit(resultText == Text(kTextInstallFailed) || resultText.empty() ? -1 : 0);
+    // A silent run ends by its result: -1 only when the install failed
+    // (nothing to install is no failure).
+    sheet->Quit(resultText == Text(kTextInstallFailed) ? -1 : 0);
   }
   return TRUE;
 }

@@ -331,5 +331,14 @@ TEST_F(UpdateRoad, AnInstallFromTheInstallInfoMakesItsShortcutsAndDropsOldEntrie
   EXPECT_FALSE(std::filesystem::exists(inst + "/Plugins/lan.dat"));
 }
 
+// The terminal starts the install at every exit: with nothing downloaded
+// there is nothing to do, which is no failure.
+TEST_F(UpdateRoad, AnInstallWithNothingDownloadedEndsWithZeroChangingNothing) {
+  Write(inst + "/termmain", "the terminal", true);
+  ASSERT_EQ(Run(updater, {"/model=2", "/startmain=0", "/slient=1"}, "", false), 0) << LastLog();
+  EXPECT_EQ(Read(inst + "/termmain"), "the terminal");
+  EXPECT_FALSE(std::filesystem::exists(inst + "/Backup"));
+}
+
 }  // namespace
 }  // namespace upkeeper_road
