@@ -124,4 +124,17 @@ echo "run: loopback peers started (logs in $logs): sign-centre $sign_address:401
 echo "run: sign on as \"$demo_user\" with the password \"$demo_password\""
 
 cd "$bin"
-"$bin/termmain" "$@"
+status=0
+"$bin/termmain" "$@" || status=$?
+# The terminal's 自动升级 closes the terminal and starts the updater, which
+# may start the terminal again when it is done: the peers stay while a
+# program of this build's folder still runs.
+still_running() {
+  local exe
+  for exe in /proc/[0-9]*/exe; do
+    case $(readlink "$exe" 2>/dev/null) in "$bin/upkeeper" | "$bin/termmain") return 0 ;; esac
+  done
+  return 1
+}
+while still_running; do sleep 1; done
+exit "$status"
