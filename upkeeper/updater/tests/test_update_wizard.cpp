@@ -15,6 +15,7 @@
 #include "text_codec.h"
 #include "update_app.h"
 #include "update_install.h"
+#include "update_password_dlg.h"
 #include "update_road.h"
 #include "update_sheet.h"
 #include "updater_message_box.h"
@@ -219,6 +220,48 @@ TEST_F(Wizard, UncheckingTheStartOptionStartsNothing) {
   sheet.Run();
   ASSERT_FALSE(driver.timedOut);
   EXPECT_TRUE(app.afterUpdateFile.empty());
+}
+
+TEST_F(Wizard, AWrongPasswordIsAskedForAgainAndTheRoadGoesOn) {
+  StartPeers();
+  CUpdateApp app;
+  ASSERT_TRUE(StartApp(app, {"/model=0", "/pid=10001"}));
+  CUpdateSheet sheet(app);
+  bool pressed = false;
+  int asked = 0;
+  std::string passwordField;
+  Driver driver(sheet, [&]() -> bool {
+    // The sign centre refuses the first password: the updater asks for
+    // another one in a dialog of the user-interface thread.
+    if (HWND dlg = FindWindow(nullptr, "密码错误，请重新输入密码")) {
+      CWnd* box = CWnd::FromHandle(dlg);
+      if (++asked > 1) {
+        // Asked again: the typed password was not taken.
+        box->SendMessage(WM_COMMAND, IDCANCEL, 0);
+        sheet.Quit(-1);
+        return true;
+      }
+      box->GetDlgItem(CUpdatePasswordDlg::IDC_PASSWORD)->SetWindowText("secret");
+      box->SendMessage(WM_COMMAND, IDOK, 0);
+      return false;
+    }
+    CPropertyPage* page = sheet.GetActivePage();
+    if (page == &sheet.loginPage && !pressed) {
+      sheet.loginPage.GetDlgItem(CUpdatePage1::IDC_PASSWORD)->SetWindowText("not the password");
+      pressed = true;
+      sheet.PressButton(ID_WIZNEXT);
+    } else if (page == &sheet.productPage) {
+      passwordField = ItemText(&sheet.loginPage, CUpdatePage1::IDC_PASSWORD);
+      sheet.Quit(0);
+      return true;
+    }
+    return false;
+  });
+  sheet.Run();
+  ASSERT_FALSE(driver.timedOut) << "asked " << asked;
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(passwordField, "secret");
+  EXPECT_EQ(app.switches.credential, "secret");
 }
 
 TEST_F(Wizard, ALanguageOtherThanSimplifiedChineseAsksForOne) {
