@@ -67,6 +67,15 @@ int BarPos(CWnd* page, int id) {
   return w ? int(w->SendMessage(PBM_GETPOS, 0, 0)) : -1;
 }
 
+// Types the password on the log-in page and presses Next, once.
+bool PassLogInPage(CUpdateSheet& sheet, const char* password, bool& pressed) {
+  if (pressed || sheet.GetActivePage() != &sheet.loginPage) return false;
+  sheet.loginPage.GetDlgItem(CUpdatePage1::IDC_PASSWORD)->SetWindowText(password);
+  pressed = true;
+  sheet.PressButton(ID_WIZNEXT);
+  return true;
+}
+
 class Wizard : public UpdateRoad {
  protected:
   void SetUp() override {
@@ -203,12 +212,9 @@ TEST_F(Wizard, UncheckingTheStartOptionStartsNothing) {
   CUpdateSheet sheet(app);
   bool pressed = false;
   Driver driver(sheet, [&]() -> bool {
+    if (PassLogInPage(sheet, "secret", pressed)) return false;
     CPropertyPage* page = sheet.GetActivePage();
-    if (page == &sheet.loginPage && !pressed) {
-      sheet.loginPage.GetDlgItem(CUpdatePage1::IDC_PASSWORD)->SetWindowText("secret");
-      pressed = true;
-      sheet.PressButton(ID_WIZNEXT);
-    } else if (page == &sheet.productPage) {
+    if (page == &sheet.productPage) {
       sheet.PressButton(ID_WIZNEXT);
     } else if (page == &sheet.finishPage) {
       sheet.finishPage.CheckDlgButton(CUpdatePage4::IDC_START, BST_UNCHECKED);
@@ -245,12 +251,8 @@ TEST_F(Wizard, AWrongPasswordIsAskedForAgainAndTheRoadGoesOn) {
       box->SendMessage(WM_COMMAND, IDOK, 0);
       return false;
     }
-    CPropertyPage* page = sheet.GetActivePage();
-    if (page == &sheet.loginPage && !pressed) {
-      sheet.loginPage.GetDlgItem(CUpdatePage1::IDC_PASSWORD)->SetWindowText("not the password");
-      pressed = true;
-      sheet.PressButton(ID_WIZNEXT);
-    } else if (page == &sheet.productPage) {
+    if (PassLogInPage(sheet, "not the password", pressed)) return false;
+    if (sheet.GetActivePage() == &sheet.productPage) {
       passwordField = ItemText(&sheet.loginPage, CUpdatePage1::IDC_PASSWORD);
       sheet.Quit(0);
       return true;
