@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <functional>
+#include <set>
+#include <sstream>
 
 #include "controls.h"
 #include "install_info_file.h"
@@ -264,6 +266,44 @@ TEST_F(Wizard, AWrongPasswordIsAskedForAgainAndTheRoadGoesOn) {
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(passwordField, "secret");
   EXPECT_EQ(app.switches.credential, "secret");
+}
+
+TEST_F(Wizard, TheSignUpButtonOpensTheSignUpPageOfTheSettings) {
+  // This test's xdg-open writes down what it is asked to open.
+  const std::string bin = root / "bin", opened = root / "opened.txt";
+  Write(bin + "/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + opened + "'\n", true);
+  setenv("PATH", (bin + ":" + std::getenv("PATH")).c_str(), 1);
+  CUpdateApp app;
+  ASSERT_TRUE(StartApp(app, {"/model=0", "/pid=10001"}));
+  CUpdateSheet sheet(app);
+  // An address that reads as an option opens nothing; without a setting
+  // the maker's page opens, else the setting's.
+  const std::vector<std::string> settings = {"-n", "", "https://sign-up.example/new?from=upkeeper"};
+  size_t next = 0;
+  Driver driver(sheet, [&]() -> bool {
+    if (sheet.GetActivePage() != &sheet.loginPage) return false;
+    const std::string& s = settings[next];
+    Write(inst + "/upkeeper.ini", s.empty() ? std::string() : "[Settings]\nSignUpAddress=" + s + "\n");
+    sheet.loginPage.SendMessage(WM_COMMAND, MAKEWPARAM(CUpdatePage1::IDC_SIGN_UP, BN_CLICKED), 0);
+    if (++next < settings.size()) return false;
+    sheet.Quit(0);
+    return true;
+  });
+  sheet.Run();
+  ASSERT_FALSE(driver.timedOut);
+  // The openers run side by side: their lines may come in either order.
+  const std::set<std::string> expected = {"https://www.korvane.example/register",
+                                          "https://sign-up.example/new?from=upkeeper"};
+  std::set<std::string> lines;
+  for (int i = 0; i < 250 && lines.size() < expected.size(); ++i) {
+    usleep(20000);
+    std::istringstream in(Read(opened));
+    lines.clear();
+    for (std::string line; std::getline(in, line);) lines.insert(line);
+  }
+  EXPECT_EQ(lines, expected);
+  const std::string all = Read(opened);
+  EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 2) << all;
 }
 
 TEST_F(Wizard, ALanguageOtherThanSimplifiedChineseAsksForOne) {
