@@ -258,7 +258,8 @@ int CUpdateSheet::SelectServerOnUiThread(uint32_t service, const char* serviceNa
                                          ServerListRecord* records, int* index) {
   CUpdateServerDlg dlg(this);
   dlg.m_serviceId = service;
-  dlg.m_serviceName = serviceName ? serviceName : "";
+  // The session hands the service's name over in code page 936, as it came.
+  dlg.m_serviceName = serviceName ? wp::FromCodePage(serviceName, CP_GBK) : std::string();
   dlg.m_provinces = CUpdateServerDlg::CountProvinces(records, count);
   if (dlg.DoModal() != IDOK) return 0;
   int chosen = FilterServerList(service, count, records, FALSE);

@@ -18,6 +18,9 @@
 #include "update_app.h"
 #include "update_install.h"
 #include "update_password_dlg.h"
+#include "update_server_dlg.h"
+#include "region_groups.h"
+#include "server_filter.h"
 #include "update_road.h"
 #include "update_sheet.h"
 #include "updater_message_box.h"
@@ -76,6 +79,23 @@ bool PassLogInPage(CUpdateSheet& sheet, const char* password, bool& pressed) {
   pressed = true;
   sheet.PressButton(ID_WIZNEXT);
   return true;
+}
+
+// Answers the dialog of this caption, when it is up: the first time `fill`
+// fills it and OK is pressed; a second time it is cancelled, as the first
+// answer was not taken.
+enum class Answer { kNoDialog, kAnswered, kAskedAgain };
+Answer AnswerDialogOnce(const char* caption, int& asked, const std::function<void(CWnd*)>& fill) {
+  HWND dlg = FindWindow(nullptr, caption);
+  if (!dlg) return Answer::kNoDialog;
+  CWnd* box = CWnd::FromHandle(dlg);
+  if (++asked > 1) {
+    box->SendMessage(WM_COMMAND, IDCANCEL, 0);
+    return Answer::kAskedAgain;
+  }
+  fill(box);
+  box->SendMessage(WM_COMMAND, IDOK, 0);
+  return Answer::kAnswered;
 }
 
 class Wizard : public UpdateRoad {
@@ -241,18 +261,11 @@ TEST_F(Wizard, AWrongPasswordIsAskedForAgainAndTheRoadGoesOn) {
   Driver driver(sheet, [&]() -> bool {
     // The sign centre refuses the first password: the updater asks for
     // another one in a dialog of the user-interface thread.
-    if (HWND dlg = FindWindow(nullptr, "密码错误，请重新输入密码")) {
-      CWnd* box = CWnd::FromHandle(dlg);
-      if (++asked > 1) {
-        // Asked again: the typed password was not taken.
-        box->SendMessage(WM_COMMAND, IDCANCEL, 0);
-        sheet.Quit(-1);
-        return true;
-      }
+    Answer a = AnswerDialogOnce("密码错误，请重新输入密码", asked, [](CWnd* box) {
       box->GetDlgItem(CUpdatePasswordDlg::IDC_PASSWORD)->SetWindowText("secret");
-      box->SendMessage(WM_COMMAND, IDOK, 0);
-      return false;
-    }
+    });
+    if (a == Answer::kAskedAgain) sheet.Quit(-1);
+    if (a != Answer::kNoDialog) return a == Answer::kAskedAgain;
     if (PassLogInPage(sheet, "not the password", pressed)) return false;
     if (sheet.GetActivePage() == &sheet.productPage) {
       passwordField = ItemText(&sheet.loginPage, CUpdatePage1::IDC_PASSWORD);
@@ -266,6 +279,48 @@ TEST_F(Wizard, AWrongPasswordIsAskedForAgainAndTheRoadGoesOn) {
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(passwordField, "secret");
   EXPECT_EQ(app.switches.credential, "secret");
+}
+
+TEST_F(Wizard, ServersOfTwoProvincesAreChosenFromInTheRegionDialog) {
+  // The update server the sign centre names sends the updater on to two
+  // servers of their own provinces (both the one that serves the files).
+  quill::tools::CPeerProcess target;
+  uint16_t port = 0;
+  ASSERT_TRUE(target.StartServer({QUILL_BIN_DIR "/updateserver", "--address", address, "--port", "0", "--folder",
+                                  serverFolder},
+                                 root / "target.log", &port));
+  const std::string to = address + ":" + std::to_string(port);
+  serverOptions = {"--redirect", to + ":升级一:11", "--redirect", to + ":升级二:12"};
+  StartPeers();
+  CUpdateApp app;
+  ASSERT_TRUE(StartApp(app, {"/model=0", "/pid=10001"}));
+  CUpdateSheet sheet(app);
+  bool pressed = false;
+  int asked = 0;
+  std::vector<std::string> rows;
+  Driver driver(sheet, [&]() -> bool {
+    // The dialog bears the service's name; the second province is taken.
+    Answer a = AnswerDialogOnce("升级服务", asked, [&](CWnd* box) {
+      CWnd* list = box->GetDlgItem(CUpdateServerDlg::IDC_SERVERS);
+      for (int i = 0; i < int(list->SendMessage(LB_GETCOUNT, 0, 0)); ++i) {
+        char text[128] = {};
+        list->SendMessage(LB_GETTEXT, WPARAM(i), LPARAM(text));
+        rows.push_back(text);
+      }
+      list->SendMessage(LB_SETCURSEL, 1, 0);
+    });
+    if (a == Answer::kAskedAgain) sheet.Quit(-1);
+    if (a != Answer::kNoDialog) return a == Answer::kAskedAgain;
+    if (PassLogInPage(sheet, "secret", pressed)) return false;
+    if (sheet.GetActivePage() != &sheet.productPage) return false;
+    sheet.Quit(0);
+    return true;
+  });
+  sheet.Run();
+  ASSERT_FALSE(driver.timedOut) << "asked " << asked;
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(rows, (std::vector<std::string>{GetRegionName(11) + "服务器（1个）", GetRegionName(12) + "服务器（1个）"}));
+  EXPECT_EQ(ReadChosenProvince(), 12u);
 }
 
 TEST_F(Wizard, TheSignUpButtonOpensTheSignUpPageOfTheSettings) {

@@ -107,6 +107,7 @@ class UpdateRoad : public ::testing::Test {
     std::vector<std::string> argv = {QUILL_BIN_DIR "/updateserver", "--address", address, "--port", "0",
                                      "--folder", serverFolder};
     for (const std::string& f : faults) argv.insert(argv.end(), {"--fault", f});
+    argv.insert(argv.end(), serverOptions.begin(), serverOptions.end());
     uint16_t port = 0;
     ASSERT_TRUE(updateServer.StartServer(argv, root / "updateserver.log", &port));
     ASSERT_TRUE(signCentre.StartServer({QUILL_BIN_DIR "/signcentre", "--address", address, "--port", "4010",
@@ -206,6 +207,7 @@ class UpdateRoad : public ::testing::Test {
   TempFolder root;
   std::string inst, home, config, serverFolder, updater, address;
   uint16_t selfPort = 0;
+  std::vector<std::string> serverOptions;  // more options of the update server
   quill::tools::CPeerProcess signCentre, updateServer, selfServer;
   int runs = 0;
 };
