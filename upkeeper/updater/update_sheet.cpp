@@ -259,7 +259,7 @@ int CUpdateSheet::SelectServerOnUiThread(uint32_t service, const char* serviceNa
   CUpdateServerDlg dlg(this);
   dlg.m_serviceId = service;
   // The session hands the service's name over in code page 936, as it came.
-  dlg.m_serviceName = serviceName ? wp::FromCodePage(serviceName, CP_GBK) : std::string();
+  dlg.m_serviceName = serviceName ? Utf8(serviceName) : std::string();
   dlg.m_provinces = CUpdateServerDlg::CountProvinces(records, count);
   if (dlg.DoModal() != IDOK) return 0;
   int chosen = FilterServerList(service, count, records, FALSE);
