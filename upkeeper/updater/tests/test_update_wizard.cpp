@@ -227,6 +227,40 @@ TEST_F(Wizard, TheInteractiveRoadFromLogInToTheDesktopEntries) {
   EXPECT_EQ(app.afterUpdateParams, "/LoginType=0 /User=10001");
 }
 
+TEST_F(Wizard, AShownBackgroundRunDownloadsTellsTheCallerOnceAndInstallsNothing) {
+  StartPeers();
+  NotifyWindow caller("WM_UPKEEPER_NOTIFY_DOWNLOAD_COMPLETE");
+  CUpdateApp app;
+  ASSERT_TRUE(StartApp(app, {"/model=1", "/pid=10001", "/pwnd=" + std::to_string(uint32_t(caller.m_hWnd))}));
+  CUpdateSheet sheet(app);
+  bool pressed = false, leftTree = false;
+  Driver driver(sheet, [&]() -> bool {
+    if (PassLogInPage(sheet, "secret", pressed)) return false;
+    // Shown, the tree waits for the user rather than passing by itself.
+    if (sheet.GetActivePage() == &sheet.productPage && !leftTree) {
+      leftTree = true;
+      sheet.PressButton(ID_WIZNEXT);
+    }
+    return false;
+  });
+  const int code = sheet.Run();
+  ASSERT_FALSE(driver.timedOut);
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(leftTree);
+  EXPECT_EQ(caller.count, 1);
+  const std::string temp = inst + "/__upkeeper_temp/";
+  CInstallInfoFile info;
+  ASSERT_TRUE(info.Load(temp + "setupinfo.kf"));
+  EXPECT_EQ(info.packages().size(), 3u);
+  for (const std::string& package : info.packages()) EXPECT_TRUE(std::filesystem::exists(package)) << package;
+  EXPECT_EQ(info.shortcuts().size(), 2u);
+  // The install is left to the run at the terminal's exit.
+  EXPECT_EQ(Read(inst + "/termmain"), "the old terminal");
+  EXPECT_EQ(Read(inst + "/Plugins/quotes.dat"), "old quotes");
+  EXPECT_TRUE(ListBackupFolders(inst + "/").empty());
+  EXPECT_TRUE(std::filesystem::exists(Desktop()) && std::filesystem::is_empty(Desktop()));
+}
+
 TEST_F(Wizard, UncheckingTheStartOptionStartsNothing) {
   StartPeers();
   CUpdateApp app;
