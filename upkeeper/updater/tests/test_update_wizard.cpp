@@ -576,6 +576,45 @@ class Rollback : public Wizard {
   std::vector<std::pair<std::string, std::string>> contents;
 };
 
+// The log-in page's rollback button: shown only with backups, and it leads
+// to the rollback page, from which Back returns in mode 0.
+class RollbackButton : public Rollback, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(RollbackButton, ShowsWithBackupsOnlyAndLeadsToTheRollbackPage) {
+  const bool withBackups = GetParam();
+  if (withBackups) MakeBackups();
+  CUpdateApp app;
+  ASSERT_TRUE(StartApp(app, {"/model=0", "/pid=10001"}));
+  CUpdateSheet sheet(app);
+  bool shown = !withBackups, reached = false, backEnabled = false;
+  Driver driver(sheet, [&]() -> bool {
+    CPropertyPage* page = sheet.GetActivePage();
+    if (page == &sheet.loginPage) {
+      shown = sheet.loginPage.GetDlgItem(CUpdatePage1::IDC_ROLLBACK)->IsWindowVisible();
+      if (!withBackups) {
+        sheet.Quit(0);
+        return true;
+      }
+      sheet.loginPage.SendMessage(WM_COMMAND, MAKEWPARAM(CUpdatePage1::IDC_ROLLBACK, BN_CLICKED), 0);
+      return false;
+    }
+    if (page == &sheet.rollbackPage) {
+      reached = true;
+      backEnabled = sheet.GetDlgItem(ID_WIZBACK)->IsWindowEnabled();
+      sheet.Quit(0);
+      return true;
+    }
+    return false;
+  });
+  sheet.Run();
+  ASSERT_FALSE(driver.timedOut);
+  EXPECT_EQ(shown, withBackups);
+  EXPECT_EQ(reached, withBackups);
+  EXPECT_EQ(backEnabled, withBackups);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rollback, RollbackButton, ::testing::Bool());
+
 TEST_F(Rollback, TheSecondNewestBackupIsRestoredAndRemoved) {
   MakeBackups();
   std::vector<std::string> before = ListBackupFolders(fs_);
