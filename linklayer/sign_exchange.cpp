@@ -1,5 +1,6 @@
 #include "sign_exchange.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "block_cipher.h"
@@ -44,6 +45,24 @@ void CSignExchange::OnConnected(uint32_t hhmmss, uint32_t yyyymmdd,
                                 const uint8_t randomKey[kRandomKeySize]) {
   if (state_ != State::kConnecting) return;
   std::memcpy(randomKey_, randomKey, kRandomKeySize);
+  if (!request_.renewalBlock.empty()) {
+    RenewalFields r;
+    r.modeValue = request_.modeValue;
+    r.hhmmss = hhmmss;
+    r.yyyymmdd = yyyymmdd;
+    r.serviceId = request_.serviceId;
+    std::memcpy(r.randomKey, randomKey_, kRandomKeySize);
+    r.oldBlock = request_.renewalBlock;
+    Bytes message = BuildRenewalRequest(r);
+    std::fill(r.randomKey, r.randomKey + kRandomKeySize, 0);
+    if (message.empty()) {
+      Fail(SignFailure::kBadLength);
+      return;
+    }
+    SetState(State::kFirstSent);
+    sink_.SendRequest(std::move(message));
+    return;
+  }
   SignOnFields f;
   f.loginCode = request_.loginCode;
   f.modeValue = request_.modeValue;

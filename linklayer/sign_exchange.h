@@ -1,5 +1,5 @@
 // The client's side of the sign-centre exchange, free of sockets: request
-// 1600 when connected, then 1101 -> 1201 (or 1251) -> 1301, with notices,
+// 1600 (or the renewal's 1700) when connected, then 1101 -> 1201 (or 1251) -> 1301, with notices,
 // messages and error replies at any time. The sign-centre client feeds it
 // the bytes it reads and carries out what it asks through the sink.
 #pragma once
@@ -73,6 +73,9 @@ class CSignExchange {
     sign::EmptyKey emptyKey = sign::EmptyKey::kDefaultKey;
     uint16_t modeValue = 0;
     uint8_t flag = 1;
+    // Not empty: the renewal, opened with 1700 and this old signature
+    // block in place of the sign-on.
+    Bytes renewalBlock;
   };
 
   explicit CSignExchange(ISignExchangeSink& sink) : sink_(sink) {}

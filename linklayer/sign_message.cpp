@@ -13,6 +13,9 @@ namespace {
 constexpr size_t kSignOnSize = 134;
 constexpr size_t kSignOnSecretAt = 90;
 constexpr size_t kApplySize = 56;
+constexpr size_t kRenewalSecretAt = 26;
+constexpr size_t kRenewalSecretSize = 44;
+constexpr size_t kRenewalBlockAt = 86;
 
 void Digest(const uint8_t* data, size_t n, uint8_t out[16]) { Md5Digest(data, int(n), out); }
 
@@ -177,6 +180,51 @@ Bytes BuildPasswordRequest(const uint8_t randomKey[kRandomKeySize], const uint8_
   return Seal(kPasswordRequest, std::move(w.bytes()), kHeaderSize, randomKey, kRandomKeySize);
 }
 
+Bytes BuildRenewalRequest(const RenewalFields& f) {
+  if (f.oldBlock.empty() || kRenewalBlockAt + f.oldBlock.size() > kMaxMessageLength) return {};
+  ByteWriter w;
+  w.zeros(kHeaderSize);
+  w.u16(f.modeValue);
+  w.u32(f.hhmmss);
+  w.u32(f.yyyymmdd);
+  w.u32(f.serviceId);
+  w.bytes(f.randomKey, kRandomKeySize);
+  w.zeros(16);
+  w.bytes(f.oldBlock.data(), f.oldBlock.size());
+  Bytes m = std::move(w.bytes());
+  // Only the 44 bytes from the clock on are sealed, with the old block
+  // itself as the key; the block travels in clear behind them.
+  Header h;
+  h.cipher = kCipherBlock;
+  h.hash = kHashMd5;
+  h.total = uint32_t(m.size());
+  h.type = kRenewalRequest;
+  Digest(m.data() + kRenewalSecretAt, kRenewalSecretSize, h.digest);
+  EncodeHeader(h, m.data());
+  BlockCipherEncrypt(m.data() + kRenewalSecretAt, int(kRenewalSecretSize), f.oldBlock.data(), int(f.oldBlock.size()));
+  return m;
+}
+
+bool OpenRenewalRequest(const Bytes& message, RenewalFields& out) {
+  if (message.size() <= kRenewalBlockAt) return false;
+  Header h = DecodeHeader(message.data());
+  if (h.type != kRenewalRequest || h.total != message.size() || h.cipher != kCipherBlock || h.hash != kHashMd5)
+    return false;
+  out.oldBlock.assign(message.begin() + kRenewalBlockAt, message.end());
+  uint8_t clear[kRenewalSecretSize];
+  std::memcpy(clear, message.data() + kRenewalSecretAt, sizeof clear);
+  BlockCipherDecrypt(clear, int(sizeof clear), out.oldBlock.data(), int(out.oldBlock.size()));
+  uint8_t d[16];
+  Digest(clear, sizeof clear, d);
+  if (std::memcmp(d, h.digest, 16) != 0) return false;
+  out.modeValue = LoadU16LE(message.data() + 24);
+  out.hhmmss = LoadU32LE(clear);
+  out.yyyymmdd = LoadU32LE(clear + 4);
+  out.serviceId = LoadU32LE(clear + 8);
+  std::memcpy(out.randomKey, clear + 12, kRandomKeySize);
+  return true;
+}
+
 bool PeekSignOn(const Bytes& message, uint8_t& loginCode, std::string& account) {
   if (message.size() != kSignOnSize) return false;
   Header h = DecodeHeader(message.data());
@@ -308,7 +356,8 @@ void BuildSignatureBlock(const SignatureInfo& info, Bytes& firstPart, Bytes& tra
   w.u32(info.hhmmss);
   w.u32(info.yyyymmdd);
   w.u32(info.personId);
-  w.zeros(83);
+  w.fixed(std::string_view(info.userText).substr(0, kMaxAccountLength), kAccountField);
+  w.zeros(83 - kAccountField);
   w.u16(uint16_t(info.servers.size()));
   for (const ServerRecord& s : info.servers) {
     w.u16(s.id);

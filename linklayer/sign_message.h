@@ -22,6 +22,11 @@
 //     sealed with the session key)
 //   1251 password change, 28 + n bytes: 24 u32 n | 28 new password[n];
 //     digest and cipher over 24..end, keyed with the random key
+//   1700 renewal (the updater's second half of a double sign-in), 86 + n:
+//     24 u16 mode | 26 u32 HHMMSS | 30 u32 YYYYMMDD | 34 u32 service id
+//     38 random key[32] | 70 zero[16] | 86 old signature block[n], in clear;
+//     digest of 26..69 in the clear; 26..69 enciphered with all n bytes of
+//     the old block
 // Replies (sign centre):
 //   1101 first part of the signature, enciphered with the random key;
 //        digest of the whole body in the clear
@@ -51,6 +56,7 @@ constexpr size_t kMaxAccountLength = 50;
 
 enum MessageType : uint16_t {
   kSignOnRequest = 1600,
+  kRenewalRequest = 1700,
   kApplyRequest = 1201,
   kPasswordRequest = 1251,
   kSignatureReply = 1101,
@@ -131,6 +137,18 @@ Bytes BuildKeyedApplyRequest(const uint8_t newKey[kRandomKeySize], const uint8_t
 Bytes BuildPasswordRequest(const uint8_t randomKey[kRandomKeySize], const uint8_t* newPassword,
                            size_t length);
 
+struct RenewalFields {
+  uint16_t modeValue = 0;
+  uint32_t hhmmss = 0;
+  uint32_t yyyymmdd = 0;
+  uint32_t serviceId = 0;
+  uint8_t randomKey[kRandomKeySize] = {};
+  Bytes oldBlock;  // the signature block being renewed; also the key
+};
+
+// Empty when the old block is empty or too long for one message.
+Bytes BuildRenewalRequest(const RenewalFields& f);
+
 // --- requests (sign-centre side) ---
 
 // The clear part of a 1600: enough to find the user's password.
@@ -144,6 +162,8 @@ bool OpenKeyedApply(const Bytes& message, const uint8_t sessionKey[kRandomKeySiz
                     const uint8_t newKey[kRandomKeySize]);
 bool OpenPasswordRequest(const Bytes& message, const uint8_t randomKey[kRandomKeySize],
                          Bytes& newPassword);
+// Deciphers a 1700 with the old block it carries and checks the digest.
+bool OpenRenewalRequest(const Bytes& message, RenewalFields& out);
 
 // --- replies (sign-centre side) ---
 
@@ -177,7 +197,8 @@ std::string MessageReplyText(const Bytes& body);
 // --- the signature block ---
 //
 //   0 u32 T (length of the first part) | 4 u32 HHMMSS | 8 u32 YYYYMMDD
-//   12 u32 person id | 16 opaque[83] | 99 u16 N | 101 N x ServerRecord
+//   12 u32 person id | 16 user text[51] | 67 opaque[32] | 99 u16 N
+//   101 N x ServerRecord
 //   T u32 L (length of the trailer) | trailer bytes; whole block T + L
 //
 //   ServerRecord, 65 bytes: 0 u16 id | 2 u32 port | 6 host | 24 name[41]
@@ -203,6 +224,7 @@ struct SignatureInfo {
   uint32_t hhmmss = 0;
   uint32_t yyyymmdd = 0;
   uint32_t personId = 0;
+  std::string userText;  // code-page bytes, cut to 50
   std::vector<ServerRecord> servers;
   Bytes trailerPayload;  // what follows L in the trailer
 };

@@ -1,7 +1,8 @@
 // Arbitrary sign-centre replies to the updater's sign-on (an empty
 // password as a key of no bytes): at most one result, and sign data that
 // the session library reads only as long as what arrived. The first byte's
-// low bit picks the keyed exchange (1102 and its new key).
+// low bit picks the keyed exchange (1102 and its new key), its next bit
+// the renewal (opened with a 1700 and old sign data).
 #include <cstddef>
 #include <cstdint>
 
@@ -34,6 +35,7 @@ struct Sink : quill::sign::ISignExchangeSink {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   bool keyed = data[0] & 1;
+  bool renewal = data[0] & 2;
   ++data;
   --size;
   Sink sink;
@@ -44,6 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   req.serviceId = 51000;
   req.emptyKey = quill::sign::EmptyKey::kNoBytes;
   req.modeValue = keyed ? 3 : 0;
+  if (renewal) {
+    req.renewalBlock.assign(105, 0);
+    req.renewalBlock[0] = 101;
+    req.renewalBlock[101] = 4;
+  }
   ex.Begin(req);
   uint8_t key[quill::sign::kRandomKeySize] = {};
   ex.OnConnected(93000, 20240101, key);

@@ -1,5 +1,5 @@
 # Fuzz targets of the updater's session library: its Qt-free core alone.
-list(APPEND QUILL_FUZZERS vantor_fragments vantor_login vantor_sign_data vantor_unpack vantor_sign_reply vantor_sign_cache vantor_sign_list)
+list(APPEND QUILL_FUZZERS vantor_fragments vantor_login vantor_sign_data vantor_unpack vantor_sign_reply vantor_renewal vantor_sign_cache vantor_sign_list)
 set(QUILL_VANTOR_FUZZ_INCLUDES ${QUILL_SOURCE_DIR}/upkeeper/session ${QUILL_SOURCE_DIR}/upkeeper/session/tests
     ${QUILL_SOURCE_DIR}/linklayer
     ${QUILL_SOURCE_DIR}/linklayer/include)
@@ -25,6 +25,9 @@ set(QUILL_FUZZ_vantor_sign_reply_SOURCES
     fuzz/targets/fuzz_vantor_sign_reply.cpp upkeeper/session/sign_data.cpp linklayer/sign_exchange.cpp
     linklayer/sign_message.cpp common/block_cipher.cpp common/md5.cpp)
 set(QUILL_FUZZ_vantor_sign_reply_INCLUDES ${QUILL_VANTOR_FUZZ_INCLUDES})
+set(QUILL_FUZZ_vantor_renewal_SOURCES
+    fuzz/targets/fuzz_vantor_renewal.cpp linklayer/sign_message.cpp common/block_cipher.cpp common/md5.cpp)
+set(QUILL_FUZZ_vantor_renewal_INCLUDES ${QUILL_VANTOR_FUZZ_INCLUDES})
 set(QUILL_FUZZ_vantor_sign_cache_SOURCES
     fuzz/targets/fuzz_vantor_sign_cache.cpp upkeeper/session/sign_cache.cpp common/block_cipher.cpp common/md5.cpp)
 set(QUILL_FUZZ_vantor_sign_cache_INCLUDES ${QUILL_VANTOR_FUZZ_INCLUDES})

@@ -22,36 +22,38 @@ DialogItem Placeholder(UINT id, int x, int y, int cx, int cy) {
 }
 
 // 455, 463, 464 and 465: the interval's bounds and three figures over the
-// chart window.
+// chart window, wide enough for the behaviour bars' three pairs of columns
+// and their legend's four cells.
 DialogTemplate PlainLayout(const char* caption, bool dates) {
   DialogTemplate t;
   t.caption = caption;
-  t.cx = 200;
+  t.cx = 284;
   t.cy = 200;
   t.items = {
       Text(dates ? "起始日期：" : "起始时间：", IDC_STAT_START, 8, 8, 128),
-      Arrow("<", IDC_STAT_START_PREV, 148, 6),
-      Arrow(">", IDC_STAT_START_NEXT, 170, 6),
+      Arrow("<", IDC_STAT_START_PREV, 232, 6),
+      Arrow(">", IDC_STAT_START_NEXT, 254, 6),
       Text(dates ? "截止日期：" : "截止时间：", IDC_STAT_END, 8, 24, 128),
-      Arrow("<", IDC_STAT_END_PREV, 148, 22),
-      Arrow(">", IDC_STAT_END_NEXT, 170, 22),
+      Arrow("<", IDC_STAT_END_PREV, 232, 22),
+      Arrow(">", IDC_STAT_END_NEXT, 254, 22),
       Text("成 交 量：", IDC_STAT_LABEL3, 8, 42, 46),
       Text("", IDC_STAT_VOLUME, 56, 42, 90),
       Text("换 手 率：", IDC_STAT_LABEL1, 8, 54, 46),
       Text("", IDC_STAT_TURNOVER_VALUE, 56, 54, 90),
       Text("涨 跌 幅：", IDC_STAT_LABEL2, 8, 66, 46),
       Text("", IDC_STAT_CHANGE, 56, 66, 90),
-      Placeholder(IDC_STAT_PLACEHOLDER, 4, 84, 192, 110),
+      Placeholder(IDC_STAT_PLACEHOLDER, 4, 84, 276, 110),
   };
   return t;
 }
 
 // 466: the interval's prices and volumes in two columns over the fund
-// figure and the behaviour wheel.
+// figure, wide enough that the 主力 pair of bars stays clear of the 散户
+// pair, and the behaviour wheel.
 DialogTemplate RangeLayout() {
   DialogTemplate t;
   t.caption = "区域统计";
-  t.cx = 340;
+  t.cx = 364;
   t.cy = 252;
   t.items = {
       Text("起始日期:", IDC_STAT_START, 8, 8, 136),
@@ -74,8 +76,8 @@ DialogTemplate RangeLayout() {
   for (auto [id, text] : right) t.items.push_back(Text(text, id, 140, (y += 12) - 12, 190));
   t.items.push_back(Text("个人开户数:", IDC_STAT_PERSONAL, 140, 114, 120, false));
   t.items.push_back(Text("机构开户数:", IDC_STAT_INSTITUTIONAL, 140, 126, 120, false));
-  t.items.push_back(Placeholder(IDC_STAT_PIE_PLACEHOLDER, 4, 142, 170, 104));
-  t.items.push_back(Placeholder(IDC_STAT_WHEEL_PLACEHOLDER, 178, 142, 158, 104));
+  t.items.push_back(Placeholder(IDC_STAT_PIE_PLACEHOLDER, 4, 142, 194, 104));
+  t.items.push_back(Placeholder(IDC_STAT_WHEEL_PLACEHOLDER, 202, 142, 158, 104));
   return t;
 }
 

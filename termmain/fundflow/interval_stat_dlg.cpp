@@ -132,21 +132,21 @@ BOOL CIntervalStatDlg::OnInitDialog() {
     registered_ = true;
   }
   brush_.CreateSolidBrush(Colour(15));
-  // 455 and 464 write their buttons in the labels' colour, 466 in blue;
-  // all of them on the dialog's background.
-  const COLORREF face = PlainLayout() ? Colour(15) : ::GetSysColor(COLOR_BTNFACE);
+  // 455 and 464 write their buttons in the labels' colour on the dialog's
+  // background, 466 in blue on the standard face. 463 and 465 colour no
+  // button: theirs keep the standard face and ink, which stay legible on
+  // the dark background.
   const bool mainFund = m_lpszTemplateName == IDD_MAIN_FUND_STAT || m_lpszTemplateName == IDD_MAIN_FUND_MINUTE_STAT;
-  for (CRepeatButton& b : buttons_) {
-    if (!::IsWindow(b.m_hWnd)) continue;
-    COLORREF ink = 0;
-    const bool inked = mainFund || !PlainLayout();
-    if (mainFund) ink = Colour(25);
-    if (!PlainLayout()) ink = RGB(0, 0, 255);
-    for (BYTE state : {CButtonST::BTNST_COLOR_BK_IN, CButtonST::BTNST_COLOR_BK_OUT, CButtonST::BTNST_COLOR_BK_FOCUS})
-      b.SetColor(state, face, FALSE);
-    if (inked)
+  if (mainFund || !PlainLayout()) {
+    const COLORREF face = PlainLayout() ? Colour(15) : ::GetSysColor(COLOR_BTNFACE);
+    const COLORREF ink = mainFund ? Colour(25) : RGB(0, 0, 255);
+    for (CRepeatButton& b : buttons_) {
+      if (!::IsWindow(b.m_hWnd)) continue;
+      for (BYTE state : {CButtonST::BTNST_COLOR_BK_IN, CButtonST::BTNST_COLOR_BK_OUT, CButtonST::BTNST_COLOR_BK_FOCUS})
+        b.SetColor(state, face, FALSE);
       for (BYTE state : {CButtonST::BTNST_COLOR_FG_IN, CButtonST::BTNST_COLOR_FG_OUT, CButtonST::BTNST_COLOR_FG_FOCUS})
         b.SetColor(state, ink, FALSE);
+    }
   }
   Start();
   return TRUE;

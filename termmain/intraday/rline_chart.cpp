@@ -178,11 +178,13 @@ void CRlineMineChart::OnMineClick(int, int x, int y) {
       if (!m_pMineWnd) return;
     }
     m_pMineWnd->SelectMine(item.id);
-    const SIZE size = m_pMineWnd->CalcTipSize();
+    // The tip is made before it is measured: its size comes from its own
+    // context.
     CWnd* tip = m_pMineWnd->Window();
     if ((!tip || !::IsWindow(tip->m_hWnd)) && m_pParentWnd) m_pMineWnd->CreateTip(m_pParentWnd, 2001);
     tip = m_pMineWnd->Window();
     if (tip && ::IsWindow(tip->m_hWnd)) {
+      const SIZE size = m_pMineWnd->CalcTipSize();
       tip->MoveWindow(x, y, size.cx, size.cy, TRUE);
       tip->ShowWindow(SW_SHOW);
       tip->SetActiveWindow();

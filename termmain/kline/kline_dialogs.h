@@ -14,6 +14,8 @@
 #include "kline_records.h"
 
 class CKLineGraphBase;
+class CMineDialog;
+class CMineIndex;
 class CWnd;
 
 // One tick of a selection page.
@@ -85,6 +87,9 @@ struct KLineChartDialogs {
   // ("画线工具设置"), modal: they start from the value and set it on IDOK.
   std::function<INT_PTR(CWnd* parent, COLORREF& colour)> lineColour;
   std::function<INT_PTR(CWnd* parent, int& width)> thickLineWidth;
+  // The information-mine dialog ("信息地雷") over the index, on the item,
+  // created modeless with the parent; null for none.
+  std::function<CMineDialog*(CMineIndex* index, int item, CWnd* parent)> mineDialog;
 };
 
 // The functions in use; ResetKLineChartDialogs puts back the defaults.

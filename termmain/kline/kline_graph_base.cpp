@@ -12,6 +12,7 @@
 #include "kline_resources.h"
 #include "merge_packet.h"
 #include "series_objects.h"
+#include "sprite_records.h"
 #include "profile.h"
 #include "session_services.h"
 #include "stock_container.h"
@@ -245,6 +246,8 @@ BOOL CKLineGraphBase::SetStock(const CStockInfo* info) {
     s->SetStockInfo(info);
     s->SetDatabase(AfxGetDB());
   }
+  // No marker of the old stock stays over the new one's bars.
+  LoadMines();
   m_nSimBaseDate = -1;
 
   IStkReceiver* receiver = GetStkReceiver();
@@ -330,6 +333,8 @@ BOOL CKLineGraphBase::PrepareData(BOOL reload, BOOL request) {
   ForEachAdjusted(m_techParams, [shown](CTechnique& t) { t.SetKData(shown, 0); });
   m_kline.SetKData(shown, 0);
   m_pViewState->format3 = m_nKFormat == CKData::formatXDRdown;
+  // The markers follow the bars of every preparation and period.
+  LoadMines();
   DataChanged();
   return 1;
 }
@@ -473,7 +478,11 @@ int CKLineGraphBase::OnData(int kind, RcvDataPacket* packet) {
         const SWav2ZnData r = CopyRecord<SWav2ZnData>(bytes + size_t(i) * sizeof(SWav2ZnData));
         if (r.m_dwStockId != stkId) continue;
         m_stock.GetDataWav2ZnFenshi() = r;
-        if (!m_arrSprite.empty() && r.m_dwDate > m_arrSprite.back().m_dwDate) m_arrSprite.push_back(r);
+        // Today's record: a later day is appended, the same day replaced.
+        if (m_arrSprite.empty() || r.m_dwDate > m_arrSprite.back().m_dwDate)
+          m_arrSprite.push_back(r);
+        else if (r.m_dwDate == m_arrSprite.back().m_dwDate)
+          m_arrSprite.back() = r;
         mine = true;
       }
       if (mine) RepaintOwnerNow();
@@ -502,6 +511,33 @@ int CKLineGraphBase::OnData(int kind, RcvDataPacket* packet) {
       if (p.special) p.special->OnDataArrived(kind, packet);
   if (packet && packet->m_nRequestId != 0) m_mapRequests.erase(packet->m_nRequestId);
   return 0;
+}
+
+// ---- sprite records ----
+
+void CKLineGraphBase::LoadSpriteRecords() {
+  m_arrSprite.clear();
+  IStockObject* object = m_pContext->stock;
+  if (!object) return;
+  int count = 0;
+  const void* data = object->LoadData(DATAKIND_WAV2ZN_B, int(sizeof(SWav2ZnData)), &count);
+  if (!data || count <= 0) return;
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  m_arrSprite.reserve(size_t(count) + 1);
+  // Today's live record goes first, so that of two records of its date
+  // the sort keeps it rather than the stored one.
+  const SWav2ZnData& live = m_stock.GetDataWav2ZnFenshi();
+  if (live.m_dwDate != 0) m_arrSprite.push_back(live);
+  for (int i = 0; i < count; ++i) m_arrSprite.push_back(CopyRecord<SWav2ZnData>(bytes + size_t(i) * sizeof(SWav2ZnData)));
+  SortSpriteRecords(m_arrSprite);
+}
+
+void CKLineGraphBase::RequestSpriteHistory() {
+  INetAsyncRequest* net = GetNetRequest();
+  if (!net || !m_stock.GetStockInfo().IsValidStock()) return;
+  const int from = m_arrSprite.empty() ? 0 : int(m_arrSprite.back().m_dwDate);
+  const int to = int(AfxGetStockContainer().GetTradeDate());
+  RecordRequest(net->RequestData(m_stock.GetStockMarketCode(), DATAKIND_WAV2ZN_B, from, to, 1000000, 1, 1000000), 1);
 }
 
 void CKLineGraphBase::SubscribeData(ISubscriptionCollector* collector, int param) {

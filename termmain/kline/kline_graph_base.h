@@ -16,6 +16,7 @@
 #include "draw_line_list.h"
 #include "kline_info_source.h"
 #include "kline_records.h"
+#include "mine_index.h"
 #include "plugin_api.h"
 #include "sp_array.h"
 #include "stock.h"
@@ -24,6 +25,7 @@
 #include "tech_parameters.h"
 
 class CDC;
+class CMineWnd;
 class CWnd;
 class CTechIndicatorMap;
 class CKLineDayDialog;
@@ -79,6 +81,8 @@ class CKLineGraphBase : public IKLineGraph,
   virtual BOOL LoadMines();
   virtual int MineHitTest(int x, int y);
   virtual void LayoutMine(CDC* dc, int index, RECT* body);
+  // Each paint lays the markers out afresh: those scrolled away are gone.
+  virtual void ResetMineLayout() {}
   virtual int DrawExtTechPanes(CDC* dc, RECT* pane, CKData* kdata, CStock* stock, int first, int index,
                                double min, double max);
   virtual void DrawExtTechMain(CDC* dc, RECT* pane, CKData* kdata, CStock* stock, int first, int last,
@@ -275,8 +279,10 @@ class CKLineGraphBase : public IKLineGraph,
   void ShowSupplyDemandStat();
   const RECT& GetRubberRect() const { return m_rcRubber; }
   // Kind-36 records for the sprite shapes.
-  virtual void LoadSpriteRecords() {}
-  virtual void RequestSpriteHistory() {}
+  // The stock's stored records and today's live one, by date, one a date.
+  virtual void LoadSpriteRecords();
+  // Asks for the records from the last one held to the trade date.
+  virtual void RequestSpriteHistory();
 
   // ---- sprites ----
   BOOL FindSpriteRecord(unsigned date, SWav2ZnData* out) const;
@@ -513,9 +519,41 @@ class CKLineGraphBase : public IKLineGraph,
   KLinePaintCache* m_paint = nullptr;  // made by the first paint
 };
 
-// Adds the information-mine markers (their work is filled in with the
-// information-mine markers of the chart).
-class CKLineMineGraph : public CKLineGraphBase {};
+// Adds the information-mine markers: a "★" above each bar of a day with
+// items in the stock's mine index, and the list of that day's titles where
+// the mouse meets one.
+class CKLineMineGraph : public CKLineGraphBase {
+ public:
+  // One entry a bar: the newest item of its day (-1 for none) and where the
+  // last paint put the marker (empty for none).
+  struct MineItem {
+    int id = -1;
+    RECT rect{};
+    RECT anchor{};
+  };
+
+  CKLineMineGraph();
+  ~CKLineMineGraph() override;
+
+  // A pending item text goes to the mine dialog's caption (n non-zero).
+  int OnMineData(int n, RcvDataPacket* packet) override;
+  BOOL LoadMines() override;
+  // Non-zero when the point is on a marker: the list of its day is shown.
+  int MineHitTest(int x, int y) override;
+  void LayoutMine(CDC* dc, int index, RECT* body) override;
+  void ResetMineLayout() override;
+
+  const std::vector<MineItem>& GetMineItems() const { return m_arMineItems; }
+  const RECT& GetMinesRect() const { return m_rcMines; }
+  CMineIndex& GetMineIndex() { return m_mineIndex; }
+  CMineWnd* GetMineWnd() const { return m_mineWnd.get(); }
+
+ private:
+  std::unique_ptr<CMineWnd> m_mineWnd;
+  CMineIndex m_mineIndex;
+  std::vector<MineItem> m_arMineItems;
+  RECT m_rcMines;
+};
 
 // Adds the host of external indicators: the indexes of the outside
 // indicators (GetExtTechList) that the chart shows.

@@ -149,6 +149,7 @@ void CKLineGraphBase::OnMouseMove(UINT, int x, int y) {
     else
       ::SetCursor(::LoadCursor(nullptr, IDC_CROSS));
     const bool inBars = RectHolds(m_rcBars, x, y);
+    if (inPrice && MineHitTest(x, y)) return;
     if (inBars && inPrice) {
       if (LineAtCursor()) return;
       if (m_pViewState->armedTool != 0) {

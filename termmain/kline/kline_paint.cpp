@@ -48,6 +48,7 @@ void CKLineGraphBase::Paint(CDC* target) {
     cache.height = height;
   }
   cache.BeginPaint();
+  ResetMineLayout();
   CDC* dc = &cache.memDC;
   // The chart's own coordinates land in the bitmap.
   dc->SetWindowOrg(m_rcChart.left, m_rcChart.top);

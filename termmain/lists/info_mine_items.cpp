@@ -15,18 +15,6 @@ std::string MineDateText(uint32_t date) {
   return text;
 }
 
-std::string MineTitleText(const MineRecord& record) {
-  const std::string_view title = wp::FieldText(record.m_szTitle, kMineTitleSize);
-  // A field cut by its writer may end in the first byte of a character.
-  size_t whole = 0;
-  while (whole < title.size()) {
-    const size_t n = wp::IsLeadByte(uint8_t(title[whole])) ? 2 : 1;
-    if (whole + n > title.size()) break;
-    whole += n;
-  }
-  return wp::FromCodePage(title.substr(0, whole));
-}
-
 std::optional<std::string> MineBodyPath(const std::string& folder, const char* name) {
   const std::string_view raw = wp::FieldText(name, kMineFileNameSize);
   if (raw.empty()) return std::nullopt;

@@ -14,8 +14,6 @@
 bool IsListedMineDate(uint32_t date);
 // "2024年3月5日".
 std::string MineDateText(uint32_t date);
-// The title as UTF-8, cut to its field on a whole character.
-std::string MineTitleText(const MineRecord& record);
 
 // The path of a news file name under the folder: each component (either
 // separator) a plain name; nothing for an empty name, an empty, "." or ".."

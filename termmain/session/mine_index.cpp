@@ -9,6 +9,7 @@
 #include "paths.h"
 #include "profile_ini.h"
 #include "stock_info.h"
+#include "text_codec.h"
 
 namespace {
 
@@ -158,4 +159,16 @@ int CRlineMineIndex::CountSameMinute(int index) const {
     ++n;
   }
   return n;
+}
+
+std::string MineTitleText(const MineRecord& record) {
+  const std::string_view title = wp::FieldText(record.m_szTitle, kMineTitleSize);
+  // A field cut by its writer may end in the first byte of a character.
+  size_t whole = 0;
+  while (whole < title.size()) {
+    const size_t n = wp::IsLeadByte(uint8_t(title[whole])) ? 2 : 1;
+    if (whole + n > title.size()) break;
+    whole += n;
+  }
+  return wp::FromCodePage(title.substr(0, whole));
 }

@@ -12,6 +12,9 @@
 #include "mine_records.h"
 #include "win_types.h"
 
+// The title as UTF-8, cut to its field on a whole character.
+std::string MineTitleText(const MineRecord& record);
+
 // The "Mine" section, as the index objects use it: folders with "/" as
 // separator and a trailing one, the suffix beginning with ".".
 struct MineConfig {

@@ -88,3 +88,11 @@ bool ReadMineIndex(std::FILE* file, std::vector<MineRecord>& out) {
   out = std::move(records);
   return true;
 }
+
+std::vector<uint8_t> EncodeMineIndex(const std::vector<MineRecord>& records) {
+  const size_t count = std::min<size_t>(records.size(), 0xFFFF);
+  std::vector<uint8_t> index(kMineIndexHeaderSize + count * kMineRecordSize, 0);
+  quill::StoreU16LE(index.data() + kCountAt, uint16_t(count));
+  for (size_t i = 0; i < count; ++i) EncodeMineRecord(records[i], index.data() + kMineIndexHeaderSize + i * kMineRecordSize);
+  return index;
+}

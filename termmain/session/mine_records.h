@@ -45,3 +45,6 @@ void EncodeMineRecord(const MineRecord& record, uint8_t* bytes);
 // count says, or no memory for them. The records come sorted newest first:
 // by date, then by the second key, both descending.
 bool ReadMineIndex(std::FILE* file, std::vector<MineRecord>& out);
+// An index file's bytes: the header with the count (at most 65535 records,
+// the rest left out) and the records in their order.
+std::vector<uint8_t> EncodeMineIndex(const std::vector<MineRecord>& records);

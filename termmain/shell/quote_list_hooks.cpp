@@ -13,6 +13,7 @@
 #include "fund_flow_hooks.h"
 #include "graph_corner_page.h"
 #include "indicator_note_dlg.h"
+#include "info_mine_dlg.h"
 #include "kline_dialogs.h"
 #include "kline_graph_base.h"
 #include "kline_info_wnd.h"
@@ -21,6 +22,7 @@
 #include "intraday_services.h"
 #include "l1_componse_wnd.h"
 #include "main_frame.h"
+#include "mine_wnd.h"
 #include "ostrel_cyq_wnd.h"
 #include "popup_rline_dlg.h"
 #include "quick_search_dlg.h"
@@ -210,6 +212,42 @@ INT_PTR RunVolumeSheet(CWnd* parent, const std::string&, int& measure) {
   return result;
 }
 
+// The information-mine dialog that a chart's marker list opens.
+class CMineDialogOfList : public CMineDialog {
+ public:
+  CMineDialogOfList(CMineIndex* index, int item) : dlg_(index, item, nullptr) {}
+  CWnd* Window() override { return &dlg_; }
+  void SelectItem(int index) override { dlg_.SelectItem(index); }
+  BOOL Create(CWnd* parent) { return dlg_.Create(CInfoMineDlg::IDD, parent); }
+
+ private:
+  CInfoMineDlg dlg_;
+};
+
+CMineDialog* MakeMineDialog(CMineIndex* index, int item, CWnd* parent) {
+  auto* dialog = new (std::nothrow) CMineDialogOfList(index, item);
+  if (dialog && !dialog->Create(parent)) {
+    delete dialog;
+    return nullptr;
+  }
+  return dialog;
+}
+
+// The intraday chart's marker list: the K-line chart's list over the
+// index of minutes.
+class CIntradayMineTip : public IMineTipWnd {
+ public:
+  explicit CIntradayMineTip(CRlineMineIndex* index) : wnd_(index) {}
+  void SelectMine(int item) override { wnd_.SelectMine(item); }
+  SIZE CalcTipSize() override { return wnd_.CalcTipSize(); }
+  void SetTipText(const char* text) override { wnd_.SetTipText(text); }
+  CWnd* Window() override { return &wnd_; }
+  BOOL CreateTip(CWnd* parent, UINT id) override { return wnd_.CreateChild(RECT{0, 0, 1, 1}, parent, id, TRUE); }
+
+ private:
+  CMineWnd wnd_;
+};
+
 // The K-line chart's sheets, the parameter tree and the notes.
 void FillKLineChartDialogs(bool install) {
   KLineChartDialogs& d = KLineDialogs();
@@ -223,8 +261,10 @@ void FillKLineChartDialogs(bool install) {
     d.intervalStat = nullptr;
     d.lineColour = nullptr;
     d.thickLineWidth = nullptr;
+    d.mineDialog = nullptr;
     return;
   }
+  d.mineDialog = &MakeMineDialog;
   d.techSelectSheet = &RunTechSelectSheet;
   d.klineSettingsSheet = &RunKLineSettingsSheet;
   d.volumeSheet = &RunVolumeSheet;
@@ -376,6 +416,7 @@ void InstallIntradayServices(bool install) {
   };
   s.selectIndicators = &SelectIntradayIndicators;
   s.makePopupChart = &MakePopupChart;
+  s.makeMineTip = [](CRlineMineIndex* index) -> IMineTipWnd* { return new (std::nothrow) CIntradayMineTip(index); };
   s.showKLineView = []() -> BOOL {
     ShowViewAndFocus(RUNTIME_CLASS(CGraphView));
     CStaticDoc* doc = GetStaticDoc();

@@ -110,11 +110,7 @@ WriteResult WriteMineFiles(const market::CMarket& market, const MineFolders& fol
     }
     if (items.empty()) continue;
     if (items.size() > 0xFFFF) items.resize(0xFFFF);
-    std::vector<uint8_t> index(kMineIndexHeaderSize + items.size() * kMineRecordSize, 0);
-    index[14] = uint8_t(items.size() & 0xFF);
-    index[15] = uint8_t(items.size() >> 8);
-    for (size_t i = 0; i < items.size(); ++i)
-      EncodeMineRecord(items[i], index.data() + kMineIndexHeaderSize + i * kMineRecordSize);
+    const std::vector<uint8_t> index = EncodeMineIndex(items);
     const std::string& folder = shanghai ? folders.shanghai : folders.shenzhen;
     if (!WriteFile(folder + bodyName, std::vector<uint8_t>(bodies.begin(), bodies.end())) ||
         !WriteFile(folder + key + ".hid", index)) {

@@ -31,7 +31,7 @@ constexpr int kMaxIntradayDays = 30;
 constexpr uint32_t kEndOfDay = 235959;
 
 const std::vector<uint8_t> kExchangeSets = {11, 12, 13, 18, 19, 20, 21, 22, 23, 24, 25, 27, 35, 36, 37, 38,
-                                            74, 82, 83, 90, 94, 103, 104, 125, 128, 129, 130, 131, 132, 133, 134};
+                                            74, 82, 83, 90, 94, 103, 104, 109, 110, 125, 128, 129, 130, 131, 132, 133, 134};
 const std::vector<uint8_t> kBoardSets = {11, 12, 13, 18, 19, 27, 82, 83, 90, 94, 103, 104, 129, 131, 132};
 const std::vector<uint8_t> kMarketWideSets = {kSimuKlineSet};
 
@@ -161,6 +161,46 @@ GzPriceRecord ValuationRecord(const Security& s, uint32_t date, double mean) {
   r.m_nPrice1 = Raw(s, int32_t(std::lround(mean * 1.3)));
   r.m_nPrice2 = Raw(s, int32_t(std::lround(mean * 0.75)));
   return r;
+}
+
+// The sprite signals of each day (Wav_2ZN): for the three shapes (波段,
+// 中线, 价值) a state from the close against a mean of 10, 30 and 60 days
+// (4 above it and rising, 5 above it and falling, 6 below it and rising, 7
+// below it and falling; 4 and 5 are the signals), in bits 5-9, 10-14 and
+// 15-19 of the bit field, and in bits 20-22 the days the short signal has
+// held (at most 7). The means run from the listing, so a day's record is
+// the same whichever range asks for it; the first price is the close, the
+// next three the means.
+std::vector<Wav2ZnRecord> SpriteRecords(const Security& s, const std::vector<DailyBar>& bars) {
+  static constexpr double kLengths[3] = {10, 30, 60};
+  std::vector<Wav2ZnRecord> out;
+  out.reserve(bars.size());
+  double means[3] = {0, 0, 0};
+  int held = 0;
+  bool wasSignal = false;
+  for (size_t i = 0; i < bars.size(); ++i) {
+    const DailyBar& b = bars[i];
+    const bool rising = i == 0 || b.close >= bars[i - 1].close;
+    auto r = Zeroed<Wav2ZnRecord>();
+    r.m_header = HeaderOf(s, uint32_t(b.date), 0);
+    uint32_t bits = 0;
+    for (int k = 0; k < 3; ++k) {
+      means[k] = i == 0 ? b.close : means[k] + (b.close - means[k]) * 2 / (kLengths[k] + 1);
+      const bool above = b.close >= means[k];
+      const uint32_t state = above ? (rising ? 4 : 5) : (rising ? 6 : 7);
+      bits |= state << (5 + 5 * k);
+      r.m_nPrices[k + 1] = Raw(s, int32_t(std::lround(means[k])));
+      if (k == 0) {
+        const bool signal = above;
+        held = signal == wasSignal ? std::min(held + 1, 7) : 0;
+        wasSignal = signal;
+      }
+    }
+    r.m_dwBits = bits | uint32_t(held) << 20;
+    r.m_nPrices[0] = Raw(s, b.close);
+    out.push_back(r);
+  }
+  return out;
 }
 
 QuillForecastRecord ForecastRecord(const Security& s, uint32_t date, uint32_t time, const market::FundFlow& f,
@@ -294,7 +334,8 @@ bool CDataSets::HasList(uint8_t dynId) {
 bool CDataSets::HasPush(uint8_t dynId) {
   switch (dynId) {
     case 13: case 18: case 19: case 20: case 21: case 22: case 24: case 25: case 27:
-    case 35: case 36: case 37: case 38: case 74: case 82: case 83: case 103: case 128: case 130: case 131:
+    case 35: case 36: case 37: case 38: case 74: case 82: case 83: case 103: case 109: case 128: case 130:
+    case 131:
       return true;
     default:
       return false;
@@ -334,6 +375,17 @@ bool CDataSets::List(const SeriesQuery& q, int second, SeriesRecords& out) const
     }
     KeepCount(means, q.count);
     for (const auto& [date, m] : means) Put(out.bytes, ValuationRecord(*s, uint32_t(date), m));
+    return true;
+  }
+
+  if (dyn == 110) {
+    std::vector<DailyBar> all = market_.Days(*s, 0, span.toDate);
+    if (span.toDate >= open)
+      if (auto today = market_.Today(*s, second)) all.push_back(*today);
+    std::vector<Wav2ZnRecord> records = SpriteRecords(*s, all);
+    std::erase_if(records, [&](const Wav2ZnRecord& r) { return int(r.m_header.m_dwDate) < span.fromDate; });
+    KeepCount(records, q.count);
+    for (const Wav2ZnRecord& r : records) Put(out.bytes, r);
     return true;
   }
 
@@ -396,8 +448,9 @@ bool CDataSets::List(const SeriesQuery& q, int second, SeriesRecords& out) const
   // Sets of one record: the state at the query's end (now for the open day);
   // a past day asked for whole (the form of a request by id, a replay)
   // gives the day's states.
-  if (dyn == 18 || dyn == 19 || dyn == 82 || dyn == 83 || dyn == 21 || dyn == 22 || dyn == 37 || dyn == 38) {
-    if (IsWholeDay(q) && int(q.fromDate) < open) {
+  if (dyn == 18 || dyn == 19 || dyn == 82 || dyn == 83 || dyn == 21 || dyn == 22 || dyn == 37 || dyn == 38 ||
+      dyn == 109) {
+    if (IsWholeDay(q) && int(q.fromDate) < open && dyn != 109) {
       ListWholeDay(q.dynId, *s, int(q.fromDate), out);
       return true;
     }
@@ -714,6 +767,20 @@ bool CDataSets::PushAt(uint8_t dynId, const Security& s, int date, int second, i
         }
       });
       return any;
+    }
+    case 109: {
+      // The day's record as it stands at the second: the history's means
+      // with the day's last price for its close.
+      if (n.trades == 0) return false;
+      std::vector<DailyBar> all = market_.Days(s, 0, date);
+      std::erase_if(all, [&](const DailyBar& b) { return b.date >= date; });
+      DailyBar today = path->bar;
+      today.close = n.last;
+      all.push_back(today);
+      Wav2ZnRecord r = SpriteRecords(s, all).back();
+      r.m_header.m_dwTime = time;
+      Put(record, r);
+      return true;
     }
     case 74: {
       EachMinuteTrans(s, *path, second, [&](int m, const WavTransRecord& r) {

@@ -5,10 +5,11 @@
 //              [--server HOST:PORT:NAME[:ID[:ABILITY]]]... [--person-id N]
 //              [--notice N]... [--message TEXT]... [--refusal TEXT]
 //              [--error-form length|code] [--refusal-code N]
-//              [--write-chunk BYTES]
+//              [--write-chunk BYTES] [--user-text TEXT]
+//              [--refuse-password-change CODE]
 //
 // Outcomes: signature (default), wrong-password, temporary-password,
-// refusal, bad-digest-first, bad-digest-second, out-of-sequence,
+// refusal, bad-digest-first, bad-digest-second, out-of-sequence, unkeyed-reply,
 // bad-length, empty-parts, close. Under temporary-password an account
 // signs on only to change its password; once changed, it signs on as usual.
 //
@@ -20,7 +21,10 @@
 // --error-form code answers refusals as the updater reads them: a refusal
 // code (7 for a wrong password, 25 for a temporary one, --refusal-code for
 // the refusal outcome) before the text. A server's id and ability are
-// written into its record for the updater.
+// written into its record for the updater, and --user-text into the
+// signature beside the person id. A renewal (the updater's 1700 with the
+// old sign data) is answered like a sign-on. --refuse-password-change
+// refuses every password change with that code and the refusal text.
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -48,6 +52,7 @@ bool ParseOutcome(const std::string& name, signcentre::Outcome& out) {
       {"bad-digest-first", signcentre::Outcome::kBadDigestFirst},
       {"bad-digest-second", signcentre::Outcome::kBadDigestSecond},
       {"out-of-sequence", signcentre::Outcome::kOutOfSequence},
+      {"unkeyed-reply", signcentre::Outcome::kUnkeyedReply},
       {"bad-length", signcentre::Outcome::kBadLength},
       {"empty-parts", signcentre::Outcome::kEmptyParts},
       {"close", signcentre::Outcome::kClose},
@@ -112,6 +117,9 @@ int main(int argc, char** argv) {
     if (f.size() > 4) r.ability = uint16_t(std::strtoul(f[4].c_str(), nullptr, 10));
     script.signature.servers.push_back(r);
   }
+  script.signature.userText = ToGbk(tools::Option(argc, argv, "--user-text"));
+  script.passwordChangeRefusal =
+      uint16_t(std::strtoul(tools::Option(argc, argv, "--refuse-password-change", "0").c_str(), nullptr, 10));
   script.signature.personId = uint32_t(std::strtoul(tools::Option(argc, argv, "--person-id", "10001").c_str(), nullptr, 10));
   // The server clock in China Standard Time.
   time_t now = time(nullptr) + 8 * 3600;

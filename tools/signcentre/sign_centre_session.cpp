@@ -38,6 +38,8 @@ Bytes CSignCentreSession::OnBytes(const uint8_t* data, size_t n) {
 void CSignCentreSession::OnRequest(const sign::Header& h, const Bytes& message, Bytes& out) {
   if (state_ == State::kAwaitSignOn && h.type == sign::kSignOnRequest)
     OnSignOn(message, out);
+  else if (state_ == State::kAwaitSignOn && h.type == sign::kRenewalRequest)
+    OnRenewal(message, out);
   else if (state_ == State::kAwaitSecond &&
            (h.type == sign::kApplyRequest || h.type == sign::kPasswordRequest))
     OnSecond(h, message, out);
@@ -123,13 +125,40 @@ void CSignCentreSession::OnSignOn(const Bytes& message, Bytes& out) {
     default:
       break;
   }
+  Grant(out);
+}
+
+// Sign data this centre could have issued, presented again: answered with
+// a fresh signature in the form the mode value asks for.
+void CSignCentreSession::OnRenewal(const Bytes& message, Bytes& out) {
+  sign::RenewalFields r;
+  if (!sign::OpenRenewalRequest(message, r) ||
+      !sign::ReadSignatureBlock(r.oldBlock.data(), r.oldBlock.size()).consistent) {
+    Refuse("请求校验错误", 15, out);
+    return;
+  }
+  signOn_ = {};
+  signOn_.modeValue = r.modeValue;
+  signOn_.hhmmss = r.hhmmss;
+  signOn_.yyyymmdd = r.yyyymmdd;
+  signOn_.serviceId = r.serviceId;
+  std::memcpy(signOn_.randomKey, r.randomKey, sizeof r.randomKey);
+  if (script_.onRenewal) script_.onRenewal(r.oldBlock);
+  if (script_.outcome == Outcome::kRefusal) {
+    Refuse(script_.refusalText, script_.refusalCode, out);
+    return;
+  }
+  Grant(out);
+}
+
+void CSignCentreSession::Grant(Bytes& out) {
   Bytes first;
   sign::BuildSignatureBlock(script_.signature, first, trailer_);
   if (script_.outcome == Outcome::kEmptyParts) first = trailer_ = Bytes(4, 0);
   sign::ReplyOptions o;
   o.spoilDigest = script_.outcome == Outcome::kBadDigestFirst;
   AppendNotices(out);
-  if (signOn_.modeValue != 0) {
+  if (signOn_.modeValue != 0 && script_.outcome != Outcome::kUnkeyedReply) {
     std::random_device random;
     for (uint8_t& b : newKey_) b = uint8_t(random());
     if (script_.onKeyIssued) script_.onKeyIssued(Bytes(newKey_, newKey_ + sizeof newKey_));
@@ -147,6 +176,10 @@ void CSignCentreSession::OnSecond(const sign::Header& h, const Bytes& message, B
                                             : sign::OpenApply(message, signOn_.randomKey);
   if (!fine) {
     Refuse("请求校验错误", 15, out);
+    return;
+  }
+  if (h.type == sign::kPasswordRequest && script_.passwordChangeRefusal) {
+    Refuse(script_.refusalText, script_.passwordChangeRefusal, out);
     return;
   }
   if (h.type == sign::kPasswordRequest) {

@@ -26,6 +26,7 @@ enum class Outcome {
   kBadDigestFirst,     // 1101 whose digest does not match its body
   kBadDigestSecond,    // 1301 whose digest does not match
   kOutOfSequence,      // 1102 in place of 1101
+  kUnkeyedReply,       // 1101 also to a keyed sign-on (nonzero mode value)
   kBadLength,          // a header that announces 24 bytes
   kEmptyParts,         // 1101 and 1301 whose parts each state a length of 0
   kClose,              // closes without a reply
@@ -74,6 +75,12 @@ struct Script {
   // Told of the fresh key of each keyed exchange (a sign-on with a nonzero
   // mode value is answered with 1102, and its 1201 must carry that key).
   std::function<void(const Bytes& key)> onKeyIssued;
+  // A renewal (1700, sealed with the old sign data it carries) is answered
+  // like a sign-on; told of the old sign data of each one.
+  std::function<void(const Bytes& oldSignData)> onRenewal;
+  // Nonzero: a password change (1251) is refused with this code and the
+  // refusal text.
+  uint16_t passwordChangeRefusal = 0;
 };
 
 class CSignCentreSession {
@@ -96,6 +103,8 @@ class CSignCentreSession {
   void SetState(State s) { state_ = s; }
   void OnRequest(const sign::Header& h, const Bytes& message, Bytes& out);
   void OnSignOn(const Bytes& message, Bytes& out);
+  void OnRenewal(const Bytes& message, Bytes& out);
+  void Grant(Bytes& out);
   void OnSecond(const sign::Header& h, const Bytes& message, Bytes& out);
   void Refuse(const std::string& text, uint16_t code, Bytes& out);
   bool Open(const Bytes& message, const std::string& password);

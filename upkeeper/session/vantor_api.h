@@ -138,6 +138,83 @@ struct IVantorClient {
   ~IVantorClient() = default;
 };
 
+// Optional extensions of the client, asked for at each sign-in.
+// IVantorSignObserver (0x4022): the second half of a double sign-in and
+// every valid sign data. Its slots 1 to 9 are not called by the library.
+struct IVantorSignObserver {
+  virtual void* QueryInterface(int id) = 0;
+  virtual void Reserved1() {}
+  virtual void Reserved2() {}
+  virtual void Reserved3() {}
+  virtual void Reserved4() {}
+  virtual void Reserved5() {}
+  virtual void Reserved6() {}
+  virtual void Reserved7() {}
+  virtual void Reserved8() {}
+  virtual void Reserved9() {}
+  // The sign centre of the renewal: nonzero with a host (code-page text).
+  virtual int GetResignData(char host[256], int* port) = 0;
+  // user: code-page text of the sign data; resigned: the second half's.
+  virtual void OnSignRecord(const char* user, uint32_t userNumber, int resigned) = 0;
+
+ protected:
+  ~IVantorSignObserver() = default;
+};
+
+// IVantorServerChooser (0x40023): which server of the sign data to connect
+// to, and the two texts of sign data built from a sign-centre list. Both
+// run under the library's lock and must not call back into it.
+struct IVantorServerChooser {
+  virtual void* QueryInterface(int id) = 0;
+  // records: count records of 65 bytes; an index outside them means the
+  // first.
+  virtual int ChooseSignedServer(int count, const uint8_t* records) = 0;
+  virtual void GetLocalSignText(char text1[256], char text2[256]) = 0;
+
+ protected:
+  ~IVantorServerChooser() = default;
+};
+
+// The sign-centre client that IVantorLibrary::CreateSignClient hands out.
+// Result kinds: 0 sign data, 1 a failure text (UTF-8, NUL included in the
+// length), 2 the sign centre's error body. value is 1 when the text came
+// from a start that failed at once.
+struct IVantorSignSink {
+  virtual void* QueryInterface(int id) = 0;
+  // data is the library's and lives only during the call.
+  virtual void OnSignResult(int kind, int value, void* cookie, const uint8_t* data, int length, void* client) = 0;
+
+ protected:
+  ~IVantorSignSink() = default;
+};
+
+// The result of SignWithLoginInfo: the receiver owns data (free it with
+// IVantorSession::FreeBuffer).
+using VantorSignResultCallback = void (*)(int kind, void* cookie, uint8_t* data, int length, void* socket);
+using VantorSignKeyCallback = void (*)(const uint8_t key[32], void* cookie);
+
+struct IVantorSignClient {
+  virtual void* QueryInterface(int id) = 0;
+  // Signs for the service with the log-in data of the library's client;
+  // 0 when the result will reach the sink, else the start's error (also
+  // posted to the sink as a failure).
+  virtual int Sign(uint32_t service, IVantorSignSink* sink, void* cookie) = 0;
+  // Closes the connection and deletes the client.
+  virtual void Release() = 0;
+  // 1 the normal exchange, 2 the alternative one, else the library's
+  // default (IVantorLibrary::SetSignMode).
+  virtual void SetSignMode(int mode) = 0;
+  // With log-in data the caller gives: the normal or, with a nonzero mode
+  // value (and then the key and keyCallback), the keyed exchange.
+  virtual int SignWithLoginInfo(const SignCenterAddress* addresses, int count, const char* user, int loginType,
+                                uint32_t service, void* cookie, const char* password, int passwordLength,
+                                HWND ownerWindow, VantorSignResultCallback resultCallback, uint16_t modeValue,
+                                const uint8_t* suppliedKey32, VantorSignKeyCallback keyCallback) = 0;
+
+ protected:
+  ~IVantorSignClient() = default;
+};
+
 struct IVantorSession {
   virtual void* QueryInterface(int id) = 0;
   virtual int OpenSession(uint32_t service, uint32_t param, uint32_t* sessionId, int logonTimeoutSeconds, HWND window,
@@ -206,6 +283,8 @@ struct IVantorLibrary {
   virtual int ChangePassword(const char* host, int port, const char* user, int loginType, const char* password,
                              const char* newPassword, HWND window) = 0;
   virtual void SetSessionFlagDefault(int flag) = 0;
+  // An IVantorSignClient, released by the caller. Its connection runs on
+  // the calling thread, whose message loop brings its results.
   virtual void* CreateSignClient() = 0;
   virtual void LoadSignCenterList(const char* path) = 0;
   virtual int IsSignCenterListLoaded() = 0;

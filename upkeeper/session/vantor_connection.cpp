@@ -156,32 +156,33 @@ bool CVantorConnection::OnLoginFragment(Bytes& fragment) {
 bool CVantorConnection::Redirect(const LoginAnswer& a) {
   // Closed without the close notice: the link ends when this returns.
   link::CProxySocket::Close();
-  if (!manager_.LinkInUse(linkId)) return false;
   const int n = int(a.servers.size());
+  // The client and the sign cache see them as 80-byte records.
+  std::vector<ServerListRecord> records(a.servers.size());
+  for (size_t i = 0; i < records.size(); ++i) {
+    const ServerEntry& e = a.servers[i];
+    uint8_t* r = records[i].bytes;
+    std::memset(r, 0, sizeof records[i].bytes);
+    StoreU32LE(r, e.first);
+    std::memcpy(r + 4, e.name.data(), std::min<size_t>(e.name.size(), 49));
+    std::memcpy(r + 54, e.address.data(), std::min<size_t>(e.address.size(), 15));
+    StoreU32LE(r + 72, e.port);
+    StoreU32LE(r + 76, e.last);
+  }
+  {
+    std::lock_guard lock(manager_.Lock());
+    manager_.WriteCachedServers(service, records, a.serviceName);
+  }
+  // A link no session uses (an extra link) only refreshes the cache.
+  if (!manager_.LinkInUse(linkId)) return false;
   auto address = [&](int i) { return a.servers[size_t(i)].address; };
-  int index = n == 1 ? 0 : -1;
-  // A server that another logged-in link of a wanted service already uses.
-  for (size_t k = 0; index < 0 && k < services.size(); ++k)
-    for (CVantorConnection* other : manager_.Links()) {
-      if (index >= 0) break;
-      if (other == this || !other->loggedIn() || other->service != services[k]) continue;
-      for (int i = 0; i < n && index < 0; ++i)
-        if (wp::ToCodePage(other->host, CP_GBK) == address(i)) index = i;
-    }
+  std::vector<std::string> addresses;
+  for (const ServerEntry& e : a.servers) addresses.push_back(e.address);
+  // One entry, or a server that another logged-in link of a wanted service
+  // already uses.
+  int index = n == 1 ? 0 : manager_.EntryInUse(addresses, services, this);
   if (index < 0) {
     IVantorClient* client = manager_.Client();
-    // The client sees them as 80-byte records.
-    std::vector<ServerListRecord> records(a.servers.size());
-    for (size_t i = 0; i < records.size(); ++i) {
-      const ServerEntry& e = a.servers[i];
-      uint8_t* r = records[i].bytes;
-      std::memset(r, 0, sizeof records[i].bytes);
-      StoreU32LE(r, e.first);
-      std::memcpy(r + 4, e.name.data(), std::min<size_t>(e.name.size(), 49));
-      std::memcpy(r + 54, e.address.data(), std::min<size_t>(e.address.size(), 15));
-      StoreU32LE(r + 72, e.port);
-      StoreU32LE(r + 76, e.last);
-    }
     int chosen = -1;
     std::string name = a.serviceName;
     if (client && client->SelectServer(service, name.c_str(), n, records.data(), &chosen) && chosen >= 0 &&

@@ -15,6 +15,7 @@
 #include "vantor_login.h"
 #include "vantor_packet_socket.h"
 #include "vantor_packing.h"
+#include "vantor_sign_client.h"
 #include "vantor_signer.h"
 #include "vantor_thread.h"
 #include "win_thread.h"
@@ -303,8 +304,19 @@ Bytes CVantorSessionManager::BuildLocalSignData(uint32_t service) {
   std::vector<SignServerBytes> servers;
   for (const SignCenterService& e : signCenterList_)
     if (e.service == service) servers = e.servers;
-  return quill::vantor::BuildLocalSignData(service, servers, "", "", uint32_t(wp::MarketHms()),
+  // The client may give the two texts; both are empty otherwise.
+  char text1[256] = {}, text2[256] = {};
+  if (IVantorServerChooser* chooser = Chooser()) chooser->GetLocalSignText(text1, text2);
+  text1[255] = text2[255] = 0;
+  return quill::vantor::BuildLocalSignData(service, servers, text1, text2, uint32_t(wp::MarketHms()),
                                            uint32_t(wp::MarketDate()));
+}
+
+void CVantorSessionManager::WriteCachedServers(uint32_t service, const std::vector<ServerListRecord>& records,
+                                               const std::string& name) {
+  std::vector<std::array<uint8_t, kServerRecordSize>> copies(records.size());
+  for (size_t i = 0; i < records.size(); ++i) std::memcpy(copies[i].data(), records[i].bytes, kServerRecordSize);
+  signCache_.WriteServers(service, copies, name, wp::CurrentClock().UnixSeconds());
 }
 
 int CVantorSessionManager::IsSignCenterListLoaded() {
@@ -1146,7 +1158,7 @@ IVantorLibrary* GetVantorLibrary() {
       return m.ChangePassword(host, port, user, loginType, password, newPassword, window);
     }
     void SetSessionFlagDefault(int flag) override { m.SetSessionFlagDefault(flag); }
-    void* CreateSignClient() override { return nullptr; }
+    void* CreateSignClient() override { return static_cast<IVantorSignClient*>(new quill::vantor::CVantorSignClient(m)); }
     void LoadSignCenterList(const char* path) override { m.LoadSignCenterList(path); }
     int IsSignCenterListLoaded() override { return m.IsSignCenterListLoaded(); }
     int SetSignMode(int mode) override { return m.SetSignMode(mode); }

@@ -58,6 +58,7 @@ struct SessionRecord {
   int signStarted = 0;
   int doubleSign = 0;
   int secondSign = 0;
+  Bytes kept;  // the first half's sign data of a double sign-in
   int logonTimeout = 0;
   Owner owner;
   int notifyOnClose = 0;
@@ -223,6 +224,13 @@ class CVantorSessionManager : public IVantorSession, public IVantorEventSink {
   void ForgetRequest(uint32_t id);
   uint32_t NextLinkId() { return ++linkCounter_; }
   IVantorClient* Client() const { return client_; }
+  // The client's optional extensions (null when it answers none).
+  IVantorSignObserver* Observer() const;
+  IVantorServerChooser* Chooser() const;
+  int SignModeDefault() const { return signModeDefault_; }
+  bool SignListLoaded() const { return signCenterListLoaded_; }
+  // The server list a link was offered, for the sign cache.
+  void WriteCachedServers(uint32_t service, const std::vector<ServerListRecord>& records, const std::string& name);
   HWND OwnerWindow() const { return ownerWindow_; }
   void ClientParams(int& first, int& second) const;
 
@@ -271,7 +279,15 @@ class CVantorSessionManager : public IVantorSession, public IVantorEventSink {
   void SignInDone(int answer, SessionRecord& s);
   void CompleteNormal(SessionRecord& s, Bytes data, bool fromCache, const CVantorSessionSigner* signer = nullptr);
   void CompleteSignOnly(SessionRecord& s, Bytes data, const CVantorSessionSigner& signer);
+  void TellObserver(const SessionRecord& s, const Bytes& data);
   void AttachNewLink(SessionRecord& s, Bytes data, const struct SignServer& chosen, bool fromCache);
+  bool ChooseCachedServer(uint32_t sessionId, CVantorConnection& link, const CachedServers& cached);
+
+ public:
+  int EntryInUse(const std::vector<std::string>& addresses, const std::vector<uint32_t>& wanted,
+                 const CVantorConnection* except);
+
+ private:
   void FreeAll();
   void PasswordChanged(HWND window, int kind, const Bytes& data);
   void ReapPasswordChanges();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "byte_io.h"
 #include "clock.h"
 #include "messages.h"
 #include "random_source.h"
@@ -25,6 +26,12 @@ UINT NotifyMessage() {
 UINT MessageMessage() {
   static const UINT id = RegisterWindowMessage(kSignServerTextMessage);
   return id;
+}
+
+// A keyed exchange needs its key and the callback for the new one; the
+// others take neither.
+bool KeyPairFits(uint16_t modeValue, const uint8_t* key, const std::function<void(const uint8_t*)>& callback) {
+  return modeValue != 0 ? key && callback : !key && !callback;
 }
 
 }  // namespace
@@ -97,7 +104,7 @@ int CVantorSignSocket::StartSign(const std::vector<SignCentre>& addresses, const
   r.serviceId = service;
   r.cipherKey = password;
   r.modeValue = modeValue;
-  if (user.empty() || loginType == 99) r.serviceId = 0;
+  if (user.empty() || loginType == 99 || !KeyPairFits(modeValue, suppliedKey, keyCallback)) r.serviceId = 0;
   int answer = Start(addresses, std::move(r), ownerWindow, proxy, std::move(callback));
   modeValue_ = modeValue;
   if (suppliedKey) std::memcpy(suppliedKey_, suppliedKey, sizeof suppliedKey_);
@@ -121,6 +128,26 @@ int CVantorSignSocket::StartAlternativeSign(const std::vector<SignCentre>& addre
   if (!usable || user.empty() || loginType == 99) r.serviceId = 0;
   int answer = Start(addresses, std::move(r), ownerWindow, proxy, std::move(callback));
   modeValue_ = kAlternativeMode;
+  if (suppliedKey) std::memcpy(suppliedKey_, suppliedKey, sizeof suppliedKey_);
+  keyCallback_ = std::move(keyCallback);
+  return answer;
+}
+
+int CVantorSignSocket::StartRenewal(const std::string& host, int port, const Bytes& signData, uint32_t service,
+                                    HWND ownerWindow, const ProxyInfo& proxy, SignResultCallback callback,
+                                    uint16_t modeValue, const uint8_t* suppliedKey,
+                                    std::function<void(const uint8_t* key)> keyCallback) {
+  sign::CSignExchange::Request r;
+  r.serviceId = service;
+  r.modeValue = modeValue;
+  r.renewalBlock = signData;
+  // Sign data whose length is not its two parts' own is no use as a key.
+  uint64_t h = signData.size() >= 4 ? LoadU32LE(signData.data()) : 0;
+  uint32_t t = 0;
+  bool whole = h >= 4 && ReadU32LE(signData.data(), signData.size(), size_t(h), t) && h + t == signData.size();
+  if (!whole || host.empty() || !KeyPairFits(modeValue, suppliedKey, keyCallback)) r.serviceId = 0;
+  int answer = Start({{host, port}}, std::move(r), ownerWindow, proxy, std::move(callback));
+  modeValue_ = modeValue;
   if (suppliedKey) std::memcpy(suppliedKey_, suppliedKey, sizeof suppliedKey_);
   keyCallback_ = std::move(keyCallback);
   return answer;
@@ -150,7 +177,8 @@ int CVantorSignSocket::Start(const std::vector<SignCentre>& addresses, sign::CSi
   modeValue_ = 0;
   std::memset(suppliedKey_, 0, sizeof suppliedKey_);
   keyCallback_ = nullptr;
-  if (!callback || addresses.empty() || request.serviceId == 0 || !ownerWindow) return 1;
+  // A password change may go without an owner window for notices.
+  if (!callback || addresses.empty() || request.serviceId == 0 || (!ownerWindow && !request.passwordChange)) return 1;
   addresses_ = addresses;
   owner_ = ownerWindow;
   proxy_ = proxy;

@@ -38,6 +38,8 @@ class CVantorSignSocket : public link::CProxySocket, private sign::ISignExchange
   // attempt. The proxy record is copied.
   // A nonzero mode value makes it the keyed exchange: the supplied key is
   // the session key, and the new key of the answer goes to keyCallback.
+  // The key and its callback come together with a nonzero mode value and
+  // never without one.
   int StartSign(const std::vector<SignCentre>& addresses, const std::string& user, int loginType,
                 uint32_t service, const Bytes& password, HWND ownerWindow, const ProxyInfo& proxy,
                 SignResultCallback callback, uint16_t modeValue = 0, const uint8_t* suppliedKey = nullptr,
@@ -54,6 +56,12 @@ class CVantorSignSocket : public link::CProxySocket, private sign::ISignExchange
   int StartChangePassword(const std::string& host, int port, const std::string& user, int loginType,
                           const Bytes& password, const Bytes& newPassword, HWND ownerWindow, const ProxyInfo& proxy,
                           SignResultCallback callback);
+  // The renewal (the second half of a double sign-in): one sign centre,
+  // opened with 1700 and the old sign data, whose length must be its two
+  // parts' own; a mode value asks for the keyed answer as in StartSign.
+  int StartRenewal(const std::string& host, int port, const Bytes& signData, uint32_t service, HWND ownerWindow,
+                   const ProxyInfo& proxy, SignResultCallback callback, uint16_t modeValue = 0,
+                   const uint8_t* suppliedKey = nullptr, std::function<void(const uint8_t* key)> keyCallback = {});
   // An answer made without a sign centre (from the sign-centre list): it
   // reaches the callback from a posted message of the thread that owns
   // this socket, never from inside the call.

@@ -164,7 +164,10 @@ void CVantorSessionManager::StartNextSignIn() {
   if (signer_ || !client_) return;
   SessionRecord* s = nullptr;
   for (auto& [id, candidate] : sessions_) {
-    if (!candidate.signStarted && candidate.retryCountdown == 0) {
+    // A double sign-in whose first half is kept waits for its second.
+    bool pending = !candidate.signStarted ||
+                   (candidate.doubleSign && !candidate.secondSign && !candidate.kept.empty());
+    if (pending && candidate.retryCountdown == 0) {
       s = &candidate;
       break;
     }
@@ -195,7 +198,9 @@ void CVantorSessionManager::StartNextSignIn() {
       return;
     }
   }
-  s->signStarted = 1;
+  const bool second = s->signStarted;
+  if (second) s->secondSign = 1;
+  else s->signStarted = 1;
   uint32_t sessionId = s->id;
   int altSign = s->altSign;
   IVantorClient* client = client_;
@@ -206,6 +211,15 @@ void CVantorSessionManager::StartNextSignIn() {
   char user[256] = {};
   char password[32] = {};
   int supplied = client->GetLoginInfo(&addresses, &count, &loginType, user, password, &passwordLength, altSign);
+  // The second half renews at the sign centre the observer names; what
+  // GetLoginInfo answered does not count for it.
+  char resignHost[256] = {};
+  int resignPort = 0;
+  if (second) {
+    auto* observer = static_cast<IVantorSignObserver*>(client->QueryInterface(VANTOR_IID_SIGN_OBSERVER));
+    supplied = observer && observer->GetResignData(resignHost, &resignPort) && resignHost[0];
+    resignHost[sizeof resignHost - 1] = 0;
+  }
 
   lock.lock();
   auto giveBack = [&] {
@@ -226,7 +240,7 @@ void CVantorSessionManager::StartNextSignIn() {
   signer->loginType = loginType;
   signer->user.assign(user, strnlen(user, sizeof user));
   signer->altSign = altSign;
-  if (!supplied || count < 1 || !addresses) {
+  if (!supplied || (!second && (count < 1 || !addresses))) {
     auto e = SessionEvent(*s, s->signOnly ? VANTOR_SIGN_FAILED : VANTOR_SESSION_FAILED);
     e->event.declined = 1;
     SetText(e->event, GetCommErrorText(kCommUserCancelled));
@@ -238,10 +252,12 @@ void CVantorSessionManager::StartNextSignIn() {
     return;
   }
   // Sign data of this user kept from an earlier sign-in serves at once.
-  if (s->cacheAllowed && !s->signOnly) {
+  if (s->cacheAllowed && !s->signOnly && !second) {
     Bytes cached = signCache_.ReadSign(altSign, loginType, signer->user, signer->password, s->service,
                                        wp::CurrentClock().UnixSeconds());
     if (!cached.empty()) {
+      // Cached data is the final one of a double sign-in.
+      if (s->doubleSign) s->secondSign = 1;
       lock.unlock();
       SignCompleted(signer, 0, std::move(cached), true);
       lock.lock();
@@ -250,9 +266,11 @@ void CVantorSessionManager::StartNextSignIn() {
     }
   }
   std::vector<SignCentre> centres;
-  for (int i = 0; i < count; ++i)
-    centres.push_back({std::string(addresses[i].host, strnlen(addresses[i].host, sizeof addresses[i].host)),
-                       addresses[i].port});
+  if (second) centres.push_back({resignHost, resignPort});
+  else
+    for (int i = 0; i < count; ++i)
+      centres.push_back({std::string(addresses[i].host, strnlen(addresses[i].host, sizeof addresses[i].host)),
+                         addresses[i].port});
   uint8_t key[32] = {};
   uint32_t flags = 0;
   client->GetExtraSignData(key, &flags);
@@ -262,7 +280,12 @@ void CVantorSessionManager::StartNextSignIn() {
   signer->proxy.serverPort = 0;
   auto completion = [this, signer](int kind, Bytes data) { SignCompleted(signer, kind, std::move(data), false); };
   int answer = 0;
-  if (signCenterListLoaded_) {
+  if (second) {
+    auto released = [client](const uint8_t* newKey) { client->ReleaseExtraSignData(newKey); };
+    answer = signer->socket.StartRenewal(resignHost, resignPort, s->kept, s->service, ownerWindow_, signer->proxy,
+                                         completion, modeValue, modeValue ? key : nullptr,
+                                         modeValue ? released : std::function<void(const uint8_t*)>{});
+  } else if (signCenterListLoaded_) {
     // A loaded sign-centre list answers for every sign centre.
     Bytes local = BuildLocalSignData(s->service);
     if (ReadSignData(local.data(), local.size()).servers.empty()) {
@@ -292,6 +315,7 @@ void CVantorSessionManager::StartNextSignIn() {
   // The start failed at once: retried after the delay, or the end.
   if (answer != 1 && s->retryCount > 0) {
     s->signStarted = 0;
+    if (s->doubleSign) s->secondSign = 0;
     s->retryCountdown = s->retryDelay;
     s->cacheAllowed = 1;
   } else {
@@ -396,6 +420,7 @@ void CVantorSessionManager::SignCompleted(CVantorSessionSigner* signer, int resu
       if (renewed) {
         // The next start asks the client for its log-in data again.
         s->signStarted = 0;
+        if (s->doubleSign) s->secondSign = 0;
         if (signer_ == signer) finish();
         return;
       }
@@ -410,6 +435,7 @@ void CVantorSessionManager::SignCompleted(CVantorSessionSigner* signer, int resu
   }
   if (s->retryCount > 0) {
     s->signStarted = 0;
+    if (s->doubleSign) s->secondSign = 0;
     s->retryCountdown = s->retryDelay;
   } else {
     auto e = SessionEvent(*s, s->signOnly ? VANTOR_SIGN_FAILED : VANTOR_SESSION_FAILED);
@@ -420,9 +446,33 @@ void CVantorSessionManager::SignCompleted(CVantorSessionSigner* signer, int resu
   finish();
 }
 
+IVantorSignObserver* CVantorSessionManager::Observer() const {
+  return client_ ? static_cast<IVantorSignObserver*>(client_->QueryInterface(VANTOR_IID_SIGN_OBSERVER)) : nullptr;
+}
+
+IVantorServerChooser* CVantorSessionManager::Chooser() const {
+  return client_ ? static_cast<IVantorServerChooser*>(client_->QueryInterface(VANTOR_IID_SERVER_CHOOSER)) : nullptr;
+}
+
+// Every valid sign data is shown to an observing client, with the mark of
+// a double sign-in's second half.
+void CVantorSessionManager::TellObserver(const SessionRecord& s, const Bytes& data) {
+  IVantorSignObserver* observer = Observer();
+  if (!observer) return;
+  SignDataView v = ReadSignData(data.data(), data.size());
+  if (!v.valid) return;
+  observer->OnSignRecord(v.user.c_str(), v.userNumber, s.doubleSign && s.secondSign);
+}
+
 // The sign data goes to the owner with the local end of the sign
 // connection; the session ends with it.
 void CVantorSessionManager::CompleteSignOnly(SessionRecord& s, Bytes data, const CVantorSessionSigner& signer) {
+  TellObserver(s, data);
+  if (s.doubleSign && !s.secondSign) {
+    // The first half: kept for the renewal the worker starts next.
+    s.kept = std::move(data);
+    return;
+  }
   s.ready = 1;
   auto e = SessionEvent(s, VANTOR_SIGN_READY);
   e->event.linkId = 0;
@@ -438,21 +488,34 @@ void CVantorSessionManager::CompleteNormal(SessionRecord& s, Bytes data, bool fr
   SignDataView v = ReadSignData(data.data(), data.size());
   // Sign data that cannot travel in one log-in fragment is no use either.
   bool usable = v.valid && kLoginHeadSize + data.size() <= 0xFFFF;
-  if (!usable || v.servers.empty()) {
+  const bool firstHalf = s.doubleSign && !s.secondSign;
+  if (usable) TellObserver(s, data);
+  if (!usable || (v.servers.empty() && !firstHalf)) {
     if (fromCache) {
       // Cached data that leads nowhere: a fresh sign-in without the cache.
       s.cacheAllowed = 0;
       s.signStarted = 0;
+      if (s.doubleSign) s.secondSign = 0;
       s.linkId = 0;
       return;
     }
     EndSession(s, VANTOR_SESSION_FAILED, GetCommErrorText(usable ? kCommNoServiceServer : kCommBadSignData), false);
     return;
   }
-  if (!fromCache && signer)
+  if (!fromCache && !firstHalf && signer)
     signCache_.WriteSign(signer->altSign, signer->loginType, signer->user, signer->password, s.service, data,
                          wp::CurrentClock().UnixSeconds());
-  const SignServer& chosen = v.servers.front();
+  if (firstHalf) {
+    // Kept for the renewal the worker starts next; no link yet.
+    s.kept = std::move(data);
+    return;
+  }
+  size_t index = 0;
+  if (IVantorServerChooser* chooser = Chooser()) {
+    int asked = chooser->ChooseSignedServer(int(v.servers.size()), data.data() + kSignDataMinimum);
+    if (asked >= 0 && size_t(asked) < v.servers.size()) index = size_t(asked);
+  }
+  const SignServer chosen = v.servers[index];
   if (chosen.key != 0) {
     if (CVantorConnection* link = FindLinkByKey(chosen.key)) {
       if (!link->Serves(s.service)) link->serviceSet.push_back(s.service);
@@ -484,6 +547,31 @@ void CVantorSessionManager::AttachNewLink(SessionRecord& s, Bytes data, const Si
   link->signData = std::move(data);
   link->proxy = ChooseProxy(link->host);
   s.linkId = link->linkId;
+  if (fromCache) {
+    // Sign data from the cache: the server list cached with it decides
+    // where the link goes, and an extra link to the sign data's server
+    // brings that list up to date.
+    CachedServers cached;
+    if (signCache_.ReadServers(s.service, wp::CurrentClock().UnixSeconds(), cached) && !cached.records.empty()) {
+      if (!ChooseCachedServer(s.id, *link, cached)) return;
+      if (link->serverChoiceFailed) {
+        // Closed at once: the session is retried or fails, declined.
+        CVantorConnection* failed = link.get();
+        links_.push_back(std::move(link));
+        LinkClosed(*failed, 0);
+        return;
+      }
+      auto extra = std::make_unique<CVantorConnection>(*this, SocketFactory());
+      extra->linkId = NextLinkId();
+      extra->extraLink = true;
+      extra->service = s.service;
+      extra->host = wp::FromCodePage(chosen.address, CP_GBK);
+      extra->port = int(chosen.port);
+      extra->signData = link->signData;
+      extra->proxy = ChooseProxy(extra->host);
+      if (extra->Connect() == 0) links_.push_back(std::move(extra));
+    }
+  }
   bool socketFailed = false;
   int error = link->Connect(&socketFailed);
   if (error == 0) {
@@ -492,6 +580,7 @@ void CVantorSessionManager::AttachNewLink(SessionRecord& s, Bytes data, const Si
   }
   if (s.retryCount > 0 && !socketFailed) {
     s.signStarted = 0;
+    if (s.doubleSign) s.secondSign = 0;
     s.linkId = 0;
     s.cacheAllowed = 1;
     s.retryCountdown = s.retryDelay;
@@ -503,6 +592,58 @@ void CVantorSessionManager::AttachNewLink(SessionRecord& s, Bytes data, const Si
                                  : WithNumber(GetCommErrorText(kCommConnectFailed), error));
   QueueEvent(std::move(e));
   RemoveSession(s.id);
+}
+
+// The entry of a server list that another logged-in link of one of the
+// wanted services (in their order) already uses; -1 when none.
+int CVantorSessionManager::EntryInUse(const std::vector<std::string>& addresses, const std::vector<uint32_t>& wanted,
+                                      const CVantorConnection* except) {
+  std::lock_guard lock(mu_);
+  for (uint32_t service : wanted)
+    for (auto& other : links_) {
+      if (other.get() == except || !other->loggedIn() || other->service != service) continue;
+      std::string host = wp::ToCodePage(other->host, CP_GBK);
+      for (size_t i = 0; i < addresses.size(); ++i)
+        if (addresses[i] == host) return int(i);
+    }
+  return -1;
+}
+
+// Picks the server of a link from the cached list: the one entry, an entry
+// another link already uses, or the client's choice (asked without the
+// lock). A valid choice moves the link there; none marks it failed. False
+// when the session went meanwhile (the link is then dropped).
+bool CVantorSessionManager::ChooseCachedServer(uint32_t sessionId, CVantorConnection& link,
+                                               const CachedServers& cached) {
+  const int n = int(cached.records.size());
+  std::vector<ServerListRecord> records(cached.records.size());
+  std::vector<std::string> addresses;
+  for (size_t i = 0; i < records.size(); ++i) {
+    std::memcpy(records[i].bytes, cached.records[i].data(), kServerRecordSize);
+    addresses.emplace_back(wp::FieldText(reinterpret_cast<const char*>(records[i].bytes + 54), 16));
+  }
+  int index = n == 1 ? 0 : EntryInUse(addresses, link.services, &link);
+  if (index < 0) {
+    IVantorClient* client = client_;
+    int chosen = -1;
+    mu_.unlock();
+    bool picked = client && client->SelectServer(link.service, cached.name.c_str(), n, records.data(), &chosen);
+    mu_.lock();
+    if (picked && chosen >= 0 && chosen < n) index = chosen;
+  }
+  if (!FindSession(sessionId)) return false;
+  if (index < 0) {
+    link.serverChoiceFailed = true;
+    link.errorText = GetCommErrorText(kCommNoServerChosen);
+    link.fromCache = false;
+    return true;
+  }
+  const ServerListRecord& r = records[size_t(index)];
+  link.host = wp::FromCodePage(addresses[size_t(index)], CP_GBK);
+  link.port = int(LoadU32LE(r.bytes + 72));
+  link.serverName = ServerName(r);
+  link.proxy = ChooseProxy(link.host);
+  return true;
 }
 
 // --- sending, closing, the timer ---
@@ -650,6 +791,7 @@ void CVantorSessionManager::LinkClosed(CVantorConnection& link, int) {
       // Cached sign data that led nowhere: a fresh sign-in without the cache.
       s.cacheAllowed = 0;
       s.signStarted = 0;
+      if (s.doubleSign) s.secondSign = 0;
       s.linkId = 0;
       PostWorker(kWorkerStartSignIn);
       continue;
@@ -658,6 +800,7 @@ void CVantorSessionManager::LinkClosed(CVantorConnection& link, int) {
     if (!link.fromCache && s.retryCount > 0) {
       s.ready = 0;
       s.signStarted = 0;
+      if (s.doubleSign) s.secondSign = 0;
       s.linkId = 0;
       s.cacheAllowed = 1;
       s.retryCountdown = s.retryDelay;

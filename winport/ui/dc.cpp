@@ -1818,7 +1818,9 @@ BOOL CDC::TransparentBlt(int x, int y, int width, int height, CDC* source, int x
   if (!source || width <= 0 || height <= 0 || srcWidth <= 0 || srcHeight <= 0) return FALSE;
   QRect src;
   if (!SourceRect(*source->impl_, xSrc, ySrc, srcWidth, srcHeight, src)) return FALSE;
-  QImage piece = source->impl_->image->copy(src).convertToFormat(QImage::Format_ARGB32);
+  // Premultiplied pixels: the painter stretches them directly, other
+  // formats through a slow general path.
+  QImage piece = source->impl_->image->copy(src).convertToFormat(QImage::Format_ARGB32_Premultiplied);
   QRgb key = ToQColor(maskColor).rgb() & 0xFFFFFF;
   for (int row = 0; row < piece.height(); ++row) {
     auto* line = reinterpret_cast<QRgb*>(piece.scanLine(row));

@@ -1,7 +1,7 @@
-// What the fund-flow windows' tests share: the chart's owner holding one
-// stock, a request object that writes down the fund requests and answers
-// with ids of its own, records made to order, and the small market of the
-// quote list's test frame with that owner on SHHQ600000.
+// What the fund-flow windows' tests share: the owner and the canvas of
+// fund_parts.h, a request object that writes down the fund requests and
+// answers with ids of its own, records made to order, and the small market
+// of the quote list's test frame with that owner on SHHQ600000.
 #pragma once
 
 #include <QImage>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fake_net_request.h"
+#include "fund_parts.h"
 #include "fund_records.h"
 #include "list_fixture.h"
 #include "packet_builder.h"
@@ -26,15 +27,6 @@ namespace fundtest {
 
 using listtest::Pump;
 using listtest::RunUntil;
-
-class Holder : public IStockHolder {
- public:
-  CStock* GetStock() override { return &stock; }
-  const char* GetChartName() override { return "MainKline"; }
-  BOOL IsHistoryMode() override { return history; }
-  CStock stock;
-  BOOL history = FALSE;
-};
 
 // The fund requests as the windows make them.
 class RecordingNet : public FakeNetRequest {
@@ -81,21 +73,6 @@ class RecordingNet : public FakeNetRequest {
 
 inline QColor Q(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
 inline COLORREF Colour(int index) { return AfxGetProfile().GetColor(index); }
-
-// A memory context over a bitmap filled with the background.
-struct Canvas {
-  CDC dc;
-  CBitmap bitmap;
-  CBitmap* old = nullptr;
-  Canvas(int width, int height) {
-    dc.CreateCompatibleDC(nullptr);
-    bitmap.CreateCompatibleBitmap(&dc, width, height);
-    old = dc.SelectObject(&bitmap);
-    dc.FillSolidRect(0, 0, width, height, Colour(15));
-  }
-  ~Canvas() { dc.SelectObject(old); }
-  QImage Image() { return wp::ui::ImageOfBitmap(bitmap); }
-};
 
 // Whether some pixel of the area is the colour (within a little).
 inline bool HasColour(const QImage& image, const QRect& area, QColor c, int tolerance = 8) {

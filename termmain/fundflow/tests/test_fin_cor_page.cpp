@@ -12,6 +12,7 @@
 #include "draw_context.h"
 #include "f10_view_fixture.h"
 #include "fin_cor_page_wnd.h"
+#include "fund_parts.h"
 #include "list_fixture.h"
 #include "packet_builder.h"
 #include "profile.h"
@@ -36,15 +37,6 @@ KeyFinanceRecord Report(uint32_t stkId, uint32_t date, uint32_t order, int32_t e
   r.m_nValues2[1] = 213300;
   return r;
 }
-
-// The chart's owner: it holds the stock the page shows.
-class Holder : public IStockHolder {
- public:
-  CStock* GetStock() override { return &stock; }
-  const char* GetChartName() override { return "MainKline"; }
-  BOOL IsHistoryMode() override { return FALSE; }
-  CStock stock;
-};
 
 class FinCorPage : public listtest::ListWindowTest {
  protected:
@@ -100,7 +92,7 @@ class FinCorPage : public listtest::ListWindowTest {
     return f10test::HasInk(image, r, c, AfxGetProfile().GetColor(15));
   }
 
-  Holder holder;
+  fundtest::Holder holder;
   CKData bars;
   CKDataObject* kdata = nullptr;
   ChartViewState view;

@@ -106,6 +106,29 @@ TEST_F(MinuteStatDialogs, AnIndexWithoutAMinuteUpToTheEndGivesTheLabelAlone) {
   EXPECT_EQ(Text(IDC_STAT_INDEX), "同期大盘涨跌幅:");
 }
 
+// The index a stock's range is held against: its exchange's headline
+// index, and none (no request, the label alone) for another market.
+TEST_F(MinuteStatDialogs, TheIndexAskedForIsTheStocksExchangesOrNone) {
+  const struct {
+    const char* code;
+    const char* index;
+  } cases[] = {{"SHHQ600000", "SHHQ000001"}, {"SZHQ000001", "SZHQ399001"}, {"Z_SADAPAN2", ""}};
+  AddMinutes(30);
+  context.rangeStart = 10;
+  context.rangeEnd = 19;
+  for (const auto& c : cases) {
+    holder.stock.GetStockInfo().SetMarketStkCode(c.code);
+    net.calls.clear();
+    Open<CRangeMinuteStatDlg>(IDD_RANGE_STAT);
+    const RecordingNet::Call* asked = net.Last(DATAKIND_MINUTE);
+    EXPECT_EQ(asked ? asked->code : "", c.index) << c.code;
+    EXPECT_EQ(net.Last(DATAKIND_FUNDFLOW_MIN) ? net.Last(DATAKIND_FUNDFLOW_MIN)->code : "", c.code);
+    EXPECT_EQ(Text(IDC_STAT_INDEX), "同期大盘涨跌幅:") << c.code;
+    EXPECT_EQ(Text(IDC_STAT_COUNT), "统计个数:10") << c.code << ": the figures are worked out all the same";
+    dialog->DestroyWindow();
+  }
+}
+
 TEST_F(MinuteStatDialogs, AnIntervalWithoutMinutesHasNoVolumeAndNoChange) {
   AddMinutes(60);
   context.rangeStart = 100;

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "database.h"
 #include "fake_kdata.h"
 #include "kline_records.h"
 #include "stat_dialog_fixture.h"
@@ -203,6 +204,34 @@ TEST_F(DateStatDialogs, TheRangeStatisticsAreWorkedOutFromTheBarsBeforeAnyReply)
   EXPECT_EQ(pie.bottom, place.bottom);
 }
 
+// With the index's days in the local database, 区域统计 gives its change
+// over the interval's days against the close before the first of them.
+TEST_F(DateStatDialogs, TheIndexChangeComesFromTheIndexsStoredDays) {
+  char error[256] = {};
+  ASSERT_TRUE(AfxInitializeDBAt((work.path() + "/data/stat.db").c_str(), error, sizeof error)) << error;
+  std::vector<kdata_t> days;
+  for (int i = 0; i < 5; ++i) {
+    kdata_t k{};
+    SetStockKey(k.m_szCode, "SHHQ000001");
+    k.m_date = 20240102 + uint32_t(i);
+    k.m_fClose = 3000.0f + 10.0f * float(i);
+    k.m_fOpen = k.m_fClose - 5;
+    k.m_fHigh = k.m_fClose + 5;
+    k.m_fLow = k.m_fOpen - 5;
+    k.m_fVolume = 1000000;
+    days.push_back(k);
+  }
+  std::vector<uint8_t> p = RecordPacket(DATAKIND_KDATA, days, "SHHQ000001");
+  ASSERT_EQ(AfxGetDB()->StoreRcvDataPacket(AsPacket(p)), 5);
+  interval.first = 1;
+  interval.last = 3;
+  Open<CRangeStatDlg>(IDD_RANGE_STAT);
+  // 3030 on the 5th against 3000 on the 2nd.
+  EXPECT_EQ(Text(IDC_STAT_INDEX), "同期大盘涨跌幅:1.00％");
+  dialog->DestroyWindow();
+  AfxReleaseDB();
+}
+
 TEST_F(DateStatDialogs, AFirstBarWithoutPricesGivesNoChangeRatherThanInfinity) {
   kdata.bars[0].m_fOpen = 0;
   kdata.bars[0].m_fHigh = 0;
@@ -234,6 +263,36 @@ TEST_F(DateStatDialogs, ThePlainLayoutsMarkTheChartsTopWithARedDottedLine) {
   EXPECT_GT(other, client.right / 4) << "with gaps";
   EXPECT_FALSE(HasColour(img, QRect(0, y - 2, client.right, 1), QColor(255, 0, 0), 0));
   EXPECT_EQ(img.pixelColor(2, 2), Q(Colour(15))) << "the background of the chart";
+}
+
+// The supply and demand layout leaves its buttons the standard face, so
+// that their arrows show on the dark background, and is wide enough for
+// the three pairs of behaviour columns side by side.
+TEST_F(DateStatDialogs, TheSupplyAndDemandButtonsShowAndItsColumnPairsDoNotOverlap) {
+  interval.first = 1;
+  interval.last = 2;
+  auto* d = Open<CSupplyDemandStatDlg>(IDD_SUPPLY_DEMAND_STAT);
+  const QImage img = Picture(d);
+  for (UINT id : {IDC_STAT_START_PREV, IDC_STAT_START_NEXT, IDC_STAT_END_PREV, IDC_STAT_END_NEXT}) {
+    RECT r{};
+    d->GetDlgItem(int(id))->GetWindowRect(&r);
+    d->ScreenToClient(&r);
+    const QRect area(r.left + 2, r.top + 2, r.right - r.left - 4, r.bottom - r.top - 4);
+    const QColor face = Q(::GetSysColor(COLOR_BTNFACE));
+    EXPECT_TRUE(HasColour(img, area, face, 0)) << id;
+    int ink = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+      for (int x = area.left(); x <= area.right(); ++x) ink += img.pixelColor(x, y).lightness() < face.lightness() - 80;
+    EXPECT_GT(ink, 3) << id << ": the arrow";
+  }
+  CFundActionBarWnd* bars = d->Bars();
+  ASSERT_NE(bars, nullptr);
+  Picture(bars);
+  const int w = bars->BarWidth();
+  ASSERT_GT(w, 0);
+  EXPECT_LE(bars->ColumnX(1) + 2 * w, bars->ColumnX(2));
+  EXPECT_LE(bars->ColumnX(2) + 2 * w, bars->ColumnX(3));
+  EXPECT_LE(bars->ColumnX(3) + 2 * w, int(bars->Plot().right));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "dc.h"
 #include "messages.h"
 #include "quotenet_api.h"
+#include "sp_time.h"
 #include "ui_qt.h"
 
 namespace klinetest {
@@ -104,6 +105,16 @@ QImage PaintChart(CKLineGraphBase& graph, const RECT& chart) {
 COLORREF PixelAt(const QImage& image, int x, int y) {
   const QColor c = image.pixelColor(x, y);
   return RGB(c.red(), c.green(), c.blue());
+}
+
+std::vector<DWORD> Dates(int count) {
+  std::vector<DWORD> dates;
+  DWORD d = 20240102;
+  for (int i = 0; i < count; ++i) {
+    dates.push_back(d);
+    d = CSPTime::GetStockTimeNext(d, CKData::ktypeDay);
+  }
+  return dates;
 }
 
 kdata_t Bar(const char* key, DWORD date, float open, float high, float low, float close, float volume) {

@@ -62,6 +62,9 @@ class Holder : public CWnd {
   }
 };
 
+// The trading days from 2 January 2024 on.
+std::vector<DWORD> Dates(int count);
+
 kdata_t Bar(const char* key, DWORD date, float open, float high, float low, float close, float volume = 1000);
 
 class KLineTest : public WorkFolderTest {

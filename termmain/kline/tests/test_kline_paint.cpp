@@ -36,16 +36,6 @@ const Ohlc kBars[] = {{10.0f, 10.6f, 9.8f, 10.4f}, {10.0f, 11.2f, 9.9f, 10.8f}, 
                       {10.0f, 10.1f, 9.4f, 9.5f},  {9.5f, 9.9f, 9.3f, 9.8f},    {9.8f, 10.0f, 9.0f, 9.1f},
                       {9.1f, 9.7f, 9.05f, 9.6f}};
 
-std::vector<DWORD> Dates(int count) {
-  std::vector<DWORD> dates;
-  DWORD d = 20240102;
-  for (int i = 0; i < count; ++i) {
-    dates.push_back(d);
-    d = CSPTime::GetStockTimeNext(d, CKData::ktypeDay);
-  }
-  return dates;
-}
-
 drdata_t Shares(const char* code, DWORD date, float shares10k) {
   drdata_t r{};
   SetStockKey(r.m_szCode, code);

@@ -3,7 +3,8 @@
 // asks for the 60 newest bars and then the whole history, pushed quotes
 // move the last day bar and pushed trades are merged (each repainting the
 // chart), a 5-minute chart takes the minute K-lines and the quotes' bars,
-// and the server's next trading day clears the day's data.
+// the server's next trading day clears the day's data, and the sprite
+// shapes colour the days by the server's signal records.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -13,6 +14,7 @@
 
 #include "messages.h"
 #include "quotenet_api.h"
+#include "recording_request.h"
 #include "road_fixture.h"
 #include "series_objects.h"
 #include "stock_objects.h"
@@ -51,6 +53,20 @@ class RoadWindow : public KLineWindow {
       closeAfterReset = s.GetStockInfo().m_fClose;
     }
     return r;
+  }
+};
+
+// The requests for sprite records the chart makes, passed on.
+class SpriteRequests : public RecordingRequest {
+ public:
+  using RecordingRequest::RecordingRequest;
+  struct Asked {
+    int from, to, count;
+  };
+  std::vector<Asked> sprites;
+  int RequestData(const char* code, int kind, int from, int to, int count, int flag, int expected) override {
+    if (kind == DATAKIND_WAV2ZN_B) sprites.push_back({from, to, count});
+    return RecordingRequest::RequestData(code, kind, from, to, count, flag, expected);
   }
 };
 
@@ -177,6 +193,82 @@ TEST_F(KLineRoad, TheNextTradingDayClearsTheDaysData) {
   EXPECT_EQ(w.minutesAfterReset, 0);
   EXPECT_EQ(w.closeAfterReset, 0.0f) << "the day's quote cleared";
   EXPECT_GT(g.GetStock()->GetKData(CKData::ktypeDay).GetSize(), 0) << "the history stays";
+}
+
+// Shapes 4-6 show the day period, ask for the records after the last one
+// held, colour each bar by its day's state (4 and 5 a signal, in the
+// rising colour; 6 and 7 none, in the falling one), and take today's
+// pushed record in place of the stored one of its day.
+TEST_F(KLineRoad, TheSpriteShapesColourTheDaysByTheServersSignals) {
+  SpriteRequests asking(request);
+  SetNetRequest(&asking);
+  struct Restore {
+    INetAsyncRequest* real;
+    ~Restore() { SetNetRequest(real); }
+  } restore{request};
+  RoadWindow& w = Open();
+  CKLineGraph& g = w.graph;
+  g.SetPeriod(CKData::ktypeWeek);
+  ASSERT_TRUE(g.SetStockByCode("SHHQ600000"));
+  g.PrepareData(0, 1);
+  ASSERT_TRUE(RunUntil([&] { return g.GetPendingRequestCount() == 0 && w.barsAfterKLines.size() >= 2; }));
+  const DWORD trade = host.Receiver().GetTradeDate();
+
+  g.SetShape(4);
+  EXPECT_EQ(g.GetPeriod(), CKData::ktypeDay) << "the signals are daily";
+  ASSERT_EQ(asking.sprites.size(), 1u);
+  EXPECT_EQ(asking.sprites[0].from, 0) << "nothing held yet";
+  EXPECT_EQ(asking.sprites[0].to, int(trade));
+  ASSERT_TRUE(RunUntil([&] { return g.GetPendingRequestCount() == 0 && g.GetSpriteRecords().size() > 60; }))
+      << g.GetSpriteRecords().size() << " records";
+  const std::vector<SWav2ZnData>& records = g.GetSpriteRecords();
+  for (size_t i = 1; i < records.size(); ++i) ASSERT_LT(records[i - 1].m_dwDate, records[i].m_dwDate) << i;
+  EXPECT_EQ(records.back().m_dwDate, trade);
+
+  // The visible bars in the colour of their state.
+  ASSERT_TRUE(RunUntil([&] { return g.GetPendingRequestCount() == 0 && g.GetStock()->GetKData(CKData::ktypeDay).GetSize() > 60; }));
+  g.SetRange(-1, -1, -1);
+  const RECT chart{0, 0, 800, 600};
+  const QImage img = PaintChart(g, chart);
+  const COLORREF up = AfxGetProfile().GetColor(17), down = AfxGetProfile().GetColor(19);
+  CKData& day = g.GetStock()->GetKData(CKData::ktypeDay);
+  int withSignal = 0, without = 0;
+  for (int i = g.GetFirstBar(); i <= g.GetLastBar(); ++i) {
+    SWav2ZnData r{};
+    if (!g.FindSpriteRecord(day.GetDate(i), &r)) continue;
+    const bool signal = g.IsSpriteSignal(&r, FALSE);
+    RECT slot{};
+    int L = 0, R = 0, C = 0;
+    if (!g.GetBarRect(i, &slot, &L, &R, &C)) continue;
+    const int top = g.PriceToY(day.ElementAt(i).m_fHigh), bottom = g.PriceToY(day.ElementAt(i).m_fLow);
+    bool wanted = false, other = false;
+    for (int y = top; y <= bottom; ++y) {
+      wanted = wanted || PixelAt(img, C, y) == (signal ? up : down);
+      other = other || PixelAt(img, C, y) == (signal ? down : up);
+    }
+    EXPECT_TRUE(wanted && !other) << "bar " << i << (signal ? " with" : " without") << " a signal";
+    ++(signal ? withSignal : without);
+  }
+  EXPECT_GT(withSignal, 3);
+  EXPECT_GT(without, 3);
+
+  // Back in the shape: the request starts from the last record held.
+  g.SetShape(1);
+  g.SetShape(5);
+  ASSERT_EQ(asking.sprites.size(), 2u);
+  EXPECT_EQ(asking.sprites[1].from, int(g.GetSpriteRecords().back().m_dwDate));
+
+  // Today's pushed record takes the place of today's stored one.
+  ASSERT_TRUE(RunUntil([&] { return g.GetPendingRequestCount() == 0; }));
+  Subscribe();
+  ASSERT_TRUE(RunUntil([&] { return g.GetStock()->GetDataWav2ZnFenshi().m_dwDate == trade; })) << "kind 35 pushed";
+  EXPECT_GT(w.packets[DATAKIND_WAV2ZN], 0);
+  EXPECT_EQ(g.GetSpriteRecords().back().m_dwDate, trade);
+  EXPECT_EQ(g.GetSpriteRecords().back().m_dwBits, g.GetStock()->GetDataWav2ZnFenshi().m_dwBits);
+  const size_t held = g.GetSpriteRecords().size();
+  g.LoadSpriteRecords();
+  EXPECT_EQ(g.GetSpriteRecords().size(), held) << "the stored record and the live one of a day are one";
+  EXPECT_EQ(g.GetSpriteRecords().back().m_dwBits, g.GetStock()->GetDataWav2ZnFenshi().m_dwBits);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "indicator_notes.h"
 #include "info_mine_items.h"
+#include "mine_index.h"
 #include "temp_folder.h"
 #include "text_codec.h"
 

@@ -27,6 +27,7 @@
 #include "frame_command_dialogs.h"
 #include "frame_test_setting.h"
 #include "host_object.h"
+#include "info_mine_dlg.h"
 #include "info_pages.h"
 #include "intraday_services.h"
 #include "kline_info_wnd.h"
@@ -34,6 +35,8 @@
 #include "main_frame.h"
 #include "message_box_log.h"
 #include "messages.h"
+#include "mine_index.h"
+#include "mine_wnd.h"
 #include "names.h"
 #include "popup_rline_dlg.h"
 #include "profile.h"
@@ -636,6 +639,38 @@ TEST_F(FrameCommands, TheKLineChartsDayIsThePopUpMinuteChart) {
   popup->GetWindowText(caption);
   EXPECT_STREQ(caption.GetString(), "分时图");
   ASSERT_NE(popup->GetDlgItem(int(CPopupRlineDlg::kChartId)), nullptr);
+}
+
+// The charts' information-mine lists: the K-line chart's opens the mine
+// dialog, and the intraday chart's list is the same window over its index
+// of minutes.
+TEST_F(FrameCommands, TheMarkerListsOpenTheInformationMineDialog) {
+  CMineIndex days;
+  CMineWnd list(&days);
+  ASSERT_TRUE(list.CreateChild(RECT{10, 10, 200, 52}, frame_, 2001, TRUE));
+  ASSERT_TRUE(KLineDialogs().mineDialog);
+  std::unique_ptr<CMineDialog> dialog(KLineDialogs().mineDialog(&days, 0, &list));
+  ASSERT_NE(dialog, nullptr);
+  auto* mine = dynamic_cast<CInfoMineDlg*>(dialog->Window());
+  ASSERT_NE(mine, nullptr);
+  EXPECT_TRUE(::IsWindow(mine->m_hWnd)) << "made modeless";
+  // The list hides when the mouse leaves it; the dialog it opened stays.
+  mine->ShowWindow(SW_SHOW);
+  list.SendMessage(WM_MOUSELEAVE, 0, 0);
+  EXPECT_FALSE(list.IsWindowVisible());
+  EXPECT_TRUE(mine->IsWindowVisible());
+  dialog.reset();
+
+  InstallIntradayServices(true);
+  ASSERT_TRUE(GetIntradayServices().makeMineTip);
+  CRlineMineIndex minutes;
+  std::unique_ptr<IMineTipWnd> tip(GetIntradayServices().makeMineTip(&minutes));
+  ASSERT_NE(tip, nullptr);
+  ASSERT_NE(dynamic_cast<CMineWnd*>(tip->Window()), nullptr);
+  ASSERT_TRUE(tip->CreateTip(frame_, 2001));
+  EXPECT_EQ(tip->Window()->GetDlgCtrlID(), 2001);
+  EXPECT_EQ(tip->CalcTipSize().cx, 0) << "no items chosen";
+  tip->Window()->DestroyWindow();
 }
 
 TEST_F(FrameCommands, TheKLineChartsNoteAndParameterTreeAreTheRealDialogs) {

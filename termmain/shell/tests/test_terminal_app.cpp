@@ -31,8 +31,10 @@
 #include "messages.h"
 #include "net_async_request.h"
 #include "password_dlgs.h"
+#include "realtime_view.h"
 #include "registry.h"
 #include "message_box_log.h"
+#include "minute_line_ctrl.h"
 #include "process.h"
 #include "qt_wait.h"
 #include "peer_process.h"
@@ -44,6 +46,10 @@
 #include "sign_on_dlg.h"
 #include "host_object.h"
 #include "index_ticker.h"
+#include "graph_corner_page.h"
+#include "tab_wnd.h"
+#include "fund_figures.h"
+#include "interval_stat_dlgs.h"
 #include "kline_dialogs.h"
 #include "list_checks.h"
 #include "slist_view.h"
@@ -61,6 +67,9 @@
 #include "ui_qt.h"
 #include "user_account.h"
 #include "user_folders.h"
+#include "l1_zj_cor_page.h"
+#include "luopan_zj_wnd.h"
+#include "zjlp_wnd.h"
 
 // The frame's own record of what the replay service said.
 class CMainFrameTest {
@@ -1082,6 +1091,24 @@ class DayDialogStandIn : public CKLineDayDialog {
   CWnd wnd_;
 };
 
+// A step that waits for done() for up to 20 s (from is the step's start,
+// 0 while no step waits), and fails the test when the time is up.
+std::function<bool()> WaitStep(uint64_t& from, std::function<bool()> done, const char* what) {
+  return [&from, done = std::move(done), what] {
+    if (!from) from = GetTickCount64();
+    if (done()) {
+      from = 0;
+      return true;
+    }
+    if (GetTickCount64() - from > 20000) {
+      ADD_FAILURE() << "timed out waiting for " << what;
+      from = 0;
+      return true;
+    }
+    return false;
+  };
+}
+
 int Bars(CGraphView* view) { return view->Engine().GetStock()->GetKData(view->Engine().GetPeriod()).GetSize(); }
 
 void Key(CGraphView* view, UINT key) { view->SendMessage(WM_KEYDOWN, key, 0); }
@@ -1107,21 +1134,7 @@ TEST_F(TerminalApp, TheKLineViewShowsTheServersBarsAndTakesItsKeys) {
   size_t refillRequests = 0;
   DayDialogStandIn* day = nullptr;
   KLineDialogs().dayDialog = [&](CWnd* owner) -> CKLineDayDialog* { return day = new DayDialogStandIn(owner); };
-  auto waitFor = [&](const std::function<bool()>& done, const char* what) {
-    return [&, done, what] {
-      if (!from) from = GetTickCount64();
-      if (done()) {
-        from = 0;
-        return true;
-      }
-      if (GetTickCount64() - from > 20000) {
-        ADD_FAILURE() << "timed out waiting for " << what;
-        from = 0;
-        return true;
-      }
-      return false;
-    };
-  };
+  auto waitFor = [&](const std::function<bool()>& done, const char* what) { return WaitStep(from, done, what); };
   std::string first;
   StartTerminal([] {}, [&] {
     script_.Then([&] {
@@ -1290,6 +1303,223 @@ TEST_F(TerminalApp, TheKLineViewShowsTheServersBarsAndTakesItsKeys) {
   EXPECT_GE(refillRequests, 2u) << "the K-lines and the ex-rights at least";
   EXPECT_EQ(realTimeMode, 1);
   EXPECT_EQ(realTimeCharts, 1);
+}
+
+// Steps that open the 上证A股 list and then the K-line view on its first
+// share; view is set once the view is there.
+void OpenFirstShanghaiShareInKLine(Script& script, CGraphView*& view) {
+  script.Then([] {
+    GetMainFrame()->SendMessage(WM_COMMAND, 32937);  // 上证A股
+    auto* list = FindViewOf<CSListView>(RUNTIME_CLASS(CSListView));
+    return list && list->GetLoadedListType() == 9 && AfxGetSListStockContainer().GetSize() > 3;
+  });
+  script.Then([&view] {
+    AfxGetProfile().SetCurrentStockByMarketStkCode(AfxGetSListStockContainer().ElementAt(0).GetStockMarketCode(), 0);
+    GetMainFrame()->SendMessage(WM_COMMAND, ID_SHOW_KLINE);
+    view = FindViewOf<CGraphView>(RUNTIME_CLASS(CGraphView));
+    return view != nullptr;
+  });
+}
+
+// The first shown panel of the class among a window's descendants, or
+// null; hidden windows and what they hold are passed over.
+template <class Panel>
+Panel* FindPanel(CWnd* root) {
+  if (!root) return nullptr;
+  for (HWND child = ::GetWindow(root->m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+    if (!::IsWindowVisible(child)) continue;
+    CWnd* wnd = CWnd::FromHandle(child);
+    if (auto* panel = dynamic_cast<Panel*>(wnd)) return panel;
+    if (Panel* inner = FindPanel<Panel>(wnd)) return inner;
+  }
+  return nullptr;
+}
+
+std::string DateText(const char* label, uint32_t date) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%s%04u-%02u-%02u", label, date / 10000, date / 100 % 100, date % 100);
+  return text;
+}
+
+// The corner's 资金 page beside the K-line chart follows the chart's cursor
+// through the days the server sent, and a band dragged over the bars opens
+// 区域统计 on the marked interval, whose "<" moves the chart's own start.
+TEST_F(TerminalApp, TheKLineViewsFundPageFollowsTheCursorAndAMarkedIntervalOpensTheRangeStatistics) {
+  CGraphView* view = nullptr;
+  CZJLPWnd* fund = nullptr;
+  uint64_t from = 0;
+  uint32_t cursorDate = 0, shownDate = 0, expectedDate = 0, wheelDate = 0;
+  int marked[2] = {-1, -1}, startAfterPrev = -1;
+  uint32_t markedDates[3] = {};  // the band's first and last bar, the bar before it
+  std::string startText, endText, count, startAfterText;
+  bool pieFilled = false, wheelFilled = false, repainted = false;
+  HWND dialog = 0;
+  auto waitFor = [&](const std::function<bool()>& done, const char* what) { return WaitStep(from, done, what); };
+  auto barDate = [&](int bar) {
+    return uint32_t(view->Engine().GetStock()->GetKData(view->Engine().GetPeriod()).ElementAt(bar).m_date);
+  };
+  auto centre = [&](int bar) {
+    RECT body{};
+    int x = 0;
+    view->Engine().GetBarRect(bar, &body, nullptr, nullptr, &x);
+    const RECT price = *view->Engine().GetPricePaneRect();
+    return MAKELPARAM(x, (price.top + price.bottom) / 2);
+  };
+  StartTerminal([] {}, [&] {
+    OpenFirstShanghaiShareInKLine(script_, view);
+    script_.Then(waitFor(
+        [&] {
+          CTabSheet* sheet = view->CornerPage()->ShownSheet();
+          fund = FindPanel<CZJLPWnd>(sheet);
+          return view->PendingRequests().empty() && Bars(view) > 60 && fund && fund->IsWindowVisible() &&
+                 fund->OutstandingRequests().empty() && fund->Page()->History().size() > 5;
+        },
+        "the bars and the fund page's days"));
+    // The cursor three bars back from the end: the page shows that day,
+    // or the last stored day before it; the wheel takes the day.
+    script_.Then([&] {
+      if (!fund) return true;
+      Key(view, VK_END);
+      Key(view, VK_LEFT);
+      for (int i = 0; i < 3; ++i) Key(view, VK_LEFT);
+      const int cursor = view->Engine().GetCursor();
+      if (cursor < 1) return true;
+      cursorDate = barDate(cursor);
+      for (const SWav2CjData& day : fund->Page()->History())
+        if (day.m_dwDate <= cursorDate) expectedDate = day.m_dwDate;
+      shownDate = fund->Page()->BuildSummary().date;
+      wheelDate = uint32_t(fund->Behaviour()->DateCursor());
+      return true;
+    });
+    // A band from bar last - 20 to last - 5: the range statistics open on it.
+    script_.Then([&] {
+      const int last = Bars(view) - 1;
+      marked[0] = last - 20;
+      marked[1] = last - 5;
+      markedDates[0] = barDate(marked[0]);
+      markedDates[1] = barDate(marked[1]);
+      markedDates[2] = barDate(marked[0] - 1);
+      view->PostMessage(WM_LBUTTONDOWN, MK_LBUTTON, centre(marked[0]));
+      view->PostMessage(WM_MOUSEMOVE, MK_LBUTTON, centre((marked[0] + marked[1]) / 2));
+      view->PostMessage(WM_MOUSEMOVE, MK_LBUTTON, centre(marked[1]));
+      view->PostMessage(WM_LBUTTONUP, 0, centre(marked[1]));
+      return true;
+    });
+    script_.Then(waitFor(
+        [&] {
+          auto* range = dynamic_cast<CRangeStatDlg*>(CWnd::GetActiveWindow());
+          return range && range->PendingRequests().empty();
+        },
+        "区域统计 and its replies"));
+    script_.Then([&] {
+      auto* range = dynamic_cast<CRangeStatDlg*>(CWnd::GetActiveWindow());
+      if (!range) return true;
+      dialog = range->m_hWnd;
+      startText = range->ControlText(IDC_STAT_START);
+      endText = range->ControlText(IDC_STAT_END);
+      count = range->ControlText(IDC_STAT_COUNT);
+      pieFilled = range->Pie()->Current().m_dwTime == 150000 && range->Pie()->Current().m_groups[0].m_nAmount1 > 0;
+      const SQuillCjData& wheel = range->Wheel()->Record();
+      for (int k = 0; k < 6; ++k) wheelFilled = wheelFilled || wheel.m_nValues[k] != 0;
+      const int before = view->Engine().GetInterval().first;
+      range->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_STAT_START_PREV, BN_CLICKED),
+                         LPARAM(range->GetDlgItem(IDC_STAT_START_PREV)->m_hWnd));
+      startAfterPrev = view->Engine().GetInterval().first;
+      repainted = startAfterPrev == before - 1;
+      startAfterText = range->ControlText(IDC_STAT_START);
+      range->PostMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED));
+      return true;
+    });
+    script_.Then(waitFor([&] { return !dialog || !::IsWindow(dialog); }, "the dialog to close"));
+  });
+  ASSERT_TRUE(script_.Done()) << "stopped at step " << script_.Reached();
+  ASSERT_NE(cursorDate, 0u);
+  EXPECT_NE(expectedDate, 0u);
+  EXPECT_EQ(shownDate, expectedDate) << "the cursor's day " << cursorDate;
+  EXPECT_EQ(wheelDate, cursorDate);
+  EXPECT_EQ(startText, DateText("起始日期:", markedDates[0]));
+  EXPECT_EQ(endText, DateText("截止日期:", markedDates[1]));
+  EXPECT_EQ(count, "统计个数:16");
+  EXPECT_TRUE(pieFilled) << "the days' fund flows summed";
+  EXPECT_TRUE(wheelFilled) << "the days' behaviour summed";
+  EXPECT_TRUE(repainted);
+  EXPECT_EQ(startAfterText, DateText("起始日期:", markedDates[2]));
+}
+
+// The intraday view's corner: its 资金 page shows today's pushed record, its
+// wheel follows the minute line's cursor, and a band dragged over the
+// minutes opens 区域统计 by minutes on them.
+TEST_F(TerminalApp, TheIntradayFundPageFollowsTheMinuteCursorAndABandOpensTheMinuteRangeStatistics) {
+  CGraphView* kline = nullptr;
+  CRealTimeView* intraday = nullptr;
+  CZJLPWnd* fund = nullptr;
+  CMinuteLineCtrl* line = nullptr;
+  uint64_t from = 0;
+  uint32_t pushedTime = 0;
+  int cursor = -2, timeCursor = 0, minutes = 0;
+  std::string startText, endText, count;
+  HWND dialog = 0;
+  auto waitFor = [&](const std::function<bool()>& done, const char* what) { return WaitStep(from, done, what); };
+  auto at = [&](int minute) {
+    const RECT& p = line->GetPriceRect();
+    const int x = p.left + int(int64_t(p.right - p.left) * minute / 241);
+    return MAKELPARAM(x, (p.top + p.bottom) / 2);
+  };
+  StartTerminal([] {}, [&] {
+    OpenFirstShanghaiShareInKLine(script_, kline);
+    script_.Then([&] {
+      kline->PostMessage(WM_KEYDOWN, VK_RETURN, 0);
+      return true;
+    });
+    script_.Then(waitFor(
+        [&] {
+          intraday = dynamic_cast<CRealTimeView*>(GetStaticDoc()->GetActiveView());
+          fund = FindPanel<CZJLPWnd>(intraday);
+          line = FindPanel<CMinuteLineCtrl>(intraday);
+          return fund && line && line->GetStock() && line->GetStock()->GetMinute().GetSize() > 2 &&
+                 fund->OutstandingRequests().empty() && fund->Page()->CurrentRecord().m_dwTime != 0;
+        },
+        "the intraday view, its minutes and the fund page's record"));
+    script_.Then([&] {
+      if (!fund) return true;
+      pushedTime = fund->Page()->CurrentRecord().m_dwTime;
+      minutes = line->GetStock()->GetMinute().GetSize();
+      line->SendMessage(WM_MOUSEMOVE, 0, at(minutes - 1));
+      cursor = line->GetCursorMinute();
+      timeCursor = fund->Behaviour()->TimeCursor();
+      // From the open to past the last minute: the band ends at it.
+      line->PostMessage(WM_LBUTTONDOWN, MK_LBUTTON, at(0));
+      line->PostMessage(WM_MOUSEMOVE, MK_LBUTTON, at(minutes / 2));
+      line->PostMessage(WM_MOUSEMOVE, MK_LBUTTON, at(minutes + 20));
+      line->PostMessage(WM_LBUTTONUP, 0, at(minutes + 20));
+      return true;
+    });
+    script_.Then(waitFor(
+        [&] {
+          auto* range = dynamic_cast<CRangeMinuteStatDlg*>(CWnd::GetActiveWindow());
+          return !fund || (range && range->PendingRequests().empty());
+        },
+        "区域统计 by minutes and its replies"));
+    script_.Then([&] {
+      auto* range = dynamic_cast<CRangeMinuteStatDlg*>(CWnd::GetActiveWindow());
+      if (!range) return true;
+      dialog = range->m_hWnd;
+      startText = range->ControlText(IDC_STAT_START);
+      endText = range->ControlText(IDC_STAT_END);
+      count = range->ControlText(IDC_STAT_COUNT);
+      range->PostMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED));
+      return true;
+    });
+    script_.Then(waitFor([&] { return !dialog || !::IsWindow(dialog); }, "the dialog to close"));
+  });
+  ASSERT_TRUE(script_.Done()) << "stopped at step " << script_.Reached();
+  EXPECT_GE(pushedTime, 93000u);
+  ASSERT_GE(cursor, 0);
+  EXPECT_EQ(timeCursor, MinuteIndexToTime(cursor));
+  EXPECT_EQ(startText, "起始时间:09:30");
+  EXPECT_FALSE(endText.empty());
+  EXPECT_EQ(count.rfind("统计个数:", 0), 0u);
+  EXPECT_NE(count, "统计个数:") << "worked out from the minutes";
 }
 
 namespace {

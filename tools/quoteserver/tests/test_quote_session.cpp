@@ -946,7 +946,7 @@ TEST_F(SessionTest, OddRangesAndCountsStillGiveRepliesThatDecode) {
     return uint32_t(state >> 33);
   };
   const uint8_t sets[] = {12, 11, 94, 13, 27, 20, 24, 23, 18, 19, 82, 83, 21, 22, 37,
-                          38, 103, 104, 125, 128, 129, 130, 131, 132, 134, 74};
+                          38, 103, 104, 109, 110, 125, 128, 129, 130, 131, 132, 134, 74};
   const uint32_t dates[] = {0, codec::kNoEnd, 19900101, 20240230, 20240518, 20240520, 20240521, 20990101, 19902024};
   const uint32_t times[] = {0, codec::kNoEnd, 93000, 113000, 130000, 150000, 250000, 996161};
   const int32_t counts[] = {INT32_MIN, -100000, -1, 0, 1, 7, INT32_MAX};
@@ -1103,6 +1103,61 @@ TEST_F(SessionTest, DailyForecastAndLtFollowTheDays) {
       }
     }
   }
+}
+
+// The sprite signals: one record a day from the listing to today, the same
+// for a day whatever range asks for it, a state of 4 to 7 for each shape
+// that rises and falls with the close, the carry in bits 20-22; the push
+// is today's record as the day stands.
+TEST_F(SessionTest, SpriteSignalsComeDailyAndTodaysIsPushed) {
+  const proto::LoginReply reply = LogIn();
+  EXPECT_TRUE(HasNode(reply, market::kShanghai, 110));
+  EXPECT_TRUE(HasNode(reply, market::kShenzhen, 109));
+  const market::Security& s = Stock(3);
+  std::vector<market::DailyBar> days = server_.market().Days(s, 0, kOpen);
+  days.push_back(*server_.market().Today(s, kSecond));
+  std::string why;
+  const DecodedRecords all =
+      DecodeParts(Ask(proto::BuildDataRequest(1, 0, 110, s.stkId, 0, kOpen, 1000000)), &why);
+  ASSERT_EQ(size_t(all.count), days.size()) << why;
+  std::set<uint32_t> states;
+  for (int i = 0; i < all.count; ++i) {
+    const auto r = RecordAt<codec::Wav2ZnRecord>(all, i);
+    ASSERT_EQ(int(r.m_header.m_dwDate), days[size_t(i)].date);
+    const bool rising = i == 0 || days[size_t(i)].close >= days[size_t(i - 1)].close;
+    for (int shift : {5, 10, 15}) {
+      const uint32_t state = r.m_dwBits >> shift & 31;
+      ASSERT_GE(state, 4u) << i;
+      ASSERT_LE(state, 7u) << i;
+      EXPECT_EQ(state % 2 == 0, rising) << i;
+      states.insert(state);
+    }
+    EXPECT_EQ(r.m_dwBits & ~(0xFFFFu << 5 | 7u << 20), 0u) << "nothing outside the states and the carry";
+    EXPECT_EQ(r.m_nPrices[0] * 10, days[size_t(i)].close);
+  }
+  EXPECT_EQ(states, (std::set<uint32_t>{4, 5, 6, 7})) << "signals and their absence both occur";
+  // From a later day on: the same records.
+  const int from = days[days.size() - 20].date;
+  const DecodedRecords tail =
+      DecodeParts(Ask(proto::BuildDataRequest(2, 0, 110, s.stkId, from, kOpen, 1000000)), &why);
+  ASSERT_EQ(tail.count, 20) << why;
+  for (int i = 0; i < 20; ++i)
+    EXPECT_EQ(RecordAt<codec::Wav2ZnRecord>(tail, i).m_dwBits,
+              RecordAt<codec::Wav2ZnRecord>(all, all.count - 20 + i).m_dwBits);
+
+  const std::vector<Bytes> pushes = Subscribe({{s.stkId, 109, 1}});
+  ASSERT_EQ(pushes.size(), 1u);
+  proto::PushView v;
+  ASSERT_TRUE(proto::ParsePush(pushes[0].data(), pushes[0].size(), v));
+  ASSERT_EQ(v.dynId, 109);
+  codec::CRecordDecoder decoder;
+  const int size = decoder.DecodePushRecord(v.dynId, v.coded, v.codedLength, {});
+  ASSERT_EQ(size, int(sizeof(codec::Wav2ZnRecord)));
+  const auto pushed = RecordAt<codec::Wav2ZnRecord>(DecodedRecords{v.dynId, uint32_t(size), 1, decoder.DecodeBuffer()}, 0);
+  const auto today = RecordAt<codec::Wav2ZnRecord>(all, all.count - 1);
+  EXPECT_EQ(int(pushed.m_header.m_dwDate), kOpen);
+  EXPECT_EQ(pushed.m_header.m_dwStockId, s.stkId);
+  EXPECT_EQ(pushed.m_dwBits, today.m_dwBits);
 }
 
 TEST_F(SessionTest, ForecastLtAndTradeWavesArePushedForTheMinuteUnderWay) {

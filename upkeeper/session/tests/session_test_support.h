@@ -48,7 +48,14 @@ class TestClient : public IVantorClient {
     addresses.push_back(a);
   }
 
-  void* QueryInterface(int id) override { return id == VANTOR_IID_CLIENT ? this : nullptr; }
+  // The optional extensions the client answers (none unless set).
+  IVantorSignObserver* observer = nullptr;
+  IVantorServerChooser* chooser = nullptr;
+  void* QueryInterface(int id) override {
+    if (id == VANTOR_IID_SIGN_OBSERVER) return observer;
+    if (id == VANTOR_IID_SERVER_CHOOSER) return chooser;
+    return id == VANTOR_IID_CLIENT ? this : nullptr;
+  }
   int GetLoginInfo(SignCenterAddress** out, int* count, int* type, char userOut[256], char passwordOut[32],
                    int* passwordLength, int) override {
     ++loginCalls;

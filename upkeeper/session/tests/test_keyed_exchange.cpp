@@ -1,6 +1,7 @@
 // The keyed form of the sign exchange: a nonzero mode value opens with the
 // supplied key, takes only a 1102, hands its new key on and confirms with
-// it; the normal exchange takes only a 1101.
+// it; the normal exchange takes only a 1101. The renewal opens with a 1700
+// sealed with the old sign data and goes on as either form.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -101,6 +102,63 @@ TEST(KeyedExchange, EachFormTakesOnlyItsOwnFirstPart) {
     EXPECT_TRUE(sink.keys.empty());
     EXPECT_EQ(sink.sent.size(), 1u) << "no confirm";
   }
+}
+
+TEST(RenewalExchange, OpensWithThe1700SealedWithTheOldSignData) {
+  Bytes old = FirstPart();
+  Bytes trailer = {6, 0, 0, 0, 9, 9};
+  old.insert(old.end(), trailer.begin(), trailer.end());
+  Sink sink;
+  CSignExchange x(sink);
+  CSignExchange::Request r;
+  r.serviceId = 51000;
+  r.modeValue = 4;
+  r.renewalBlock = old;
+  x.Begin(r);
+  uint8_t session[kRandomKeySize];
+  std::memset(session, 0x19, sizeof session);
+  x.OnConnected(101112, 20260102, session);
+  ASSERT_EQ(sink.sent.size(), 1u);
+  const Bytes& m = sink.sent[0];
+  ASSERT_EQ(m.size(), 86 + old.size());
+  EXPECT_EQ(DecodeHeader(m.data()).type, kRenewalRequest);
+  EXPECT_EQ(Bytes(m.begin() + 86, m.end()), old) << "the old sign data travels in clear";
+  RenewalFields f;
+  ASSERT_TRUE(OpenRenewalRequest(m, f));
+  EXPECT_EQ(f.modeValue, 4);
+  EXPECT_EQ(f.hhmmss, 101112u);
+  EXPECT_EQ(f.yyyymmdd, 20260102u);
+  EXPECT_EQ(f.serviceId, 51000u);
+  EXPECT_EQ(std::memcmp(f.randomKey, session, kRandomKeySize), 0);
+  // Sealed with the old data: other old data, or a changed sealed byte,
+  // does not open it.
+  Bytes otherOld = m;
+  otherOld.back() ^= 1;
+  EXPECT_FALSE(OpenRenewalRequest(otherOld, f));
+  Bytes changed = m;
+  changed[40] ^= 1;
+  EXPECT_FALSE(OpenRenewalRequest(changed, f));
+  EXPECT_FALSE(OpenRenewalRequest(Bytes(m.begin(), m.begin() + 86), f));
+
+  // A keyed renewal takes the 1102 and confirms with its key.
+  uint8_t fresh[kRandomKeySize];
+  std::memset(fresh, 0x6B, sizeof fresh);
+  Bytes reply = BuildKeyedSignatureReply(fresh, FirstPart(), session);
+  x.OnBytes(reply.data(), reply.size());
+  ASSERT_EQ(sink.keys.size(), 1u);
+  ASSERT_EQ(sink.sent.size(), 2u);
+  EXPECT_TRUE(OpenKeyedApply(sink.sent[1], session, fresh));
+
+  // Nothing to renew with: no request goes out.
+  Sink none;
+  CSignExchange y(none);
+  CSignExchange::Request empty;
+  empty.serviceId = 51000;
+  empty.renewalBlock = Bytes(kMaxMessageLength, 1);
+  y.Begin(empty);
+  y.OnConnected(0, 0, session);
+  EXPECT_TRUE(none.sent.empty());
+  EXPECT_EQ(none.kind, kResultFailure);
 }
 
 }  // namespace

@@ -81,6 +81,12 @@ const FailureCase kCases[] = {
      VANTOR_SESSION_FAILED, "哈希校验失败，请重试", 0, 0},
     {"a reply out of sequence", [](SessionFixture& f) { f.sign.outcome = signcentre::Outcome::kOutOfSequence; },
      51000, false, VANTOR_SESSION_FAILED, "签名服务包序列错误，请重试", 0, 0},
+    {"a plain grant to a keyed sign-in",
+     [](SessionFixture& f) {
+       f.client.extraFlags = 3;
+       f.sign.outcome = signcentre::Outcome::kUnkeyedReply;
+     },
+     51000, false, VANTOR_SESSION_FAILED, "签名服务包序列错误，请重试", 0, 0},
     {"sign parts of no bytes", [](SessionFixture& f) { f.sign.outcome = signcentre::Outcome::kEmptyParts; }, 51000,
      false, VANTOR_SESSION_FAILED, "签名过程:签名回调数据错误", 0, 0},
     {"sign data too long for one log-in fragment",

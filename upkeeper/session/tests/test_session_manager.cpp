@@ -135,6 +135,44 @@ TEST_F(SessionManager, ServerRequestIsOfferedSessionBySession) {
   }
 }
 
+// A claimed server request is answered with SendReply (once: the id is no
+// longer pending after it), or refused with CancelRequest; notices of this
+// side reach the server.
+TEST_F(SessionManager, ServerRequestsAreAnsweredOrRefusedAndNoticesReachTheServer) {
+  server.services[51002] = {serviceserver::ServiceKind::kPush};
+  Start();
+  uint32_t id = Open(0, 51002);
+  ASSERT_TRUE(WaitForEvent(VANTOR_SESSION_READY));
+  uint8_t data[2] = {1, 2};
+  uint32_t r = 0;
+  ASSERT_EQ(session->SendRequest(id, 51002, &r, data, 2, 0, 0, window.m_hWnd, nullptr, nullptr, 0, 0, 0), 0);
+  ASSERT_TRUE(WaitForEvent(VANTOR_SERVER_REQUEST));
+  uint32_t asked = window.Of(VANTOR_SERVER_REQUEST)[0].event.requestId;
+  EXPECT_EQ(window.Of(VANTOR_SERVER_REQUEST)[0].body, Bytes({'s', 'e', 'r', 'v', 'e', 'r', '-', 'r', 'e', 'q', 'u', 'e', 's', 't'}));
+  const char ok[] = "ok";
+  ASSERT_EQ(session->SendReply(id, 51002, asked, ok, 2, 0), 0);
+  ASSERT_TRUE(WaitFor([&] { return Logged("reply id=" + std::to_string(asked) + " body=ok"); }));
+  // The server's notice of the reply comes back to the session.
+  ASSERT_TRUE(WaitForEvent(VANTOR_SERVER_NOTICE, 2));
+  EXPECT_EQ(window.Of(VANTOR_SERVER_NOTICE)[1].body, Bytes({'r', 'e', 'p', 'l', 'y', ':', 'o', 'k'}));
+  EXPECT_EQ(session->SendReply(id, 51002, asked, ok, 2, 0), -106) << "answered once";
+
+  uint32_t r2 = 0;
+  ASSERT_EQ(session->SendRequest(id, 51002, &r2, data, 2, 0, 0, window.m_hWnd, nullptr, nullptr, 0, 0, 0), 0);
+  ASSERT_TRUE(WaitForEvent(VANTOR_SERVER_REQUEST, 2));
+  uint32_t refused = window.Of(VANTOR_SERVER_REQUEST)[1].event.requestId;
+  session->CancelRequest(id, refused);
+  ASSERT_TRUE(WaitFor([&] { return Logged("control id=" + std::to_string(refused) + " code=0"); }));
+  EXPECT_EQ(session->SendReply(id, 51002, refused, ok, 2, 0), -106);
+  EXPECT_FALSE(Logged("reply id=" + std::to_string(refused)));
+
+  uint32_t notice = 0;
+  const char note[] = "note";
+  ASSERT_EQ(session->SendNotice(id, 51002, &notice, note, 4, 0), 0);
+  EXPECT_EQ(notice >> 30, 1u);
+  ASSERT_TRUE(WaitFor([&] { return Logged("notice service=51002 length=4"); }));
+}
+
 TEST_F(SessionManager, ServerNoticeForSessionsThatTakeNoneReachesNobody) {
   server.services[51002] = {serviceserver::ServiceKind::kPush};
   Start();

@@ -222,6 +222,19 @@ class SessionSignCache : public SessionFixture {
     std::filesystem::remove_all(folder);
   }
   bool Exists(const char* name) { return std::filesystem::exists(folder / name); }
+  // "cg.dat" holding this sign data of the user, saved now; then a session
+  // that must come up.
+  void SignInWithCached(const Bytes& data) {
+    Bytes file = BuildSignCache(0, client.user, {{51000, uint32_t(wp::CurrentClock().UnixSeconds()), data}});
+    EncipherSignCache(file, Bytes(client.password.begin(), client.password.end()));
+    {
+      std::ofstream out(folder / "cg.dat", std::ios::binary);
+      out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    }
+    Start();
+    Open();
+    ASSERT_TRUE(WaitForEvent(VANTOR_SESSION_READY)) << ::testing::PrintToString(window.Types());
+  }
   std::filesystem::path folder;
 };
 
@@ -243,8 +256,29 @@ TEST_F(SessionSignCache, AfterARestartASessionSignsInFromTheCache) {
   EXPECT_EQ(signPeer->accepted(), 1) << "the sign centre was not asked again";
   EXPECT_EQ(servicePeer->accepted(), 2);
 
+  std::ofstream(folder / "ss.dat") << "x";
+  std::ofstream(folder / "cs.dat") << "x";
   library->DeleteSignCache();
   EXPECT_FALSE(Exists("cg.dat"));
+  EXPECT_FALSE(Exists("cs.dat"));
+  EXPECT_FALSE(Exists("ss.dat"));
+}
+
+// Cached sign data whose server no longer answers: the session signs in
+// afresh at the sign centre instead of failing.
+TEST_F(SessionSignCache, CachedSignDataWhoseServerIsGoneSignsInAfresh) {
+  sign::SignatureInfo gone;
+  gone.personId = 10001;
+  gone.servers.push_back({1, address, "旧", 8, 1});
+  gone.trailerPayload.assign(8, 1);
+  Bytes first, trailer;
+  sign::BuildSignatureBlock(gone, first, trailer);
+  first.insert(first.end(), trailer.begin(), trailer.end());
+  ASSERT_TRUE(ReadSignData(first.data(), first.size()).valid);
+  SignInWithCached(first);
+  EXPECT_EQ(window.Of(VANTOR_SESSION_READY)[0].event.serverPort, servicePeer->port());
+  EXPECT_EQ(signPeer->accepted(), 1);
+  EXPECT_FALSE(window.Has(VANTOR_SESSION_FAILED));
 }
 
 TEST_F(SessionSignCache, CachedSignDataWithoutServersSignsInAfresh) {
@@ -253,15 +287,7 @@ TEST_F(SessionSignCache, CachedSignDataWithoutServersSignsInAfresh) {
   StoreU32LE(empty.data(), 101);
   StoreU32LE(empty.data() + 101, 4);
   ASSERT_TRUE(ReadSignData(empty.data(), empty.size()).valid);
-  Bytes file = BuildSignCache(0, client.user, {{51000, uint32_t(wp::CurrentClock().UnixSeconds()), empty}});
-  EncipherSignCache(file, Bytes(client.password.begin(), client.password.end()));
-  {
-    std::ofstream out(folder / "cg.dat", std::ios::binary);
-    out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
-  }
-  Start();
-  Open();
-  ASSERT_TRUE(WaitForEvent(VANTOR_SESSION_READY)) << ::testing::PrintToString(window.Types());
+  SignInWithCached(empty);
   EXPECT_EQ(signPeer->accepted(), 1);
   EXPECT_FALSE(window.Has(VANTOR_SESSION_FAILED));
 }
@@ -312,6 +338,69 @@ TEST_F(SessionPasswordChange, RefusalAndBadArgumentsReachTheWindowOrTheCaller) {
   ASSERT_TRUE(WaitFor([&] { return window.passwordTexts.size() == 2; }));
   EXPECT_EQ(window.passwordTexts[1].rfind("修改密码过程中:", 0), 0u) << window.passwordTexts[1];
   EXPECT_GT(window.passwordTexts[1].size(), std::string("修改密码过程中:").size());
+}
+
+TEST_F(SessionPasswordChange, RefusedChangeKeepsTheCacheAndTheOldPassword) {
+  sign.passwordChangeRefusal = 6;
+  Start();
+  Open();
+  ASSERT_TRUE(WaitForEvent(VANTOR_SESSION_READY));
+  ASSERT_TRUE(Exists("cg.dat"));
+  // No owner window is needed for a change.
+  library->Shutdown();
+  session = library->Initialize(&client, &proxy, cacheFolder.c_str(), 0, nullptr, 0);
+  ASSERT_EQ(library->ChangePassword(address.c_str(), 4010, "10001", 0, "secret", "newer", window.m_hWnd), 0);
+  ASSERT_TRUE(WaitFor([&] { return window.passwordTexts.size() == 1; }));
+  EXPECT_EQ(window.passwordTexts[0], "签名过程错误：对不起，无此用户，请检查卡号是否正确。");
+  EXPECT_TRUE(Exists("cg.dat"));
+  EXPECT_EQ(sign.passwords["10001"], "secret");
+  EXPECT_EQ(signPeer->accepted(), 2);
+}
+
+// A session signed in from the cache goes where the cached server list
+// says; the sign data's own server, asked on an extra link, only brings
+// that list up to date.
+TEST_F(SessionSignCache, ServerListOnAnExtraLinkOnlyUpdatesTheCache) {
+  secondScript = server;
+  secondPeer = std::make_unique<InProcessPeer<serviceserver::CServiceServerSession>>(
+      address, 0, [this] { return std::make_unique<serviceserver::CServiceServerSession>(secondScript); });
+  ASSERT_TRUE(secondPeer->ok());
+  ServerEntry b;
+  b.address = address;
+  b.port = secondPeer->port();
+  b.name = "second";
+  server.redirect = {b};
+  Start();
+  Open();
+  ASSERT_TRUE(WaitForEvent(VANTOR_SESSION_READY)) << ::testing::PrintToString(window.Types());
+  EXPECT_EQ(window.Of(VANTOR_SESSION_READY)[0].event.serverPort, secondPeer->port());
+  auto cachedLists = [&] {
+    std::ifstream in(folder / "cs.dat", std::ios::binary);
+    Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return ParseServerCache(file.data(), file.size());
+  };
+  ASSERT_EQ(cachedLists().size(), 1u) << "the redirection's list is cached";
+  EXPECT_EQ(cachedLists()[0].records.size(), 1u);
+  library->Shutdown();
+
+  ServerEntry c = b;
+  c.port = 1;
+  c.name = "third";
+  server.redirect = {b, c};
+  session = library->Initialize(&client, &proxy, cacheFolder.c_str(), 0, nullptr, window.m_hWnd);
+  ASSERT_NE(session, nullptr);
+  Open();
+  ASSERT_TRUE(WaitForEvent(VANTOR_SESSION_READY, 2)) << ::testing::PrintToString(window.Types());
+  EXPECT_EQ(window.Of(VANTOR_SESSION_READY)[1].event.serverPort, secondPeer->port());
+  ASSERT_TRUE(WaitFor([&] {
+    auto lists = cachedLists();
+    return lists.size() == 1 && lists[0].records.size() == 2;
+  })) << "the extra link's list replaces the cached one";
+  EXPECT_EQ(signPeer->accepted(), 1);
+  EXPECT_EQ(servicePeer->accepted(), 2) << "the first run's link and the extra link";
+  EXPECT_EQ(client.selectCalls.load(), 0);
+  EXPECT_EQ(window.Of(VANTOR_SESSION_READY).size(), 2u);
+  EXPECT_FALSE(window.Has(VANTOR_SESSION_FAILED));
 }
 
 }  // namespace

@@ -101,6 +101,27 @@ TEST_F(SessionTimers, ReconnectionWaitsItsDelayAndReportsOnlyTheLastFailure) {
   EXPECT_FALSE(session->HasServiceSession(51002));
 }
 
+// A request on a session that waits for its reconnection is refused, and
+// the wait is cut: the sign-in starts at once.
+TEST_F(SessionTimers, RequestDuringTheReconnectDelayStartsTheSignInAtOnce) {
+  server.services[51002] = {serviceserver::ServiceKind::kClose};
+  Start();
+  uint32_t id = Open(0, 51002);
+  ASSERT_TRUE(WaitForEvent(VANTOR_SESSION_READY));
+  ASSERT_EQ(session->SetSessionReconnect(id, 3, 60), 1);
+  uint8_t body[] = {1};
+  uint32_t request = 0;
+  ASSERT_EQ(session->SendRequest(id, 51002, &request, body, 1, 0, 0, window.m_hWnd, nullptr, nullptr, 0, 0, 0), 0);
+  ASSERT_TRUE(WaitFor([&] { return servicePeer->closed() == 1; }));
+  ASSERT_TRUE(WaitFor([&] { return !session->IsSessionReady(id); }));
+  EXPECT_EQ(client.loginCalls.load(), 1);
+  uint32_t again = 0;
+  EXPECT_EQ(session->SendRequest(id, 51002, &again, body, 1, 0, 0, window.m_hWnd, nullptr, nullptr, 0, 0, 0), -103);
+  ASSERT_TRUE(WaitForEvent(VANTOR_SESSION_READY, 2)) << "signed in again without waiting the 60 ticks";
+  EXPECT_EQ(client.loginCalls.load(), 2);
+  EXPECT_EQ(window.Of(VANTOR_SESSION_READY)[1].event.retriesLeft, 1);
+}
+
 TEST_F(SessionTimers, TwoSessionsShareOneSignInAndOneLink) {
   Start();
   uint32_t first = Open(), second = Open();

@@ -5,15 +5,20 @@
 //
 // It starts a display of its own (Xvfb with openbox), types into the
 // password dialog through the X server, and writes OUT_DIR/info_wnd.png,
-// password.png, password_empty.png, proxy_isa.png, proxy_socks5.png,
-// server.png and the wizard's pages: wizard_login.png, wizard_products.png,
-// wizard_download.png, wizard_finish.png and wizard_rollback.png. Needs Xvfb, openbox, xdotool and ImageMagick's import.
+// password.png, password_empty.png, proxy_isa.png, proxy_socks5.png and
+// server.png; then waits in the session library's OpenSessionAndWait for a
+// sign centre that never answers and writes waiting.png during the wait;
+// then the wizard's pages: wizard_login.png, wizard_products.png,
+// wizard_download.png, wizard_finish.png and wizard_rollback.png.
+// Needs Xvfb, openbox, xdotool and ImageMagick's import.
 #include <QApplication>
 #include <QProcess>
+#include <QTcpServer>
 #include <QThread>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <tuple>
@@ -33,6 +38,7 @@
 #include "update_install.h"
 #include "update_sheet.h"
 #include "updater_resources.h"
+#include "vantor_api.h"
 #include "x11_display.h"
 
 namespace {
@@ -73,6 +79,36 @@ ProxyInfo Record(int32_t type, const char* user, int32_t serverPort) {
   r.port = type == UPDATER_PROXY_ISA ? 8080 : 1080;
   return r;
 }
+
+// Log-in data naming one sign centre, as the log-in page gives it.
+class Client : public IVantorClient {
+ public:
+  int port = 0;
+  void* QueryInterface(int id) override { return id == VANTOR_IID_CLIENT ? this : nullptr; }
+  int GetLoginInfo(SignCenterAddress** out, int* count, int* type, char user[256], char password[32],
+                   int* length, int) override {
+    *out = new SignCenterAddress[1]{};
+    std::strcpy((*out)[0].host, "127.0.0.1");
+    (*out)[0].port = port;
+    *count = 1;
+    *type = 0;
+    std::strcpy(user, "10001");
+    std::memcpy(password, "secret", 6);
+    *length = 6;
+    return 1;
+  }
+  void FreeBuffer(SignCenterAddress* a) override { delete[] a; }
+  int OnTemporaryPassword(int, const char*) override { return 0; }
+  int GetRegionId() override { return 0; }
+  int SelectServer(uint32_t, const char*, int, ServerListRecord*, int*) override { return 0; }
+  int AskPassword() override { return 0; }
+  int IncludeTestServers() override { return 0; }
+  void GetExtraSignData(uint8_t key[32], uint32_t* flags) override {
+    std::memset(key, 0, 32);
+    *flags = 0;
+  }
+  void ReleaseExtraSignData(const uint8_t*) override {}
+};
 
 // The window the popup and the dialogs stand over, as the wizard would.
 class Owner : public CWnd {
@@ -226,6 +262,23 @@ int main(int argc, char** argv) {
     PumpFor(2200);
     Shot("server");
     server.DestroyWindow();
+  }
+  {
+    // A sign centre that takes the connection and never answers: the wait
+    // shows its popup until the log-on time-out.
+    QTcpServer silent;
+    silent.listen(QHostAddress::LocalHost, 0);
+    Client client;
+    client.port = silent.serverPort();
+    IVantorLibrary* library = GetVantorLibrary();
+    ProxyInfo direct{};
+    IVantorSession* session = library->Initialize(&client, &direct, "", 0, nullptr, owner.m_hWnd);
+    QTimer::singleShot(1200, [] { Shot("waiting"); });
+    uint32_t id = 0;
+    char text[256] = {};
+    int result = session->OpenSessionAndWait(51000, &id, 3, owner.m_hWnd, text, "正在连接升级服务器，请稍候……");
+    std::printf("OpenSessionAndWait: %d %s\n", result, text);
+    library->Shutdown();
   }
   owner.DestroyWindow();
   LookAtWizard(g_out + "/installation");
