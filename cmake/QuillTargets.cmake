@@ -11,6 +11,15 @@ function(quill_test_build target)
   endif()
 endfunction()
 
+# quill_have_sanitizer(<name> <var>): whether the compiler builds and links
+# a program with -fsanitize=<name>; the answer is cached in <var>.
+function(quill_have_sanitizer name var)
+  include(CheckCXXSourceCompiles)
+  set(CMAKE_REQUIRED_FLAGS -fsanitize=${name})
+  set(CMAKE_REQUIRED_LINK_OPTIONS -fsanitize=${name})
+  check_cxx_source_compiles("int main() { return 0; }" ${var})
+endfunction()
+
 # quill_test(<name> SOURCES ... LIBS ... [LABELS unit|peer|gui|x11 ...] [TIMEOUT s]
 #            [PEER_FILTER gtest-pattern] [PREFIX text])
 # One GoogleTest binary per module, placed in build/tests/, its cases

@@ -199,20 +199,40 @@ QBrush MakeQBrush(const LOGBRUSH& lb, const std::shared_ptr<QImage>& pattern, co
 // the direct writes, without the copy that bits() would make of a shared one.
 uchar* ImageBits(QImage& image) { return const_cast<uchar*>(image.constBits()); }
 
-// Segments drawn by writing their pixels into the image: a one-pixel solid
-// opaque pen over a whole-pixel translation on a 32-bit image, each segment
-// wholly inside a rectangular clip. The pixels are the painter's own for such
-// a line without smoothing: stepped along the major axis from the lower end,
-// the last one left out, the minor axis in 16.16 fixed point from half a
-// step in when it grows. Charts draw their curves as thousands of segments,
-// which the painter takes a fraction of a microsecond each to set up.
+// Segments drawn by writing their pixels into the image: a one-pixel opaque
+// pen, copied or exclusive-ored, over a whole-pixel translation on a 32-bit
+// image, each segment wholly inside a rectangular clip. The pixels are the
+// painter's own for such a line without smoothing: stepped along the major
+// axis from the lower end, the last one left out, the minor axis in 16.16
+// fixed point from half a step in when it grows; a styled pen's dashes run
+// from the line's start, on horizontal and vertical lines. Charts draw
+// their curves as thousands of segments, which the painter takes a fraction
+// of a microsecond each to set up, and their dotted cross-hairs and grids
+// as long lines, which the painter fills in parallel pieces, a hand-over
+// that costs more than the line.
 class DirectSegments {
  public:
   explicit DirectSegments(DcImpl& d) {
-    if (d.pixelClip.isEmpty() || d.mode != QPainter::CompositionMode_SourceOver || !d.madePen.isCosmetic() ||
-        d.madePen.widthF() > 1 || d.madePen.style() != Qt::SolidLine || d.madePen.capStyle() != Qt::FlatCap ||
-        d.madePen.color().alpha() != 255 || d.madePen.brush().style() != Qt::SolidPattern)
+    const bool xorMode = d.mode == QPainter::RasterOp_SourceXorDestination;
+    const bool dashed = d.madePen.style() == Qt::CustomDashLine;
+    if (d.pixelClip.isEmpty() || (d.mode != QPainter::CompositionMode_SourceOver && !xorMode) ||
+        !d.madePen.isCosmetic() || d.madePen.widthF() > 1 || (d.madePen.style() != Qt::SolidLine && !dashed) ||
+        d.madePen.capStyle() != Qt::FlatCap || d.madePen.color().alpha() != 255 ||
+        d.madePen.brush().style() != Qt::SolidPattern)
       return;
+    // The painter's exclusive or works on premultiplied pixels.
+    if (xorMode && d.image->format() == QImage::Format_ARGB32) return;
+    if (dashed) {
+      // The gaps of an opaque background are the painter's second pass.
+      if (d.bkMode == OPAQUE && d.rop2 == R2_COPYPEN && !d.screen) return;
+      for (qreal v : d.madePen.dashPattern()) {
+        if (v < 1 || v != std::floor(v)) return;
+        dashes_.push_back(int(v));
+        period_ += int(v);
+      }
+      if (dashes_.size() % 2) return;
+    }
+    xor_ = xorMode;
     clip_ = d.pixelClip;
     dx_ = d.pixelShift.x();
     dy_ = d.pixelShift.y();
@@ -227,8 +247,12 @@ class DirectSegments {
     x1 += dx_, x2 += dx_, y1 += dy_, y2 += dy_;
     if (!clip_.contains(x1, y1) || !clip_.contains(x2, y2)) return false;
     const bool vertical = std::abs(x2 - x1) < std::abs(y2 - y1);
+    // Dashes are laid from the line's start, along horizontal and vertical
+    // lines only.
+    if (period_ && x1 != x2 && y1 != y2) return false;
     int a1 = vertical ? y1 : x1, a2 = vertical ? y2 : x2, b1 = vertical ? x1 : y1, b2 = vertical ? x2 : y2;
-    if (a1 > a2) {
+    const bool reversed = a1 > a2;
+    if (reversed) {
       std::swap(a1, a2);
       std::swap(b1, b2);
     }
@@ -237,15 +261,30 @@ class DirectSegments {
     int64_t b = int64_t(b1) << 16;
     if (inc > 0) b += (32 * inc) >> 6;
     for (int a = a1; a < a2; ++a, b += inc) {
+      if (period_ && !On(reversed ? a2 - 1 - a : a - a1)) continue;
       const int m = int(b >> 16);
       const int x = vertical ? m : a, y = vertical ? a : m;
-      reinterpret_cast<QRgb*>(bits_ + qsizetype(y) * stride_)[x] = colour_;
+      QRgb& pixel = reinterpret_cast<QRgb*>(bits_ + qsizetype(y) * stride_)[x];
+      pixel = xor_ ? pixel ^ (colour_ & 0x00FFFFFF) : colour_;
     }
     return true;
   }
 
  private:
+  // Whether the pixel at a distance from the line's start lies on a dash.
+  bool On(int distance) const {
+    int k = distance % period_;
+    for (size_t i = 0; i < dashes_.size(); ++i) {
+      if (k < dashes_[i]) return i % 2 == 0;
+      k -= dashes_[i];
+    }
+    return false;
+  }
+
   bool ok_ = false;
+  bool xor_ = false;
+  std::vector<int> dashes_;
+  int period_ = 0;
   QRect clip_;
   int dx_ = 0, dy_ = 0;
   QRgb colour_ = 0;
@@ -965,6 +1004,10 @@ BOOL CDC::LineTo(int x, int y) {
   d.cp = QPoint(x, y);
   if (PenIsNull(d.penSpec) || from == d.cp) return TRUE;
   if (!ApplyShape(d, true, false)) return TRUE;
+  // Long vertical and styled lines cost the painter far more than their
+  // pixels: a cross-hair is redrawn at every mouse move.
+  DirectSegments direct(d);
+  if (direct.Draw(from.x(), from.y(), d.cp.x(), d.cp.y())) return TRUE;
   WithPenGaps(d, [&] { d.painter.drawLine(from, d.cp); });
   return TRUE;
 }

@@ -12,6 +12,7 @@
 #include "intraday_services.h"
 #include "minute_char_wnd.h"
 #include "minute_line_wnd.h"
+#include "minute_scale.h"
 #include "panel_feeds.h"
 #include "quote_fixture.h"
 #include "rline_view_state.h"
@@ -102,6 +103,67 @@ TEST_F(MinuteLine, ClicksOnANarrowPaneGiveMinutesOfTheDay) {
   line.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, p.top + 5));
   line.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(10, p.top + 5));
   EXPECT_EQ(line.GetCursorMinute(), -1);
+}
+
+// The line's parent, noting the minute of each cursor message it is sent.
+struct CursorListener : CWnd {
+  std::vector<int> minutes;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == CMinuteLineCtrl::kCursorMessage) minutes.push_back(int(int16_t(uint16_t(lParam))));
+    return CWnd::WindowProc(message, wParam, lParam);
+  }
+};
+
+TEST_F(MinuteLine, TheCursorMessageGoesOnceAMinuteAndThePointerLandsInsideTheMinutesColumn) {
+  AddMinutes({10.0f, 10.01f, 10.02f});
+  CursorListener parent;
+  ASSERT_TRUE(parent.CreateEx(0, AfxRegisterWndClass(0), "cursor", WS_POPUP | WS_VISIBLE, RECT{0, 0, 900, 500},
+                              nullptr, 0));
+  CMinuteLineCtrl line(&holder);
+  ASSERT_TRUE(line.CreateChild(RECT{0, 0, 900, 500}, &parent, NextPanelId(), TRUE));
+  line.RedrawNow(0);
+  const RECT p = line.GetPriceRect();
+  ASSERT_GT(p.right - p.left, 2 * 240) << "a column of two pixels or more a minute";
+  // The pixels of a minute's column, by the mapping the clicks use.
+  auto columnOf = [&](int minute) {
+    std::vector<int> xs;
+    for (int x = p.left; x < p.right; ++x)
+      if (MinuteAtX(p, x) == minute) xs.push_back(x);
+    return xs;
+  };
+  // Moves inside one column, at other heights too: one message; into the
+  // next minute: one more; back: one more.
+  for (int minute : {10, 11, 10})
+    for (int x : columnOf(minute))
+      for (int y : {int(p.top) + 10, int(p.top) + 40})
+        line.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
+  EXPECT_EQ(parent.minutes, (std::vector<int>{10, 11, 10}));
+
+  // The cursor set from outside moves a pointer that lies over the line
+  // into the middle of the minute's column, which maps back to it: the
+  // last minute's too, whose right edge lies outside the pane.
+  for (int minute : {0, 120, 239}) {
+    POINT inside{p.left + 3, p.top + 20};
+    line.ClientToScreen(&inside);
+    ::SetCursorPos(inside.x, inside.y);
+    line.OnMinuteCursor(minute);
+    POINT now{};
+    ::GetCursorPos(&now);
+    line.ScreenToClient(&now);
+    EXPECT_EQ(MinuteAtX(p, now.x), minute) << "x " << now.x;
+    EXPECT_EQ(now.y, p.top + 20) << minute;
+    EXPECT_EQ(line.GetCursorMinute(), minute);
+  }
+  // A pointer outside the line stays where it is.
+  POINT outside{905, 10};
+  ::SetCursorPos(outside.x, outside.y);
+  line.OnMinuteCursor(100);
+  POINT now{};
+  ::GetCursorPos(&now);
+  EXPECT_EQ(now.x, outside.x);
+  EXPECT_EQ(now.y, outside.y);
+  line.DestroyWindow();
+  parent.DestroyWindow();
 }
 
 TEST_F(MinuteLine, ADragSelectsAnIntervalForTheStatisticsAndASecondClickClearsIt) {

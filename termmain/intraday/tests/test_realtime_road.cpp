@@ -188,6 +188,27 @@ TEST_F(RealTimeRoad, TheMinuteReplyDrawsTheLineAndPushesMoveItRepaintingTheLineC
   EXPECT_EQ(paints.Of(view->Chart(0).Window()->LineWnd()->m_hWnd), 0) << "the line window";
   EXPECT_EQ(paints.Of(view->Chart(0).Window()->LineWnd()->TimeAxis().m_hWnd), 0) << "the time axis";
   EXPECT_EQ(recorder->requests.size(), requests) << "a push sends no request";
+
+  // The price line reaches the newest minute's x.
+  {
+    round.stop();
+    Pump();
+    const CMinute& m = stock->GetMinute();
+    const minute_t newest = m.ElementAt(m.GetSize() - 1);
+    const double t = double(CSPTime(newest.m_time).ToStockTimeSecOrder());
+    const RECT price = line.GetPriceRect();
+    const int x = CMinuteLineCtrl::SecondToX(price, t, CSPTime::GetTradeSecondsOfOneDay());
+    const QImage picture = wp::ui::GrabWindow(line.m_hWnd);
+    const COLORREF priceColour = AfxGetProfile().GetColor(26);
+    bool found = false;
+    for (int dx = -1; dx <= 1 && !found; ++dx)
+      for (int y = price.top; y < price.bottom && !found; ++y) {
+        const QColor c = picture.pixelColor(x + dx, y);
+        found = c.red() == GetRValue(priceColour) && c.green() == GetGValue(priceColour) &&
+                c.blue() == GetBValue(priceColour);
+      }
+    EXPECT_TRUE(found) << "colour 26 at x " << x << " of the minute at " << t;
+  }
 }
 
 TEST_F(RealTimeRoad, NineChartsShowConsecutiveStocksInTheirCellsAndPageDownMovesNineOn) {

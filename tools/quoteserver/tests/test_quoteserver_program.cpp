@@ -408,7 +408,7 @@ TEST_F(QuoteServerProgram, APastDayAskedWholeGivesItsStatesAndEverySetOfTheRepla
   auto dateOf = [](const codec::DecodedRecords& r, int i) { return LoadU32LE(r.Record(i) + 4); };
   auto timeOf = [](const codec::DecodedRecords& r, int i) { return LoadU32LE(r.Record(i) + 10); };
 
-  for (uint8_t dyn : {82, 83}) {
+  for (uint8_t dyn : {82, 83, 18}) {
     const codec::DecodedRecords r = whole(dyn, s.stkId);
     ASSERT_EQ(size_t(r.count), seconds.size()) << int(dyn) << ": one state a traded second";
     EXPECT_EQ(timeOf(r, 0), 93000u) << int(dyn);
@@ -424,21 +424,34 @@ TEST_F(QuoteServerProgram, APastDayAskedWholeGivesItsStatesAndEverySetOfTheRepla
   ASSERT_NE(index, nullptr);
   const codec::DecodedRecords indexDay = whole(19, index->stkId);
   EXPECT_GT(indexDay.count, 100) << "the index's day";
-  for (uint8_t dyn : {38, 37}) {
+  // A queue set's day: rising times, fewer records than traded seconds,
+  // each record a change of the queue.
+  auto changes = [&](uint8_t dyn, auto same) {
     const codec::DecodedRecords r = whole(dyn, s.stkId);
     ASSERT_GT(r.count, 1) << int(dyn);
     EXPECT_LT(size_t(r.count), seconds.size() + 1) << int(dyn);
     for (int i = 1; i < r.count; ++i) {
       EXPECT_GT(timeOf(r, i), timeOf(r, i - 1)) << int(dyn) << " " << i;
+      EXPECT_FALSE(same(r, i)) << int(dyn) << ": a queue comes only when it changed, " << i;
+    }
+  };
+  for (uint8_t dyn : {38, 37})
+    changes(dyn, [](const codec::DecodedRecords& r, int i) {
       const auto a = RecordAt<codec::OrderQueueExRecord>(r, i - 1), b = RecordAt<codec::OrderQueueExRecord>(r, i);
       const size_t ops = 1 + ((b.m_wFlags >> 1) & 0x1FF);
       bool same = a.m_wFlags == b.m_wFlags;
       for (size_t k = 0; same && k < ops && k < std::size(a.m_ops); ++k)
         same = a.m_ops[k].m_dwWord == b.m_ops[k].m_dwWord && a.m_ops[k].m_nPrice == b.m_ops[k].m_nPrice &&
                a.m_ops[k].m_nVolume == b.m_ops[k].m_nVolume;
-      EXPECT_FALSE(same) << int(dyn) << ": a queue comes only when it changed, " << i;
-    }
-  }
+      return same;
+    });
+  for (uint8_t dyn : {22, 21})
+    changes(dyn, [](const codec::DecodedRecords& r, int i) {
+      const auto a = RecordAt<codec::OrderQueueRecord>(r, i - 1), b = RecordAt<codec::OrderQueueRecord>(r, i);
+      bool same = a.m_nOrders == b.m_nOrders && a.m_nPrice == b.m_nPrice && a.m_nListed == b.m_nListed;
+      for (int k = 0; same && k < a.m_nListed && k < 50; ++k) same = a.m_nVolumes[k] == b.m_nVolumes[k];
+      return same;
+    });
   // Less than the whole day: the state at its end.
   const codec::ListItem morning{82, s.stkId, past, 0, 0, past, 113000};
   EXPECT_EQ(ask(proto::BuildListRequest(++id, 1, &morning, 1)).count, 1);

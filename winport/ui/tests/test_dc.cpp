@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QFontInfo>
+#include <QPainter>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -149,6 +151,65 @@ TEST(DrawingContext, PolyPolylineDrawsEachSegmentAsLineToWould) {
           ++differ;
         }
     EXPECT_EQ(differ, 0) << "rop " << c.rop << " clip " << c.clip << " first " << first.toStdString();
+  }
+}
+
+TEST(DrawingContext, StyledAndXorLinesGiveThePaintersPixels) {
+  // Each LineTo against the painter drawing the same one-pixel cosmetic
+  // line: dotted and dashed cross-hairs and grids in both directions, and
+  // solid lines of a raster operation in every direction.
+  struct Case {
+    int style, rop;
+    bool axisOnly;
+    std::vector<qreal> dashes;
+  };
+  const Case cases[] = {
+      {PS_DOT, R2_XORPEN, true, {1, 1}},          {PS_DOT, R2_COPYPEN, true, {1, 1}},
+      {PS_DASH, R2_XORPEN, true, {6, 2}},         {PS_DASHDOT, R2_COPYPEN, true, {6, 2, 1, 2}},
+      {PS_SOLID, R2_XORPEN, false, {}},
+  };
+  std::srand(11);
+  for (const Case& c : cases) {
+    const QColor colour(250, 200, 7);
+    Canvas a(300, 240, RGB(10, 20, 30));
+    QImage b = a.Image().copy();
+    QPainter p(&b);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setCompositionMode(c.rop == R2_XORPEN ? QPainter::RasterOp_SourceXorDestination
+                                            : QPainter::CompositionMode_SourceOver);
+    QPen qpen(colour);
+    qpen.setWidth(1);
+    qpen.setCosmetic(true);
+    qpen.setCapStyle(Qt::FlatCap);
+    qpen.setJoinStyle(Qt::MiterJoin);
+    if (!c.dashes.empty()) qpen.setDashPattern(QVector<qreal>(c.dashes.begin(), c.dashes.end()));
+    p.setPen(qpen);
+    CPen pen(c.style, 1, RGB(colour.red(), colour.green(), colour.blue()));
+    a.dc.SelectObject(&pen);
+    a.dc.SetROP2(c.rop);
+    a.dc.SetBkMode(TRANSPARENT);
+    for (int i = 0; i < 400; ++i) {
+      const int len = i % 3 == 0 ? 200 : 9;
+      const int x = std::rand() % 280 + 10, y = std::rand() % 220 + 10;
+      int dx = std::rand() % (2 * len + 1) - len, dy = std::rand() % (2 * len + 1) - len;
+      if (c.axisOnly) (i % 2 ? dx : dy) = 0;
+      const QPoint from(x, y), to(std::clamp(x + dx, 0, 299), std::clamp(y + dy, 0, 239));
+      a.dc.MoveTo(from.x(), from.y());
+      a.dc.LineTo(to.x(), to.y());
+      if (from != to) p.drawLine(from, to);
+    }
+    p.end();
+    a.dc.SelectStockObject(BLACK_PEN);
+    const QImage ia = a.Image();
+    int differ = 0;
+    QString first;
+    for (int y = 0; y < ia.height(); ++y)
+      for (int x = 0; x < ia.width(); ++x)
+        if ((ia.pixel(x, y) & 0xFFFFFF) != (b.pixel(x, y) & 0xFFFFFF)) {
+          if (!differ) first = QString("%1,%2: %3 vs %4").arg(x).arg(y).arg(ia.pixel(x, y), 0, 16).arg(b.pixel(x, y), 0, 16);
+          ++differ;
+        }
+    EXPECT_EQ(differ, 0) << "style " << c.style << " rop " << c.rop << " first " << first.toStdString();
   }
 }
 

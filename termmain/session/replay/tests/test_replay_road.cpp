@@ -348,6 +348,41 @@ TEST_F(ReplayRoad, APastDayPlaysIntoTheChartAsTheServerSentItAndLeavesTheLiveQuo
   EXPECT_EQ(Dialog().ReplayDate(), kFriday);
 }
 
+TEST_F(ReplayRoad, ALiveChartShowsTheTradeDatesStoredDayAndAReplayedChartNothingOfIt) {
+  ASSERT_NO_FATAL_FAILURE(StartRoad());
+  const report_t r = stktest::Report(code.c_str(), At(kMonday, 94500), 12.5f, 1000);
+  minute_t m{};
+  ASSERT_TRUE(convert_REPORT_to_MINUTE(&r, &m));
+  {
+    CPacketBuffer buf;
+    ASSERT_EQ(AfxGetDB()->StoreRcvDataPacket(stktest::MakePacket(buf, DATAKIND_REPORT, std::vector<report_t>{r})), 1);
+    ASSERT_EQ(AfxGetDB()->StoreRcvDataPacket(stktest::MakePacket(buf, DATAKIND_MINUTE, std::vector<minute_t>{m})), 1);
+  }
+  CStockInfo info;
+  ASSERT_TRUE(AfxGetStockContainer().GetStockInfoByMarketStkCode(code.c_str(), &info));
+  auto holds = [](const auto& series, int32_t t) {
+    for (int i = 0; i < series.GetSize(); ++i)
+      if (series.ElementAt(i).m_time == t) return true;
+    return false;
+  };
+  // A live chart taking the stock loads the stored quotes and minutes.
+  CRlineChart live;
+  live.SetStock(&info);
+  EXPECT_TRUE(holds(live.GetStock()->GetReport(), r.m_time)) << "the stored quote";
+  EXPECT_TRUE(holds(live.GetStock()->GetMinute(), m.m_time)) << "the stored minute";
+  // A replayed chart keeps the database for its own loads, and holds none
+  // of the trade date's records.
+  CRlineChart replayed;
+  replayed.SetHistoryMode(TRUE);
+  replayed.SetStock(&info);
+  EXPECT_EQ(replayed.GetStock()->GetReport().GetSize(), 0);
+  EXPECT_EQ(replayed.GetStock()->GetMinute().GetSize(), 0);
+  EXPECT_EQ(replayed.GetStock()->GetTrade().GetSize(), 0);
+  // Its database is set: a load asked for finds the stored day.
+  replayed.GetStock()->PrepareData(DATAKIND_MINUTE, 6, TRUE);
+  EXPECT_TRUE(holds(replayed.GetStock()->GetMinute(), m.m_time));
+}
+
 TEST_F(ReplayRoad, AClosedDialogWithRepliesPendingLoadsTheDayAgainAndALoadedOneDoesNot) {
   ASSERT_NO_FATAL_FAILURE(StartRoad());
   ASSERT_NO_FATAL_FAILURE(OpenReplay());
