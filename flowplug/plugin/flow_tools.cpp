@@ -2,10 +2,27 @@
 
 #include <mutex>
 
+// One row per tool, each on its own line, so that a tool's class enters
+// by changing its row only.
 const FlowToolEntry kFlowTools[kFlowToolCount] = {
-    {0, 1, 0xF8, kSlotZJLS},       {1, 2, 0xFA, kSlotDragonPool}, {-1, 3, 0xF9, kSlotJLPool},
-    {2, 4, 0xFB, kSlotFVFull},     {3, 5, 0xF7, kSlotFundFlow},   {4, 6, 0xF5, kSlotPlateDuty},
-    {5, 7, 0xF6, kSlotZJPool},     {6, 8, 0xF4, kSlotQBPool},     {7, 9, 0xF3, kSlotInfoPool},
+    // 资金流速计
+    {0, 1, 0xF8, kSlotZJLS, nullptr},
+    // 行业龙头
+    {1, 2, 0xFA, kSlotDragonPool, nullptr},
+    // 操盘精灵监控
+    {-1, 3, 0xF9, kSlotJLPool, nullptr},
+    // 化龙池
+    {2, 4, 0xFB, kSlotFVFull, nullptr},
+    // 资金流向
+    {3, 5, 0xF7, kSlotFundFlow, nullptr},
+    // 板块轮值表
+    {4, 6, 0xF5, kSlotPlateDuty, nullptr},
+    // 资金决策
+    {5, 7, 0xF6, kSlotZJPool, &ZJPoolViewMakers},
+    // 技术决策
+    {6, 8, 0xF4, kSlotQBPool, &QBPoolViewMakers},
+    // 信息决策
+    {7, 9, 0xF3, kSlotInfoPool, nullptr},
 };
 
 namespace {
@@ -33,8 +50,13 @@ void SetFlowToolMaker(int slot, FlowToolMaker maker) {
 
 FlowToolMaker FlowToolMakerOf(int slot) {
   if (slot < 0 || slot >= kFlowToolCount) return {};
-  std::lock_guard<std::mutex> lock(MakersLock());
-  return g_makers[slot];
+  {
+    std::lock_guard<std::mutex> lock(MakersLock());
+    if (g_makers[slot].make) return g_makers[slot];
+  }
+  for (const FlowToolEntry& e : kFlowTools)
+    if (e.slot == slot && e.makers) return e.makers();
+  return {};
 }
 
 const FlowToolEntry* FlowToolByIndex(int index) {

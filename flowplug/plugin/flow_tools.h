@@ -1,9 +1,8 @@
-// The nine decision tools as the plug-in object reaches them: the number the
-// host opens each by, the command id of its menu item, the tag of its saved
-// state and the pointer slot it occupies while open, plus the two ways its
-// window class makes an object (for a frame, and hidden as a child of a
-// given window). The window classes fill in their makers when the library
-// loads; a tool without one stays closed.
+// The nine decision tools as the plug-in object reaches them: one table of
+// the number the host opens each by, the command id of its menu item, the
+// tag of its saved state, the pointer slot it occupies while open and the
+// two ways its window class makes an object (for a frame, and hidden as a
+// child of a given window). A tool without makers stays closed.
 #pragma once
 
 #include "win_types.h"
@@ -24,14 +23,6 @@ enum FlowToolSlot : int {
   kFlowToolCount
 };
 
-struct FlowToolEntry {
-  int openIndex;  // -1: not opened by number
-  int commandId;
-  int tag;
-  int slot;
-};
-extern const FlowToolEntry kFlowTools[kFlowToolCount];
-
 // A new tool object, its window not yet made; and one whose window is made
 // hidden as a child of parent (null when that failed).
 using MakeFlowTool = IPluginWindow* (*)();
@@ -47,6 +38,32 @@ struct FlowToolMaker {
   FlowToolDataBlock dataBlock = nullptr;
 };
 
+// One row of the tool table: the number the host opens the tool by, its
+// menu command, its state tag, its pointer slot and its window class's
+// makers (null while the class is not part of the library).
+struct FlowToolEntry {
+  int openIndex;  // -1: not opened by number
+  int commandId;
+  int tag;
+  int slot;
+  FlowToolMaker (*makers)();
+};
+extern const FlowToolEntry kFlowTools[kFlowToolCount];
+
+// The makers each tool's window class offers the table (FlowToolMakersOf
+// of flowplug/tools/flow_tool_wnd.h); a class defines its own.
+FlowToolMaker ZJLSViewMakers();
+FlowToolMaker DragonPoolViewMakers();
+FlowToolMaker JLPoolViewMakers();
+FlowToolMaker FVFullViewMakers();
+FlowToolMaker FundFlowViewMakers();
+FlowToolMaker PlateDutyViewMakers();
+FlowToolMaker ZJPoolViewMakers();
+FlowToolMaker QBPoolViewMakers();
+FlowToolMaker InfoPoolViewMakers();
+
+// Makers set here take the place of the table's (the tests' tools); an
+// empty maker gives the slot back to the table.
 void SetFlowToolMaker(int slot, FlowToolMaker maker);
 FlowToolMaker FlowToolMakerOf(int slot);
 

@@ -16,7 +16,9 @@
 #include "session_services.h"
 #include "stock_objects.h"
 #include "string_value.h"
+#include "sync.h"
 #include "text_codec.h"
+#include "win_thread.h"
 #include "wnd.h"
 
 namespace {
@@ -149,6 +151,13 @@ void CFundFlowPlugin::Shutdown() {
   // worker's end wakes it.
   wp::RunModalLoop([this] { return AnyWorkerBusy(); }, [](LONG) { return false; });
   JoinFinishedWorkers();
+  std::vector<CWinThread*> threads;
+  {
+    std::lock_guard<std::mutex> lock(workersLock_);
+    threads = toolThreads_;
+  }
+  for (CWinThread* t : threads)
+    if (t->m_hThread) WaitForSingleObject(t->m_hThread, INFINITE);
   FlowServices& f = Flow();
   if (f.collector) f.collector->Release();
   if (f.navigator) f.navigator->Release();
@@ -336,6 +345,27 @@ bool CFundFlowPlugin::StartWorker(int worker, std::function<void()> body) {
 
 bool CFundFlowPlugin::WorkerBusy(int worker) const {
   return worker >= 0 && worker < kFlowWorkerCount && busy_[worker].load() != 0;
+}
+
+void CFundFlowPlugin::SetWorkerBusy(int worker, bool busy) {
+  if (worker < 0 || worker >= kFlowWorkerCount) return;
+  if (busy) {
+    busy_[worker].fetch_add(1);
+  } else {
+    busy_[worker].fetch_sub(1);
+    wp::WakeThread(uiThread_);
+  }
+}
+
+void CFundFlowPlugin::AdoptToolThread(CWinThread* thread) {
+  if (!thread) return;
+  std::lock_guard<std::mutex> lock(workersLock_);
+  toolThreads_.push_back(thread);
+}
+
+void CFundFlowPlugin::ForgetToolThread(CWinThread* thread) {
+  std::lock_guard<std::mutex> lock(workersLock_);
+  toolThreads_.erase(std::remove(toolThreads_.begin(), toolThreads_.end(), thread), toolThreads_.end());
 }
 
 bool CFundFlowPlugin::AnyWorkerBusy() const {

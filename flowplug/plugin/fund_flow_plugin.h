@@ -19,6 +19,7 @@
 #include "plugin_api.h"
 
 class CFont;
+class CWinThread;
 class CFundBehaviorDlg;
 struct IBoardData;
 struct IHostServices;
@@ -110,6 +111,13 @@ class CFundFlowPlugin final : public IPlugin,
   static constexpr char kWorkerThreadName[] = "flowplug-work";
   bool StartWorker(int worker, std::function<void()> body);
   bool WorkerBusy(int worker) const;
+  // A tool's own worker: the worker holds its busy flag while it runs (the
+  // flag's clearing is its last write, and wakes this thread); the thread
+  // object, which the tool owns and deletes, is joined by Shutdown while
+  // the tool has not joined it.
+  void SetWorkerBusy(int worker, bool busy);
+  void AdoptToolThread(CWinThread* thread);
+  void ForgetToolThread(CWinThread* thread);
 
   // The settings file in the plug-in folder; empty without a folder.
   std::string GetPoolsIniPath() const;
@@ -133,6 +141,7 @@ class CFundFlowPlugin final : public IPlugin,
   std::mutex kdataLock_;
   std::mutex workersLock_;
   std::vector<std::thread> workers_;
+  std::vector<CWinThread*> toolThreads_;
   DWORD uiThread_ = 0;
   bool hostKept_ = false;
 };

@@ -15,6 +15,24 @@ struct CountedService final : IUnknown {
   ULONG Release() override { return 1; }
 };
 CountedService g_services[6];
+
+// The navigator of the lists: it only keeps the sequence made active last.
+struct TestNavigator final : IStockNavigator {
+  IStockSequence* active = nullptr;
+  HRESULT QueryInterface(REFIID, void** out) override {
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return 1; }
+  ULONG Release() override { return 1; }
+  void Remove(IStockSequence* s) override {
+    if (active == s) active = nullptr;
+  }
+  void SetActive(IStockSequence* s) override { active = s; }
+  IStockSequence* GetActive() override { return active; }
+  void AddFront(IStockSequence* s) override { active = s; }
+};
+TestNavigator g_navigator;
 qn_test::ReceiverDouble g_receiver;
 
 }  // namespace
@@ -38,7 +56,13 @@ HRESULT FlowTestHost::QueryService(const GUID& service, REFIID iid, void** out) 
   asked.push_back(n);
   *out = nullptr;
   if (n < 0 || n == withhold) return E_NOTIMPL;
-  *out = n == 1 ? static_cast<void*>(receiver ? receiver : &g_receiver) : static_cast<void*>(&g_services[n]);
+  if (n == 1) {
+    *out = receiver ? receiver : &g_receiver;
+  } else if (n == 2 && board) {
+    *out = board;
+  } else {
+    *out = &g_services[n];
+  }
   return S_OK;
 }
 
@@ -49,7 +73,13 @@ HRESULT FlowTestHost::GetServiceObject(REFCLSID cls, REFIID iid, void** out) {
   asked.push_back(n);
   *out = nullptr;
   if (n < 0 || n == withhold) return E_NOINTERFACE;
-  *out = &g_services[n];
+  if (n == 4 && collector) {
+    *out = collector;
+  } else if (n == 5) {
+    *out = static_cast<IStockNavigator*>(&g_navigator);
+  } else {
+    *out = &g_services[n];
+  }
   return S_OK;
 }
 
@@ -83,6 +113,7 @@ IStockChart* FlowTestHost::CreateKLineWindow(const char* name, HWND parent) {
   auto* chart = new RecordingChart;
   chart->name = name ? name : "";
   chart->destroyed = &chartsDestroyed;
+  chart->loadAnswer = chartLoadAnswer;
   if (!chart->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_TABSTOP, CRect(0, 0, 1, 1), CWnd::FromHandle(parent),
                      9999)) {
     delete chart;

@@ -15,6 +15,7 @@
 #include "fake_host.h"
 #include "flow_stock_doubles.h"
 #include "frame_window.h"
+#include "recording_request.h"
 #include "session_services.h"
 #include "stock_chart.h"
 #include "wnd.h"
@@ -104,7 +105,12 @@ class RecordingChart final : public CWnd, public IStockChart, public IPersistSta
   void SetTechListMode(int flag) override { techListModes.push_back(flag); }
   int AddTech(int id, int replace) override { return id + replace; }
   int SaveState(BYTE*, int) override { return 3; }
-  BOOL LoadState(const BYTE*, int, BOOL) override { return 0; }
+  std::vector<int> loads;  // the apply flag of every LoadState
+  BOOL loadAnswer = 0;
+  BOOL LoadState(const BYTE*, int, BOOL apply) override {
+    loads.push_back(apply ? 1 : 0);
+    return loadAnswer;
+  }
 
  protected:
   void OnKeyDown(UINT key, UINT, UINT) override { keysReceived.push_back(int(key)); }
@@ -126,7 +132,11 @@ class FlowTestHost final : public quill::link::testing::FakeHost {
   std::vector<HWND> frames;  // every frame made, closed ones too
   HWND mainWindow = 0;
   IStkReceiver* receiver = nullptr;
-  int dummy = 0;
+  IBoardData* board = nullptr;                // the code list, when a test gives one
+  ISubscriptionCollector* collector = nullptr;
+  bool chatLinked = false;
+  int downloadDialogs = 0;
+  RecordingRequest request;  // the network object
 
   ULONG AddRef() override { return ULONG(++addRefs); }
   ULONG Release() override { return ULONG(++releases); }
@@ -135,15 +145,18 @@ class FlowTestHost final : public quill::link::testing::FakeHost {
   BOOL GetNetObject(int id, void** out) override {
     asked.push_back(0);
     if (withhold == 0 || id != 202) return 0;
-    *out = &dummy;
+    *out = static_cast<INetAsyncRequest*>(&request);
     return 1;
   }
   HRESULT QueryService(const GUID& service, REFIID iid, void** out) override;
   HRESULT GetServiceObject(REFCLSID cls, REFIID iid, void** out) override;
   IFrameWindow* CreatePluginFrame(IPluginWindow* window, int) override;
   HWND GetMainWindow() override { return mainWindow; }
+  BOOL IsChatLinked() override { return chatLinked; }
+  void OpenDownloadDialog() override { ++downloadDialogs; }
   // Charts for the panes, made while makeCharts holds.
   bool makeCharts = true;
+  BOOL chartLoadAnswer = 0;
   std::vector<RecordingChart*> charts;
   int chartsDestroyed = 0;
   IStockChart* CreateKLineWindow(const char* name, HWND parent) override;

@@ -2,6 +2,7 @@
 // its stored record series and counts the calls.
 #pragma once
 
+#include <array>
 #include <algorithm>
 #include <atomic>
 #include <map>
@@ -9,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "byte_io.h"
+#include "flow_analysis.h"
 #include "host_doubles.h"
 #include "kdata_stub.h"
 #include "stock_objects.h"
@@ -84,7 +87,9 @@ class FlowStock final : public qn_test::StockDouble {
   std::map<int, std::string> records;  // kind -> the stored records' bytes
   std::atomic<int> prepares{0};
   std::atomic<int> kdataCalls{0};
+  float infoNumber = 0;  // the previous close
 
+  float GetInfoNumber() override { return infoNumber; }
   void SetBars(const std::vector<Bar>& bars) { kdata = std::make_unique<FlowKData>(bars); }
   BOOL PrepareData2() override {
     ++prepares;
@@ -104,3 +109,24 @@ class FlowStock final : public qn_test::StockDouble {
     return it->second.data();
   }
 };
+
+// A fund-flow record with each class's buy and sell amounts.
+inline std::string Wav2Cj(uint32_t date, const std::vector<std::pair<int64_t, int64_t>>& classes) {
+  std::string r(kWav2CjSize, '\0');
+  auto* p = reinterpret_cast<uint8_t*>(r.data());
+  quill::StoreU32LE(p + 4, date);
+  for (size_t k = 0; k < classes.size() && k < 7; ++k) {
+    quill::StoreU64LE(p + 12 + 40 * k + 12, uint64_t(classes[k].first));
+    quill::StoreU64LE(p + 12 + 40 * k + 32, uint64_t(classes[k].second));
+  }
+  return r;
+}
+
+// A fund-behaviour record: 拉升, 跟风, 抄底, 打压, 杀跌, 抛压 in tenths.
+inline std::string QuillCj(uint32_t date, std::array<int32_t, 6> values) {
+  std::string r(kQuillCjSize, '\0');
+  auto* p = reinterpret_cast<uint8_t*>(r.data());
+  quill::StoreU32LE(p + 4, date);
+  for (size_t i = 0; i < 6; ++i) quill::StoreU32LE(p + 12 + 4 * i, uint32_t(values[i]));
+  return r;
+}

@@ -19,27 +19,6 @@ namespace {
 using quill::StoreU32LE;
 using quill::StoreU64LE;
 
-// A fund-flow record with each class's buy and sell amounts.
-std::string Wav2Cj(uint32_t date, const std::vector<std::pair<int64_t, int64_t>>& classes) {
-  std::string r(kWav2CjSize, '\0');
-  auto* p = reinterpret_cast<uint8_t*>(r.data());
-  StoreU32LE(p + 4, date);
-  for (size_t k = 0; k < classes.size() && k < 7; ++k) {
-    StoreU64LE(p + 12 + 40 * k + 12, uint64_t(classes[k].first));
-    StoreU64LE(p + 12 + 40 * k + 32, uint64_t(classes[k].second));
-  }
-  return r;
-}
-
-// A fund-behaviour record: 拉升, 跟风, 抄底, 打压, 杀跌, 抛压 in tenths.
-std::string QuillCj(uint32_t date, std::array<int32_t, 6> values) {
-  std::string r(kQuillCjSize, '\0');
-  auto* p = reinterpret_cast<uint8_t*>(r.data());
-  StoreU32LE(p + 4, date);
-  for (size_t i = 0; i < 6; ++i) StoreU32LE(p + 12 + 4 * i, uint32_t(values[i]));
-  return r;
-}
-
 std::vector<Bar> BarsOfCloses(const std::vector<float>& closes, uint32_t firstDate = 20240101) {
   std::vector<Bar> bars;
   for (size_t i = 0; i < closes.size(); ++i) {

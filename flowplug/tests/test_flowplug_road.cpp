@@ -13,10 +13,13 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <cstring>
 
 #include "child_frames.h"
 #include "command_registry.h"
 #include "clock.h"
+#include "commctrl.h"
+#include "frame_window.h"
 #include "host_object.h"
 #include "main_frame.h"
 #include "sign_on_dlg.h"
@@ -54,6 +57,18 @@ const ToolCommand kCommands[] = {
     {ID_TOOL_FUND_BEHAVIOUR, "资金行为分析"}, {ID_TOOL_BOARD_ROTATION, "板块轮值表"}, {ID_TOOL_FUND_DECISION, "资金决策"},
     {ID_TOOL_TECH_DECISION, "技术决策"},   {ID_TOOL_INFO_DECISION, "信息决策"},
 };
+
+// The commands whose tools have a window class in the real library; the
+// others open nothing yet.
+bool HasWindowClass(UINT command) {
+  switch (command) {
+    case ID_TOOL_FUND_DECISION:
+    case ID_TOOL_TECH_DECISION:
+      return true;
+    default:
+      return false;
+  }
+}
 
 std::string TextOf(HWND hwnd) {
   CString text;
@@ -162,13 +177,20 @@ HWND ShownBehaviourDialog() {
 }
 
 TEST_F(FlowplugRoad, TheRealLibraryLoadsAddsItsMenuCommandShowsTheDialogAndIsUnmappedAtExit) {
-  bool menu = false, dialog = false, noTool = true;
+  bool menu = false, dialog = false, noTool = true, tools = true;
   Run("Plugins", [&] {
     script_.Then([&] {
       menu = MonitorItem() != nullptr;
       for (const ToolCommand& c : kCommands) {
+        const std::string before = ActiveChildTitle();
         RunFrameCommand(GetMainFrame(), c.command);
-        if (c.command != ID_TOOL_FUND_BEHAVIOUR && !ActiveChildTitle().empty()) noTool = false;
+        if (c.command == ID_TOOL_FUND_BEHAVIOUR) continue;
+        const std::string title = ActiveChildTitle();
+        if (HasWindowClass(c.command)) {
+          if (title.find(c.caption) == std::string::npos) tools = false;
+        } else if (title != before) {
+          noTool = false;
+        }
       }
       dialog = ShownBehaviourDialog() != 0;
       return true;
@@ -179,6 +201,7 @@ TEST_F(FlowplugRoad, TheRealLibraryLoadsAddsItsMenuCommandShowsTheDialogAndIsUnm
   EXPECT_TRUE(menu) << "its 插件 menu holds 操盘精灵监控";
   EXPECT_TRUE(dialog) << "34913 shows 资金行为分析";
   EXPECT_TRUE(noTool) << "tools without a window class open nothing";
+  EXPECT_TRUE(tools) << "技术决策 and 资金决策 open their frames";
   EXPECT_FALSE(Mapped("Plugins")) << "unmapped at exit";
 }
 
@@ -228,6 +251,85 @@ TEST_F(FlowplugRoad, TheEightCommandsAndTheMenuCommandOpenTheirToolsWhichOutlive
   EXPECT_FALSE(Mapped("FlowTestPlugins")) << "unmapped at exit";
   EXPECT_EQ(workersRunning, 1) << "the first tool's worker runs past the end of the script";
   EXPECT_EQ(WorkerThreads(), 0) << "no worker remains at exit";
+}
+
+// The tool window of the active child frame, or 0.
+HWND ActiveTool() {
+  auto* child = dynamic_cast<CMDIChildFrame*>(GetMainFrame()->MDIGetActive());
+  return child && child->GetView() ? child->GetView()->GetHwnd() : 0;
+}
+
+// A click of a tool's header button, as its parent receives it.
+void ClickToolButton(HWND tool, int id) {
+  const HWND button = CWnd::FromHandle(tool)->GetDlgItemHwnd(id);
+  ::SendMessage(tool, WM_COMMAND, MAKEWPARAM(WORD(id), BN_CLICKED), LPARAM(button));
+  for (int i = 0; i < 3; ++i) wp::PumpMessages();
+}
+
+// The pane of a control id (the header buttons share the ids 1 and 2).
+CRect PaneRect(HWND tool, int id) {
+  CRect r;
+  for (CWnd* c = CWnd::FromHandle(tool)->GetWindow(GW_CHILD); c; c = c->GetWindow(GW_HWNDNEXT)) {
+    char cls[32] = {};
+    ::GetClassName(c->m_hWnd, cls, sizeof cls);
+    if (c->GetDlgCtrlID() == id && std::string(cls) != "Button") {
+      c->GetWindowRect(&r);
+      break;
+    }
+  }
+  return r;
+}
+
+bool Enabled(HWND tool, int id) { return ::IsWindowEnabled(CWnd::FromHandle(tool)->GetDlgItemHwnd(id)) != 0; }
+
+TEST_F(FlowplugRoad, TheDecisionToolsOpenOnceShowTheirPanesComputeTodayAndCloseMidRun) {
+  HWND tech = 0, again = 0, fund = 0;
+  std::string techTitle, fundTitle, toggled;
+  CRect upper, lower;
+  bool computed = false;
+  Run("Plugins", [&] {
+    script_.Then([&] {
+      RunFrameCommand(GetMainFrame(), ID_TOOL_TECH_DECISION);
+      tech = ActiveTool();
+      techTitle = ActiveChildTitle();
+      RunFrameCommand(GetMainFrame(), ID_TOOL_TECH_DECISION);
+      again = ActiveTool();
+      if (!tech) return true;
+      ClickToolButton(tech, 12);
+      toggled = TextOf(CWnd::FromHandle(tech)->GetDlgItemHwnd(12));
+      upper = PaneRect(tech, 1);
+      lower = PaneRect(tech, 2);
+      ClickToolButton(tech, 2);
+      return true;
+    });
+    script_.Then([&] {
+      if (!tech || !::IsWindow(tech)) return true;
+      if (!Enabled(tech, 2)) return false;
+      computed = true;
+      RunFrameCommand(GetMainFrame(), ID_TOOL_FUND_DECISION);
+      fund = ActiveTool();
+      fundTitle = ActiveChildTitle();
+      if (fund) {
+        ClickToolButton(fund, 2);
+        // Closing mid-run: the worker ends with the window (the loopback
+      // market's 17 stocks take longer than this message).
+        if (auto* child = dynamic_cast<CMDIChildFrame*>(GetMainFrame()->MDIGetActive())) child->SendMessage(WM_CLOSE);
+      }
+      return true;
+    });
+  });
+  ASSERT_NE(tech, 0u) << "OpenTool(6) makes 技术决策";
+  EXPECT_NE(techTitle.find("技术决策"), std::string::npos) << techTitle;
+  EXPECT_EQ(again, tech) << "the same frame comes up again";
+  EXPECT_EQ(toggled, "隐藏K线");
+  EXPECT_GT(upper.Height(), 0);
+  EXPECT_GT(lower.Height(), 0);
+  EXPECT_EQ(upper.left, lower.left) << "the panes stand one above the other";
+  EXPECT_LT(upper.top, lower.top);
+  EXPECT_TRUE(computed) << "计算 for the trade date ends";
+  EXPECT_NE(fund, 0u);
+  EXPECT_NE(fundTitle.find("资金决策"), std::string::npos) << fundTitle;
+  EXPECT_FALSE(Mapped("Plugins")) << "unmapped at exit: no worker left";
 }
 
 }  // namespace

@@ -159,33 +159,46 @@ void MovingAverage(const double* x, int n, int days, double* out) {
 
 namespace {
 
-// Y = a X + (1 - a) Y' from the first value of X (or from seed). Two bars
-// a step, so that the running value waits on one multiply and one add per
-// two bars; a missing value carries Y on.
+// Y = a X + (1 - a) Y' two bars a step: the pair waits on one multiply and
+// one add of the chain. Recursive and the fused passes share it, so their
+// values agree to the bit.
+struct PairedAverage {
+  double a, b, b2, y;
+  PairedAverage(double alpha, double first) : a(alpha), b(1 - alpha), b2((1 - alpha) * (1 - alpha)), y(first) {}
+  // The values of two bars; y is the second.
+  double Pair(double v1, double v2) {
+    const double av1 = a * v1;
+    const double first = b * y + av1;
+    y = b2 * y + (b * av1 + a * v2);
+    return first;
+  }
+  double One(double v) { return y = b * y + a * v; }
+};
+
+// Y = a X + (1 - a) Y' from the first value of X (or from seed), two bars
+// a step; a missing value carries Y on.
 void Recursive(const double* x, int n, double a, double seed, double* out) {
-  const double b = 1 - a, b2 = b * b;
   int i = 0;
   for (; i < n && !HasValue(x[i]); ++i) out[i] = kNoValue;
   if (i == n) return;
-  double y = HasValue(seed) ? b * seed + a * x[i] : x[i];
-  out[i++] = y;
+  PairedAverage avg(a, 0);
+  avg.y = HasValue(seed) ? avg.b * seed + a * x[i] : x[i];
+  out[i++] = avg.y;
   for (; i + 1 < n; i += 2) {
     double v1 = x[i], v2 = x[i + 1];
     if (HasValue(v1) && HasValue(v2)) {
-      double av1 = a * v1;
-      out[i] = b * y + av1;
-      y = b2 * y + (b * av1 + a * v2);
-      out[i + 1] = y;
+      out[i] = avg.Pair(v1, v2);
+      out[i + 1] = avg.y;
     } else {
-      if (HasValue(v1)) y = b * y + a * v1;
-      out[i] = y;
-      if (HasValue(v2)) y = b * y + a * v2;
-      out[i + 1] = y;
+      if (HasValue(v1)) avg.One(v1);
+      out[i] = avg.y;
+      if (HasValue(v2)) avg.One(v2);
+      out[i + 1] = avg.y;
     }
   }
   if (i < n) {
-    if (HasValue(x[i])) y = b * y + a * x[i];
-    out[i] = y;
+    if (HasValue(x[i])) avg.One(x[i]);
+    out[i] = avg.y;
   }
 }
 
@@ -282,27 +295,34 @@ namespace {
 template <bool kHistogram>
 void MacdPass(const double* x, int n, int fast, int slow, int signal, double* outFast,
               double* outSlow, double* outDif, double* outDea, double* outHist) {
-  const double a1 = 2.0 / (fast + 1.0), b1 = 1 - a1;
-  const double a2 = 2.0 / (slow + 1.0), b2 = 1 - a2;
-  const double a3 = 2.0 / (signal + 1.0), b3 = 1 - a3;
-  // Three recursions side by side; DEA's input is formed off its chain.
-  double e1 = x[0], e2 = x[0], dea = 0;
-  outFast[0] = e1;
-  outSlow[0] = e2;
+  // Three recursions side by side, each as EMA steps it, so that the lines
+  // are those of the composed kernels; DEA's input is formed off its chain.
+  PairedAverage e1(2.0 / (fast + 1.0), x[0]), e2(2.0 / (slow + 1.0), x[0]), dea(2.0 / (signal + 1.0), 0);
+  outFast[0] = x[0];
+  outSlow[0] = x[0];
   outDif[0] = 0;
   outDea[0] = 0;
   if constexpr (kHistogram) outHist[0] = 0;
-  for (int i = 1; i < n; ++i) {
-    double v = x[i];
-    e1 = b1 * e1 + a1 * v;
-    e2 = b2 * e2 + a2 * v;
-    double dif = e1 - e2;
-    dea = b3 * dea + a3 * dif;
-    outFast[i] = e1;
-    outSlow[i] = e2;
-    outDif[i] = dif;
-    outDea[i] = dea;
-    if constexpr (kHistogram) outHist[i] = 2 * (dif - dea);
+  auto put = [&](int i, double f, double s, double d, double e) {
+    outFast[i] = f;
+    outSlow[i] = s;
+    outDif[i] = d;
+    outDea[i] = e;
+    if constexpr (kHistogram) outHist[i] = 2 * (d - e);
+  };
+  int i = 1;
+  for (; i + 1 < n; i += 2) {
+    const double v1 = x[i], v2 = x[i + 1];
+    const double f1 = e1.Pair(v1, v2), s1 = e2.Pair(v1, v2);
+    const double d1 = f1 - s1, d2 = e1.y - e2.y;
+    const double g1 = dea.Pair(d1, d2);
+    put(i, f1, s1, d1, g1);
+    put(i + 1, e1.y, e2.y, d2, dea.y);
+  }
+  if (i < n) {
+    const double f = e1.One(x[i]), s = e2.One(x[i]);
+    const double d = f - s;
+    put(i, f, s, d, dea.One(d));
   }
 }
 

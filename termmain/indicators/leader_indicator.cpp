@@ -18,6 +18,7 @@
 #include "stock_holder.h"
 #include "tech_parameters.h"
 #include "terminal_globals.h"
+#include "text_codec.h"
 
 namespace {
 
@@ -260,6 +261,12 @@ CDIBSectionLite* CLtzbIndicator::Picture(const std::string& path) {
   return it->second.get();
 }
 
+std::string CLtzbIndicator::BoxName(int line) const {
+  // The store keeps names in the exchange's code page.
+  const CStock* stock = line == 0 || line == 1 ? source_.Stock(line) : nullptr;
+  return stock ? wp::FromCodePage(stock->GetStockInfo().GetStockName()) : std::string();
+}
+
 void CLtzbIndicator::DrawBox(CDC* dc, int line, float value) {
   const RECT& box = boxes_[line];
   if (RectIsEmpty(box)) return;
@@ -270,12 +277,11 @@ void CLtzbIndicator::DrawBox(CDC* dc, int line, float value) {
   CFont font;
   font.CreateFont(14, 0, 0, 0, 700, 0, 0, 0, 134, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                   DEFAULT_PITCH, "宋体");
-  CStock* stock = source_.Stock(line);
-  const char* name = stock ? stock->GetStockInfo().GetStockName() : "";
+  const std::string name = BoxName(line);
   SIZE size{};
-  MeasureText(dc, &font, name, -1, &size);
+  MeasureText(dc, &font, name.c_str(), -1, &size);
   const RECT nameBox{box.left, box.top, box.left + size.cx + 4, box.top + size.cy + 4};
-  DrawLabelBox(dc, &nameBox, RGB(0, 0, 0), RGB(255, 0, 0), RGB(255, 255, 255), &font, name, 2);
+  DrawLabelBox(dc, &nameBox, RGB(0, 0, 0), RGB(255, 0, 0), RGB(255, 255, 255), &font, name.c_str(), 2);
   const std::string label = LtzbLabelText(threshold, value);
   MeasureText(dc, &font, label.c_str(), -1, &size);
   const RECT labelBox{nameBox.right, box.top, nameBox.right + size.cx + 4, box.top + size.cy + 4};

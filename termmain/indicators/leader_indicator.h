@@ -78,6 +78,8 @@ class CLtzbIndicator : public CTechIndicator {
   const std::vector<SQuillLtData>& Records(int line) const { return records_[line]; }
   const RECT& Box(int line) const { return boxes_[line]; }
   CLtzbDataSource& Source() { return source_; }
+  // The name in the line's box, in the display's text.
+  std::string BoxName(int line) const;
   void UseSources(const ChartSources& sources) { sources_ = sources; }
   // The option value the chart passes; kept only.
   void SetOption(int value) { option_ = value; }

@@ -13,6 +13,7 @@
 #include "session_services.h"
 #include "stk_receiver.h"
 #include "stock_objects.h"
+#include "text_codec.h"
 
 namespace {
 
@@ -198,16 +199,19 @@ void CValuationIndicator::DrawAxisLabels(CDC* dc) {
   CTechIndicator::DrawAxisLabels(dc);
 }
 
+std::string CValuationIndicator::LegendTitle() const {
+  const std::string name = AfxGetSTTName(DWORD(id_)).c_str();
+  IStockObject* stock = context_ ? context_->stock : nullptr;
+  if (id_ != 60 || !related_ || !stock) return name;
+  // The store keeps names in the exchange's code page.
+  const char* board = stock->IsIndex() ? stock->GetStockName() : related_->GetStockName();
+  return name + "(" + wp::FromCodePage(board ? board : "") + ")";
+}
+
 void CValuationIndicator::DrawLegend(CDC* dc) {
   if (!dc) return;
   LegendWriter legend(dc, title_);
-  const std::string name = AfxGetSTTName(DWORD(id_)).c_str();
-  IStockObject* stock = context_ ? context_->stock : nullptr;
-  if (id_ == 60 && related_ && stock)
-    legend.Text(5, LegendFormat("%s(%s)", name.c_str(), stock->IsIndex() ? stock->GetStockName() : related_->GetStockName()),
-                Colour(25));
-  else
-    legend.Text(5, name.c_str(), Colour(25));
+  legend.Text(5, LegendTitle().c_str(), Colour(25));
   ValuationPoint p;
   if (!context_ || !context_->view || context_->view->cursor < 0 || !GetValuationPoint(context_->view->cursor, &p, FALSE))
     return;

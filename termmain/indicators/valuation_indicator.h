@@ -31,6 +31,9 @@ class CValuationIndicator : public CTechIndicator {
   // The records of the stock the id reads, sorted; the cache emptied.
   void LoadValuationRecords();
   const std::vector<ValuationRecord>& Records() const { return records_; }
+  // The legend's title: the line's name, for the industry line with the
+  // board's name (the index's on an index chart) in the display's text.
+  std::string LegendTitle() const;
   void UseSources(const ChartSources& sources) { sources_ = sources; }
 
  private:

@@ -126,11 +126,16 @@ TEST(TechKernels, FusedPassesAgreeWithTheComposedKernelsAndStepAsideForGaps) {
   Series fast = EMA(x, 12), slow = EMA(x, 26), dif(x.size());
   for (size_t i = 0; i < x.size(); ++i) dif[i] = fast[i] - slow[i];
   Series dea = EMA(dif, 9);
-  for (size_t i = 0; i < x.size(); i += 7) {
-    EXPECT_NEAR(f[i], fast[i], 1e-9);
-    EXPECT_NEAR(d[i], dif[i], 1e-9);
-    EXPECT_NEAR(e[i], dea[i], 1e-9);
-    EXPECT_NEAR(h[i], 2 * (dif[i] - dea[i]), 1e-9);
+  // MACD steps its averages as EMA does: the same values to the bit.
+  int differ = 0;
+  for (size_t i = 0; i < x.size(); ++i)
+    differ += f[i] != fast[i] || s[i] != slow[i] || d[i] != dif[i] || e[i] != dea[i] || h[i] != 2 * (dif[i] - dea[i]);
+  EXPECT_EQ(differ, 0);
+  for (int odd : {1, 2, 3}) {
+    Series g = Sized(odd), t = Sized(odd), u = Sized(odd), v = Sized(odd);
+    ASSERT_TRUE(FusedMacd(x.data(), odd, 12, 26, 9, g.data(), t.data(), u.data(), v.data(), nullptr));
+    Series part(x.begin(), x.begin() + odd);
+    EXPECT_EQ(g[size_t(odd - 1)], EMA(part, 12)[size_t(odd - 1)]) << odd << " bars";
   }
 
   Series r = Sized(n);

@@ -4,10 +4,12 @@
 // histories of the share and of its industry board, takes their answers,
 // is subscribed to both stocks' pushes, merges them, draws its curve, and
 // cancels what is still pending when it goes; the valuation bands of the
-// share and its board come into the store and are drawn.
+// share and its board come into the store and are drawn, the industry line
+// at the board's own closes, which the view keeps in the database.
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 
 #include "database.h"
 #include "host_object.h"
@@ -28,18 +30,25 @@ namespace {
 using quotetest::Pump;
 using quotetest::RunUntil;
 
-// The view the pane lives in: it hears every packet and hands it on.
+// The view the pane lives in: it hears every packet and hands it on, and
+// keeps the day K-line replies in the local database, as the terminal's
+// history windows do.
 class PacketWindow : public CMessageWindow {
  public:
   explicit PacketWindow(CTechIndicator* pane) : pane_(pane) { CreateMessageWindow("view"); }
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
     if (message == RegisterWindowMessage(kStkReceiverDataMessage)) {
-      if (pane_) pane_->OnDataArrived(int(wParam), reinterpret_cast<RcvDataPacket*>(lParam));
+      auto* packet = reinterpret_cast<RcvDataPacket*>(lParam);
+      if (wParam == DATAKIND_KDATA && packet && packet->m_nRequestId && AfxGetDB() &&
+          AfxGetDB()->StoreRcvDataPacket(packet) > 0)
+        days.insert(packet->m_nRequestId);
+      if (pane_) pane_->OnDataArrived(int(wParam), packet);
       return 0;
     }
     return CMessageWindow::WindowProc(message, wParam, lParam);
   }
   CTechIndicator* pane_;
+  std::set<uint32_t> days;
 };
 
 class IndicatorRoad : public WorkFolderTest {
@@ -148,6 +157,10 @@ TEST_F(IndicatorRoad, TheLeaderPaneAsksForBothHistoriesTakesThePushesAndCancelsW
   const int gzBoard = real->RequestItem(board.c_str(), DATAKIND_GZPRICE, 0, -1, 1, 0x7FFFFFFF);
   ASSERT_GT(gz, 0);
   ASSERT_GT(gzBoard, 0);
+  // The industry line's prices are the board's days, kept in the database.
+  const int boardDays = real->RequestHistory(DATAKIND_KDATA, board.c_str(), 0, 60, 0, 60);
+  ASSERT_GT(boardDays, 0);
+  ASSERT_TRUE(RunUntil([&] { return view.days.count(uint32_t(boardDays)) > 0; }, 15000)) << "the board's days";
   for (int id : {59, 60}) {
     SCOPED_TRACE(id);
     CValuationIndicator lines(nullptr, &chart.holder, &chart.context, id);
@@ -155,9 +168,6 @@ TEST_F(IndicatorRoad, TheLeaderPaneAsksForBothHistoriesTakesThePushesAndCancelsW
       lines.LoadValuationRecords();
       return lines.Records().size() > 30;
     }, 15000));
-    // The industry line's prices are the board's days, which this road does
-    // not bring; its records are the board's.
-    if (id == 60) continue;
     ValuationPoint p{};
     ASSERT_TRUE(lines.GetValuationPoint(chart.view.last, &p, TRUE));
     EXPECT_GT(p.risk, p.centre);

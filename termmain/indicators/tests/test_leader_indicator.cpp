@@ -16,6 +16,7 @@
 #include "indicator_chart.h"
 #include "store_doubles.h"
 #include "leader_indicator.h"
+#include "text_codec.h"
 #include "profile.h"
 #include "recording_request.h"
 #include "session_services.h"
@@ -166,6 +167,13 @@ TEST_F(LeaderPane, TheBoxesShowThePictureTheirValueChooses) {
   const QImage image = canvas.Image();
   auto red = [](COLORREF c) { return GetRValue(c) > GetGValue(c) + 80 && GetRValue(c) > GetBValue(c) + 80; };
   auto green = [](COLORREF c) { return GetGValue(c) > GetRValue(c) + 60 && GetGValue(c) > GetBValue(c) + 40; };
+  // The boxes name their stocks in the display's text: the store keeps
+  // names in the exchange's code page.
+  CStockInfo info = chart.holder.stock.GetStockInfo();
+  info.SetStockName(wp::ToCodePage("浦发银行").c_str());
+  chart.holder.stock.SetStockInfo(&info);
+  EXPECT_EQ(t->BoxName(0), "浦发银行");
+  EXPECT_EQ(t->BoxName(2), "");
   // Line 1 (the stock's industry, A 60 above 45): the leader's red, right.
   EXPECT_TRUE(red(PixelAt(image, 320, 80)));
   // Line 2 (the share in its board, B 35 below 40): the tail's green, left.

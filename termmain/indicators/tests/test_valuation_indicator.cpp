@@ -7,9 +7,11 @@
 #include <memory>
 
 #include "indicator_chart.h"
+#include "names.h"
 #include "store_doubles.h"
 #include "profile.h"
 #include "session_services.h"
+#include "text_codec.h"
 #include "valuation_indicator.h"
 
 namespace {
@@ -106,8 +108,9 @@ class ValuationLines : public ::testing::Test {
   }
   Chart chart;
   FakeKData board, index;
-  PeriodStock boardStock{90, "BARDZ0101", "银行"};
-  PeriodStock indexStock{1, "SHHQ000001", "上证指数"};
+  // Names as the store keeps them, in the exchange's code page.
+  PeriodStock boardStock{90, "BARDZ0101", wp::ToCodePage("银行")};
+  PeriodStock indexStock{1, "SHHQ000001", wp::ToCodePage("上证指数")};
   Receiver receiver;
   Boards boards;
   Collector collector;
@@ -131,6 +134,9 @@ TEST_F(ValuationLines, EachIdReadsItsStocksRecordsAndPrices) {
   ASSERT_TRUE(industry->GetValuationPoint(3, &p, TRUE));
   EXPECT_FLOAT_EQ(p.price, 1003) << "the board's close of the day";
   EXPECT_FLOAT_EQ(p.risk, 1200);
+  EXPECT_EQ(industry->LegendTitle(), std::string(AfxGetSTTName(60).c_str()) + "(银行)")
+      << "the board's name in the display's text";
+  EXPECT_EQ(own->LegendTitle(), AfxGetSTTName(59).c_str());
   auto market = Make(61);
   ASSERT_TRUE(market->GetValuationPoint(3, &p, TRUE));
   EXPECT_FLOAT_EQ(p.price, 3003);

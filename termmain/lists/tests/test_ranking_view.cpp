@@ -55,6 +55,13 @@ class RankingPage : public ListWindowTest {
     for (unsigned i : list->Rows()) codes.push_back(view->Store().At(int(i)).code);
     return codes;
   }
+  // A click on the strip's tab: its selection and its notice.
+  void ShowTab(int tab) {
+    view->Strip().SetCurSel(tab);
+    NMHDR notice{view->Strip().m_hWnd, CRankingView::kStripId, UINT(TCN_SELCHANGE)};
+    view->SendMessage(WM_NOTIFY, CRankingView::kStripId, LPARAM(&notice));
+    Pump();
+  }
   void MoveTo(CRankingWnd* list, int row) {
     const RECT rows = list->RowsRect();
     list->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(rows.left + 40, rows.top + 22 * row + 10));
@@ -161,11 +168,7 @@ TEST_F(RankingPage, TheSectorTabListsTheTradeDomainsAndACancelledMenuLeavesTheAS
   trade.AddDomain(CDomain(wp::ToCodePage("地产").c_str(), CDomain::typeTrade));
   std::vector<QString> shown;
   ChooseInNextMenu("银行", &shown);
-  view->Strip().SetCurSel(CRankingView::kSector);
-  // The strip's notice of the new tab.
-  NMHDR notice{view->Strip().m_hWnd, CRankingView::kStripId, UINT(TCN_SELCHANGE)};
-  view->SendMessage(WM_NOTIFY, CRankingView::kStripId, LPARAM(&notice));
-  Pump();
+  ShowTab(CRankingView::kSector);
   EXPECT_EQ(shown, (std::vector<QString>{"银行", "地产"}));
   EXPECT_EQ(Codes(view->GetList(0)), (std::vector<std::string>{"SZHQ002001", "SHHQ600003"}));
 
@@ -174,6 +177,29 @@ TEST_F(RankingPage, TheSectorTabListsTheTradeDomainsAndACancelledMenuLeavesTheAS
   Pump();
   EXPECT_EQ(Codes(view->GetList(0)).size(), 5u) << "the A shares again";
   trade.RemoveAll();
+}
+
+TEST_F(RankingPage, TheFavouritesTabListsTheGroupAndTakesItsChangesAtTheNextActivation) {
+  CDomainContainer& groups = AfxGetGroupContainer();
+  groups.RemoveAll();
+  CDomain mine(wp::ToCodePage("自选股").c_str(), CDomain::typeUser);
+  mine.AddStock("SHHQ600001");
+  mine.AddStock("SHHQ900901");
+  groups.AddDomain(mine);
+  ShowTab(CRankingView::kFavourites);
+  EXPECT_EQ(Codes(view->GetList(0)), (std::vector<std::string>{"SHHQ900901", "SHHQ600001"}))
+      << "the group's codes, whatever their kind";
+
+  // Added elsewhere while the page is behind another view: the next
+  // activation shows it.
+  groups.ElementAt(groups.IndexOf(wp::ToCodePage("自选股").c_str())).AddStock("SHHQ600004");
+  EXPECT_EQ(Codes(view->GetList(0)).size(), 2u);
+  CView* page = view;  // as the frame calls it
+  page->OnActivateView(FALSE, nullptr, view);
+  page->OnActivateView(TRUE, view, nullptr);
+  Pump();
+  EXPECT_EQ(Codes(view->GetList(0)), (std::vector<std::string>{"SHHQ900901", "SHHQ600001", "SHHQ600004"}));
+  groups.RemoveAll();
 }
 
 TEST_F(RankingPage, TwoClicksOnARowWithin300msOpenItsStockWithTheRowsAsTheBrowsingList) {
