@@ -251,6 +251,10 @@ class CPoolList : public CWnd, public IStockSequence, public ICommandHandler, pu
     grid_.RecalcSizes();
   }
   void RowsChanged() { indexStale_ = true; }
+  // A row was pushed at the end: the stock index stays usable.
+  void RowAppended() {
+    if (!indexStale_ && !rows_.empty()) index_.emplace(rows_.back().stock, RowCount() - 1);
+  }
 
   // The end of a row replacement: with the chat link the saved top row
   // (when the rows reach it), else the first row and column; the sort

@@ -50,13 +50,32 @@ bool CJLSignalList::KindFromFlags(InfoSignalRecord* record) const {
 
 uint32_t CJLSignalList::HoldingBit() const { return pool_ >= 1 && pool_ <= 3 ? 2u << (pool_ - 1) : 0u; }
 
-void CJLSignalList::UpsertSignal(const InfoSignalRecord& record) {
-  InfoSignalRecord r = record;
-  if (mode_ == kSignalMode) {
-    if (!KindFromFlags(&r)) return;
-  } else if (!(r.holdingFlags & HoldingBit())) {
-    return;
+void CJLSignalList::UpsertSignal(const InfoSignalRecord& record) { UpsertSignals(&record, 1); }
+
+void CJLSignalList::UpsertSignals(const InfoSignalRecord* records, int count) {
+  bool added = false, any = false;
+  for (int i = 0; i < count; ++i) {
+    InfoSignalRecord r = records[i];
+    if (mode_ == kSignalMode) {
+      if (!KindFromFlags(&r)) continue;
+    } else if (!(r.holdingFlags & HoldingBit())) {
+      continue;
+    }
+    any = true;
+    added |= StoreSignal(r);
   }
+  if (!any) return;
+  if (added) {
+    RowsChanged();
+    grid_.SetSize(grid_.GetFixedRowCount() + RowCount(), grid_.GetColumnCount());
+    grid_.RecalcSizes();
+    SortRowsBy(sortColumn_, FALSE, nullptr, false);
+  }
+  InvalidateStrip();
+  InvalidateGrid();
+}
+
+bool CJLSignalList::StoreSignal(const InfoSignalRecord& r) {
   if (const auto it = allIndex_.find(r.stock); it != allIndex_.end()) {
     all_[it->second] = r;
   } else {
@@ -76,20 +95,14 @@ void CJLSignalList::UpsertSignal(const InfoSignalRecord& record) {
         ++turnGreenCount_;
       }
     }
-    InvalidateStrip();
-    InvalidateGrid();
-    return;
+    return false;
   }
   if (r.kind == InfoSignalRecord::kTurnRed) ++turnRedCount_;
   if (r.kind == InfoSignalRecord::kTurnGreen) ++turnGreenCount_;
   // Shown whatever the boxes say, until the next rebuild.
   rows_.push_back(r);
-  RowsChanged();
-  grid_.SetSize(grid_.GetFixedRowCount() + RowCount(), grid_.GetColumnCount());
-  grid_.RecalcSizes();
-  SortRowsBy(sortColumn_, FALSE, nullptr, false);
-  InvalidateStrip();
-  InvalidateGrid();
+  RowAppended();
+  return true;
 }
 
 void CJLSignalList::SetRows(const InfoSignalRecord* records, int count) {
@@ -208,8 +221,11 @@ int CJLSignalList::GetColumnWidth(uint32_t id) {
   }
 }
 
+// No valuation of the industry (a target of 0) is no room rather than a
+// fall of 100 %.
 float CJLSignalList::IndustryRoom(const InfoSignalRecord& r) const {
-  return r.industryCurrent > 0.0001f ? (r.industryTarget - r.industryCurrent) / r.industryCurrent * 100.0f : 0.0f;
+  if (r.industryCurrent <= 0.0001f || r.industryTarget <= 0.0001f) return 0.0f;
+  return (r.industryTarget - r.industryCurrent) / r.industryCurrent * 100.0f;
 }
 
 float CJLSignalList::FloatingProfit(const InfoSignalRecord& r) const {

@@ -28,6 +28,8 @@ class CJLSignalList final : public CPoolList<InfoSignalRecord> {
 
   // One signal (see the class note); its stock's row is found by the index.
   void UpsertSignal(const InfoSignalRecord& record);
+  // The signals of one packet, with one re-sort for all the rows added.
+  void UpsertSignals(const InfoSignalRecord* records, int count);
   // Every record anew; the shown rows are rebuilt by the filter.
   void SetRows(const InfoSignalRecord* records, int count);
   // A value per stock into the change (field 1), the price (2, the
@@ -76,6 +78,8 @@ class CJLSignalList final : public CPoolList<InfoSignalRecord> {
   int CompareRows(const InfoSignalRecord& a, const InfoSignalRecord& b, uint32_t id, BOOL ascending) override;
 
  private:
+  // Stores one signal; true when it added a shown row.
+  bool StoreSignal(const InfoSignalRecord& record);
   // The kind from the pool's signal bits (翻绿 wins); false for neither.
   bool KindFromFlags(InfoSignalRecord* record) const;
   uint32_t HoldingBit() const;

@@ -8,11 +8,11 @@ const FlowToolEntry kFlowTools[kFlowToolCount] = {
     // 资金流速计
     {0, 1, 0xF8, kSlotZJLS, nullptr},
     // 行业龙头
-    {1, 2, 0xFA, kSlotDragonPool, nullptr},
+    {1, 2, 0xFA, kSlotDragonPool, DragonPoolViewMakers},
     // 操盘精灵监控
-    {-1, 3, 0xF9, kSlotJLPool, nullptr},
+    {-1, 3, 0xF9, kSlotJLPool, JLPoolViewMakers},
     // 化龙池
-    {2, 4, 0xFB, kSlotFVFull, nullptr},
+    {2, 4, 0xFB, kSlotFVFull, FVFullViewMakers},
     // 资金流向
     {3, 5, 0xF7, kSlotFundFlow, nullptr},
     // 板块轮值表

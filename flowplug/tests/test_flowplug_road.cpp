@@ -62,12 +62,20 @@ const ToolCommand kCommands[] = {
 // others open nothing yet.
 bool HasWindowClass(UINT command) {
   switch (command) {
+    case ID_TOOL_DRAGON_POOL:
+    case ID_TOOL_PANORAMA:
     case ID_TOOL_FUND_DECISION:
     case ID_TOOL_TECH_DECISION:
       return true;
     default:
       return false;
   }
+}
+
+// The frame title of a real tool: 行业龙头 and 化龙池 both put theirs under
+// "化龙池".
+const char* RealTitleOf(const ToolCommand& c) {
+  return c.command == ID_TOOL_DRAGON_POOL || c.command == ID_TOOL_PANORAMA ? "化龙池" : c.caption;
 }
 
 std::string TextOf(HWND hwnd) {
@@ -176,8 +184,17 @@ HWND ShownBehaviourDialog() {
   return h && ::IsWindowVisible(h) ? h : 0;
 }
 
+// The tool window of the active child frame, or 0.
+HWND ActiveTool() {
+  auto* child = dynamic_cast<CMDIChildFrame*>(GetMainFrame()->MDIGetActive());
+  return child && child->GetView() ? child->GetView()->GetHwnd() : 0;
+}
+
 TEST_F(FlowplugRoad, TheRealLibraryLoadsAddsItsMenuCommandShowsTheDialogAndIsUnmappedAtExit) {
-  bool menu = false, dialog = false, noTool = true, tools = true;
+  bool menu = false, dialog = false, noTool = true, tools = true, monitorAlive = false;
+  std::string monitor;
+  HWND monitorTool = 0;
+  uint64_t openedAt = 0;
   Run("Plugins", [&] {
     script_.Then([&] {
       menu = MonitorItem() != nullptr;
@@ -187,12 +204,23 @@ TEST_F(FlowplugRoad, TheRealLibraryLoadsAddsItsMenuCommandShowsTheDialogAndIsUnm
         if (c.command == ID_TOOL_FUND_BEHAVIOUR) continue;
         const std::string title = ActiveChildTitle();
         if (HasWindowClass(c.command)) {
-          if (title.find(c.caption) == std::string::npos) tools = false;
+          if (title.find(RealTitleOf(c)) == std::string::npos) tools = false;
         } else if (title != before) {
           noTool = false;
         }
       }
       dialog = ShownBehaviourDialog() != 0;
+      // 操盘精灵监控 from the plug-in's own menu item.
+      if (CCommandItem* item = MonitorItem()) RunFrameCommand(GetMainFrame(), UINT(item->RegistryId()));
+      monitor = ActiveChildTitle();
+      monitorTool = ActiveTool();
+      openedAt = GetTickCount64();
+      return true;
+    });
+    // Several subscription passes with the tool computing the trade date.
+    script_.Then([&] {
+      if (GetTickCount64() - openedAt < 600) return false;
+      monitorAlive = monitorTool && ::IsWindow(monitorTool);
       return true;
     });
   });
@@ -201,7 +229,9 @@ TEST_F(FlowplugRoad, TheRealLibraryLoadsAddsItsMenuCommandShowsTheDialogAndIsUnm
   EXPECT_TRUE(menu) << "its 插件 menu holds 操盘精灵监控";
   EXPECT_TRUE(dialog) << "34913 shows 资金行为分析";
   EXPECT_TRUE(noTool) << "tools without a window class open nothing";
-  EXPECT_TRUE(tools) << "技术决策 and 资金决策 open their frames";
+  EXPECT_TRUE(tools) << "行业龙头, 化龙池, 技术决策 and 资金决策 open their frames";
+  EXPECT_NE(monitor.find("化龙池"), std::string::npos) << monitor;
+  EXPECT_TRUE(monitorAlive) << "操盘精灵监控 outlives the subscription passes";
   EXPECT_FALSE(Mapped("Plugins")) << "unmapped at exit";
 }
 
@@ -251,12 +281,6 @@ TEST_F(FlowplugRoad, TheEightCommandsAndTheMenuCommandOpenTheirToolsWhichOutlive
   EXPECT_FALSE(Mapped("FlowTestPlugins")) << "unmapped at exit";
   EXPECT_EQ(workersRunning, 1) << "the first tool's worker runs past the end of the script";
   EXPECT_EQ(WorkerThreads(), 0) << "no worker remains at exit";
-}
-
-// The tool window of the active child frame, or 0.
-HWND ActiveTool() {
-  auto* child = dynamic_cast<CMDIChildFrame*>(GetMainFrame()->MDIGetActive());
-  return child && child->GetView() ? child->GetView()->GetHwnd() : 0;
 }
 
 // A click of a tool's header button, as its parent receives it.

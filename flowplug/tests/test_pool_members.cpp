@@ -305,6 +305,27 @@ TEST_F(PoolMembers, SignalsAreCountedAndShownByTheirPoolsBits) {
   EXPECT_EQ(list.AllRecords().size(), 2u);
 }
 
+TEST_F(PoolMembers, APacketsSignalsJoinTogetherAndFindTheirRowsAfterwards) {
+  CJLSignalList list(&owner_, "中线池", 2);
+  Create(list);
+  list.UpsertSignal(Signal(Stock(1), 16));
+  // One new row between two added, an update, and one of no kind.
+  const std::vector<InfoSignalRecord> packet = {Signal(Stock(2), 32), Signal(Stock(1), 32), Signal(Stock(3), 16),
+                                                Signal(Stock(4), 4)};
+  list.UpsertSignals(packet.data(), int(packet.size()));
+  EXPECT_EQ(list.RowCount(), 3);
+  EXPECT_EQ(list.Grid().GetRowCount(), 4);
+  EXPECT_EQ(list.TurnRedCount(), 1);
+  EXPECT_EQ(list.TurnGreenCount(), 2);
+  for (int stock : {1, 2, 3}) {
+    const int at = list.FindStockRow(Stock(stock));
+    ASSERT_GE(at, 0) << stock;
+    EXPECT_EQ(list.Rows()[size_t(at)].stock, Stock(stock));
+  }
+  EXPECT_EQ(list.Rows()[size_t(list.FindStockRow(Stock(1)))].kind, InfoSignalRecord::kTurnGreen);
+  EXPECT_LT(list.FindStockRow(Stock(4)), 0);
+}
+
 TEST_F(PoolMembers, TheCheckBoxesFilterAndTheCountersCountBothKinds) {
   CJLSignalList list(&owner_, "波段池", 1);
   Create(list);
@@ -449,6 +470,9 @@ TEST_F(PoolMembers, SignalQuotesReachBothSetsAndTheIndustry) {
   EXPECT_EQ(CellById(list, 1, 53).text, "50.00");
   EXPECT_EQ(CellById(list, 1, 54).text, "股票50");
   EXPECT_EQ(list.AllRecords()[0].price, 8.5f);
+  r.industryTarget = 0;
+  list.SetRows(&r, 1);
+  EXPECT_EQ(CellById(list, 1, 53).text, "0.00") << "an industry without a valuation";
 }
 
 TEST_F(PoolMembers, AnIndustryNameThatFillsItsFieldIsReadNoFurther) {

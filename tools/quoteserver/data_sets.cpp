@@ -32,7 +32,7 @@ constexpr uint32_t kEndOfDay = 235959;
 
 const std::vector<uint8_t> kExchangeSets = {11, 12, 13, 18, 19, 20, 21, 22, 23, 24, 25, 27, 35, 36, 37, 38,
                                             74, 82, 83, 90, 94, 103, 104, 109, 110, 125, 128, 129, 130, 131, 132, 133, 134};
-const std::vector<uint8_t> kBoardSets = {11, 12, 13, 18, 19, 27, 82, 83, 90, 94, 103, 104, 129, 131, 132};
+const std::vector<uint8_t> kBoardSets = {11, 12, 13, 18, 19, 27, 82, 83, 90, 94, 103, 104, 109, 110, 128, 129, 131, 132};
 const std::vector<uint8_t> kMarketWideSets = {kSimuKlineSet};
 
 uint16_t PriceWord(const Security& s) { return s.decimals >= 3 ? 5 : 4; }
@@ -344,6 +344,13 @@ bool CDataSets::HasPush(uint8_t dynId) {
 
 bool CDataSets::IsEventStream(uint8_t dynId) { return dynId == 20 || dynId == 24 || dynId == 25; }
 bool CDataSets::IsMarketWide(uint8_t dynId) { return dynId == 35 || dynId == 36; }
+bool CDataSets::IsMarketWideKey(uint8_t dynId, uint32_t key) {
+  if (IsMarketWide(dynId)) return true;
+  // Position, fund-flow and fund-behaviour pushes for a whole market: the
+  // key is the market's tag, never a security's id.
+  return (dynId == 103 || dynId == 109 || dynId == 128) &&
+         (key == market::kShanghai || key == market::kShenzhen || key == market::kBoards);
+}
 
 bool CDataSets::List(const SeriesQuery& q, int second, SeriesRecords& out) const {
   out = SeriesRecords{};

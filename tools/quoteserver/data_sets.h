@@ -53,6 +53,10 @@ class CDataSets {
   static bool IsEventStream(uint8_t dynId);
   // Sets subscribed for a whole market rather than one stock.
   static bool IsMarketWide(uint8_t dynId);
+  // A subscription of the set under the key is for every security of a
+  // market: always for the sort sets, for the position and fund sets when
+  // the key is a market's tag.
+  static bool IsMarketWideKey(uint8_t dynId, uint32_t key);
 
   // The records the query asks for at session second `second` of the open
   // day (the day's data stop there). False for an id without list data.

@@ -170,7 +170,7 @@ void CQuoteSession::OnSubscribe(const uint8_t* p, size_t n, Bytes& out) {
   std::vector<Subscription> next;
   for (const codec::SubscribeItem& item : items) {
     if (!CDataSets::HasPush(item.m_nDynId)) continue;
-    const bool wide = CDataSets::IsMarketWide(item.m_nDynId);
+    const bool wide = CDataSets::IsMarketWideKey(item.m_nDynId, item.m_dwStockId);
     const market::Security* s = wide ? nullptr : server_.market().ById(item.m_dwStockId);
     const uint32_t market = wide ? item.m_dwStockId : s ? s->market : 0;
     if (!market || !server_.Carries(market, item.m_nDynId)) continue;
@@ -197,9 +197,12 @@ void CQuoteSession::PushFresh(Bytes& out) {
   for (Subscription& sub : subs_) {
     if (!sub.fresh) continue;
     sub.fresh = false;
-    if (CDataSets::IsMarketWide(sub.dynId)) {
+    if (CDataSets::IsMarketWideKey(sub.dynId, sub.key)) {
+      // The sort sets rank stocks; the position and fund sets cover the
+      // indexes and boards too.
+      const bool indexes = !CDataSets::IsMarketWide(sub.dynId);
       for (const market::Security* s : server_.market().ListedIn(sub.key))
-        if (s->kind != market::SecurityKind::kIndex) PushStock(sub, *s, true, out);
+        if (indexes || s->kind != market::SecurityKind::kIndex) PushStock(sub, *s, true, out);
       continue;
     }
     const market::Security* s = server_.market().ById(sub.key);
@@ -238,11 +241,12 @@ bool CQuoteSession::PushStock(Subscription& sub, const market::Security& s, bool
 }
 
 bool CQuoteSession::PushOf(Subscription& sub, Bytes& out) {
-  if (CDataSets::IsMarketWide(sub.dynId)) {
+  if (CDataSets::IsMarketWideKey(sub.dynId, sub.key)) {
     const std::vector<const market::Security*> listed = server_.market().ListedIn(sub.key);
+    const bool indexes = !CDataSets::IsMarketWide(sub.dynId);
     for (size_t tries = 0; tries < listed.size(); ++tries) {
       const market::Security* s = listed[sub.cursor++ % listed.size()];
-      if (s->kind != market::SecurityKind::kIndex) return PushStock(sub, *s, false, out);
+      if (indexes || s->kind != market::SecurityKind::kIndex) return PushStock(sub, *s, false, out);
     }
     return false;
   }

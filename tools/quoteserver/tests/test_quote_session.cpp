@@ -722,6 +722,45 @@ TEST_F(SessionTest, MarketWideSortPushesEveryStockOfTheMarket) {
   EXPECT_EQ(ids.size(), stocks);
 }
 
+TEST_F(SessionTest, PositionAndFundSetsUnderAMarketTagPushItsSecurities) {
+  LogIn();
+  const std::pair<uint32_t, uint8_t> cases[] = {{market::kShanghai, 109}, {market::kShanghai, 128},
+                                                 {market::kShanghai, 103}, {market::kBoards, 109},
+                                                 {market::kBoards, 128}};
+  for (const auto& [tag, dyn] : cases) {
+    SCOPED_TRACE(int(dyn));
+    const std::vector<Bytes> r = Subscribe({{tag, dyn, 1}});
+    std::set<uint32_t> listed, ids;
+    bool index = false;
+    for (const market::Security* s : server_.market().ListedIn(tag)) listed.insert(s->stkId);
+    for (const Bytes& p : r) {
+      proto::PushView v;
+      ASSERT_TRUE(proto::ParsePush(p.data(), p.size(), v));
+      EXPECT_EQ(v.dynId, dyn);
+      uint32_t id = 0;
+      codec::PeekRecordId(v.coded, v.codedLength, &id);
+      EXPECT_EQ(listed.count(id), 1u) << id;
+      ids.insert(id);
+      const market::Security* s = server_.market().ById(id);
+      index |= s && s->IsIndexLike();
+    }
+    EXPECT_EQ(ids.size(), r.size()) << "one push a security";
+    EXPECT_GT(ids.size(), listed.size() / 2);
+    EXPECT_TRUE(index) << "the indexes' and boards' records too";
+  }
+  // Under a security's id the same sets stay the security's own.
+  const market::Security& s = Stock(3);
+  const std::vector<Bytes> own = Subscribe({{s.stkId, 109, 1}, {s.stkId, 103, 1}});
+  ASSERT_EQ(own.size(), 2u);
+  for (const Bytes& p : own) {
+    proto::PushView v;
+    ASSERT_TRUE(proto::ParsePush(p.data(), p.size(), v));
+    uint32_t id = 0;
+    codec::PeekRecordId(v.coded, v.codedLength, &id);
+    EXPECT_EQ(id, s.stkId);
+  }
+}
+
 TEST_F(SessionTest, DayChangeAnnouncesTheNewDateAndNewStaticData) {
   const proto::LoginReply before = LogIn();
   const market::Security& s = Stock(1);
