@@ -50,7 +50,9 @@ void CL1ZJCorPage::OnStockChanged(BOOL force) {
   SetLastStockId(id);
   cursor_ = -1;
   std::memset(static_cast<void*>(&current_), 0, sizeof current_);
-  IStkReceiver* receiver = GetStkReceiver();
+  // A past day's stock is built up by its holder alone: the live store's
+  // latest record belongs to another day and must not enter it.
+  IStkReceiver* receiver = ShowsPastDay() ? nullptr : GetStkReceiver();
   if (IStockObject* object = stock && receiver ? receiver->GetStockById(stock->GetStkID()) : nullptr) {
     int found = 0;
     const auto* latest = static_cast<const SWav2CjData*>(
@@ -68,7 +70,7 @@ void CL1ZJCorPage::OnStockChanged(BOOL force) {
 void CL1ZJCorPage::SubscribeData(ISubscriptionCollector* collector, int param) {
   CStock* stock = GetStock();
   IStkReceiver* receiver = GetStkReceiver();
-  if (!collector || !stock || !receiver) return;
+  if (!collector || !stock || !receiver || ShowsPastDay()) return;
   if (IStockObject* object = receiver->GetStockById(stock->GetStkID())) {
     collector->AddStock(param, object, DATAKIND_FUNDFLOW_MIN, 0);
     object->Release();
@@ -89,7 +91,7 @@ void CL1ZJCorPage::OnData(int kind, RcvDataPacket* packet) {
     }
     return;
   }
-  if (kind != int(DATAKIND_FUNDFLOW_MIN) || !packet->m_pRecords) return;
+  if (kind != int(DATAKIND_FUNDFLOW_MIN) || !packet->m_pRecords || ShowsPastDay()) return;
   const uint32_t id = uint32_t(GetLastStockId());
   const auto* records = static_cast<const SWav2CjData*>(packet->m_pRecords);
   bool changed = false;
@@ -133,7 +135,25 @@ FundFlowSummary CL1ZJCorPage::BuildSummary() {
     IStkReceiver* receiver = GetStkReceiver();
     q.tradeDate = receiver ? receiver->GetTradeDate() : 0;
   }
-  return BuildFundFlowSummary(history_, current_, q);
+  return BuildFundFlowSummary(history_, CurrentRecord(), q);
+}
+
+bool CL1ZJCorPage::ShowsPastDay() const {
+  IStockHolder* owner = GetOwnerHolder();
+  return !chartLink_ && owner && owner->IsHistoryMode();
+}
+
+SWav2CjData CL1ZJCorPage::CurrentRecord() const {
+  if (!ShowsPastDay()) return current_;
+  // The holder moves its stock's series through the day (a replay cuts it
+  // back as well as forward): its last record is the day as shown.
+  SWav2CjData last{};
+  CStock* stock = GetOwnerHolder()->GetStock();
+  if (stock && stock->GetKDataWav2CJFenshi().GetSize() > 0) {
+    const CKDataWav2CJ& series = stock->GetKDataWav2CJFenshi();
+    last = series.ElementAt(series.GetSize() - 1);
+  }
+  return last;
 }
 
 std::string CL1ZJCorPage::FormatCell(int row, int group, const FundFlowSummary& s) const {

@@ -4,6 +4,8 @@
 // 卖出金额 and 成交占比. Beside the intraday chart it shows today's pushed
 // record; beside a K-line chart the day under the chart's cursor from the
 // daily history, or today's record when the cursor is on the trade date.
+// Beside an intraday chart that shows a past day it shows that day as the
+// chart's own stock holds it, never the live store's.
 #pragma once
 
 #include <string>
@@ -31,7 +33,10 @@ class CL1ZJCorPage : public CStockWnd {
   FundFlowSummary BuildSummary();
   std::string FormatCell(int row, int group, const FundFlowSummary& summary) const;
 
-  const SWav2CjData& CurrentRecord() const { return current_; }
+  // The record the page shows for the intraday chart: the latest pushed
+  // one of today, or, while its holder shows a past day, the last record
+  // of the holder's own stock as it stands.
+  SWav2CjData CurrentRecord() const;
   const std::vector<SWav2CjData>& History() const { return history_; }
   int CursorIndex() const { return cursor_; }
 
@@ -40,6 +45,9 @@ class CL1ZJCorPage : public CStockWnd {
   BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message) override;
 
  private:
+  // Beside an intraday chart that shows a past day (a replay).
+  bool ShowsPastDay() const;
+
   DrawContext* chartLink_;
   BOOL noChartLink_;
   CFont font_;

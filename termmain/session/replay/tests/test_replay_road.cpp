@@ -19,6 +19,7 @@
 #include "clock.h"
 #include "database.h"
 #include "datetime_picker.h"
+#include "l1_zj_cor_page.h"
 #include "market_time.h"
 #include "message_box_log.h"
 #include "minute_char_wnd.h"
@@ -27,11 +28,16 @@
 #include "replay_clock.h"
 #include "replay_dlg.h"
 #include "replay_state.h"
+#include "rline_corner_page.h"
 #include "signed_on_road.h"
 #include "stock_container.h"
+#include "stock_object.h"
 #include "support.h"
+#include "tab_wnd.h"
 #include "trackbar.h"
 #include "ui_qt.h"
+#include "zjlp_factory.h"
+#include "zjlp_wnd.h"
 
 using namespace quotetest;
 
@@ -56,7 +62,20 @@ struct ReplyLog : PacketListener {
       if (kind == DATAKIND_TICKS)
         ticks[p->m_nRequestId].assign(reinterpret_cast<const bsdetail_t*>(bytes),
                                       reinterpret_cast<const bsdetail_t*>(bytes) + p->m_nCount);
+      if (kind == DATAKIND_FUNDFLOW_MIN)
+        flows[p->m_nRequestId].assign(reinterpret_cast<const SWav2CjData*>(bytes),
+                                      reinterpret_cast<const SWav2CjData*>(bytes) + p->m_nCount);
     };
+  }
+  // The latest fund-flow record the dialog was sent at or before the clock
+  // time; all zero when none.
+  SWav2CjData FlowAt(unsigned clock) const {
+    SWav2CjData best{};
+    for (const auto& [id, records] : flows)
+      if (ids.count(id))
+        for (const SWav2CjData& r : records)
+          if (r.m_dwTime <= clock && r.m_dwTime >= best.m_dwTime) best = r;
+    return best;
   }
   template <class Record>
   size_t UpTo(const std::map<uint32_t, std::vector<Record>>& replies, int32_t t) const {
@@ -71,12 +90,14 @@ struct ReplyLog : PacketListener {
   std::set<uint32_t> ids;
   std::map<uint32_t, std::vector<report_t>> reports;
   std::map<uint32_t, std::vector<bsdetail_t>> ticks;
+  std::map<uint32_t, std::vector<SWav2CjData>> flows;
 };
 
 class ReplayRoad : public SignedOnRoad {
  protected:
   void TearDown() override {
     clock.reset();
+    SetZjlpFactory(nullptr);
     if (view && ::IsWindow(view->m_hWnd))
       view->DestroyWindow();
     else
@@ -155,6 +176,11 @@ class ReplayRoad : public SignedOnRoad {
     SYSTEMTIME t{};
     Dialog().SendDlgItemMessage(id, DTM_GETSYSTEMTIME, 0, LPARAM(&t));
     return unsigned(t.wHour) * 10000 + unsigned(t.wMinute) * 100 + t.wSecond;
+  }
+  void ReleaseSliderAt(unsigned clock) {
+    Dialog().SendDlgItemMessage(CReplayDlg::IDC_SLIDER, TBM_SETPOS, TRUE, replay::SliderPosition(clock));
+    NMHDR released{Dialog().GetDlgItem(CReplayDlg::IDC_SLIDER)->m_hWnd, CReplayDlg::IDC_SLIDER, NM_RELEASEDCAPTURE};
+    Dialog().SendMessage(WM_NOTIFY, CReplayDlg::IDC_SLIDER, LPARAM(&released));
   }
   CString Text(UINT id) {
     CString s;
@@ -346,6 +372,73 @@ TEST_F(ReplayRoad, APastDayPlaysIntoTheChartAsTheServerSentItAndLeavesTheLiveQuo
   MSG back{Dialog().m_hWnd, WM_KEYDOWN, VK_PRIOR, 0};
   EXPECT_TRUE(Dialog().PreTranslateMessage(&back));
   EXPECT_EQ(Dialog().ReplayDate(), kFriday);
+}
+
+TEST_F(ReplayRoad, TheCornerFundPageShowsTheReplayedDayAtTheCursorAndNothingOfTheLiveDay) {
+  SetZjlpFactory([](IStockHolder* owner) -> CBaseWnd* { return new CZJLPWnd(owner, nullptr); });
+  ASSERT_NO_FATAL_FAILURE(StartRoad());
+  // The live store holds a fund-flow record of the trade date.
+  CStockInfo info;
+  ASSERT_TRUE(AfxGetStockContainer().GetStockInfoByMarketStkCode(code.c_str(), &info));
+  {
+    SWav2CjData today{};
+    today.m_dwStockId = info.GetStkID();
+    today.m_dwDate = kMonday;
+    today.m_dwTime = 93100;
+    today.m_groups[0].m_nAmount1 = 987654321;
+    IStockObject* object = GetStkReceiver()->GetStockById(info.GetStkID());
+    ASSERT_NE(object, nullptr);
+    auto* live = dynamic_cast<CStockObject*>(object);
+    ASSERT_NE(live, nullptr);
+    live->SetLatestRecord(DATAKIND_FUNDFLOW_MIN, reinterpret_cast<const uint8_t*>(&today));
+    int found = 0;
+    const auto* latest = static_cast<const SWav2CjData*>(
+        object->GetLatestRecord(DATAKIND_FUNDFLOW_MIN, int(sizeof(SWav2CjData)), &found));
+    ASSERT_TRUE(latest && found > 0);
+    EXPECT_EQ(latest[found - 1].m_dwDate, kMonday);
+    object->Release();
+  }
+  ASSERT_NO_FATAL_FAILURE(OpenReplay());
+  ASSERT_TRUE(WaitLoaded());
+  const size_t mark = recorder->byId.size();
+  PickDate(kFriday);
+  Click(CReplayDlg::IDC_GO);
+  NoteRequests(mark);
+  ASSERT_TRUE(WaitLoaded());
+  ASSERT_NE(log->FlowAt(replay::kClose).m_dwTime, 0u) << "the server's fund flow of the day";
+
+  // The fund tab of the replay chart's corner page.
+  ASSERT_NE(Dialog().Chart().Window(), nullptr);
+  CRlineCornerPage* corner = Dialog().Chart().Window()->CornerPage();
+  ASSERT_NE(corner, nullptr);
+  ASSERT_TRUE(corner->IsLevel2Stock());
+  ASSERT_TRUE(corner->SelectPage(2));
+  EXPECT_EQ(corner->GetCurPage(), 2);
+  auto* fund = dynamic_cast<CZJLPWnd*>(corner->Level2Sheet()->GetChild(2));
+  ASSERT_NE(fund, nullptr);
+  ASSERT_NE(fund->Page(), nullptr);
+  EXPECT_EQ(fund->Page()->BuildSummary().date, 0u) << "nothing of the day before the first move";
+
+  // Forward to 09:45:00, then back to 09:35:00: the page shows the day's
+  // record at the cursor each time.
+  for (unsigned at : {94500u, 93500u}) {
+    ReleaseSliderAt(at);
+    ASSERT_EQ(Dialog().Engine().Cursor(), at);
+    const SWav2CjData expected = log->FlowAt(at);
+    ASSERT_NE(expected.m_dwTime, 0u) << at;
+    const SWav2CjData shown = fund->Page()->CurrentRecord();
+    EXPECT_EQ(std::memcmp(&shown, &expected, sizeof shown), 0)
+        << "at " << at << ": shown " << shown.m_dwDate << " " << shown.m_dwTime << ", sent " << expected.m_dwDate
+        << " " << expected.m_dwTime;
+    const FundFlowSummary summary = fund->Page()->BuildSummary();
+    EXPECT_EQ(summary.date, kFriday) << at;
+    EXPECT_EQ(summary.time, expected.m_dwTime) << at;
+    EXPECT_EQ(summary.main.buyAmount, expected.m_groups[0].m_nAmount1 + expected.m_groups[1].m_nAmount1) << at;
+  }
+  // The replayed stock holds only the replayed day's fund flow.
+  const CKDataWav2CJ& series = Stock().GetKDataWav2CJFenshi();
+  ASSERT_GT(series.GetSize(), 0);
+  for (int i = 0; i < series.GetSize(); ++i) EXPECT_EQ(series.ElementAt(i).m_dwDate, kFriday) << i;
 }
 
 TEST_F(ReplayRoad, ALiveChartShowsTheTradeDatesStoredDayAndAReplayedChartNothingOfIt) {
