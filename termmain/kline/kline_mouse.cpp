@@ -244,9 +244,11 @@ BOOL CKLineGraphBase::IsInfoWndShown() const {
   return m_pInfoWnd->IsWindowVisible() && m_bInfoShown;
 }
 
-void CKLineGraphBase::ShowDayDialog(int x, int) {
+void CKLineGraphBase::ShowDayDialog(int x, int y) {
   if (m_bCompact) return;
-  const int bar = XToIndex(x);
+  // The bar whose slot holds the point, as the cursor finds it: the
+  // rounding of XToIndex would take the next day in a bar's right half.
+  const int bar = BarAtPoint(x, y);
   if (bar < 0 || bar >= BarCount()) return;
   int date = int(ShownKData().GetDate(bar));
   if (m_nPeriod >= 1 && m_nPeriod <= 5) SplitPackedDateTime(unsigned(date), &date, nullptr);

@@ -1043,6 +1043,11 @@ void NoteActivation(HWND hwnd) {
   HWND prev = in.active;
   if (prev == hwnd) return;
   in.active = hwnd;
+  if (WindowImpl* w = WindowImpl::From(hwnd); w && !w->IsChildWindow()) {
+    // Up the chain of owners (a modal dialog over a modal dialog).
+    WindowImpl* o = WindowImpl::From(w->owner);
+    for (int depth = 0; o && o != w && depth < 32; ++depth, o = WindowImpl::From(o->owner)) o->lastActivePopup = hwnd;
+  }
   if (prev && ::IsWindow(prev)) {
     ::SendMessage(prev, WM_NCACTIVATE, FALSE, 0);
     ::SendMessage(prev, WM_ACTIVATE, WA_INACTIVE, LPARAM(hwnd));

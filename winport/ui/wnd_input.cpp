@@ -24,6 +24,23 @@ WindowImpl* CaptureImpl() { return WindowImpl::From(Input().capture); }
 
 DWORD PackPoint(QPoint p) { return MAKELONG(WORD(p.x()), WORD(p.y())); }
 
+// For a disabled top-level window, the shown and enabled window it owns
+// that was active last; else 0.
+HWND EnabledPopupOf(const WindowImpl& w) {
+  if (!(w.Style() & WS_DISABLED)) return 0;
+  HWND popup = w.lastActivePopup;
+  WindowImpl* p = WindowImpl::From(popup);
+  if (!p || p->destroyed || !p->widget || p->IsChildWindow() || !::IsWindowVisible(popup) ||
+      !::IsWindowEnabled(popup))
+    return 0;
+  // Owners form a chain up from the popup (a modal dialog over a modal
+  // dialog): the window must be on it.
+  WindowImpl* o = WindowImpl::From(p->owner);
+  for (int depth = 0; o && o != p && depth < 32; ++depth, o = WindowImpl::From(o->owner))
+    if (o == &w) return popup;
+  return 0;
+}
+
 bool TopLevelDisabled(const QWidget* widget) {
   const QWidget* top = widget ? widget->window() : nullptr;
   auto* ww = dynamic_cast<const WindowWidget*>(top);
@@ -669,6 +686,16 @@ void WindowWidget::changeEvent(QEvent* e) {
   HWND h = impl->Handle();
   InputState& in = Input();
   if (isActiveWindow()) {
+    // A disabled window is not activated: the desktop activating the owner
+    // of a modal dialog (a click on it) activates the dialog, which keeps
+    // the keyboard, as input to the owner goes nowhere meanwhile.
+    if (HWND popup = EnabledPopupOf(*impl)) {
+      WindowImpl* p = WindowImpl::From(popup);
+      p->widget->raise();
+      p->widget->activateWindow();
+      if (in.active != popup) NoteActivation(popup);
+      return;
+    }
     if (in.active != h) NoteActivation(h);
   } else if (in.active == h) {
     in.active = 0;

@@ -79,6 +79,10 @@ class WindowImpl final : public CMessageWindow {
   UINT id = 0;
   HWND parent = 0;
   HWND owner = 0;
+  // The window it owns (directly or through others) that was active last:
+  // a modal dialog over it, which takes the activation it cannot have
+  // while disabled.
+  HWND lastActivePopup = 0;
   HMENU menu = nullptr;
   std::string text;
   HFONT font = nullptr;

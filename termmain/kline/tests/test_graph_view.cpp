@@ -413,6 +413,59 @@ TEST_F(ChartMouse, TheInfoPopUpHidesWhenItsChartIsNotOnShowAndComesBack) {
   EXPECT_EQ(g.GetInfoWnd(), nullptr);
 }
 
+// The day's minute chart opens on the bar the cursor stands on: anywhere in
+// a bar's slot, its right half and its last pixel included, and on the last
+// bar of the data too.
+TEST_F(ChartMouse, TheDayChartShowsTheDayOfTheBarUnderTheCursorAcrossTheWholeSlot) {
+  struct DayRecord {
+    int date = 0, stock = 0, made = 0;
+  } day;
+  struct FakeDayDialog : CKLineDayDialog {
+    DayRecord* record;
+    explicit FakeDayDialog(DayRecord* r) : record(r) {}
+    CWnd* Window() override { return nullptr; }
+    void SetDate(int yyyymmdd) override { record->date = yyyymmdd; }
+    void SetStock(int stkId) override { record->stock = stkId; }
+  };
+  KLineDialogs().dayDialog = [&](CWnd*) -> CKLineDayDialog* {
+    ++day.made;
+    return new FakeDayDialog(&day);
+  };
+  // A price area of 600 pixels: fifty bars of 12 pixels fill it exactly.
+  CKLineGraph& g = Open(604);
+  g.SetRange(250, 299, -1);
+  ASSERT_FLOAT_EQ(g.GetBarPitch(), 12.0f);
+  CKData& kdata = g.GetStock()->GetKData(g.GetPeriod());
+  ASSERT_EQ(kdata.GetSize(), 300);
+  const RECT price = *g.GetPricePaneRect();
+  const int y = (price.top + price.bottom) / 2;
+  struct Case {
+    int bar, offset;  // pixels from the slot's left edge
+  };
+  for (Case c : {Case{260, 1}, Case{260, 6}, Case{260, 7}, Case{260, 11}, Case{270, 9}, Case{299, 8}}) {
+    SCOPED_TRACE(testing::Message() << "bar " << c.bar << " + " << c.offset);
+    RECT slot{};
+    ASSERT_TRUE(g.GetBarRect(c.bar, &slot, nullptr, nullptr, nullptr));
+    ASSERT_EQ(slot.right - slot.left, 12);
+    const int x = slot.left + c.offset;
+    day.date = 0;
+    g.OnMouseMove(0, x, y);
+    EXPECT_EQ(g.GetCursor(), c.bar) << "the cursor's bar";
+    // A double click opens the information pop-up, a second one the day.
+    for (int click = 0; click < 2; ++click) {
+      g.OnLButtonDown(MK_LBUTTON, x, y, 0, 0);
+      g.OnLButtonUp(0, x, y, 0, 0);
+      g.OnLButtonDblClk(MK_LBUTTON, x, y, 0, 0);
+      g.OnLButtonUp(0, x, y, 0, 0);
+    }
+    EXPECT_EQ(day.date, int(kdata.GetDate(c.bar))) << "the day of the bar under the cursor";
+    EXPECT_EQ(g.GetFirstBar(), 250) << "the clicks scroll nothing";
+  }
+  EXPECT_EQ(day.made, 1) << "made once, shown again";
+  EXPECT_EQ(day.stock, int(g.GetStock()->GetStkID()));
+  g.HideInfoWnd();
+}
+
 // ---- the corner page ----
 
 TEST_F(GraphView, TheCornerPageShowsTheSheetOfTheStocksKind) {

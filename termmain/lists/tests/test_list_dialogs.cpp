@@ -182,6 +182,33 @@ TEST(DrawToolDialogs, DefaultPutsTwoInTheFieldAndCancelChangesNothingForTheCalle
                      }),
             IDOK);
   EXPECT_EQ(picked.GetColor(), RGB(0, 128, 255));
+
+  // Enter typed with the focus on the colour box presses 确定, the default
+  // button, as it does anywhere else in the dialog; the box's own key is the
+  // down arrow, which drops its palette.
+  CDrawLineColorDlg typed;
+  typed.SetColor(RGB(10, 20, 30));
+  HWND focused = 0, box = 0;
+  bool dropped = false;
+  EXPECT_EQ(RunModal(typed,
+                     [&] {
+                       CColourPicker& picker = typed.Picker();
+                       box = picker.m_hWnd;
+                       picker.SetFocus();
+                       QWidget* top = uitest::WidgetOf(typed);
+                       QTest::keyClick(top, Qt::Key_Down);
+                       Pump();
+                       dropped = picker.GetPopup() != nullptr;
+                       QTest::keyClick(top, Qt::Key_Escape);  // closes the palette, not the dialog
+                       Pump();
+                       focused = ::GetFocus();
+                       picker.SetColour(RGB(0, 200, 0));
+                       QTest::keyClick(top, Qt::Key_Return);
+                     }),
+            IDOK);
+  EXPECT_EQ(focused, box) << "the closed palette gives the box its focus back";
+  EXPECT_TRUE(dropped);
+  EXPECT_EQ(typed.GetColor(), RGB(0, 200, 0));
 }
 
 // ---- indicator notes -------------------------------------------------------------

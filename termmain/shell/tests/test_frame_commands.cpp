@@ -1388,6 +1388,50 @@ TEST_F(FrameCommands, TypingShortcutFiveIntoTheQuickSearchSwitchesTheChartBackAn
   GetCodeList().CopyFrom({});
 }
 
+// A modal dialog of the chart gives the keyboard back to the chart when it
+// ends: the next digit typed over the view opens the quick search with it.
+TEST_F(FrameCommands, AfterAModalDialogOfTheChartClosesADigitTypedOpensTheQuickSearch) {
+  Show(RUNTIME_CLASS(CGraphView));
+  CView* chart = Active();
+  ASSERT_NE(chart, nullptr);
+  CQuickSearchDlg* search = frame_->QuickSearch();
+  ASSERT_NE(search, nullptr);
+  DialogTemplate layout;
+  layout.caption = "画线颜色设置";
+  layout.cx = 150;
+  layout.cy = 62;
+  layout.items = {DialogItem("Button", "", 1139, 56, 11, 80, 14, BS_OWNERDRAW | WS_TABSTOP),
+                  DialogItem("Button", "确定", IDOK, 30, 38, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP),
+                  DialogItem("Button", "取消", IDCANCEL, 86, 38, 50, 14, WS_TABSTOP)};
+  for (Qt::Key closing : {Qt::Key_Escape, Qt::Key_Return}) {
+    SCOPED_TRACE(closing == Qt::Key_Escape ? "closed by Escape" : "closed by Enter");
+    chart->SetFocus();
+    ASSERT_EQ(::GetFocus(), chart->m_hWnd);
+    CDialog dlg;
+    dlg.InitModalIndirect(&layout, chart);
+    bool focusInDialog = false;
+    uitest::RetryUntil([&] {
+      if (!::IsWindow(dlg.m_hWnd) || !dlg.IsWindowVisible()) return false;
+      focusInDialog = ::IsChild(dlg.m_hWnd, ::GetFocus());
+      QTest::keyClick(wp::ui::WidgetOf(dlg.m_hWnd), closing);
+      return true;
+    });
+    EXPECT_EQ(dlg.DoModal(), closing == Qt::Key_Escape ? IDCANCEL : IDOK);
+    Pump();
+    EXPECT_TRUE(focusInDialog);
+    EXPECT_EQ(::GetFocus(), chart->m_hWnd) << "the chart has the keyboard again";
+    EXPECT_TRUE(frame_->IsWindowEnabled());
+    QTest::keyClick(wp::ui::WidgetOf(frame_->m_hWnd), Qt::Key_6);
+    Pump();
+    EXPECT_TRUE(search->IsWindowVisible());
+    EXPECT_EQ(std::string(search->Text().GetString()), "6");
+    QTest::keyClick(wp::ui::WidgetOf(search->m_hWnd), Qt::Key_Escape);
+    Pump();
+    EXPECT_FALSE(search->IsWindowVisible());
+    EXPECT_EQ(Active(), chart);
+  }
+}
+
 // ---- the update notice ---------------------------------------------------------------
 
 // The frame of the terminal's own application object, whose exit mode and

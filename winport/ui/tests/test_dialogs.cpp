@@ -206,6 +206,45 @@ TEST(Dialogs, EnterPressesTheDefaultButtonEscapeCancelsAndTabFollowsTheLayout) {
   }
 }
 
+// The desktop activating the disabled owner of a modal dialog (a click on
+// it) activates the dialog instead: its focus stays where it was, and the
+// keys the desktop sends to the active window reach the dialog, not the
+// owner, where they would go nowhere.
+TEST(Dialogs, ActivatingTheDisabledOwnerOfAModalDialogActivatesTheDialog) {
+  uitest::Host owner;
+  ASSERT_TRUE(owner.Make());
+  FormDialog dlg;
+  dlg.m_pParentWnd = &owner;
+  bool ownerAsked = false, dialogActive = false, focusKept = false;
+  int tries = 0;
+  dlg.whenShown = [&](FormDialog& d) {
+    CWnd* field = d.GetDlgItem(1039);
+    field->SetFocus();
+    QWidget* ownerWidget = WidgetOf(owner);
+    QWidget* dialogWidget = WidgetOf(d);
+    ownerWidget->activateWindow();
+    ownerAsked = true;
+    uitest::RetryUntil([&, field, dialogWidget] {
+      if (::IsWindow(d.m_hWnd) && d.m_nModalResult >= 0) return true;
+      if (++tries > 100) {
+        d.EndDialog(IDABORT);
+        return true;
+      }
+      if (QApplication::activeWindow() != dialogWidget || ::GetActiveWindow() != d.m_hWnd) return false;
+      dialogActive = true;
+      focusKept = ::GetFocus() == field->m_hWnd;
+      QWidget* keys = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+      QTest::keyClick(keys, Qt::Key_Return);
+      return true;
+    });
+  };
+  EXPECT_EQ(dlg.DoModal(), IDOK) << "Enter reached the dialog";
+  EXPECT_TRUE(ownerAsked);
+  EXPECT_TRUE(dialogActive) << "the dialog stayed the active window";
+  EXPECT_TRUE(focusKept);
+  EXPECT_TRUE(owner.IsWindowEnabled());
+}
+
 TEST(Dialogs, ModelessDialogsLiveUntilDestroyedAndMayDeleteThemselves) {
   class Modeless : public FormDialog {
    public:
