@@ -25,8 +25,6 @@ int64_t ClassNet(const uint8_t* record, int k) {
   return LoadI64(block + 12) - LoadI64(block + 32);
 }
 
-// The stored records of a kind as a copy the caller owns: the store may
-// replace its own while a worker reads.
 std::vector<uint8_t> CopyRecords(IStockObject* stock, int kind, size_t size, int* count) {
   *count = 0;
   if (!stock) return {};
@@ -70,6 +68,10 @@ constexpr int kStackDegree = 7;
 constexpr int kStackPoints = 32;
 
 }  // namespace
+
+std::vector<uint8_t> CopyStoredRecords(IStockObject* stock, int kind, size_t size, int* count) {
+  return CopyRecords(stock, kind, size, count);
+}
 
 double CalcFundFlowAmount(const uint8_t* record, int type) {
   if (!record) return 0;

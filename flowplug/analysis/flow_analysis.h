@@ -25,6 +25,10 @@ constexpr size_t kQuillCjSize = 52;   // kinds 48 and 49
 // any other the 主力 classes 0 and 1.
 double CalcFundFlowAmount(const uint8_t* record, int type);
 
+// A copy of a stock's stored records of a kind, read under the stock's
+// lock: the store may replace its own while a worker reads.
+std::vector<uint8_t> CopyStoredRecords(IStockObject* stock, int kind, size_t size, int* count);
+
 using SortCompare = int (*)(const void* a, const void* b, void* user);
 using SortSwapNotice = void (*)(int i, int j, void* user);
 // Sorts count elements of size bytes in place, partitioning ranges of 12

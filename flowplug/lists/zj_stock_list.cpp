@@ -1,6 +1,7 @@
 #include "zj_stock_list.h"
 
 #include <cfloat>
+#include <cstring>
 
 #include "messages.h"
 #include "pool_list_state.h"
@@ -214,10 +215,15 @@ void CZJStockList::SetRows(int days1, int days2, int fundType, const FundFlowRow
 }
 
 void CZJStockList::UpdateQuotes(const StockMap<FundFlowQuote>& quotes) {
+  // The rows are sorted again only when a value of the sort column moved.
+  const bool sorted = sortColumn_ >= 0 && sortColumn_ < ColumnCount();
+  const uint32_t sortId = sorted ? ColumnIdAt(sortColumn_) : 0;
+  bool moved = false;
   for (FundFlowRow& r : rows_) {
     const auto it = quotes.find(r.stock);
     if (it == quotes.end()) continue;
     const FundFlowQuote& q = it->second;
+    const float before = sorted ? SortValue(r, sortId) : 0.0f;
     r.price = q.price;
     r.changePercent = q.changePercent;
     r.turnover = q.turnover;
@@ -226,8 +232,12 @@ void CZJStockList::UpdateQuotes(const StockMap<FundFlowQuote>& quotes) {
     r.fund1[1] = q.lift;
     r.fund1[2] = q.follow;
     r.fund1[3] = q.bottom;
+    if (sorted && !moved) {
+      const float after = SortValue(r, sortId);
+      moved = std::memcmp(&before, &after, sizeof before) != 0;
+    }
   }
-  if (sortColumn_ >= 0 && sortColumn_ < ColumnCount()) SortRowsBy(sortColumn_, FALSE, nullptr, false);
+  if (moved) SortRowsBy(sortColumn_, FALSE, nullptr, false);
   InvalidateGrid();
 }
 

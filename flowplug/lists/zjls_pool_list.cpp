@@ -1,6 +1,8 @@
 #include "zjls_pool_list.h"
 
+#include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "dc.h"
 #include "message_box.h"
@@ -120,9 +122,27 @@ int CZJLSPoolList::GetCellText(int row, int column, CString* text, COLORREF* col
   return kCellText;
 }
 
+namespace {
+
+// The codes' order as the lists' text order gives it; plain ASCII codes,
+// all a market's codes, are compared in place, folded to lower case.
+int CompareCodeFields(const char* a, const char* b, size_t size) {
+  for (size_t i = 0; i < size; ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x >= 0x80 || y >= 0x80)
+      return ComparePoolText(PoolFieldBytes(a, size).c_str(), PoolFieldBytes(b, size).c_str());
+    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 'a' - 'A');
+    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 'a' - 'A');
+    if (x != y) return x < y ? -1 : 1;
+    if (!x) return 0;
+  }
+  return 0;
+}
+
+}  // namespace
+
 int CZJLSPoolList::CompareRows(const PoolRow& a, const PoolRow& b, uint32_t id, BOOL ascending) {
-  const auto code = [](const PoolRow& r) { return PoolFieldBytes(r.code, sizeof r.code); };
-  const auto byCode = [&] { return ComparePoolText(code(a).c_str(), code(b).c_str()); };
+  const auto byCode = [&] { return CompareCodeFields(a.code, b.code, sizeof a.code); };
   // A price-gated column: rows with a price first, whichever the order;
   // two rows without one by code, ascending.
   const auto gated = [&](int c, bool reversed) {
@@ -194,6 +214,38 @@ void CZJLSPoolList::UpdateRow(const PoolRow& row) {
     const RECT r = grid_.GetRowsRect(gridRow, 1);
     grid_.InvalidateRect(&r, FALSE);
   }
+}
+
+void CZJLSPoolList::MergeRows(const PoolRow* rows, int count, const std::vector<IStockObject*>& removed) {
+  IStockObject* kept = GetCurrentStock();
+  bool changed = count > 0;
+  std::vector<const PoolRow*> fresh;
+  for (int i = 0; i < count; ++i) {
+    const int at = FindStockRow(rows[i].stock);
+    if (at >= 0)
+      rows_[size_t(at)] = rows[i];
+    else
+      fresh.push_back(&rows[i]);
+  }
+  // Appended after the look-ups, which the stock index serves meanwhile.
+  for (const PoolRow* r : fresh) rows_.push_back(*r);
+  if (!fresh.empty()) RowsChanged();
+  if (!removed.empty()) {
+    const size_t before = rows_.size();
+    std::unordered_set<IStockObject*> gone(removed.begin(), removed.end());
+    rows_.erase(std::remove_if(rows_.begin(), rows_.end(), [&](const PoolRow& r) { return gone.count(r.stock) != 0; }),
+                rows_.end());
+    if (rows_.size() != before) {
+      RowsChanged();
+      changed = true;
+    }
+  }
+  if (!changed) return;
+  grid_.SetSize(grid_.GetFixedRowCount() + RowCount(), grid_.GetColumnCount());
+  grid_.RecalcSizes();
+  SortAll(sortColumn_ >= 1 ? sortColumn_ : -1);
+  SelectKeptRow(kept);
+  InvalidateGrid();
 }
 
 int CZJLSPoolList::SetPool(int direction) {

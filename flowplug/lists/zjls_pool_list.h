@@ -19,6 +19,9 @@ class CZJLSPoolList final : public CPoolList<PoolRow> {
   void SetRows(const PoolRow* rows, int count, BOOL keepView);
   // Replaces the row of the record's stock; repaints that row alone.
   void UpdateRow(const PoolRow& row);
+  // Rows that enter the list or change, and stocks that leave it; one
+  // re-sort for the lot.
+  void MergeRows(const PoolRow* rows, int count, const std::vector<IStockObject*>& removed);
   // 1 when the direction changed; the columns are rebuilt.
   int SetPool(int direction);
   int GetPool() const { return direction_; }

@@ -6,7 +6,7 @@
 // by changing its row only.
 const FlowToolEntry kFlowTools[kFlowToolCount] = {
     // 资金流速计
-    {0, 1, 0xF8, kSlotZJLS, nullptr},
+    {0, 1, 0xF8, kSlotZJLS, &ZJLSViewMakers},
     // 行业龙头
     {1, 2, 0xFA, kSlotDragonPool, DragonPoolViewMakers},
     // 操盘精灵监控
@@ -16,13 +16,13 @@ const FlowToolEntry kFlowTools[kFlowToolCount] = {
     // 资金流向
     {3, 5, 0xF7, kSlotFundFlow, nullptr},
     // 板块轮值表
-    {4, 6, 0xF5, kSlotPlateDuty, nullptr},
+    {4, 6, 0xF5, kSlotPlateDuty, &PlateDutyViewMakers},
     // 资金决策
     {5, 7, 0xF6, kSlotZJPool, &ZJPoolViewMakers},
     // 技术决策
     {6, 8, 0xF4, kSlotQBPool, &QBPoolViewMakers},
     // 信息决策
-    {7, 9, 0xF3, kSlotInfoPool, nullptr},
+    {7, 9, 0xF3, kSlotInfoPool, &InfoPoolViewMakers},
 };
 
 namespace {

@@ -66,6 +66,9 @@ bool HasWindowClass(UINT command) {
     case ID_TOOL_PANORAMA:
     case ID_TOOL_FUND_DECISION:
     case ID_TOOL_TECH_DECISION:
+    case ID_TOOL_LIMIT_VANE:
+    case ID_TOOL_INFO_DECISION:
+    case ID_TOOL_BOARD_ROTATION:
       return true;
     default:
       return false;
@@ -229,7 +232,7 @@ TEST_F(FlowplugRoad, TheRealLibraryLoadsAddsItsMenuCommandShowsTheDialogAndIsUnm
   EXPECT_TRUE(menu) << "its 插件 menu holds 操盘精灵监控";
   EXPECT_TRUE(dialog) << "34913 shows 资金行为分析";
   EXPECT_TRUE(noTool) << "tools without a window class open nothing";
-  EXPECT_TRUE(tools) << "行业龙头, 化龙池, 技术决策 and 资金决策 open their frames";
+  EXPECT_TRUE(tools) << "the tools with a window class open their frames";
   EXPECT_NE(monitor.find("化龙池"), std::string::npos) << monitor;
   EXPECT_TRUE(monitorAlive) << "操盘精灵监控 outlives the subscription passes";
   EXPECT_FALSE(Mapped("Plugins")) << "unmapped at exit";
@@ -353,6 +356,77 @@ TEST_F(FlowplugRoad, TheDecisionToolsOpenOnceShowTheirPanesComputeTodayAndCloseM
   EXPECT_TRUE(computed) << "计算 for the trade date ends";
   EXPECT_NE(fund, 0u);
   EXPECT_NE(fundTitle.find("资金决策"), std::string::npos) << fundTitle;
+  EXPECT_FALSE(Mapped("Plugins")) << "unmapped at exit: no worker left";
+}
+
+TEST_F(FlowplugRoad, TheSpeedMeterAndTheInformationToolComputeTodayAndCloseMidRun) {
+  HWND meter = 0, info = 0;
+  std::string meterTitle, infoTitle, toggled;
+  bool meterDone = false, infoDone = false;
+  Run("Plugins", [&] {
+    script_.Then([&] {
+      RunFrameCommand(GetMainFrame(), ID_TOOL_LIMIT_VANE);
+      meter = ActiveTool();
+      meterTitle = ActiveChildTitle();
+      if (!meter) return true;
+      ClickToolButton(meter, 12);
+      toggled = TextOf(CWnd::FromHandle(meter)->GetDlgItemHwnd(12));
+      ClickToolButton(meter, 2);
+      return true;
+    });
+    script_.Then([&] {
+      if (meter && ::IsWindow(meter) && !Enabled(meter, 2)) return false;
+      meterDone = meter != 0;
+      RunFrameCommand(GetMainFrame(), ID_TOOL_INFO_DECISION);
+      info = ActiveTool();
+      infoTitle = ActiveChildTitle();
+      if (info) ClickToolButton(info, 2);
+      return true;
+    });
+    script_.Then([&] {
+      if (info && ::IsWindow(info) && !Enabled(info, 2)) return false;
+      infoDone = info != 0;
+      if (!info) return true;
+      // Again, and closed while the worker runs.
+      ClickToolButton(info, 2);
+      if (auto* child = dynamic_cast<CMDIChildFrame*>(GetMainFrame()->MDIGetActive())) child->SendMessage(WM_CLOSE);
+      return true;
+    });
+  });
+  ASSERT_NE(meter, 0u) << "OpenTool(0) makes 资金流速计";
+  EXPECT_NE(meterTitle.find("资金流速计"), std::string::npos) << meterTitle;
+  EXPECT_EQ(toggled, "显示K线");
+  EXPECT_TRUE(meterDone) << "计算 for the trade date ends";
+  ASSERT_NE(info, 0u) << "OpenTool(7) makes 信息决策";
+  EXPECT_NE(infoTitle.find("信息决策"), std::string::npos) << infoTitle;
+  EXPECT_TRUE(infoDone) << "信息决策's 计算 for the trade date ends";
+  EXPECT_FALSE(Mapped("Plugins")) << "unmapped at exit: no worker left";
+}
+
+TEST_F(FlowplugRoad, TheRotationTableComputesTodayAndClosesMidRun) {
+  HWND table = 0;
+  std::string title;
+  bool done = false;
+  Run("Plugins", [&] {
+    script_.Then([&] {
+      RunFrameCommand(GetMainFrame(), ID_TOOL_BOARD_ROTATION);
+      table = ActiveTool();
+      title = ActiveChildTitle();
+      if (table) ClickToolButton(table, 2);
+      return true;
+    });
+    script_.Then([&] {
+      if (table && ::IsWindow(table) && !Enabled(table, 2)) return false;
+      done = table != 0;
+      if (!table) return true;
+      ClickToolButton(table, 2);
+      if (auto* child = dynamic_cast<CMDIChildFrame*>(GetMainFrame()->MDIGetActive())) child->SendMessage(WM_CLOSE);
+      return true;
+    });
+  });
+  ASSERT_NE(table, 0u) << "OpenTool(4) makes 板块轮值表";
+  EXPECT_NE(title.find("板块轮值表"), std::string::npos) << title;
+  EXPECT_TRUE(done) << "计算 for the trade date ends";
   EXPECT_FALSE(Mapped("Plugins")) << "unmapped at exit: no worker left";
 }
 

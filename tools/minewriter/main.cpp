@@ -6,12 +6,14 @@
 // The market is the quote server's for the same seed, share count and date
 // (see tools/quoteserver/main.cpp). The files go where the terminal looks
 // by default, relative to its work folder: FOLDER/data/shase/mine/ and
-// FOLDER/data/sznse/mine/.
+// FOLDER/data/sznse/mine/; 信息决策's information files go to
+// FOLDER/Data/InfoDecision/.
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <string>
 
+#include "info_writer.h"
 #include "loopback_server.h"
 #include "market.h"
 #include "market_time.h"
@@ -38,7 +40,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "minewriter: %s\n", r.error.c_str());
     return 1;
   }
-  std::fprintf(stderr, "minewriter: %d index files, %d items for the market of %d\n", r.indexFiles, r.items,
-               market.OpenDate());
+  const minewriter::InfoWriteResult info =
+      minewriter::WriteInfoDecisionFiles(market, folder + "Data/InfoDecision/");
+  if (!info.ok) {
+    std::fprintf(stderr, "minewriter: %s\n", info.error.c_str());
+    return 1;
+  }
+  std::fprintf(stderr, "minewriter: %d index files, %d items, %d information events for the market of %d\n",
+               r.indexFiles, r.items, info.events, market.OpenDate());
   return 0;
 }

@@ -44,7 +44,9 @@ uint32_t TimeOf(uint64_t h) {
   return uint32_t((clock / 60) * 10000 + (clock % 60) * 100 + int(market::Below(market::Mix64(h ^ 9), 60)));
 }
 
-bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+}  // namespace
+
+bool ReplaceFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   const std::string temporary = path + ".part";
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
@@ -55,8 +57,6 @@ bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::filesystem::rename(temporary, path, ec);
   return !ec;
 }
-
-}  // namespace
 
 WriteResult WriteMineFiles(const market::CMarket& market, const MineFolders& folders) {
   WriteResult result;
@@ -112,8 +112,8 @@ WriteResult WriteMineFiles(const market::CMarket& market, const MineFolders& fol
     if (items.size() > 0xFFFF) items.resize(0xFFFF);
     const std::vector<uint8_t> index = EncodeMineIndex(items);
     const std::string& folder = shanghai ? folders.shanghai : folders.shenzhen;
-    if (!WriteFile(folder + bodyName, std::vector<uint8_t>(bodies.begin(), bodies.end())) ||
-        !WriteFile(folder + key + ".hid", index)) {
+    if (!ReplaceFile(folder + bodyName, std::vector<uint8_t>(bodies.begin(), bodies.end())) ||
+        !ReplaceFile(folder + key + ".hid", index)) {
       result.ok = false;
       result.error = "cannot write the mine files of " + key + " in " + folder;
       return result;

@@ -6,7 +6,9 @@
 // bodies are not fetched yet (length 0). Everything follows from the seed.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "market.h"
 
@@ -27,5 +29,8 @@ struct WriteResult {
 // Writes the files of every listed A share into the folders (made when
 // missing); a share's files are replaced whole.
 WriteResult WriteMineFiles(const market::CMarket& market, const MineFolders& folders);
+
+// Writes the bytes beside the path and renames them over it.
+bool ReplaceFile(const std::string& path, const std::vector<uint8_t>& bytes);
 
 }  // namespace quill::minewriter

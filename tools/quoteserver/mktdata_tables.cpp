@@ -96,7 +96,8 @@ Value ValueOf(const CMarket& market, const Security& s, const Snapshot& n, uint1
       return {before ? Round((double(price) / before - 1.0) * 10000.0) : 0, kHundredths};
     }
     case 152: return {total, kUnits};
-    case 160: return {int64_t(std::clamp(Round(change * 100.0 + market::Signed(h) * 1.5), int64_t(-3), int64_t(3))), kUnits};
+    // The 5-minute grade, signed, over the whole scale of a level-2 gauge.
+    case 160: return {std::clamp(Round(change * 1000.0 + market::Signed(h) * 40.0), int64_t(-100), int64_t(100)), kUnits};
     case 161: return {Round(change * 300.0 + market::Signed(h) * 15.0), kUnits};
     case 162: case 163: case 164: case 165:
       return {Round((change * 100.0 + market::Signed(h) * 2.0) * 100.0), kHundredths};
@@ -134,7 +135,10 @@ bool BuildMktDataTable(const CMarket& market, uint16_t field, uint32_t marketCod
   const int end = second < 0 ? -1 : second / 60 * 60;
   for (size_t i = 0; i < listed.size() && i < now.size(); ++i) {
     const Security& s = *listed[i];
-    if (s.market != marketCode || s.kind == SecurityKind::kIndex) continue;
+    // Indices stay out, but for the Shanghai composite's change of the day.
+    if (s.market != marketCode) continue;
+    if (s.kind == SecurityKind::kIndex && !(field == 170 && s.market == market::kShanghai && s.code == "000001"))
+      continue;
     const Value v = ValueOf(market, s, now[i], field, end);
     out.push_back({s.stkId, v.scale, v.mantissa});
   }

@@ -7,7 +7,8 @@
 // 190-222 their twins for level-2 markets (the same values here); 129
 // turnover, 160/161 the 5- and 15-minute forecasts, 162-165 leader indices,
 // 166-169 and 185 fund behaviour and money, 170 a board's change of the day
-// and 230 the technical decision value serve the decision tools.
+// (and the Shanghai composite's, the one index in a table) and 230 the
+// technical decision value serve the decision tools.
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,55 @@
+// The ranking tables of the decision tools' fields: the 5-minute grade over
+// its whole scale, and the Shanghai composite's change of the day as the one
+// index in the Shanghai table of field 170.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "market.h"
+#include "mktdata_tables.h"
+
+namespace {
+
+using namespace quill;
+
+constexpr int kAfternoon = 4 * 3600;  // 13:30 market time, in seconds from 09:30
+
+TEST(MktDataTables, OnlyTheShanghaiCompositeJoinsItsTableOfField170) {
+  const market::CMarket market({3, 300, 20240520});
+  const market::Security* composite = nullptr;
+  for (const market::Security* s : market.Listed())
+    if (s->market == market::kShanghai && s->kind == market::SecurityKind::kIndex && s->code == "000001") composite = s;
+  ASSERT_NE(composite, nullptr);
+  std::vector<codec::MktDataEntry> entries;
+  auto has = [&](uint32_t id) {
+    return std::any_of(entries.begin(), entries.end(), [id](const codec::MktDataEntry& e) { return e.m_dwStockId == id; });
+  };
+  ASSERT_TRUE(quoteserver::BuildMktDataTable(market, 170, market::kShanghai, kAfternoon, entries));
+  EXPECT_TRUE(has(composite->stkId));
+  for (const market::Security* s : market.Listed())
+    if (s->kind == market::SecurityKind::kIndex && s != composite) EXPECT_FALSE(has(s->stkId)) << s->code;
+  ASSERT_TRUE(quoteserver::BuildMktDataTable(market, 169, market::kShanghai, kAfternoon, entries));
+  EXPECT_FALSE(has(composite->stkId));
+  ASSERT_TRUE(quoteserver::BuildMktDataTable(market, 170, market::kShenzhen, kAfternoon, entries));
+  EXPECT_FALSE(has(composite->stkId));
+}
+
+TEST(MktDataTables, TheFiveMinuteGradeSpansTheGaugesScale) {
+  const market::CMarket market({3, 600, 20240520});
+  std::vector<codec::MktDataEntry> entries;
+  int64_t low = 0, high = 0;
+  for (uint32_t key : {market::kShanghai, market::kShenzhen}) {
+    ASSERT_TRUE(quoteserver::BuildMktDataTable(market, 160, key, kAfternoon, entries));
+    for (const codec::MktDataEntry& e : entries) {
+      EXPECT_GE(e.m_nValue, -100);
+      EXPECT_LE(e.m_nValue, 100);
+      low = std::min(low, e.m_nValue);
+      high = std::max(high, e.m_nValue);
+    }
+  }
+  // Beyond the old ±3, and on both sides.
+  EXPECT_LT(low, -20);
+  EXPECT_GT(high, 20);
+}
+
+}  // namespace
