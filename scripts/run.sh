@@ -43,6 +43,42 @@ mkdir -p "$bin/Plugins"
     </dev/null >/dev/null 2>&1 &
 pids+=($!)
 
+# The update service of the terminal's background update: the updater asks
+# the self-update servers (five ports of their own address, as the named
+# data centres are reached) for its sign centre, signs in there and
+# fetches the manifest's files from the update server. The manifest names
+# one harmless file of the plug-in folder.
+update_address=${UPDATE_ADDRESS:-127.0.6.${sign_address##*.}}
+update_folder=$logs/update
+mkdir -p "$update_folder"
+printf 'Release notes of the loopback update service.\n' >"$update_folder/notes.txt"
+printf 'user\t10001\nproduct\t15\tCalvore\t行情终端\nmodule\t15\t1\t001\t1\t0\t1\t说明\nfile\t1\t10\t100\t$ROOT$\\Plugins\\\tupdate_notes.txt\tnotes.txt\t3\n' \
+    >"$update_folder/manifest.txt"
+"$bin/updateserver" --address "$update_address" --port 0 --folder "$update_folder" \
+    >"$logs/updateserver.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 50); do
+  grep -q "listening on" "$logs/updateserver.log" 2>/dev/null && break
+  sleep 0.1
+done
+update_port=$(sed -n 's/.*listening on [0-9.]*:\([0-9]*\).*/\1/p' "$logs/updateserver.log" | head -1)
+"$bin/signcentre" --address "$update_address" --user "$demo_user:$demo_password" --error-form code \
+    --server "$update_address:$update_port:更新:5:1" >"$logs/update_signcentre.log" 2>&1 &
+pids+=($!)
+for port in 5220 5221 5222 5223 5224; do
+  "$bin/updateserver" --self-update --address "$update_address" --port "$port" --sign-host "$update_address" \
+      >"$logs/selfupdate_$port.log" 2>&1 &
+  pids+=($!)
+done
+ini_updater=$bin/upkeeper.ini
+touch "$ini_updater"
+awk 'BEGIN { skip = 0 } /^\[/ { skip = ($0 == "[Settings]") } !skip' "$ini_updater" >"$ini_updater.new"
+{
+  echo "[Settings]"
+  for key in SelfUpdateHost SelfUpdateHostUnicom SelfUpdateHostTelecom; do echo "$key=$update_address"; done
+} >>"$ini_updater.new"
+mv "$ini_updater.new" "$ini_updater"
+
 # The information mines of the quote server's market (the same seed, shares
 # and day), where the terminal looks for them: data/shase/mine/ and
 # data/sznse/mine/ of its work folder.
@@ -83,8 +119,22 @@ for port in "4010@$sign_address" "$data_port@127.0.0.1" "$web_port@127.0.0.1"; d
   done
 done
 echo "run: loopback peers started (logs in $logs): sign-centre $sign_address:4010," \
-     "quote server 127.0.0.1:$data_port, web service $web, chat peer"
+     "quote server 127.0.0.1:$data_port, web service $web, chat peer," \
+     "update service $update_address (self-update 5220-5224, sign-centre 4010, service port $update_port)"
 echo "run: sign on as \"$demo_user\" with the password \"$demo_password\""
 
 cd "$bin"
-"$bin/termmain" "$@"
+status=0
+"$bin/termmain" "$@" || status=$?
+# The terminal's 自动升级 closes the terminal and starts the updater, which
+# may start the terminal again when it is done: the peers stay while a
+# program of this build's folder still runs.
+still_running() {
+  local exe
+  for exe in /proc/[0-9]*/exe; do
+    case $(readlink "$exe" 2>/dev/null) in "$bin/upkeeper" | "$bin/termmain") return 0 ;; esac
+  done
+  return 1
+}
+while still_running; do sleep 1; done
+exit "$status"

@@ -10,6 +10,7 @@
 #include "ui_language.h"
 #include "ui_resource_manager.h"
 #include "update_app.h"
+#include "update_sheet.h"
 #include "updater_resources.h"
 
 int main(int argc, char** argv) {
@@ -24,8 +25,10 @@ int main(int argc, char** argv) {
   GetModuleFileName(nullptr, path, sizeof path);
   CUpdateApp app;
   if (std::optional<int> code = app.Start(args, path, wp::TakeHandOver())) return *code;
-  // The wizard's pages are not part of this build yet: no mode's work can
-  // be done, so the run ends as failed (the self-update copy still puts
-  // itself in place at exit).
-  return app.Exit(-1);
+  int code = 0;
+  {
+    CUpdateSheet sheet(app);
+    code = sheet.Run();
+  }
+  return app.Exit(code);
 }

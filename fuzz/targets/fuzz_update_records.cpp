@@ -1,10 +1,12 @@
 // Update service bodies of any bytes: the list, the package reply with its
 // checks, the permission and error replies, and a package file of the temp
-// folder. A list taken must rebuild to the very bytes it came from.
+// folder; the self-update answer. A list taken must rebuild to the very
+// bytes it came from, and so must a self-update answer.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "self_update_records.h"
 #include "update_package.h"
 #include "update_records.h"
 
@@ -33,5 +35,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PackageFileMatches(file, record, head.target);
   }
   PackageNumberOfName(std::string(reinterpret_cast<const char*>(data), size));
+  if (size >= kSelfUpdateReplyHeadSize) CheckSelfUpdateHead(data);
+  SelfUpdateAnswer answer;
+  if (ParseSelfUpdateAnswer(data, size, answer)) {
+    if (answer.host.size() >= kSelfUpdateHostBytes || answer.payload.size() + kSelfUpdateBodyHeadSize != size)
+      __builtin_trap();
+  }
+  uint32_t tool = 0;
+  uint8_t md5[16];
+  ReadSelfUpdateRequest(data, size, &tool, md5);
   return 0;
 }

@@ -4,5 +4,5 @@ set(QUILL_FUZZ_text_tables_SOURCES fuzz/targets/fuzz_text_tables.cpp upkeeper/up
 set(QUILL_FUZZ_text_tables_INCLUDES ${QUILL_SOURCE_DIR}/upkeeper/updater)
 list(APPEND QUILL_FUZZERS update_records)
 set(QUILL_FUZZ_update_records_SOURCES fuzz/targets/fuzz_update_records.cpp upkeeper/updater/update_records.cpp
-    upkeeper/updater/update_package.cpp common/md5.cpp)
+    upkeeper/updater/update_package.cpp upkeeper/updater/self_update_records.cpp common/md5.cpp)
 set(QUILL_FUZZ_update_records_INCLUDES ${QUILL_SOURCE_DIR}/upkeeper/updater ${QUILL_SOURCE_DIR}/common)

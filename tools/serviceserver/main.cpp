@@ -3,7 +3,7 @@
 //   serviceserver [--address 127.0.0.1] [--port 0]
 //                 [--service NUMBER:KIND[:VALUE]]... [--accept-length N]
 //                 [--login-error TEXT] [--ask-details] [--details-scheme N]
-//                 [--redirect HOST:PORT:NAME]... [--service-name TEXT]
+//                 [--redirect HOST:PORT:NAME[:PROVINCE]]... [--service-name TEXT]
 //                 [--fragment BYTES]
 //
 // Kinds: echo (the default for 51000 when no service is named), echo-gzip,
@@ -69,12 +69,9 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
     if (std::string(argv[i]) == "--ask-details") script.askDetails = true;
   for (const std::string& r : tools::Options(argc, argv, "--redirect")) {
-    size_t a = r.find(':'), b = r.find(':', a + 1);
-    if (a == std::string::npos) continue;
     vantor::ServerEntry e;
-    e.address = r.substr(0, a);
-    e.port = uint32_t(std::strtoul(r.substr(a + 1, b - a - 1).c_str(), nullptr, 10));
-    e.name = b == std::string::npos ? "" : ToGbk(r.substr(b + 1));
+    if (!serviceserver::ParseRedirect(r, &e)) continue;
+    e.name = ToGbk(e.name);
     script.redirect.push_back(e);
   }
   script.log = [](const std::string& line) {

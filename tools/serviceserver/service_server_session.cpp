@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "byte_io.h"
@@ -255,6 +256,19 @@ void CServiceServerSession::SendPacket(uint32_t service, uint32_t id, const Byte
     std::memcpy(&f[kFragmentHeadSize], &packet[at], size);
     Append(out, f);
   }
+}
+
+bool ParseRedirect(const std::string& text, vantor::ServerEntry* entry) {
+  size_t a = text.find(':');
+  if (a == std::string::npos) return false;
+  size_t b = text.find(':', a + 1), c = b == std::string::npos ? b : text.find(':', b + 1);
+  vantor::ServerEntry e;
+  e.address = text.substr(0, a);
+  e.port = uint32_t(std::strtoul(text.substr(a + 1, b - a - 1).c_str(), nullptr, 10));
+  if (b != std::string::npos) e.name = text.substr(b + 1, c == std::string::npos ? c : c - b - 1);
+  if (c != std::string::npos) e.first = uint32_t(std::strtoul(text.substr(c + 1).c_str(), nullptr, 10));
+  *entry = e;
+  return true;
 }
 
 }  // namespace quill::serviceserver

@@ -42,6 +42,10 @@ struct Service {
   uint16_t code = 0;   // kControl
 };
 
+// A server of a redirection from "HOST:PORT[:NAME[:PROVINCE]]", the name
+// as given; false without a port.
+bool ParseRedirect(const std::string& text, vantor::ServerEntry* entry);
+
 struct Script {
   // The log-in answer: accepted with this length (88 is right), or an
   // error text (code-page bytes), or a redirection to these servers.

@@ -3,11 +3,13 @@
 #include <sys/stat.h>
 
 #include <QStandardPaths>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "md5.h"
 #include "paths.h"
+#include "profile_ini.h"
 #include "process.h"
 #include "sync.h"
 #include "ui_resource.h"
@@ -49,7 +51,13 @@ std::optional<int> CUpdateApp::Start(const std::vector<std::string>& args, const
 
   ParseModeSwitches(args, switches);
   SetQuietModeSource(switches.mode, switches.silent);
-  mutex_ = CreateMutex(nullptr, FALSE, identity->GetMutexName().c_str());
+  // One updater at a time per installation: the self-update copy, in the
+  // temp folder, belongs to the installation above it.
+  std::string root = FolderOf(executablePath);
+  if (FindSwitch(args, "/selfupdate=", nullptr)) root = FolderOf(root.substr(0, root.size() - 1));
+  std::error_code ec;
+  std::string canonical = std::filesystem::weakly_canonical(root, ec).string();
+  mutex_ = CreateMutex(nullptr, FALSE, (identity->GetMutexName() + ":" + (ec ? root : canonical)).c_str());
   if (mutex_ && GetLastError() == ERROR_ALREADY_EXISTS) {
     UpdaterEndingMessageBox("存在相同的升级程序正在运行，请稍候再试。", nullptr, MB_OK);
     CloseMutex();
@@ -69,6 +77,7 @@ std::optional<int> CUpdateApp::Start(const std::vector<std::string>& args, const
 }
 
 void CUpdateApp::SetUpFolders(const std::string& executablePath) {
+  this->executablePath = executablePath;
   size_t slash = executablePath.rfind('/');
   exeFileName = slash == std::string::npos ? executablePath : executablePath.substr(slash + 1);
   if (switches.runningAsCopy) {
@@ -135,3 +144,32 @@ UpdatePathContext CUpdateApp::PathContext() const {
   c.userNumber = switches.userNumber;
   return c;
 }
+
+std::string CUpdateApp::UserDesktopFolder() {
+  return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation).toStdString();
+}
+
+std::string CUpdateApp::ModuleIniPath() const {
+  std::string path = executablePath.empty() ? installRoot + exeFileName : executablePath;
+  size_t slash = path.rfind('/');
+  size_t dot = path.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path + ".ini";
+  return path.substr(0, dot + 1) + "ini";
+}
+
+std::string CUpdateApp::Setting(const char* key, const char* fallback) const {
+  char value[512] = {};
+  GetPrivateProfileString("Settings", key, fallback, value, sizeof value, ModuleIniPath().c_str());
+  return value;
+}
+
+struct SelfUpdateHosts CUpdateApp::SelfUpdateHosts() const {
+  return {Setting("SelfUpdateHost", "update.korvane.example"), Setting("SelfUpdateHostUnicom", "cnc.update.korvane.example"),
+          Setting("SelfUpdateHostTelecom", "ct.update.korvane.example")};
+}
+
+std::string CUpdateApp::DefaultSignUpAddress() const {
+  return Setting("SignUpAddress", "https://www.korvane.example/register");
+}
+
+std::string CUpdateApp::ToolbarProductName() const { return Setting("ToolbarProduct", "工具栏指标"); }

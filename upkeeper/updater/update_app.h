@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "product_identity.h"
+#include "self_update_records.h"
 #include "proxy_info.h"
 #include "update_paths.h"
 #include "update_profile.h"
@@ -40,6 +41,15 @@ class CUpdateApp {
   // The folders the path macros name: the installation, the user's desktop
   // and menu folders ($XDG_DATA_HOME/applications).
   UpdatePathContext PathContext() const;
+  static std::string UserDesktopFolder();
+
+  // The updater's own INI file ("<program>.ini") and what it configures:
+  // the self-update hosts, the sign-up address, the tool-bar product.
+  std::string ModuleIniPath() const;
+  struct SelfUpdateHosts SelfUpdateHosts() const;
+  std::string SignUpAddress() const { return std::string(); }  // no product library brings one
+  std::string DefaultSignUpAddress() const;
+  std::string ToolbarProductName() const;
 
   UpdateSwitches switches;
   UpdateServerSettings settings;
@@ -49,6 +59,7 @@ class CUpdateApp {
   std::string installRoot;   // ends in "/"
   std::string tempFolder;    // ends in "/"
   std::string installInfoPath;
+  std::string executablePath;
   uint8_t selfMd5[16] = {};
   bool selfUpdateReady = false;
   std::string afterUpdateFile, afterUpdateParams, afterUpdateFolder;
@@ -57,6 +68,7 @@ class CUpdateApp {
   void SetUpFolders(const std::string& executablePath);
   void CloseMutex();
   std::string HandOverPassword() const;
+  std::string Setting(const char* key, const char* fallback) const;
 
   HANDLE mutex_ = nullptr;
 };

@@ -25,7 +25,7 @@ std::vector<UpdatePage> PagesOfMode(int mode) {
 bool FindSwitch(const std::vector<std::string>& args, const std::string& name, std::string* value) {
   for (const std::string& a : args)
     if (a.compare(0, name.size(), name) == 0) {
-      *value = a.substr(name.size());
+      if (value) *value = a.substr(name.size());
       return true;
     }
   return false;

@@ -6,6 +6,7 @@
 #include "ui_types.h"
 #include "update_password_dlg.h"
 #include "update_proxy_dlg.h"
+#include "update_pages.h"
 #include "update_server_dlg.h"
 #include "updater_resource_ids.h"
 
@@ -142,6 +143,58 @@ void RegisterStrings(HINSTANCE program) {
       {IDS_SPARE_UPDATE_SERVER, "备用升级服务器"},
       {IDS_SUGGESTED_SIGN_PORT, "建议签名认证端口"},
       {IDS_COPY_UPDATER_FAILED, "拷贝临时目录下的升级工具失败"},
+      {104, "升级工具"},
+      {32873, "服务端协议不正确，严重错误，退出程序"},
+      {32874, "正在下载升级工具"},
+      {32875, "生成失败\r\n请确定其它程序是否关闭,\r\n请删除临时目录(__upkeeper_temp)，重新启动升级工具"},
+      {61223, "服务端连接异常中断,关闭连接"},
+      {61224, "无法使用代理服务器,关闭连接"},
+      {61230, "："},
+      {61231, "正在进行自升级...."},
+      {61233, "请选择升级的语言版本"},
+      {61234, "通信错误"},
+      {61235, "无法创建套接字，建议您重新启动计算机"},
+      {61236, "系统严重错误"},
+      {61237, "正在连接服务器..."},
+      {61238, "请选择文件"},
+      {61239, "请选择升级的文件——剩余%d秒"},
+      {61240, "超时未选择，退出程序"},
+      {61241, "警告"},
+      {61242, "简体中文"},
+      {61245, "位置"},
+      {61246, "快捷方式"},
+      {61250, "请注意"},
+      {61252, "请删除临时目录(__upkeeper_temp)，重新启动升级工具"},
+      {61253, "%.2f％/%.1fK"},
+      {61254, "会话异常中断"},
+      {61255, "服务端协议不正确"},
+      {61256, "被服务器踢出系统"},
+      {61257, "服务端发来不正确的数据包"},
+      {61258, "数据格式不正确"},
+      {61259, "请求文件序列出现错误"},
+      {61260, "解压缩文件失败"},
+      {61261, "生成临时文件失败"},
+      {61262, "请求超时"},
+      {61263, "通信层出现异常错误"},
+      {61264, "服务器取消了这个请求"},
+      {61265, "找不到服务承受者"},
+      {61266, "0％/%.1fK"},
+      {61267, "生成文件失败\r\n"},
+      {61268, "请确定"},
+      {61269, "程序是否关闭"},
+      {61270, "读取时发生错误\r\n"},
+      {61271, "生成文件发生错误\r\n"},
+      {61272, "打开失败\r\n"},
+      {61273, "您没有正确完成升级！\n\n谢谢使用升级工具！"},
+      {61275, "文件头部信息不正确\r\n"},
+      {61276, "正在查询文件列表..."},
+      {61277, "错误：申请的信息流无法被服务端识别，您可能需要升级您的软件"},
+      {61278, "错误：申请的信息流长度与服务端无法匹配，您可能需要升级您的软件"},
+      {61279, "错误：客户端发送的信息流服务端无法识别，您可能需要升级您的软件"},
+      {61281, "错误：服务端处理时发生了内存异常错误"},
+      {61282, "错误：升级文件未找到，请重新升级"},
+      {61283, "错误：通信时发生了未知的错误"},
+      {61284, "您已正确地完成升级！\n\n谢谢使用升级工具！"},
       {IDS_AUTO_DATA_CENTRE, "自动选择数据中心"},
       {IDS_UNICOM_DATA_CENTRE, "联通数据中心"},
       {IDS_TELECOM_DATA_CENTRE, "电信数据中心"},
@@ -219,6 +272,123 @@ DialogTemplate ServerLayout() {
   return t;
 }
 
+
+DialogTemplate LoginLayout() {
+  using P = CUpdatePage1;
+  DialogTemplate t;
+  t.caption = "登录";
+  t.cx = 300;
+  t.cy = 206;
+  t.style = WS_CHILD | DS_CONTROL;
+  t.items = {
+      {"Button", "选择服务器（如果使用自定义，请直接输入“域名:端口”或“IP:端口”", -1, 6, 2, 288, 34, BS_GROUPBOX},
+      {"ComboBox", "", P::IDC_SERVER, 12, 16, 130, 80, CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL | WS_TABSTOP},
+      {"ComboBox", "", P::IDC_SIGN_PORT, 146, 16, 82, 60, CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL | WS_TABSTOP},
+      {"ComboBox", "", P::IDC_LANGUAGE, 232, 16, 56, 60, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP},
+      {"Button", "登录信息(请选择登录方式，并输入密码）", P::IDC_LOGIN_GROUP, 6, 40, 288, 104, BS_GROUPBOX},
+      {"Button", "用 户 号：", P::IDC_TYPE_NUMBER, 14, 54, 58, 10, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP},
+      {"Edit", "", P::IDC_USER_NUMBER, 76, 52, 120, 13, ES_AUTOHSCROLL | ES_NUMBER | WS_BORDER | WS_TABSTOP},
+      {"Button", "EMail地址：", P::IDC_TYPE_EMAIL, 14, 70, 58, 10, BS_AUTORADIOBUTTON},
+      {"Edit", "", P::IDC_EMAIL, 76, 68, 120, 13, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP},
+      {"Button", "手机号：", P::IDC_TYPE_MOBILE, 14, 86, 58, 10, BS_AUTORADIOBUTTON},
+      {"Edit", "", P::IDC_MOBILE, 76, 84, 120, 13, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP},
+      {"Button", "登陆别名：", P::IDC_TYPE_ALIAS, 14, 102, 58, 10, BS_AUTORADIOBUTTON},
+      {"Edit", "", P::IDC_ALIAS, 76, 100, 120, 13, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP},
+      {"Static", "用户密码：", P::IDC_PASSWORD_LABEL, 24, 120, 48, 10, SS_LEFT},
+      {"Edit", "", P::IDC_PASSWORD, 76, 118, 120, 13, ES_PASSWORD | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP},
+      {"Static", "资金帐号：", P::IDC_ACCOUNT_LABEL, 14, 56, 48, 10, SS_LEFT},
+      {"Edit", "", P::IDC_ACCOUNT, 76, 54, 120, 13, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP},
+      {"Static", "营业部：", P::IDC_BRANCH_LABEL, 14, 76, 48, 10, SS_LEFT},
+      {"ComboBox", "", P::IDC_BRANCH, 76, 74, 150, 80, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP},
+      {"Static", "", P::IDC_SIGN_UP_TEXT, 200, 54, 88, 20, SS_LEFT},
+      {"Button", "免费注册", P::IDC_SIGN_UP, 214, 76, 60, 14, BS_PUSHBUTTON | WS_TABSTOP},
+      {"Button", "配置网络代理", P::IDC_PROXY, 6, 150, 70, 14, BS_PUSHBUTTON | WS_TABSTOP},
+      {"Button", "恢复到以前版本", P::IDC_ROLLBACK, 82, 150, 76, 14, BS_PUSHBUTTON | WS_TABSTOP},
+      {"Static", "开始升级前，请您确认相关程序已经正常关闭！", P::IDC_NOTE, 6, 170, 288, 10, SS_LEFT},
+      {"Static", "", P::IDC_STATUS, 6, 182, 288, 10, SS_LEFT},
+      {"msctls_progress32", "", P::IDC_PROGRESS, 6, 194, 288, 8, 0},
+  };
+  for (auto& item : t.items)
+    if (item.id == P::IDC_ACCOUNT_LABEL || item.id == P::IDC_ACCOUNT || item.id == P::IDC_BRANCH_LABEL ||
+        item.id == P::IDC_BRANCH || item.id == P::IDC_STATUS || item.id == P::IDC_PROGRESS)
+      item.style &= ~WS_VISIBLE;
+    else
+      item.style |= WS_VISIBLE;
+  return t;
+}
+
+DialogTemplate ProductLayout() {
+  using P = CUpdatePage2;
+  DialogTemplate t;
+  t.caption = "选择升级的产品";
+  t.cx = 300;
+  t.cy = 206;
+  t.style = WS_CHILD | DS_CONTROL;
+  t.items = {
+      {"Static", "请选择需要升级的产品和模块：", -1, 6, 4, 288, 10, SS_LEFT | WS_VISIBLE},
+      {"SysTreeView32", "", P::IDC_TREE, 6, 16, 288, 160,
+       TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP | WS_VISIBLE},
+      {"Button", "智能下载（比较文件差异）", P::IDC_SMART, 6, 184, 140, 10, BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE},
+      {"Button", "下载测试版", P::IDC_TEST, 160, 184, 100, 10, BS_AUTOCHECKBOX | WS_TABSTOP},
+  };
+  return t;
+}
+
+DialogTemplate DownloadLayout() {
+  using P = CUpdatePage3;
+  DialogTemplate t;
+  t.caption = "下载过程中";
+  t.cx = 300;
+  t.cy = 206;
+  t.style = WS_CHILD | DS_CONTROL;
+  t.items = {
+      {"Static", "模块：", -1, 10, 20, 40, 10, SS_LEFT | WS_VISIBLE},
+      {"Static", "", P::IDC_MODULE, 52, 20, 240, 10, SS_LEFT | WS_VISIBLE},
+      {"Static", "文件：", -1, 10, 36, 40, 10, SS_LEFT | WS_VISIBLE},
+      {"Static", "", P::IDC_FILE, 52, 36, 240, 10, SS_LEFT | WS_VISIBLE},
+      {"Static", "", P::IDC_STATUS, 10, 52, 200, 10, SS_LEFT | WS_VISIBLE},
+      {"msctls_progress32", "", P::IDC_FILE_PROGRESS, 10, 66, 280, 10, WS_VISIBLE},
+      {"Static", "总进度：", -1, 10, 94, 40, 10, SS_LEFT | WS_VISIBLE},
+      {"Static", "", P::IDC_COUNT, 52, 94, 100, 10, SS_LEFT | WS_VISIBLE},
+      {"msctls_progress32", "", P::IDC_TOTAL_PROGRESS, 10, 108, 280, 10, WS_VISIBLE},
+  };
+  return t;
+}
+
+DialogTemplate FinishLayout() {
+  using P = CUpdatePage4;
+  DialogTemplate t;
+  t.caption = "升级完成";
+  t.cx = 300;
+  t.cy = 206;
+  t.style = WS_CHILD | DS_CONTROL;
+  t.items = {
+      {"Static", "", P::IDC_RESULT, 6, 6, 288, 40, SS_LEFT | WS_VISIBLE},
+      {"Static", "系统将创建以下快捷方式：", -1, 6, 52, 288, 10, SS_LEFT | WS_VISIBLE},
+      {"SysListView32", "", P::IDC_SHORTCUTS, 6, 64, 288, 100, LVS_REPORT | WS_BORDER | WS_TABSTOP | WS_VISIBLE},
+      {"Button", "立即重启计算机", P::IDC_RESTART, 6, 172, 200, 10, BS_AUTOCHECKBOX | WS_TABSTOP},
+      {"Button", "启动 ... 应用程序", P::IDC_START, 6, 186, 200, 10, BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE},
+  };
+  return t;
+}
+
+DialogTemplate RollbackLayout() {
+  using P = CPageRollback;
+  DialogTemplate t;
+  t.caption = "恢复到以前的版本";
+  t.cx = 300;
+  t.cy = 206;
+  t.style = WS_CHILD | DS_CONTROL;
+  t.items = {
+      {"Static", "", P::IDC_LABEL, 10, 10, 280, 10, SS_LEFT | WS_VISIBLE},
+      {"Button", "", P::IDC_FIRST, 20, 28, 200, 10, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP | WS_VISIBLE},
+      {"Button", "", P::IDC_FIRST + 1, 20, 44, 200, 10, BS_AUTORADIOBUTTON | WS_VISIBLE},
+      {"Button", "", P::IDC_FIRST + 2, 20, 60, 200, 10, BS_AUTORADIOBUTTON | WS_VISIBLE},
+      {"Static", "", P::IDC_RESULT, 10, 84, 280, 40, SS_LEFT | WS_VISIBLE},
+  };
+  return t;
+}
+
 }  // namespace
 
 void RegisterUpdaterResources() {
@@ -233,6 +403,14 @@ void RegisterUpdaterResources() {
                               {CUpdateProxyDlg::IDC_SERVER_PORT, CB_ADDSTRING, "80"}},
                              kSimplified);
   wp::ui::RegisterDialog(program, IDD_UPDATE_SERVER, ServerLayout(), kSimplified);
+  wp::ui::RegisterDialog(program, IDD_UPDATE_LOGIN, LoginLayout(), kSimplified);
+  wp::ui::RegisterDialogInit(program, IDD_UPDATE_LOGIN,
+                             {{CUpdatePage1::IDC_SIGN_PORT, CB_ADDSTRING, "建议签名认证端口"}}, kSimplified);
+  wp::ui::RegisterDialog(program, IDD_UPDATE_PRODUCTS, ProductLayout(), kSimplified);
+  wp::ui::RegisterDialog(program, IDD_UPDATE_DOWNLOAD, DownloadLayout(), kSimplified);
+  wp::ui::RegisterDialog(program, IDD_UPDATE_FINISH, FinishLayout(), kSimplified);
+  wp::ui::RegisterDialog(program, IDD_UPDATE_ROLLBACK, RollbackLayout(), kSimplified);
+  wp::ui::RegisterImage(program, IDB_TREE_STATES, ":/upkeeper/tree_states.png");
   auto bytes = [](const char* begin, const char* end) { return std::string(begin, size_t(end - begin)); };
   wp::ui::RegisterBinary(program, IDR_GB_TO_BIG5, bytes(upkeeper_table_gb_big5, upkeeper_table_gb_big5_end));
   wp::ui::RegisterBinary(program, IDR_BIG5_TO_GB, bytes(upkeeper_table_big5_gb, upkeeper_table_big5_gb_end));

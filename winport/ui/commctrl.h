@@ -217,6 +217,8 @@ inline constexpr UINT TVSIL_STATE = 2;
 inline constexpr UINT TVC_UNKNOWN = 0x0;
 inline constexpr UINT TVC_BYMOUSE = 0x1;
 inline constexpr UINT TVC_BYKEYBOARD = 0x2;
+inline constexpr UINT TVHT_ONITEMICON = 0x02;
+inline constexpr UINT TVHT_ONITEMLABEL = 0x04;
 inline constexpr UINT TVHT_ONITEM = 0x46;
 
 struct TVITEM {

@@ -482,7 +482,15 @@ HTREEITEM CTreeCtrl::HitTest(CPoint point, UINT* flags) const {
   if (!d.view || !w) return nullptr;
   QPoint p = d.view->viewport()->mapFrom(w->widget, QPoint(point.x, point.y) + w->ClientOrigin());
   QTreeWidgetItem* it = d.view->itemAt(p);
-  if (flags) *flags = it ? TVHT_ONITEM : 0;
+  if (flags) {
+    *flags = 0;
+    if (it) {
+      // The icon stands at the start of the item's cell, the text after it.
+      QRect cell = d.view->visualItemRect(it);
+      int iconEnd = cell.left() + (it->icon(0).isNull() ? 0 : d.view->iconSize().width() + 4);
+      *flags = p.x() < iconEnd ? TVHT_ONITEMICON : TVHT_ONITEMLABEL;
+    }
+  }
   return HandleOf(it);
 }
 

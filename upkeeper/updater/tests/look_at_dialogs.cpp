@@ -7,7 +7,9 @@
 // password dialog through the X server, and writes OUT_DIR/info_wnd.png,
 // password.png, password_empty.png, proxy_isa.png, proxy_socks5.png and
 // server.png; then waits in the session library's OpenSessionAndWait for a
-// sign centre that never answers and writes waiting.png during the wait.
+// sign centre that never answers and writes waiting.png during the wait;
+// then the wizard's pages: wizard_login.png, wizard_products.png,
+// wizard_download.png, wizard_finish.png and wizard_rollback.png.
 // Needs Xvfb, openbox, xdotool and ImageMagick's import.
 #include <QApplication>
 #include <QProcess>
@@ -32,6 +34,9 @@
 #include "update_password_dlg.h"
 #include "update_proxy_dlg.h"
 #include "update_server_dlg.h"
+#include "update_app.h"
+#include "update_install.h"
+#include "update_sheet.h"
 #include "updater_resources.h"
 #include "vantor_api.h"
 #include "x11_display.h"
@@ -115,6 +120,72 @@ class Owner : public CWnd {
     dc.FillSolidRect(&r, RGB(236, 233, 216));
   }
 };
+
+// A list as the update server sends it, for the product tree.
+void FillList(UpdateList& list) {
+  auto gb = [](const char* t) { return wp::ToCodePage(t); };
+  list.products = {{15, "Calvore", gb("行情终端"), ""}};
+  list.modules = {{15, 1, gb("主程序"), "001", 1, 0, 1},   {15, 2, gb("行情插件"), "001001", 0, 0, 1},
+                  {15, 3, gb("帮助文档"), "002", 0, 0, 0}, {15, 4, gb("经典界面"), "003", 0, 1, 1},
+                  {15, 5, gb("新界面"), "004", 0, 1, 0}};
+  const char* names[] = {"termmain", "quotes.dat", "index.html", "classic.ui", "modern.ui"};
+  for (uint32_t m = 1; m <= 5; ++m) {
+    UpdateFileRecord f;
+    f.module = m;
+    f.fileId = 10 + m;
+    f.package = 100 + m;
+    f.folder = "$ROOT$\\";
+    f.name = names[m - 1];
+    f.fileSize = f.downloadSize = 1000 * m;
+    list.files.push_back(f);
+  }
+  list.shortcuts = {{11, 11, "$DESKTOP$", gb("行情终端"), 1}, {11, 11, "$PROGRAM$\\Korvane", gb("行情终端"), 0}};
+}
+
+// The wizard's pages one after the other, each shown as the road shows it.
+void LookAtWizard(const std::string& folder) {
+  std::string root = folder + "/";
+  std::filesystem::create_directories(root + "Plugins");
+  std::FILE* f = std::fopen((root + "termmain").c_str(), "w");
+  if (f) std::fclose(f);
+  for (int i = 0; i < 3; ++i) {
+    BackupInstallation({root, "termmain"}, 1700000000 + i * 86400 * 30);
+  }
+  CUpdateApp app;
+  app.installRoot = root;
+  app.tempFolder = root + "__upkeeper_temp/";
+  app.exeFileName = "upkeeper";
+  app.settings.updateServer = "自动选择数据中心";
+  app.settings.signPort = "建议签名认证端口";
+  app.settings.languageId = 2052;
+  app.switches.userNumber = 10001;
+  CUpdateSheet sheet(app);
+  QTimer::singleShot(1500, [&] {
+    sheet.loginPage.GetDlgItem(CUpdatePage1::IDC_PASSWORD)->SetFocus();
+    Keys({"type", "--delay", "60", "secret"});
+    Shot("wizard_login");
+    FillList(sheet.list);
+    sheet.SetActivePage(&sheet.productPage);
+    Shot("wizard_products");
+    sheet.chosenProducts = {15};
+    sheet.SetActivePage(&sheet.downloadPage);
+    sheet.downloadPage.KillTimer(kPageTimer);
+    sheet.downloadPage.SetItemText(CUpdatePage3::IDC_MODULE, "行情插件");
+    sheet.downloadPage.SetItemText(CUpdatePage3::IDC_FILE, "quotes.dat");
+    sheet.downloadPage.SetItemText(CUpdatePage3::IDC_STATUS, "45.00％/2.0K");
+    sheet.downloadPage.SetItemText(CUpdatePage3::IDC_COUNT, "1/3");
+    sheet.downloadPage.SetBar(CUpdatePage3::IDC_FILE_PROGRESS, 45);
+    sheet.downloadPage.SetBar(CUpdatePage3::IDC_TOTAL_PROGRESS, 33);
+    Shot("wizard_download");
+    sheet.finishPage.resultText = "您已正确地完成升级！\n\n谢谢使用升级工具！";
+    sheet.SetActivePage(&sheet.finishPage);
+    Shot("wizard_finish");
+    sheet.SetActivePage(&sheet.rollbackPage);
+    Shot("wizard_rollback");
+    sheet.Quit(0);
+  });
+  sheet.Run();
+}
 
 }  // namespace
 
@@ -210,5 +281,6 @@ int main(int argc, char** argv) {
     library->Shutdown();
   }
   owner.DestroyWindow();
+  LookAtWizard(g_out + "/installation");
   return 0;
 }
