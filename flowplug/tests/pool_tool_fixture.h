@@ -17,20 +17,12 @@
 #include "messages.h"
 #include "pool_doubles.h"
 #include "temp_folder.h"
+#include "wait_pump.h"
 #include "text_codec.h"
 
 namespace pool_test {
 
-template <class Pred>
-bool PumpUntil(Pred pred, int ms = 10000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    wp::PumpMessages();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
+using ::PumpUntil;
 
 // A state record without the items of the given tags (the test host's
 // charts refuse every state they are given); nested names a tag whose

@@ -13,6 +13,7 @@
 #include "fund_flow_plugin.h"
 #include "messages.h"
 #include "temp_folder.h"
+#include "wait_pump.h"
 
 namespace {
 
@@ -58,16 +59,6 @@ class ProbeTool final : public CFlowToolWnd {
   ProbeLog* log_;
 };
 
-template <class Pred>
-bool PumpUntil(Pred pred, int ms = 5000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    wp::PumpMessages();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
 
 class ToolFramework : public ::testing::Test {
  protected:
