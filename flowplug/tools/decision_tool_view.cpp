@@ -274,14 +274,7 @@ void CDecisionToolView::TogglePanes() {
 // ---- splitters ----
 
 int CDecisionToolView::SplitterAt(CPoint p) const {
-  if (panesHidden_) return 0;
-  CRect client;
-  GetClientRect(&client);
-  if (p.y < client.top + kHeaderHeight) return 0;
-  const int splitX = SplitX();
-  if (std::abs(p.x - splitX) <= kSplitterZone) return 1;
-  if (p.x > splitX && std::abs(p.y - SplitY()) <= kSplitterZone) return 2;
-  return 0;
+  return panesHidden_ ? 0 : PaneSplitterAt(p, kHeaderHeight, SplitX(), SplitY(), kSplitterZone);
 }
 
 void CDecisionToolView::OnMouseMove(UINT flags, CPoint point) {

@@ -1,6 +1,7 @@
 #include "flow_tool_wnd.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <pthread.h>
 #include <thread>
@@ -338,6 +339,15 @@ void CFlowToolWnd::TrackDrag(const std::function<void(CPoint)>& onMove) {
     ::DispatchMessage(&msg);
   }
   if (::GetCapture() == m_hWnd) ::ReleaseCapture();
+}
+
+int CFlowToolWnd::PaneSplitterAt(CPoint p, int headerHeight, int splitX, int splitY, int zone) const {
+  CRect client;
+  GetClientRect(&client);
+  if (p.y < client.top + headerHeight) return 0;
+  if (std::abs(p.x - splitX) <= zone) return 1;
+  if (p.x > splitX && std::abs(p.y - splitY) <= zone) return 2;
+  return 0;
 }
 
 void CFlowToolWnd::RelayHeaderTip(UINT message, CPoint point, const RECT& titleRect) {

@@ -166,6 +166,10 @@ class CFlowToolWnd : public CWnd, public IPluginWindow, public IDataSubscription
   // The header tip over the title: made in Create when the tool's FlowToolSpec gives one.
   // Relays a mouse move and shows the tip text only inside titleRect.
   void RelayHeaderTip(UINT message, CPoint point, const RECT& titleRect);
+  // The splitter under a point of a tool with its list at the left and two
+  // panes at the right, below a header: 1 the upright one at splitX, 2 the
+  // level one at splitY between the panes, 0 none.
+  int PaneSplitterAt(CPoint point, int headerHeight, int splitX, int splitY, int zone) const;
   CToolTipCtrl& HeaderTip() { return tip_; }
 
   // A nested state item: tag, u16 length, then what write puts after the
