@@ -1,5 +1,7 @@
 #include "tech_kernels.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 
 namespace quill::tech {
@@ -364,6 +366,81 @@ bool FusedRsi(const double* x, int n, int days, double* out) {
   return n < 2 || (HasValue(m) && HasValue(x[0]));
 }
 
+namespace {
+
+// BOLL's window sums restart from the window itself every block, around a
+// shift taken from the block's first bar: the running sums cannot drift,
+// and the squares stay small whatever the price level. Within a block the
+// sums of deviations and of their squares travel as one pair of lanes.
+struct BollBands {
+  const double* x;
+  int days;
+  double inv, invDf, up, down;
+  double *mid, *upper, *lower;
+
+  // The sums (deviations, squares) of the window that ends at bar i.
+  __m128d Window(int i, double shift) const {
+    double s = 0, s2 = 0;
+    for (int k = i - days + 1; k <= i; ++k) {
+      double d = x[k] - shift;
+      s += d;
+      s2 += d * d;
+    }
+    return _mm_set_pd(s2, s);
+  }
+
+  // The bands of bars i and i + 1 from their sums (s_i, s_i+1), (q_i, q_i+1).
+  void Emit2(int i, __m128d s, __m128d q, __m128d shift) const {
+    const __m128d mean = _mm_mul_pd(s, _mm_set1_pd(inv));
+    const __m128d var = _mm_mul_pd(_mm_sub_pd(q, _mm_mul_pd(s, mean)), _mm_set1_pd(invDf));
+    const __m128d sd = _mm_sqrt_pd(_mm_max_pd(var, _mm_setzero_pd()));
+    const __m128d m = _mm_add_pd(mean, shift);
+    _mm_storeu_pd(mid + i, m);
+    _mm_storeu_pd(upper + i, _mm_add_pd(m, _mm_mul_pd(_mm_set1_pd(up), sd)));
+    _mm_storeu_pd(lower + i, _mm_sub_pd(m, _mm_mul_pd(_mm_set1_pd(down), sd)));
+  }
+
+  void Emit1(int i, __m128d sums, __m128d shift) const {
+    const __m128d s = _mm_unpacklo_pd(sums, sums), q = _mm_unpackhi_pd(sums, sums);
+    const __m128d mean = _mm_mul_sd(s, _mm_set1_pd(inv));
+    const __m128d var = _mm_mul_sd(_mm_sub_sd(q, _mm_mul_sd(s, mean)), _mm_set1_pd(invDf));
+    const __m128d sd = _mm_sqrt_sd(var, _mm_max_sd(var, _mm_setzero_pd()));
+    const __m128d m = _mm_add_sd(mean, shift);
+    _mm_store_sd(mid + i, m);
+    _mm_store_sd(upper + i, _mm_add_sd(m, _mm_mul_sd(_mm_set1_pd(up), sd)));
+    _mm_store_sd(lower + i, _mm_sub_sd(m, _mm_mul_sd(_mm_set1_pd(down), sd)));
+  }
+
+  // Bars from..to-1; false when a value in their windows is missing (a
+  // NaN stays in the sums to the block's end).
+  bool Block(int from, int to) const {
+    const double base = x[from];
+    const __m128d shift = _mm_set1_pd(base);
+    __m128d sums = Window(from, base);
+    Emit1(from, sums, shift);
+    int i = from + 1;
+    for (; i + 1 < to; i += 2) {
+      const __m128d in = _mm_sub_pd(_mm_loadu_pd(x + i), shift);
+      const __m128d out = _mm_sub_pd(_mm_loadu_pd(x + i - days), shift);
+      const __m128d dd = _mm_sub_pd(in, out);
+      const __m128d dq = _mm_sub_pd(_mm_mul_pd(in, in), _mm_mul_pd(out, out));
+      // (dd, dq) of bar i and of bar i + 1; one add on the chain per pair.
+      const __m128d p1 = _mm_unpacklo_pd(dd, dq), p2 = _mm_unpackhi_pd(dd, dq);
+      const __m128d first = _mm_add_pd(sums, p1);
+      sums = _mm_add_pd(sums, _mm_add_pd(p1, p2));
+      Emit2(i, _mm_unpacklo_pd(first, sums), _mm_unpackhi_pd(first, sums), shift);
+    }
+    if (i < to) {
+      const double in = x[i] - base, out = x[i - days] - base;
+      sums = _mm_add_pd(sums, _mm_set_pd(in * in - out * out, in - out));
+      Emit1(i, sums, shift);
+    }
+    return _mm_movemask_pd(_mm_cmpunord_pd(sums, sums)) == 0;
+  }
+};
+
+}  // namespace
+
 bool FusedBoll(const double* x, int n, int days, double up, double down, double* mid,
                double* upper, double* lower) {
   if (days < 2 || NoWindow(n, days)) {
@@ -373,46 +450,16 @@ bool FusedBoll(const double* x, int n, int days, double up, double down, double*
     FillNoValue(lower, n);
     return true;
   }
-  // The same shifted sums as StdDevSample, with the mean taken from them.
-  const double shift = x[0], inv = 1.0 / days, invDf = 1.0 / (days - 1);
-  double s = 0, s2 = 0;
-  auto emit = [&](int i) {
-    double mean = s * inv;
-    double sd = std::sqrt(std::max((s2 - s * mean) * invDf, 0.0));
-    double m = mean + shift;
-    mid[i] = m;
-    upper[i] = m + up * sd;
-    lower[i] = m - down * sd;
-  };
-  for (int i = 0; i < days; ++i) {
-    double d = x[i] - shift;
-    s += d;
-    s2 += d * d;
-    if (i < days - 1) mid[i] = upper[i] = lower[i] = kNoValue;
-  }
-  emit(days - 1);
-  int sinceExact = 0;
-  bool missing = !HasValue(s);
-  auto step = [&](int i) {
-    double din = x[i] - shift, dout = x[i - days] - shift;
-    missing |= !HasValue(din);
-    s += din - dout;
-    s2 += din * din - dout * dout;
-    if (++sinceExact == 1024) {
-      s = s2 = 0;
-      for (int k = i - days + 1; k <= i; ++k) {
-        double e = x[k] - shift;
-        s += e;
-        s2 += e * e;
-      }
-      sinceExact = 0;
-    }
-  };
-  for (int i = days; i < n; ++i) {
-    step(i);
-    emit(i);
-  }
-  return !missing;
+  FillNoValue(mid, days - 1);
+  FillNoValue(upper, days - 1);
+  FillNoValue(lower, days - 1);
+  const BollBands bands{x, days, 1.0 / days, 1.0 / (days - 1), up, down, mid, upper, lower};
+  // A fresh window every block costs `days` adds; long windows get longer
+  // blocks.
+  const int block = std::max(1024, 4 * days);
+  bool complete = true;
+  for (int from = days - 1; from < n; from += block) complete &= bands.Block(from, std::min(n, from + block));
+  return complete;
 }
 
 Series MA(const Series& x, int days) { return Apply(x, MovingAverage, days); }
