@@ -462,6 +462,118 @@ bool FusedBoll(const double* x, int n, int days, double up, double down, double*
   return complete;
 }
 
+namespace {
+
+// The extremes of the windows of `days` values that end at x[0..count),
+// reading x[1 - days .. count): the running extreme above over a stretch
+// that stays in the first-level cache, into `scratch` (2 x (count + days)).
+template <class Pick>
+void StretchExtremes(const double* x, int count, int days, double* scratch, double* out, Pick pick) {
+  const double* base = x - (days - 1);
+  const int len = count + days - 1;
+  double *prefix = scratch, *suffix = scratch + len;
+  for (int start = 0; start < len; start += days) {
+    const int end = std::min(len, start + days);
+    prefix[start] = base[start];
+    for (int i = start + 1; i < end; ++i) prefix[i] = pick(prefix[i - 1], base[i]);
+    suffix[end - 1] = base[end - 1];
+    for (int i = end - 2; i >= start; --i) suffix[i] = pick(suffix[i + 1], base[i]);
+  }
+  for (int i = 0; i < count; ++i) out[i] = pick(suffix[i], prefix[i + days - 1]);
+}
+
+struct Higher {
+  double operator()(double a, double b) const { return a < b ? b : a; }
+};
+struct Lower {
+  double operator()(double a, double b) const { return b < a ? b : a; }
+};
+
+// Whether x[0..n) holds a missing value, two at a time.
+bool StretchMissing(const double* x, int n) {
+  __m128d bad = _mm_setzero_pd();
+  int i = 0;
+  for (; i + 1 < n; i += 2) {
+    const __m128d v = _mm_loadu_pd(x + i);
+    bad = _mm_or_pd(bad, _mm_cmpunord_pd(v, v));
+  }
+  return _mm_movemask_pd(bad) != 0 || (i < n && !HasValue(x[i]));
+}
+
+// RSV over a stretch, in place of the highs: two divisions at a time.
+void StretchRsv(const double* close, int count, double* hv, const double* lv) {
+  const __m128d fifty = _mm_set1_pd(50.0), hundred = _mm_set1_pd(100.0);
+  int i = 0;
+  for (; i + 1 < count; i += 2) {
+    const __m128d h = _mm_loadu_pd(hv + i), l = _mm_loadu_pd(lv + i);
+    const __m128d r = _mm_mul_pd(_mm_div_pd(_mm_sub_pd(_mm_loadu_pd(close + i), l), _mm_sub_pd(h, l)), hundred);
+    const __m128d flat = _mm_cmpeq_pd(h, l);
+    _mm_storeu_pd(hv + i, _mm_or_pd(_mm_and_pd(flat, fifty), _mm_andnot_pd(flat, r)));
+  }
+  if (i < count) hv[i] = hv[i] == lv[i] ? 50.0 : (close[i] - lv[i]) / (hv[i] - lv[i]) * 100;
+}
+
+}  // namespace
+
+bool FusedKdj(const double* high, const double* low, const double* close, int n, int days,
+              int kDays, int dDays, bool jFromD, double* outK, double* outD, double* outJ) {
+  if (days <= 0 || kDays <= 0 || dDays <= 0) return false;
+  if (n <= 0) return true;
+  auto missing = [&](int from, int count) {
+    return StretchMissing(high + from, count) || StretchMissing(low + from, count) ||
+           StretchMissing(close + from, count);
+  };
+  if (missing(0, std::min(n, days))) return false;
+  const int first = days - 1;
+  const int warmUp = std::min(n, first);
+  FillNoValue(outK, warmUp);
+  FillNoValue(outD, warmUp);
+  FillNoValue(outJ, warmUp);
+  if (first >= n) return true;
+  // Blocks of bars that stay in the first-level cache: the window extremes,
+  // RSV, then the two averages stepped as SMA steps them (pairs from the
+  // bar after the first value on), so that the lines are those of the
+  // composed kernels.
+  constexpr int kBlock = 512;
+  std::vector<double> scratch(size_t(2 * (kBlock + days)) + 2 * kBlock);
+  double *rsv = scratch.data() + 2 * (kBlock + days), *lv = rsv + kBlock;
+  auto block = [&](int from, int count) {
+    StretchExtremes(high + from, count, days, scratch.data(), rsv, Higher());
+    StretchExtremes(low + from, count, days, scratch.data(), lv, Lower());
+    StretchRsv(close + from, count, rsv, lv);
+  };
+  const double ka = std::min(1.0, 1.0 / kDays), da = std::min(1.0, 1.0 / dDays);
+  PairedAverage k(ka, 0), d(da, 0);
+  block(first, 1);
+  k.y = k.b * 50.0 + ka * rsv[0];
+  d.y = d.b * 50.0 + da * k.y;
+  outK[first] = k.y;
+  outD[first] = d.y;
+  outJ[first] = jFromD ? 3 * d.y - 2 * k.y : 3 * k.y - 2 * d.y;
+  for (int from = first + 1; from < n; from += kBlock) {
+    const int count = std::min(kBlock, n - from);
+    if (missing(from, count)) return false;
+    block(from, count);
+    double *ok = outK + from, *od = outD + from, *oj = outJ + from;
+    int at = 0;
+    for (; at + 1 < count; at += 2) {
+      ok[at] = k.Pair(rsv[at], rsv[at + 1]);
+      od[at] = d.Pair(ok[at], k.y);
+      ok[at + 1] = k.y;
+      od[at + 1] = d.y;
+    }
+    if (at < count) {
+      ok[at] = k.One(rsv[at]);
+      od[at] = d.One(k.y);
+    }
+    if (jFromD)
+      for (at = 0; at < count; ++at) oj[at] = 3 * od[at] - 2 * ok[at];
+    else
+      for (at = 0; at < count; ++at) oj[at] = 3 * ok[at] - 2 * od[at];
+  }
+  return true;
+}
+
 Series MA(const Series& x, int days) { return Apply(x, MovingAverage, days); }
 Series SUM(const Series& x, int days) { return Apply(x, MovingSum, days); }
 Series EMA(const Series& x, int days) { return Apply(x, ExpMovingAverage, days); }
