@@ -1,10 +1,24 @@
 #include "tech_kernels.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
+#include <atomic>
 
 namespace quill::tech {
+
+namespace {
+
+std::atomic<bool> wideAllowed{true};
+
+bool UseAvx() {
+  static const bool has = __builtin_cpu_supports("avx");
+  return has && wideAllowed.load(std::memory_order_relaxed);
+}
+
+}  // namespace
+
+void AllowWideKernels(bool allow) { wideAllowed.store(allow, std::memory_order_relaxed); }
 
 namespace {
 
@@ -433,6 +447,58 @@ struct BollBands {
     _mm_store_sd(lower + i, _mm_sub_sd(m, _mm_mul_sd(_mm_set1_pd(down), sd)));
   }
 
+  // Bars i and i + 1: the sums (s, q) of bar i returned, those of bar
+  // i + 1 left in `sums`. One add on the chain per pair.
+  [[gnu::always_inline]] __m128d PairStep(int i, __m128d shift, __m128d& sums) const {
+    const __m128d in = _mm_sub_pd(_mm_loadu_pd(x + i), shift);
+    const __m128d out = _mm_sub_pd(_mm_loadu_pd(x + i - days), shift);
+    const __m128d dd = _mm_sub_pd(in, out);
+    const __m128d dq = _mm_sub_pd(_mm_mul_pd(in, in), _mm_mul_pd(out, out));
+    const __m128d p1 = _mm_unpacklo_pd(dd, dq), p2 = _mm_unpackhi_pd(dd, dq);
+    const __m128d first = _mm_add_pd(sums, p1);
+    sums = _mm_add_pd(sums, _mm_add_pd(p1, p2));
+    return first;
+  }
+
+  // Four bars a step from bar i while four remain before `to`, with the
+  // square roots four at a time: the same sums and the same operations on
+  // each bar as the pairs, so the same bits. Returns the next bar.
+  [[gnu::target("avx")]] int Quads(int i, int to, __m128d shift, __m128d& sumsInOut) const {
+    // Locals, so that the chain stays in registers and the stores cannot
+    // be taken to change the fields.
+    __m128d sums = sumsInOut;
+    const double* const in = x;
+    const int back = days;
+    double *const outMid = mid, *const outUpper = upper, *const outLower = lower;
+    const __m256d inv4 = _mm256_set1_pd(inv), invDf4 = _mm256_set1_pd(invDf);
+    const __m256d up4 = _mm256_set1_pd(up), down4 = _mm256_set1_pd(down);
+    const __m256d shift4 = _mm256_set_m128d(shift, shift);
+    for (; i + 3 < to; i += 4) {
+      // The differences of four bars at once, then the pairs' steps.
+      const __m256d vin = _mm256_sub_pd(_mm256_loadu_pd(in + i), shift4);
+      const __m256d vout = _mm256_sub_pd(_mm256_loadu_pd(in + i - back), shift4);
+      const __m256d dd = _mm256_sub_pd(vin, vout);
+      const __m256d dq = _mm256_sub_pd(_mm256_mul_pd(vin, vin), _mm256_mul_pd(vout, vout));
+      const __m256d p13 = _mm256_unpacklo_pd(dd, dq), p24 = _mm256_unpackhi_pd(dd, dq);
+      const __m256d pairs = _mm256_add_pd(p13, p24);
+      const __m128d f1 = _mm_add_pd(sums, _mm256_castpd256_pd128(p13));
+      const __m128d s1 = _mm_add_pd(sums, _mm256_castpd256_pd128(pairs));
+      const __m128d f2 = _mm_add_pd(s1, _mm256_extractf128_pd(p13, 1));
+      sums = _mm_add_pd(s1, _mm256_extractf128_pd(pairs, 1));
+      const __m256d f = _mm256_set_m128d(f2, f1), g = _mm256_set_m128d(sums, s1);
+      const __m256d s = _mm256_unpacklo_pd(f, g), q = _mm256_unpackhi_pd(f, g);
+      const __m256d mean = _mm256_mul_pd(s, inv4);
+      const __m256d var = _mm256_mul_pd(_mm256_sub_pd(q, _mm256_mul_pd(s, mean)), invDf4);
+      const __m256d sd = _mm256_sqrt_pd(_mm256_max_pd(var, _mm256_setzero_pd()));
+      const __m256d m = _mm256_add_pd(mean, shift4);
+      _mm256_storeu_pd(outMid + i, m);
+      _mm256_storeu_pd(outUpper + i, _mm256_add_pd(m, _mm256_mul_pd(up4, sd)));
+      _mm256_storeu_pd(outLower + i, _mm256_sub_pd(m, _mm256_mul_pd(down4, sd)));
+    }
+    sumsInOut = sums;
+    return i;
+  }
+
   // Bars from..to-1; false when a value in their windows is missing (a
   // NaN stays in the sums to the block's end).
   bool Block(int from, int to) const {
@@ -441,15 +507,9 @@ struct BollBands {
     __m128d sums = Window(from, base);
     Emit1(from, sums, shift);
     int i = from + 1;
+    if (UseAvx()) i = Quads(i, to, shift, sums);
     for (; i + 1 < to; i += 2) {
-      const __m128d in = _mm_sub_pd(_mm_loadu_pd(x + i), shift);
-      const __m128d out = _mm_sub_pd(_mm_loadu_pd(x + i - days), shift);
-      const __m128d dd = _mm_sub_pd(in, out);
-      const __m128d dq = _mm_sub_pd(_mm_mul_pd(in, in), _mm_mul_pd(out, out));
-      // (dd, dq) of bar i and of bar i + 1; one add on the chain per pair.
-      const __m128d p1 = _mm_unpacklo_pd(dd, dq), p2 = _mm_unpackhi_pd(dd, dq);
-      const __m128d first = _mm_add_pd(sums, p1);
-      sums = _mm_add_pd(sums, _mm_add_pd(p1, p2));
+      const __m128d first = PairStep(i, shift, sums);
       Emit2(i, _mm_unpacklo_pd(first, sums), _mm_unpackhi_pd(first, sums), shift);
     }
     if (i < to) {

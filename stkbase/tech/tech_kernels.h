@@ -88,6 +88,10 @@ STKBASE_API bool FusedKdj(const double* high, const double* low, const double* c
                           int days, int kDays, int dDays, bool jFromD, double* outK, double* outD,
                           double* outJ);
 
+// Whether the kernels may take their AVX paths where the processor has
+// them (on by default; the results are the same to the bit either way).
+STKBASE_API void AllowWideKernels(bool allow);
+
 // Series forms of the same, for the indicator classes.
 STKBASE_API Series MA(const Series& x, int days);
 STKBASE_API Series SUM(const Series& x, int days);

@@ -234,3 +234,31 @@ TEST(TechKernels, FusedKdjMatchesTheComposedKernelsToTheBit) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TechKernels, WideBollingerPathGivesTheBaselineBits) {
+  // Lengths around the four-bar steps and the 1,024-bar blocks, a price
+  // level far from the first bar, a flat stretch (variances about 0 on
+  // either side), and windows of two and of 300.
+  Series x(5000);
+  for (size_t i = 0; i < x.size(); ++i)
+    x[i] = i >= 2500 && i < 2600 ? 800.0 : 12 + 0.2 * double(i) + 3 * std::sin(double(i) * 0.37);
+  struct Case {
+    int n, days;
+  } cases[] = {{int(x.size()), 20}, {1047, 20}, {1048, 20}, {1049, 20}, {22, 20}, {23, 20}, {4999, 2}, {3000, 300}};
+  for (const Case& t : cases) {
+    Series m[2] = {Sized(t.n), Sized(t.n)}, u[2] = {Sized(t.n), Sized(t.n)}, d[2] = {Sized(t.n), Sized(t.n)};
+    for (int wide = 0; wide < 2; ++wide) {
+      AllowWideKernels(wide == 1);
+      ASSERT_TRUE(FusedBoll(x.data(), t.n, t.days, 2, 2, m[wide].data(), u[wide].data(), d[wide].data()));
+    }
+    AllowWideKernels(true);
+    int differ = 0;
+    auto same = [](double a, double b) { return HasValue(a) ? a == b : !HasValue(b); };
+    for (size_t i = 0; i < size_t(t.n); ++i) differ += !same(m[0][i], m[1][i]) || !same(u[0][i], u[1][i]) || !same(d[0][i], d[1][i]);
+    EXPECT_EQ(differ, 0) << t.n << " bars, " << t.days << " days";
+  }
+}
+
+}  // namespace
