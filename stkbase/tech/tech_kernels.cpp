@@ -546,53 +546,46 @@ bool FusedBoll(const double* x, int n, int days, double up, double down, double*
 
 namespace {
 
-// The extremes of the windows of `days` values that end at x[0..count),
-// reading x[1 - days .. count): the running extreme above over a stretch
-// that stays in the first-level cache, into `scratch` (2 x (count + days)).
-template <class Pick>
-void StretchExtremes(const double* x, int count, int days, double* scratch, double* out, Pick pick) {
-  const double* base = x - (days - 1);
-  const int len = count + days - 1;
-  double *prefix = scratch, *suffix = scratch + len;
-  for (int start = 0; start < len; start += days) {
-    const int end = std::min(len, start + days);
-    prefix[start] = base[start];
-    for (int i = start + 1; i < end; ++i) prefix[i] = pick(prefix[i - 1], base[i]);
-    suffix[end - 1] = base[end - 1];
-    for (int i = end - 2; i >= start; --i) suffix[i] = pick(suffix[i + 1], base[i]);
-  }
-  for (int i = 0; i < count; ++i) out[i] = pick(suffix[i], prefix[i + days - 1]);
-}
-
-struct Higher {
-  double operator()(double a, double b) const { return a < b ? b : a; }
-};
-struct Lower {
-  double operator()(double a, double b) const { return b < a ? b : a; }
-};
-
-// Whether x[0..n) holds a missing value, two at a time.
-bool StretchMissing(const double* x, int n) {
+// The highest high and the lowest low of the windows of `days` bars that
+// end at bars from..from+count-1, as (HHV, -LLV) pairs: with the lows
+// negated one maximum takes both. The running extreme above, over a
+// stretch that stays in the first-level cache; `scratch` holds
+// 3 x (count + days) pairs.
+// False when a high or a low of the stretch is missing.
+bool StretchRange(const double* high, const double* low, int from, int count, int days,
+                  __m128d* scratch, __m128d* out) {
+  const int start = from - days + 1, len = count + days - 1;
+  __m128d *both = scratch, *prefix = scratch + len, *suffix = prefix + len;
+  const __m128d negateLow = _mm_set_pd(-0.0, 0.0);
   __m128d bad = _mm_setzero_pd();
-  int i = 0;
-  for (; i + 1 < n; i += 2) {
-    const __m128d v = _mm_loadu_pd(x + i);
-    bad = _mm_or_pd(bad, _mm_cmpunord_pd(v, v));
+  for (int i = 0; i < len; ++i) {
+    both[i] = _mm_xor_pd(_mm_loadh_pd(_mm_load_sd(high + start + i), low + start + i), negateLow);
+    bad = _mm_or_pd(bad, _mm_cmpunord_pd(both[i], both[i]));
   }
-  return _mm_movemask_pd(bad) != 0 || (i < n && !HasValue(x[i]));
+  for (int chunk = 0; chunk < len; chunk += days) {
+    const int end = std::min(len, chunk + days);
+    prefix[chunk] = both[chunk];
+    for (int i = chunk + 1; i < end; ++i) prefix[i] = _mm_max_pd(both[i], prefix[i - 1]);
+    suffix[end - 1] = both[end - 1];
+    for (int i = end - 2; i >= chunk; --i) suffix[i] = _mm_max_pd(both[i], suffix[i + 1]);
+  }
+  for (int i = 0; i < count; ++i) out[i] = _mm_max_pd(prefix[i + days - 1], suffix[i]);
+  return _mm_movemask_pd(bad) == 0;
 }
 
-// RSV over a stretch, in place of the highs: two divisions at a time.
-void StretchRsv(const double* close, int count, double* hv, const double* lv) {
-  const __m128d fifty = _mm_set1_pd(50.0), hundred = _mm_set1_pd(100.0);
-  int i = 0;
-  for (; i + 1 < count; i += 2) {
-    const __m128d h = _mm_loadu_pd(hv + i), l = _mm_loadu_pd(lv + i);
-    const __m128d r = _mm_mul_pd(_mm_div_pd(_mm_sub_pd(_mm_loadu_pd(close + i), l), _mm_sub_pd(h, l)), hundred);
-    const __m128d flat = _mm_cmpeq_pd(h, l);
-    _mm_storeu_pd(hv + i, _mm_or_pd(_mm_and_pd(flat, fifty), _mm_andnot_pd(flat, r)));
-  }
-  if (i < count) hv[i] = hv[i] == lv[i] ? 50.0 : (close[i] - lv[i]) / (hv[i] - lv[i]) * 100;
+// RSV of two bars from their (HHV, -LLV) pairs and closes; 50 where the
+// range is nothing.
+__m128d RsvPair(__m128d range1, __m128d range2, __m128d close) {
+  const __m128d h = _mm_unpacklo_pd(range1, range2);
+  const __m128d l = _mm_xor_pd(_mm_unpackhi_pd(range1, range2), _mm_set1_pd(-0.0));
+  const __m128d r = _mm_mul_pd(_mm_div_pd(_mm_sub_pd(close, l), _mm_sub_pd(h, l)), _mm_set1_pd(100.0));
+  const __m128d flat = _mm_cmpeq_pd(h, l);
+  return _mm_or_pd(_mm_and_pd(flat, _mm_set1_pd(50.0)), _mm_andnot_pd(flat, r));
+}
+
+double Rsv(__m128d range, double close) {
+  const double h = _mm_cvtsd_f64(range), l = -_mm_cvtsd_f64(_mm_unpackhi_pd(range, range));
+  return h == l ? 50.0 : (close - l) / (h - l) * 100;
 }
 
 }  // namespace
@@ -601,57 +594,68 @@ bool FusedKdj(const double* high, const double* low, const double* close, int n,
               int kDays, int dDays, bool jFromD, double* outK, double* outD, double* outJ) {
   if (days <= 0 || kDays <= 0 || dDays <= 0) return false;
   if (n <= 0) return true;
-  auto missing = [&](int from, int count) {
-    return StretchMissing(high + from, count) || StretchMissing(low + from, count) ||
-           StretchMissing(close + from, count);
-  };
-  if (missing(0, std::min(n, days))) return false;
   const int first = days - 1;
-  const int warmUp = std::min(n, first);
-  FillNoValue(outK, warmUp);
-  FillNoValue(outD, warmUp);
-  FillNoValue(outJ, warmUp);
-  if (first >= n) return true;
+  if (first >= n) {
+    // No bar has a whole window; a missing price still goes the composed way.
+    if (AnyMissing(high, n) || AnyMissing(low, n)) return false;
+    FillNoValue(outK, n);
+    FillNoValue(outD, n);
+    FillNoValue(outJ, n);
+    return true;
+  }
+  FillNoValue(outK, first);
+  FillNoValue(outD, first);
+  FillNoValue(outJ, first);
   // Blocks of bars that stay in the first-level cache: the window extremes,
-  // RSV, then the two averages stepped as SMA steps them (pairs from the
-  // bar after the first value on), so that the lines are those of the
-  // composed kernels.
-  constexpr int kBlock = 512;
-  std::vector<double> scratch(size_t(2 * (kBlock + days)) + 2 * kBlock);
-  double *rsv = scratch.data() + 2 * (kBlock + days), *lv = rsv + kBlock;
-  auto block = [&](int from, int count) {
-    StretchExtremes(high + from, count, days, scratch.data(), rsv, Higher());
-    StretchExtremes(low + from, count, days, scratch.data(), lv, Lower());
-    StretchRsv(close + from, count, rsv, lv);
-  };
+  // then RSV, the two averages (stepped as SMA steps them, in pairs from the
+  // bar after the first value on, so that the lines are those of the
+  // composed kernels) and J in one loop.
+  constexpr int kBlock = 256;
+  // Two doubles a pair; operator new aligns them as __m128d wants.
+  static_assert(__STDCPP_DEFAULT_NEW_ALIGNMENT__ >= alignof(__m128d));
+  std::vector<double> work(2 * size_t(3 * (kBlock + days) + kBlock));
+  __m128d* scratch = reinterpret_cast<__m128d*>(work.data());
+  __m128d* range = scratch + 3 * (kBlock + days);
   const double ka = std::min(1.0, 1.0 / kDays), da = std::min(1.0, 1.0 / dDays);
   PairedAverage k(ka, 0), d(da, 0);
-  block(first, 1);
-  k.y = k.b * 50.0 + ka * rsv[0];
+  // J = 3K - 2D, or 3D - 2K.
+  auto j = [jFromD](__m128d kv, __m128d dv) {
+    const __m128d p = jFromD ? dv : kv, q = jFromD ? kv : dv;
+    return _mm_sub_pd(_mm_mul_pd(_mm_set1_pd(3.0), p), _mm_mul_pd(_mm_set1_pd(2.0), q));
+  };
+  auto one = [&](int i, double r) {
+    outK[i] = k.One(r);
+    outD[i] = d.One(k.y);
+    _mm_store_sd(outJ + i, j(_mm_set_sd(k.y), _mm_set_sd(d.y)));
+  };
+  if (!StretchRange(high, low, first, 1, days, scratch, range) || AnyMissing(close, days)) return false;
+  k.y = k.b * 50.0 + ka * Rsv(range[0], close[first]);
   d.y = d.b * 50.0 + da * k.y;
   outK[first] = k.y;
   outD[first] = d.y;
-  outJ[first] = jFromD ? 3 * d.y - 2 * k.y : 3 * k.y - 2 * d.y;
+  _mm_store_sd(outJ + first, j(_mm_set_sd(k.y), _mm_set_sd(d.y)));
   for (int from = first + 1; from < n; from += kBlock) {
     const int count = std::min(kBlock, n - from);
-    if (missing(from, count)) return false;
-    block(from, count);
-    double *ok = outK + from, *od = outD + from, *oj = outJ + from;
+    if (!StretchRange(high, low, from, count, days, scratch, range)) return false;
+    __m128d bad = _mm_setzero_pd();
     int at = 0;
     for (; at + 1 < count; at += 2) {
-      ok[at] = k.Pair(rsv[at], rsv[at + 1]);
-      od[at] = d.Pair(ok[at], k.y);
-      ok[at + 1] = k.y;
-      od[at + 1] = d.y;
+      const int i = from + at;
+      const __m128d c = _mm_loadu_pd(close + i);
+      bad = _mm_or_pd(bad, _mm_cmpunord_pd(c, c));
+      const __m128d r = RsvPair(range[at], range[at + 1], c);
+      const double k1 = k.Pair(_mm_cvtsd_f64(r), _mm_cvtsd_f64(_mm_unpackhi_pd(r, r)));
+      const double d1 = d.Pair(k1, k.y);
+      const __m128d kv = _mm_set_pd(k.y, k1), dv = _mm_set_pd(d.y, d1);
+      _mm_storeu_pd(outK + i, kv);
+      _mm_storeu_pd(outD + i, dv);
+      _mm_storeu_pd(outJ + i, j(kv, dv));
     }
     if (at < count) {
-      ok[at] = k.One(rsv[at]);
-      od[at] = d.One(k.y);
+      if (!HasValue(close[from + at])) return false;
+      one(from + at, Rsv(range[at], close[from + at]));
     }
-    if (jFromD)
-      for (at = 0; at < count; ++at) oj[at] = 3 * od[at] - 2 * ok[at];
-    else
-      for (at = 0; at < count; ++at) oj[at] = 3 * ok[at] - 2 * od[at];
+    if (_mm_movemask_pd(bad) != 0) return false;
   }
   return true;
 }
