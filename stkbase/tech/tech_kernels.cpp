@@ -592,7 +592,9 @@ double Rsv(__m128d range, double close) {
 
 bool FusedKdj(const double* high, const double* low, const double* close, int n, int days,
               int kDays, int dDays, bool jFromD, double* outK, double* outD, double* outJ) {
-  if (days <= 0 || kDays <= 0 || dDays <= 0) return false;
+  // Windows past a thousand bars (beyond any valid setting) take the
+  // composed kernels, whose memory does not grow with the window.
+  if (days <= 0 || days > 1024 || kDays <= 0 || dDays <= 0) return false;
   if (n <= 0) return true;
   const int first = days - 1;
   if (first >= n) {
@@ -610,12 +612,14 @@ bool FusedKdj(const double* high, const double* low, const double* close, int n,
   // then RSV, the two averages (stepped as SMA steps them, in pairs from the
   // bar after the first value on, so that the lines are those of the
   // composed kernels) and J in one loop.
-  constexpr int kBlock = 256;
+  // A block re-reads the days - 1 bars before it: long windows get longer
+  // blocks.
+  const int block = std::max(256, 2 * days);
   // Two doubles a pair; operator new aligns them as __m128d wants.
   static_assert(__STDCPP_DEFAULT_NEW_ALIGNMENT__ >= alignof(__m128d));
-  std::vector<double> work(2 * size_t(3 * (kBlock + days) + kBlock));
+  std::vector<double> work(2 * size_t(3 * (block + days) + block));
   __m128d* scratch = reinterpret_cast<__m128d*>(work.data());
-  __m128d* range = scratch + 3 * (kBlock + days);
+  __m128d* range = scratch + 3 * (block + days);
   const double ka = std::min(1.0, 1.0 / kDays), da = std::min(1.0, 1.0 / dDays);
   PairedAverage k(ka, 0), d(da, 0);
   // J = 3K - 2D, or 3D - 2K.
@@ -634,8 +638,8 @@ bool FusedKdj(const double* high, const double* low, const double* close, int n,
   outK[first] = k.y;
   outD[first] = d.y;
   _mm_store_sd(outJ + first, j(_mm_set_sd(k.y), _mm_set_sd(d.y)));
-  for (int from = first + 1; from < n; from += kBlock) {
-    const int count = std::min(kBlock, n - from);
+  for (int from = first + 1; from < n; from += block) {
+    const int count = std::min(block, n - from);
     if (!StretchRange(high, low, from, count, days, scratch, range)) return false;
     __m128d bad = _mm_setzero_pd();
     int at = 0;
