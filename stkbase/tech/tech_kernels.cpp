@@ -308,59 +308,37 @@ void Shift(const double* x, int n, int k, double* out) {
 
 namespace {
 
-// Two PairedAverage recursions over the same input, one a lane: each lane
-// takes the very steps of the scalar one, so the values agree to the bit.
-struct PairedAverage2 {
-  __m128d a, b, b2, y;
-  PairedAverage2(double alpha1, double alpha2, double first)
-      : a(_mm_set_pd(alpha2, alpha1)),
-        b(_mm_sub_pd(_mm_set1_pd(1.0), a)),
-        b2(_mm_mul_pd(b, b)),
-        y(_mm_set1_pd(first)) {}
-  __m128d Pair(double v1, double v2) {
-    const __m128d av1 = _mm_mul_pd(a, _mm_set1_pd(v1));
-    const __m128d first = _mm_add_pd(_mm_mul_pd(b, y), av1);
-    y = _mm_add_pd(_mm_mul_pd(b2, y), _mm_add_pd(_mm_mul_pd(b, av1), _mm_mul_pd(a, _mm_set1_pd(v2))));
-    return first;
-  }
-  __m128d One(double v) { return y = _mm_add_pd(_mm_mul_pd(b, y), _mm_mul_pd(a, _mm_set1_pd(v))); }
-};
-
 template <bool kHistogram>
 void MacdPass(const double* x, int n, int fast, int slow, int signal, double* outFast,
               double* outSlow, double* outDif, double* outDea, double* outHist) {
   // Three recursions side by side, each as EMA steps it, so that the lines
-  // are those of the composed kernels; the fast and slow averages share one
-  // register, DEA's input is formed off its chain.
-  PairedAverage2 ema(2.0 / (fast + 1.0), 2.0 / (slow + 1.0), x[0]);
-  PairedAverage dea(2.0 / (signal + 1.0), 0);
+  // are those of the composed kernels; DEA's input is formed off its chain.
+  PairedAverage e1(2.0 / (fast + 1.0), x[0]), e2(2.0 / (slow + 1.0), x[0]), dea(2.0 / (signal + 1.0), 0);
   outFast[0] = x[0];
   outSlow[0] = x[0];
   outDif[0] = 0;
   outDea[0] = 0;
   if constexpr (kHistogram) outHist[0] = 0;
-  int i = 1;
-  for (; i + 1 < n; i += 2) {
-    const __m128d first = ema.Pair(x[i], x[i + 1]);
-    const __m128d f = _mm_unpacklo_pd(first, ema.y), s = _mm_unpackhi_pd(first, ema.y);
-    const __m128d d = _mm_sub_pd(f, s);
-    const double g1 = dea.Pair(_mm_cvtsd_f64(d), _mm_cvtsd_f64(_mm_unpackhi_pd(d, d)));
-    const __m128d e = _mm_set_pd(dea.y, g1);
-    _mm_storeu_pd(outFast + i, f);
-    _mm_storeu_pd(outSlow + i, s);
-    _mm_storeu_pd(outDif + i, d);
-    _mm_storeu_pd(outDea + i, e);
-    if constexpr (kHistogram) _mm_storeu_pd(outHist + i, _mm_mul_pd(_mm_set1_pd(2.0), _mm_sub_pd(d, e)));
-  }
-  if (i < n) {
-    const __m128d y = ema.One(x[i]);
-    const double f = _mm_cvtsd_f64(y), s = _mm_cvtsd_f64(_mm_unpackhi_pd(y, y));
-    const double d = f - s, e = dea.One(d);
+  auto put = [&](int i, double f, double s, double d, double e) {
     outFast[i] = f;
     outSlow[i] = s;
     outDif[i] = d;
     outDea[i] = e;
     if constexpr (kHistogram) outHist[i] = 2 * (d - e);
+  };
+  int i = 1;
+  for (; i + 1 < n; i += 2) {
+    const double v1 = x[i], v2 = x[i + 1];
+    const double f1 = e1.Pair(v1, v2), s1 = e2.Pair(v1, v2);
+    const double d1 = f1 - s1, d2 = e1.y - e2.y;
+    const double g1 = dea.Pair(d1, d2);
+    put(i, f1, s1, d1, g1);
+    put(i + 1, e1.y, e2.y, d2, dea.y);
+  }
+  if (i < n) {
+    const double f = e1.One(x[i]), s = e2.One(x[i]);
+    const double d = f - s;
+    put(i, f, s, d, dea.One(d));
   }
 }
 
