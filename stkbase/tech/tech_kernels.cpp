@@ -589,9 +589,8 @@ bool FusedKdj(const double* high, const double* low, const double* close, int n,
   // Blocks of bars that stay in the first-level cache: the window extremes,
   // then RSV, the two averages (stepped as SMA steps them, in pairs from the
   // bar after the first value on, so that the lines are those of the
-  // composed kernels) and J in one loop.
-  // A block re-reads the days - 1 bars before it: long windows get longer
-  // blocks.
+  // composed kernels) and J in one loop. A block re-reads the days - 1 bars
+  // before it, so long windows get longer blocks.
   const int block = std::max(256, 2 * days);
   // Two doubles a pair; operator new aligns them as __m128d wants.
   static_assert(__STDCPP_DEFAULT_NEW_ALIGNMENT__ >= alignof(__m128d));
