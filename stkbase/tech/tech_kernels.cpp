@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 
 namespace quill::tech {
 
@@ -403,8 +404,30 @@ struct BollBands {
     return _mm_set_pd(s2, s);
   }
 
+  // Below this share of the squared price (the block's first) a variance
+  // is within the running sums' rounding: such a window (a flat stretch, a
+  // suspended share) takes its bands from the window itself, so that a flat
+  // window has no width.
+  static constexpr double kTinyVariance = 1e-12;
+
+  void Exact(int i) const {
+    const double ref = x[i];
+    double s = 0;
+    for (int k = i - days + 1; k <= i; ++k) s += x[k] - ref;
+    const double mean = ref + s / days;
+    double ss = 0;
+    for (int k = i - days + 1; k <= i; ++k) ss += (x[k] - mean) * (x[k] - mean);
+    const double sd = std::sqrt(ss * invDf);
+    mid[i] = mean;
+    upper[i] = mean + up * sd;
+    lower[i] = mean - down * sd;
+  }
+
+
   // The bands of bars i and i + 1 from their sums (s_i, s_i+1), (q_i, q_i+1).
-  void Emit2(int i, __m128d s, __m128d q, __m128d shift) const {
+  // With `seen`, windows with a tiny variance are only noted there (the
+  // block is then done again without it); without, they are made exact.
+  void Emit2(int i, __m128d s, __m128d q, __m128d shift, __m128d tinyBelow, __m128d* seen) const {
     const __m128d mean = _mm_mul_pd(s, _mm_set1_pd(inv));
     const __m128d var = _mm_mul_pd(_mm_sub_pd(q, _mm_mul_pd(s, mean)), _mm_set1_pd(invDf));
     const __m128d sd = _mm_sqrt_pd(_mm_max_pd(var, _mm_setzero_pd()));
@@ -412,9 +435,16 @@ struct BollBands {
     _mm_storeu_pd(mid + i, m);
     _mm_storeu_pd(upper + i, _mm_add_pd(m, _mm_mul_pd(_mm_set1_pd(up), sd)));
     _mm_storeu_pd(lower + i, _mm_sub_pd(m, _mm_mul_pd(_mm_set1_pd(down), sd)));
+    const __m128d tiny = _mm_cmplt_pd(var, tinyBelow);
+    if (seen) {
+      *seen = _mm_or_pd(*seen, tiny);
+    } else if (const int lanes = _mm_movemask_pd(tiny)) {
+      if (lanes & 1) Exact(i);
+      if (lanes & 2) Exact(i + 1);
+    }
   }
 
-  void Emit1(int i, __m128d sums, __m128d shift) const {
+  void Emit1(int i, __m128d sums, __m128d shift, __m128d tinyBelow, __m128d* seen) const {
     const __m128d s = _mm_unpacklo_pd(sums, sums), q = _mm_unpackhi_pd(sums, sums);
     const __m128d mean = _mm_mul_sd(s, _mm_set1_pd(inv));
     const __m128d var = _mm_mul_sd(_mm_sub_sd(q, _mm_mul_sd(s, mean)), _mm_set1_pd(invDf));
@@ -423,6 +453,11 @@ struct BollBands {
     _mm_store_sd(mid + i, m);
     _mm_store_sd(upper + i, _mm_add_sd(m, _mm_mul_sd(_mm_set1_pd(up), sd)));
     _mm_store_sd(lower + i, _mm_sub_sd(m, _mm_mul_sd(_mm_set1_pd(down), sd)));
+    const __m128d tiny = _mm_cmplt_sd(var, tinyBelow);
+    if (seen)
+      *seen = _mm_or_pd(*seen, _mm_unpacklo_pd(tiny, tiny));
+    else if (_mm_movemask_pd(tiny) & 1)
+      Exact(i);
   }
 
   // Bars i and i + 1: the sums (s, q) of bar i returned, those of bar
@@ -441,7 +476,8 @@ struct BollBands {
   // Four bars a step from bar i while four remain before `to`, with the
   // square roots four at a time: the same sums and the same operations on
   // each bar as the pairs, so the same bits. Returns the next bar.
-  [[gnu::target("avx")]] int Quads(int i, int to, __m128d shift, __m128d& sumsInOut) const {
+  [[gnu::target("avx")]] int Quads(int i, int to, __m128d shift, __m128d tinyBelow,
+                                   __m128d& sumsInOut, __m128d* seen) const {
     // Locals, so that the chain stays in registers and the stores cannot
     // be taken to change the fields.
     __m128d sums = sumsInOut;
@@ -451,6 +487,8 @@ struct BollBands {
     const __m256d inv4 = _mm256_set1_pd(inv), invDf4 = _mm256_set1_pd(invDf);
     const __m256d up4 = _mm256_set1_pd(up), down4 = _mm256_set1_pd(down);
     const __m256d shift4 = _mm256_set_m128d(shift, shift);
+    const __m256d tiny4 = _mm256_set_m128d(tinyBelow, tinyBelow);
+    __m256d seen4 = _mm256_setzero_pd();
     for (; i + 3 < to; i += 4) {
       // The differences of four bars at once, then the pairs' steps.
       const __m256d vin = _mm256_sub_pd(_mm256_loadu_pd(in + i), shift4);
@@ -472,29 +510,43 @@ struct BollBands {
       _mm256_storeu_pd(outMid + i, m);
       _mm256_storeu_pd(outUpper + i, _mm256_add_pd(m, _mm256_mul_pd(up4, sd)));
       _mm256_storeu_pd(outLower + i, _mm256_sub_pd(m, _mm256_mul_pd(down4, sd)));
+      const __m256d tiny = _mm256_cmp_pd(var, tiny4, _CMP_LT_OQ);
+      if (seen) {
+        seen4 = _mm256_or_pd(seen4, tiny);
+      } else if (const int lanes = _mm256_movemask_pd(tiny)) {
+        for (int lane = 0; lane < 4; ++lane)
+          if (lanes & (1 << lane)) Exact(i + lane);
+      }
     }
+    if (seen)
+      *seen = _mm_or_pd(*seen, _mm_or_pd(_mm256_castpd256_pd128(seen4), _mm256_extractf128_pd(seen4, 1)));
     sumsInOut = sums;
     return i;
   }
 
   // Bars from..to-1; false when a value in their windows is missing (a
   // NaN stays in the sums to the block's end).
-  bool Block(int from, int to) const {
+  bool Block(int from, int to, bool exact = false) const {
     const double base = x[from];
     const __m128d shift = _mm_set1_pd(base);
+    const __m128d tinyBelow = _mm_set1_pd(kTinyVariance * base * base);
+    __m128d tinySeen = _mm_setzero_pd();
+    __m128d* seen = exact ? nullptr : &tinySeen;
     __m128d sums = Window(from, base);
-    Emit1(from, sums, shift);
+    Emit1(from, sums, shift, tinyBelow, seen);
     int i = from + 1;
-    if (UseAvx()) i = Quads(i, to, shift, sums);
+    if (UseAvx()) i = Quads(i, to, shift, tinyBelow, sums, seen);
     for (; i + 1 < to; i += 2) {
       const __m128d first = PairStep(i, shift, sums);
-      Emit2(i, _mm_unpacklo_pd(first, sums), _mm_unpackhi_pd(first, sums), shift);
+      Emit2(i, _mm_unpacklo_pd(first, sums), _mm_unpackhi_pd(first, sums), shift, tinyBelow, seen);
     }
     if (i < to) {
       const double in = x[i] - base, out = x[i - days] - base;
       sums = _mm_add_pd(sums, _mm_set_pd(in * in - out * out, in - out));
-      Emit1(i, sums, shift);
+      Emit1(i, sums, shift, tinyBelow, seen);
     }
+    // Rare (a flat stretch): the block again, with its tiny windows exact.
+    if (seen && _mm_movemask_pd(tinySeen) != 0) return Block(from, to, true);
     return _mm_movemask_pd(_mm_cmpunord_pd(sums, sums)) == 0;
   }
 };

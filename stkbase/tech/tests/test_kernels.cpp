@@ -245,8 +245,8 @@ namespace {
 
 TEST(TechKernels, WideBollingerPathGivesTheBaselineBits) {
   // Lengths around the four-bar steps and the 1,024-bar blocks, a price
-  // level far from the first bar, a flat stretch (variances about 0 on
-  // either side), and windows of two and of 300.
+  // level far from the first bar, a flat stretch in the middle of a block
+  // (variances about 0), and windows of two and of 300.
   Series x(5000);
   for (size_t i = 0; i < x.size(); ++i)
     x[i] = i >= 2500 && i < 2600 ? 800.0 : 12 + 0.2 * double(i) + 3 * std::sin(double(i) * 0.37);
@@ -264,6 +264,12 @@ TEST(TechKernels, WideBollingerPathGivesTheBaselineBits) {
     auto same = [](double a, double b) { return HasValue(a) ? a == b : !HasValue(b); };
     for (size_t i = 0; i < size_t(t.n); ++i) differ += !same(m[0][i], m[1][i]) || !same(u[0][i], u[1][i]) || !same(d[0][i], d[1][i]);
     EXPECT_EQ(differ, 0) << t.n << " bars, " << t.days << " days";
+    // A flat window far from the block's first price has no width.
+    if (t.n > 2600 && t.days == 20) {
+      for (size_t i : {size_t(2519), size_t(2550), size_t(2599)})
+        for (int wide = 0; wide < 2; ++wide)
+          EXPECT_TRUE(m[wide][i] == 800 && u[wide][i] == 800 && d[wide][i] == 800) << i << " " << u[wide][i] - d[wide][i];
+    }
   }
 }
 
