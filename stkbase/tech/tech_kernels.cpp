@@ -423,7 +423,6 @@ struct BollBands {
     lower[i] = mean - down * sd;
   }
 
-
   // The bands of bars i and i + 1 from their sums (s_i, s_i+1), (q_i, q_i+1).
   // With `seen`, windows with a tiny variance are only noted there (the
   // block is then done again without it); without, they are made exact.
