@@ -29,6 +29,7 @@
 #include "host_object.h"
 #include "jl_pool_view.h"
 #include "jl_pool_wnd.h"
+#include "leader_table.h"
 #include "loopback_peers.h"
 #include "pattern_file.h"
 #include "signal_list.h"
@@ -417,6 +418,228 @@ TEST_F(PoolToolsRoad, TheMonitorShowsTheSignalsOfTodayAndOfAPastDayFromTheServer
   EXPECT_EQ(again->CurrentTab(), CJLPoolView::kTabIndustry);
   ASSERT_TRUE(PumpUntil([&] { return again->ResultDate() == past && !again->IsRunning(); }, 30000));
   EXPECT_EQ(StocksOf(again->PoolWnd()->List(1)), boards.held);
+}
+
+std::vector<IStockObject*> ShownIn(CDragonTopList* list) {
+  std::vector<IStockObject*> out;
+  for (const LeaderRecord& r : list->Rows()) out.push_back(r.stock);
+  return out;
+}
+
+// A figure of list A's rows of one top set, highest first.
+std::vector<float> TopSet(CDragonTopList* list, int group, float LeaderRecord::*field) {
+  std::vector<float> out;
+  for (const LeaderRecord& r : list->AllRows())
+    if (r.group == group) out.push_back(r.*field);
+  std::sort(out.rbegin(), out.rend());
+  return out;
+}
+
+// The five highest of a figure among the leader table's board rows.
+std::vector<float> TableTop(const CLeaderTable& table, float LeaderRecord::*field) {
+  std::vector<float> out;
+  for (const auto& [stock, row] : table.Rows())
+    if (CLeaderTable::IsBoardRow(stock)) out.push_back(row.*field);
+  std::sort(out.rbegin(), out.rend());
+  if (out.size() > 5) out.resize(5);
+  return out;
+}
+
+TEST_F(PoolToolsRoad, TheLeaderToolFollowsTheBoardRankingsAndShowsAPastDayFromTheServersHistory) {
+  // Two 定式 files in the plug-in's pattern folder before the tool opens.
+  const std::string patterns = PatternFolderOf(flowHost_.pluginFolder);
+  ASSERT_TRUE(MakeDirectoryChain(patterns));
+  ASSERT_TRUE(WritePatternFile(PatternPathOf(patterns, "全部"), PatternRecord{}));
+  CDragonPoolView* tool = OpenLeaders();
+  ASSERT_NE(tool, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return tool->Calculations() >= 1 && !tool->IsRunning(); }, 30000));
+  EXPECT_FALSE(tool->PastDay());
+  CDragonTopList* listA = tool->ListA();
+
+  // List A's two top sets follow the pushed board figures.
+  Subscribe(tool);
+  auto pushed = [&] {
+    const std::vector<float> leaders = TopSet(listA, CDragonTopList::kLeaderTab, &LeaderRecord::leaderVsMarket);
+    return !leaders.empty() && std::any_of(leaders.begin(), leaders.end(), [](float v) { return v != 0; });
+  };
+  ASSERT_TRUE(PumpUntil(pushed, 30000));
+  ASSERT_TRUE(PumpUntil([&] { return TopSet(listA, CDragonTopList::kDragonTab, &LeaderRecord::dragonIndex).size() == 5; }));
+  const int rebuilds = tool->Rebuilds();
+  const std::vector<float> leadersBefore = TopSet(listA, CDragonTopList::kLeaderTab, &LeaderRecord::leaderVsMarket);
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        return TopSet(listA, CDragonTopList::kLeaderTab, &LeaderRecord::leaderVsMarket) != leadersBefore;
+      },
+      30000));
+  EXPECT_GT(tool->Rebuilds(), rebuilds);
+  EXPECT_EQ(TopSet(listA, CDragonTopList::kLeaderTab, &LeaderRecord::leaderVsMarket),
+            TableTop(tool->Table(), &LeaderRecord::leaderVsMarket));
+  EXPECT_EQ(TopSet(listA, CDragonTopList::kDragonTab, &LeaderRecord::dragonIndex),
+            TableTop(tool->Table(), &LeaderRecord::dragonIndex));
+
+  // Picking a board shows its members in list B under its name.
+  IStockObject* board = nullptr;
+  std::set<std::string> members;
+  for (const std::string& code : BoardIndexes()) {
+    IStockObject* index = StockOf(code);
+    members.clear();
+    for (const std::string& m : Slots(board_, &IBoardData::GetBoardNames, kNameSlot))
+      if (char c[kCodeSlot] = {}; board_->GetBoardIndexByBoardName(m.c_str(), c) && code == c) {
+        char* buffer = nullptr;
+        const int n = board_->GetBoardStocks(m.c_str(), &buffer);
+        for (int i = 0; i < n; ++i)
+          if (CLeaderTable::IsLeaderStockRow(StockOf(buffer + size_t(i) * kCodeSlot)))
+            members.insert(buffer + size_t(i) * kCodeSlot);
+        board_->FreeBuffer2(reinterpret_cast<void**>(&buffer));
+      }
+    if (index && members.size() >= 2) {
+      board = index;
+      break;
+    }
+  }
+  ASSERT_NE(board, nullptr) << "a board with two members";
+  tool->ShowItem(board, CDragonTopList::kBoardList, 0);
+  EXPECT_EQ(tool->ListB()->GetTitle(), wp::FromCodePage(board->GetStockName()));
+  std::set<std::string> shown;
+  for (IStockObject* s : ShownIn(tool->ListB())) shown.insert(s->GetStockMarketCode());
+  EXPECT_EQ(shown, members);
+
+  // A 定式 from the editor joins the box and the choice stays; chosen and
+  // computed, it filters list B by its price band.
+  // The frame's next subscription pass asks for the members' quotes.
+  Subscribe(tool);
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        const auto& rows = tool->ListB()->Rows();
+        return std::all_of(rows.begin(), rows.end(), [](const LeaderRecord& r) { return r.price > 0; });
+      },
+      30000));
+  ASSERT_GE(tool->PatternCombo().SelectString(-1, "全部"), 0);
+  std::vector<float> prices;
+  for (const LeaderRecord& r : tool->ListB()->Rows()) prices.push_back(r.price);
+  std::sort(prices.begin(), prices.end());
+  ASSERT_GT(prices.back(), prices.front()) << "members of different prices";
+  const float cut = (prices.front() + prices.back()) / 2;
+  PatternRecord cheap;
+  cheap.conditions[kPatternPrice] = {1, 0, cut};
+  ASSERT_TRUE(WritePatternFile(PatternPathOf(patterns, "便宜"), cheap));
+  tool->SendMessage(RegisterWindowMessage("EditDone"), 0, 0);
+  ASSERT_EQ(tool->PatternCombo().GetCount(), 2);
+  CString chosen;
+  tool->PatternCombo().GetLBText(tool->PatternCombo().GetCurSel(), chosen);
+  EXPECT_EQ(std::string(chosen.GetString()), "全部");
+  ASSERT_GE(tool->PatternCombo().SelectString(-1, "便宜"), 0);
+  tool->SendMessage(WM_COMMAND, MAKEWPARAM(10, BN_CLICKED), 0);
+  ASSERT_FALSE(tool->ListB()->Rows().empty());
+  EXPECT_LT(tool->ListB()->Rows().size(), members.size());
+  for (const LeaderRecord& r : tool->ListB()->Rows()) EXPECT_LE(r.price, cut) << r.stock->GetStockMarketCode();
+
+  // A past day: the worker's rows from the stored history, which the
+  // pushes leave alone until today is computed again.
+  const auto days = StoredDays(DATAKIND_KDATA, "SHHQ000001");
+  const uint32_t past = std::prev(days.lower_bound(tradeDate_))->first;
+  tool->SetPickerDate(past);
+  tool->Calculate();
+  ASSERT_TRUE(PumpUntil([&] { return tool->PastDay() && !tool->IsRunning(); }, 30000));
+  const std::vector<IStockObject*> pastRows = ShownIn(listA);
+  const std::vector<float> pastLeaders = TopSet(listA, CDragonTopList::kLeaderTab, &LeaderRecord::leaderVsMarket);
+  ASSERT_FALSE(pastRows.empty());
+  const int pastRebuilds = tool->Rebuilds();
+  PumpUntil([] { return false; }, 3000);
+  EXPECT_EQ(ShownIn(listA), pastRows);
+  EXPECT_EQ(TopSet(listA, CDragonTopList::kLeaderTab, &LeaderRecord::leaderVsMarket), pastLeaders);
+  EXPECT_EQ(tool->Rebuilds(), pastRebuilds) << "the pushes rebuild nothing";
+  tool->SetPickerDate(tradeDate_);
+  tool->Calculate();
+  ASSERT_TRUE(PumpUntil([&] { return !tool->PastDay() && !tool->IsRunning(); }, 30000));
+  ASSERT_TRUE(PumpUntil([&] { return tool->Rebuilds() > pastRebuilds + 1; }, 30000)) << "today follows the pushes";
+
+  // 超跌龙头 is computed the first time only; its rows fell and have a
+  // dragon figure.
+  const int calculations = tool->Calculations();
+  tool->SelectTab(CDragonPoolView::kOversoldTab);
+  ASSERT_TRUE(PumpUntil([&] { return tool->Calculations() == calculations + 1 && !tool->IsRunning(); }, 30000));
+  EXPECT_TRUE(tool->ListC()->IsWindowVisible());
+  for (const LeaderRecord& r : tool->ListC()->Rows()) {
+    EXPECT_LE(r.changePercent, 0.0001f);
+    EXPECT_GE(r.dragonIndex, 0.0001f);
+  }
+  tool->SelectTab(CDragonPoolView::kLeaderTab);
+  tool->SelectTab(CDragonPoolView::kOversoldTab);
+  EXPECT_EQ(tool->Calculations(), calculations + 1);
+
+  // Its state brings the tab back.
+  CDragonPoolView* again = Restored(tool, kSlotDragonPool, 0xFA);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->CurrentTab(), CDragonPoolView::kOversoldTab);
+  EXPECT_TRUE(again->ListC()->IsWindowVisible());
+  ASSERT_TRUE(PumpUntil([&] { return again->Calculations() >= 1 && !again->IsRunning(); }, 30000));
+}
+
+std::vector<IStockObject*> ShownIn(CFVSelfStockList* list) {
+  std::vector<IStockObject*> out;
+  for (const FVStockRow& r : list->Rows()) out.push_back(r.stock);
+  return out;
+}
+
+TEST_F(PoolToolsRoad, TheBoardBrowserFollowsReportsPlatesAndTheNextDay) {
+  // The shell's notice of changed plates, to the windows of the frames.
+  host_.StockGroups().SetBroadcaster([this](const char*) {
+    for (HWND frame : flowHost_.frames)
+      if (IPluginWindow* view = plugin_->Tool(kSlotFVFull); view && ::IsWindow(frame))
+        ::SendMessage(view->GetHwnd(), RegisterWindowMessage("STKUI_BOARD_STK_CHANGED"), 0, 0);
+  });
+  CFVFullView* tool = OpenBrowser();
+  ASSERT_NE(tool, nullptr);
+  // The domains' lists: the indexes, and the boards of each kind.
+  ASSERT_FALSE(tool->List(0)->Rows().empty());
+  for (int i = 1; i <= 3; ++i) {
+    ASSERT_FALSE(tool->List(i)->Rows().empty()) << i;
+    const std::string prefix = "BARDZ0" + std::to_string(i);
+    for (IStockObject* s : ShownIn(tool->List(i))) EXPECT_EQ(std::string(s->GetStockMarketCode()).rfind(prefix, 0), 0u);
+  }
+  EXPECT_EQ(tool->GroupCount(), 1) << "自选股 alone";
+
+  // Pushed reports move the index rows.
+  Subscribe(tool);
+  std::map<IStockObject*, float> first;
+  for (const FVStockRow& r : tool->List(0)->Rows()) first[r.stock] = r.price;
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        for (const FVStockRow& r : tool->List(0)->Rows())
+          if (r.price > 0 && r.price != first[r.stock]) return true;
+        return false;
+      },
+      30000));
+
+  // A plate added and filled through the groups service becomes a group
+  // tab with those stocks.
+  const std::string plate = wp::ToCodePage("我的");
+  ASSERT_EQ(groups_->AddPlate(plate.c_str()), 0);
+  std::vector<IStockObject*> picked;
+  for (const std::string& code : Shares())
+    if (picked.size() < 3) picked.push_back(StockOf(code));
+  ASSERT_EQ(groups_->AddStocksToPlate(plate.c_str(), picked.data(), int(picked.size())), 0);
+  ASSERT_EQ(tool->GroupCount(), 2);
+  EXPECT_EQ(tool->GroupName(1), "我的");
+  tool->SelectGroup(1);
+  const std::vector<IStockObject*> shown = ShownIn(tool->List(4));
+  EXPECT_EQ(std::set<IStockObject*>(shown.begin(), shown.end()), std::set<IStockObject*>(picked.begin(), picked.end()));
+
+  // The next trading day rebuilds the domains' lists.
+  const int rebuilds = tool->Rebuilds();
+  ASSERT_EQ(::kill(peers_.quote.pid(), SIGUSR1), 0);
+  ASSERT_TRUE(PumpUntil([&] { return tool->Rebuilds() > rebuilds; }, 30000));
+  EXPECT_GT(host_.Receiver().GetTradeDate(), tradeDate_);
+  for (int i = 0; i <= 3; ++i) EXPECT_FALSE(tool->List(i)->Rows().empty()) << i;
+
+  // Its state brings back the domain tab.
+  tool->SelectDomainTab(CFVFullView::kNotionTab);
+  CFVFullView* again = Restored(tool, kSlotFVFull, 0xFB);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->CurrentDomainTab(), CFVFullView::kNotionTab);
+  EXPECT_TRUE(again->List(2)->IsWindowVisible());
+  EXPECT_FALSE(again->List(0)->IsWindowVisible());
 }
 
 }  // namespace
