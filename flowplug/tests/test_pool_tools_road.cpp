@@ -379,10 +379,29 @@ TEST_F(PoolToolsRoad, TheMonitorShowsTheSignalsOfTodayAndOfAPastDayFromTheServer
   ASSERT_TRUE(PumpUntil([&] { return tool->ResultDate() == past && !tool->IsRunning(); }, 30000));
 
   EXPECT_EQ(StocksOf(pools->List(1)), shares.turned);
+  // Each row as that day's stored records make it: its signal, its price,
+  // its industry's valuation and close, its fund figures.
+  int withFunds = 0;
   for (const InfoSignalRecord& r : pools->List(1)->Rows()) {
-    const uint32_t status = WaveStatus(LoadU32LE(StoredDays(DATAKIND_WAV2ZN_B, r.stock->GetStockMarketCode())[past].data() + 12));
-    EXPECT_EQ(r.kind, status & 0x1C ? InfoSignalRecord::kTurnRed : InfoSignalRecord::kTurnGreen);
+    const std::string code = r.stock->GetStockMarketCode();
+    const uint32_t status = WaveStatus(LoadU32LE(StoredDays(DATAKIND_WAV2ZN_B, code)[past].data() + 12));
+    EXPECT_EQ(r.kind, status & 0x1C ? InfoSignalRecord::kTurnRed : InfoSignalRecord::kTurnGreen) << code;
+    EXPECT_FLOAT_EQ(r.price, CloseOf(StoredDays(DATAKIND_KDATA, code)[past])) << code;
+    char industry[256] = {}, index[kCodeSlot] = {};
+    ASSERT_TRUE(board_->GetTradeBoardByStockCode(code.c_str(), industry)) << code;
+    ASSERT_TRUE(board_->GetBoardIndexByBoardName(industry, index)) << code;
+    ASSERT_NE(r.industry, nullptr) << code;
+    EXPECT_STREQ(r.industry->GetStockMarketCode(), index);
+    EXPECT_FLOAT_EQ(r.industryCurrent, CloseOf(StoredDays(DATAKIND_KDATA, index)[past])) << code;
+    const auto valuations = StoredDays(DATAKIND_GZPRICE, index);
+    ASSERT_FALSE(valuations.empty()) << index;
+    auto at = valuations.upper_bound(past);
+    float valuation;
+    std::memcpy(&valuation, (at == valuations.begin() ? at : std::prev(at))->second.data() + 16, sizeof valuation);
+    EXPECT_FLOAT_EQ(r.industryTarget, valuation) << code;
+    withFunds += r.supplyDemand != 0 && r.mainFunds != 0;
   }
+  EXPECT_GT(withFunds, 0) << "the stored fund behaviour and fund flow of the day";
   tool->SelectTab(CJLPoolView::kTabIndustry);
   EXPECT_EQ(StocksOf(pools->List(1)), boards.turned);
   tool->SelectTab(CJLPoolView::kTabAll);
