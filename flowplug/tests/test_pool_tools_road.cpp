@@ -14,7 +14,6 @@
 #include <cstddef>
 #include <cstring>
 #include <map>
-#include <optional>
 #include <set>
 
 #include "byte_io.h"
@@ -169,6 +168,8 @@ class PoolToolsRoad : public WorkFolderTest {
     if (main_.m_hWnd) main_.DestroyWindow();
     wp::PumpMessages();
     if (collector_) collector_->Release();
+    if (board_) board_->Release();
+    if (groups_) groups_->Release();
     host_.Shutdown();
     AfxReleaseDB();
     peers_.Stop();
