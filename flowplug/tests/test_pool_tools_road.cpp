@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <set>
 
@@ -102,6 +103,17 @@ std::map<uint32_t, std::vector<uint8_t>> StoredDays(int kind, const std::string&
     out[date].assign(r, r + size);
   }
   return out;
+}
+
+// The calendar day after a YYYYMMDD date.
+uint32_t DayAfter(uint32_t date) {
+  std::tm t{};
+  t.tm_year = int(date / 10000) - 1900;
+  t.tm_mon = int(date / 100 % 100) - 1;
+  t.tm_mday = int(date % 100) + 1;
+  t.tm_hour = 12;
+  std::mktime(&t);
+  return uint32_t((t.tm_year + 1900) * 10000 + (t.tm_mon + 1) * 100 + t.tm_mday);
 }
 
 // The 波段 status of a position word.
@@ -368,13 +380,24 @@ TEST_F(PoolToolsRoad, TheMonitorShowsTheSignalsOfTodayAndOfAPastDayFromTheServer
   const PastPools shares = StoredPools(Shares(), past), boards = StoredPools(indexes, past);
   tool->SelectView(CJLPoolView::kSignalView);
   ASSERT_TRUE(PumpUntil([&] { return !tool->IsRunning(); }, 30000));
+  // The day arrows and the tabs, clicked as a user would.
+  tool->UpdateWindow();
+  auto click = [&](const RECT& r) {
+    const CPoint at = CRect(r).CenterPoint();
+    tool->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+    tool->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+  };
   tool->SetPickerDate(past);
-  tool->Calculate();
-  // The day arrows and the tabs wait for the calculation: the worker's
-  // notice of its end waits for this thread.
+  click(tool->NextDayRect());
+  EXPECT_EQ(tool->PickerDate(), DayAfter(past));
+  click(tool->PrevDayRect());
+  ASSERT_EQ(tool->PickerDate(), past);
+  tool->SendMessage(WM_COMMAND, MAKEWPARAM(2, BN_CLICKED), 0);  // 计算
+  // While it computes they do nothing: the worker's notice of its end
+  // waits for this thread.
   ASSERT_TRUE(tool->IsRunning());
-  tool->StepDay(1);
-  tool->SelectTab(CJLPoolView::kTabIndustry);
+  click(tool->NextDayRect());
+  click(tool->TabRect(1));
   EXPECT_EQ(tool->PickerDate(), past);
   EXPECT_EQ(tool->CurrentTab(), CJLPoolView::kTabAll);
   ASSERT_TRUE(PumpUntil([&] { return tool->ResultDate() == past && !tool->IsRunning(); }, 30000));
