@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host_frame_stub.h"
 #include "kline_fixture.h"
 #include "intraday_services.h"
 #include "plugin_api.h"
@@ -487,20 +488,11 @@ TEST_F(StockChart, ThePopUpsChartIsAHostWindowMadeOnceAsked) {
 // ---- the plug-in's road, on the loopback peers ----
 
 // The frame's one service the chart needs: making it.
-class ChartFrame final : public IHostFrame {
+class ChartFrame final : public HostFrameStub {
  public:
-  int AddIcon(void*) override { return -1; }
-  int AddBitmap(void*, COLORREF) override { return -1; }
-  int AddImageList(void*) override { return -1; }
-  void* GetRootItem() override { return nullptr; }
-  IFrameWindow* CreatePluginFrame(IPluginWindow*) override { return nullptr; }
-  IFrameWindow* GetMainFrame() override { return nullptr; }
-  HWND GetMainWindow() override { return 0; }
-  void ShowCurrentStock() override {}
   IStockChart* CreateKLineWindow(const char* name, HWND parent) override {
     return CreateStockChartWindow(name, parent);
   }
-  BOOL IsChatLinked() override { return FALSE; }
 };
 
 class StockChartRoad : public KLinePeersTest<Holder> {
