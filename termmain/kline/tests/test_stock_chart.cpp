@@ -185,6 +185,20 @@ TEST_F(StockChart, IsAChildOfItsParentAnsweringItsThreeInterfacesOnly) {
   EXPECT_EQ(net.unregistered[0], window);
 }
 
+TEST_F(StockChart, ANewSizeRepaintsTheWholeChart) {
+  Make();
+  const struct {
+    int right, bottom;
+  } sizes[] = {{300, 200}, {420, 200}, {420, 260}, {360, 180}};
+  for (const auto& s : sizes) {
+    chart->SetRect(0, 0, s.right, s.bottom);
+    RECT stale{};
+    EXPECT_TRUE(CWnd::FromHandle(chart->GetHwnd())->GetUpdateRect(&stale, FALSE)) << s.right << "x" << s.bottom;
+    EXPECT_EQ(CRect(stale), CRect(0, 0, s.right, s.bottom)) << "the panes were laid out again";
+    Pump();
+  }
+}
+
 TEST_F(StockChart, TheKLineModeAsksForThePeriodsNewestBarsAndTheExRights) {
   // The first request is of the period's own kind.
   struct Case {
