@@ -17,6 +17,7 @@
 #include "session_services.h"
 #include "tech/tech_parameters.h"
 #include "text_codec.h"
+#include "tool_state.h"
 #include "zj_stock_list.h"
 
 namespace {
@@ -652,10 +653,10 @@ int CPlateDutyView::SaveState(BYTE* buffer, int size) {
       [this](uint8_t* b, int n, int* position, uint8_t tag) {
         if (tag >= 245) {
           CZJStockList* list = lists_[size_t(249 - tag)].get();
-          return list && PutNested(b, n, position, tag, [list](BYTE* out, int room) { return list->SaveState(out, room); });
+          return list && PutChildState(b, n, position, tag, [list](BYTE* out, int room) { return list->SaveState(out, room); });
         }
         CKLinePaneWnd* pane = panes_[size_t(244 - tag)].get();
-        return pane && PutNested(b, n, position, tag, [pane](BYTE* out, int room) { return pane->SaveState(out, room); });
+        return pane && PutChildState(b, n, position, tag, [pane](BYTE* out, int room) { return pane->SaveState(out, room); });
       },
       buffer, size);
 }
