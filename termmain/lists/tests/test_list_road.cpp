@@ -108,9 +108,11 @@ TEST_F(ListRoad, PushesMoveTheVisibleRowsAndTheListKeepsItsServerSortedOrder) {
   // The pass subscribes the rows on the page, and pushes repaint them.
   ASSERT_TRUE(RunUntil([&] { return !SubscribedReports().empty() && SubscribedReports() == VisibleIds(view); }, 15000));
   const int price = ColumnOf(4);
-  const std::vector<std::string> before = PageColumn(view, price);
+  // Only rows shown whole count: a change in the row cut by the bottom edge
+  // may not show.
+  const std::vector<std::string> before = PageColumn(view, price, true);
   const QImage pictureBefore = wp::ui::GrabWindow(view->Grid().m_hWnd);
-  ASSERT_TRUE(RunUntil([&] { return PageColumn(view, price) != before; }, 15000)) << "no push reached the grid";
+  ASSERT_TRUE(RunUntil([&] { return PageColumn(view, price, true) != before; }, 15000)) << "no push reached the grid";
   Pump();
   EXPECT_NE(wp::ui::GrabWindow(view->Grid().m_hWnd), pictureBefore) << "the grid painted the new quotes";
 
@@ -134,9 +136,10 @@ TEST_F(ListRoad, PushesMoveTheVisibleRowsAndTheListKeepsItsServerSortedOrder) {
   const int change = ColumnOf(3);
   const RECT header = view->Grid().GetCellClientRect(0, change);
   const POINT p{(header.left + header.right) / 2, (header.top + header.bottom) / 2};
-  ::PostMessage(view->Grid().m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+  // The release waits in the queue while the press is handled; the order is
+  // read the moment the click returns, before a later push moves a value.
   ::PostMessage(view->Grid().m_hWnd, WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
-  Pump();
+  ::SendMessage(view->Grid().m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
   ASSERT_EQ(view->GetSortColumn(), change);
   EXPECT_TRUE(SortedDescending(3));
   auto flagged = [&] {
