@@ -173,6 +173,7 @@ LRESULT CFlowToolWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == m.calcDone) return closing_.load() ? 0 : OnCalcDone(wParam, lParam);
   if (message == m.receiverData) {
     if (lParam) OnReceiverData(UINT(wParam), reinterpret_cast<RcvDataPacket*>(lParam));
+    else if (wParam == DATAKIND_RESET) OnDayChange();
     return 0;
   }
   if (message == m.themeChanged) {

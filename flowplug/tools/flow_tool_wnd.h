@@ -151,6 +151,9 @@ class CFlowToolWnd : public CWnd, public IPluginWindow, public IDataSubscription
   virtual LRESULT OnCalcDone(WPARAM wParam, LPARAM lParam) { return 0; }
   // "_QUILL_WM_APP_STKRECEIVER_DATA" with a packet (never null here).
   virtual void OnReceiverData(UINT kind, RcvDataPacket* packet) {}
+  // The same notice of a new trading day (DATAKIND_RESET), which the
+  // market-data service sends without a packet.
+  virtual void OnDayChange() {}
   // "STKUI_NOTIFY_THEME_CHANGED": RefreshColors by default.
   virtual void OnThemeChanged() { RefreshColors(); }
 
