@@ -323,24 +323,28 @@ int CFlowToolWnd::ScanCodes(const std::function<void(IStockObject*)>& analyse) {
 
 // ---- window helpers ----
 
-void CFlowToolWnd::TrackDrag(const std::function<void(CPoint)>& onMove) {
-  ::SetCapture(m_hWnd);
+void TrackMouseDrag(CWnd* wnd, const std::function<void(CPoint)>& onMove) {
+  const HWND window = wnd ? wnd->m_hWnd : 0;
+  if (!window) return;
+  ::SetCapture(window);
   MSG msg;
-  while (::GetCapture() == m_hWnd) {
+  while (::GetCapture() == window) {
     if (!::GetMessage(&msg, 0, 0, 0)) {
       ::PostQuitMessage(int(msg.wParam));
       break;
     }
     if (msg.message == WM_LBUTTONUP) break;
-    if (msg.message == WM_MOUSEMOVE && msg.hwnd == m_hWnd) {
+    if (msg.message == WM_MOUSEMOVE && msg.hwnd == window) {
       onMove(CPoint(short(LOWORD(msg.lParam)), short(HIWORD(msg.lParam))));
       continue;
     }
     ::TranslateMessage(&msg);
     ::DispatchMessage(&msg);
   }
-  if (::GetCapture() == m_hWnd) ::ReleaseCapture();
+  if (::GetCapture() == window) ::ReleaseCapture();
 }
+
+void CFlowToolWnd::TrackDrag(const std::function<void(CPoint)>& onMove) { TrackMouseDrag(this, onMove); }
 
 int CFlowToolWnd::PaneSplitterAt(CPoint p, int headerHeight, int splitX, int splitY, int zone) const {
   CRect client;
@@ -363,17 +367,4 @@ void CFlowToolWnd::RelayHeaderTip(UINT message, CPoint point, const RECT& titleR
     tip_.UpdateTipText(inside ? spec_.headerTip : "", this);
     tipShown_ = inside;
   }
-}
-
-bool CFlowToolWnd::PutNested(BYTE* buffer, int size, int* position, uint8_t tag,
-                             const std::function<int(BYTE*, int)>& write) {
-  if (!buffer || !position || size - *position < 3) return false;
-  BYTE* head = buffer + *position;
-  const int n = write(head + 3, size - *position - 3);
-  if (n < 0 || n > 0xFFFF || n > size - *position - 3) return false;
-  head[0] = tag;
-  head[1] = BYTE(n & 0xFF);
-  head[2] = BYTE(n >> 8);
-  *position += 3 + n;
-  return true;
 }

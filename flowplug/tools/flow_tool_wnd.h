@@ -2,8 +2,8 @@
 // frame and the chat link speak to it (IPluginWindow, IDataSubscription,
 // ITaggedState), its making under a frame or hidden for a state test, its
 // end with its window, the worker that computes over the market with the
-// registered messages it reports by, the splitter drag, the header tip and
-// the nested state items. A tool derives from CFlowToolWnd, gives its fixed
+// registered messages it reports by, the splitter drag (which other
+// windows of the plug-in use too) and the header tip. A tool derives from CFlowToolWnd, gives its fixed
 // values in a FlowToolSpec and answers the virtual operations it needs.
 #pragma once
 
@@ -162,9 +162,7 @@ class CFlowToolWnd : public CWnd, public IPluginWindow, public IDataSubscription
   void RegisterReceiver();
 
   // ---- helpers for the tools' windows ----
-  // Captures the mouse and runs a local loop until the button is released
-  // or the capture is lost; every mouse move of this window goes to
-  // onMove (client coordinates), other messages are dispatched.
+  // TrackMouseDrag over this window.
   void TrackDrag(const std::function<void(CPoint)>& onMove);
   // The header tip over the title: made in Create when the tool's FlowToolSpec gives one.
   // Relays a mouse move and shows the tip text only inside titleRect.
@@ -174,12 +172,6 @@ class CFlowToolWnd : public CWnd, public IPluginWindow, public IDataSubscription
   // level one at splitY between the panes, 0 none.
   int PaneSplitterAt(CPoint point, int headerHeight, int splitX, int splitY, int zone) const;
   CToolTipCtrl& HeaderTip() { return tip_; }
-
-  // A nested state item: tag, u16 length, then what write puts after the
-  // head (answering its length or -1). False when it does not fit, the
-  // child answers -1 or more than 65535 bytes.
-  static bool PutNested(BYTE* buffer, int size, int* position, uint8_t tag,
-                        const std::function<int(BYTE*, int)>& write);
 
   std::atomic<int> cancel_{0};
   std::atomic<int> running_{0};
@@ -203,6 +195,12 @@ class CFlowToolWnd : public CWnd, public IPluginWindow, public IDataSubscription
   CToolTipCtrl tip_;
   bool tipShown_ = false;
 };
+
+// A splitter drag: captures the mouse for the window and runs a local
+// loop until the button is released or the capture is lost; every mouse
+// move of the window goes to onMove (client coordinates), other messages
+// are dispatched.
+void TrackMouseDrag(CWnd* wnd, const std::function<void(CPoint)>& onMove);
 
 // The makers of the tool table for a tool class (default-constructible).
 template <class Tool>
