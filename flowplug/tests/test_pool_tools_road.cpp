@@ -587,6 +587,38 @@ TEST_F(PoolToolsRoad, TheLeaderToolFollowsTheBoardRankingsAndShowsAPastDayFromTh
   const std::vector<IStockObject*> pastRows = ShownIn(listA);
   const std::vector<float> pastLeaders = TopSet(listA, CDragonTopList::kLeaderTab, &LeaderRecord::leaderVsMarket);
   ASSERT_FALSE(pastRows.empty());
+  // The two top sets of that day from the stored leader figures: the mean
+  // of the last 35 days' versus-market figure, and its change on the day.
+  std::vector<float> leaders, dragons;
+  for (const std::string& code : BoardIndexes()) {
+    if (!StoredDays(DATAKIND_KDATA, code).count(past)) continue;
+    const auto figures = StoredDays(DATAKIND_QUILLLT_B, code);
+    std::vector<int32_t> upTo;
+    for (const auto& [date, record] : figures)
+      if (date <= past) upTo.push_back(int32_t(LoadU32LE(record.data() + 16)));
+    auto mean = [&](size_t end) {
+      if (end == 0) return 0.0;
+      const size_t first = end > 35 ? end - 35 : 0;
+      double sum = 0;
+      for (size_t i = first; i < end; ++i) sum += upTo[i] * 0.01;
+      return sum / double(end - first);
+    };
+    leaders.push_back(float(mean(upTo.size())));
+    dragons.push_back(upTo.size() >= 2 ? float(mean(upTo.size())) - float(mean(upTo.size() - 1)) : 0.0f);
+  }
+  for (std::vector<float>* v : {&leaders, &dragons}) {
+    std::sort(v->rbegin(), v->rend());
+    if (v->size() > 5) v->resize(5);
+  }
+  const std::vector<float> pastDragons = TopSet(listA, CDragonTopList::kDragonTab, &LeaderRecord::dragonIndex);
+  ASSERT_EQ(leaders.size(), 5u);
+  EXPECT_TRUE(std::any_of(leaders.begin(), leaders.end(), [](float v) { return v != 0; })) << "stored figures";
+  ASSERT_EQ(pastLeaders.size(), leaders.size());
+  ASSERT_EQ(pastDragons.size(), dragons.size());
+  for (size_t i = 0; i < leaders.size(); ++i) {
+    EXPECT_NEAR(pastLeaders[i], leaders[i], 1e-3) << i;
+    EXPECT_NEAR(pastDragons[i], dragons[i], 1e-3) << i;
+  }
   const int pastRebuilds = tool->Rebuilds();
   PumpUntil([] { return false; }, 3000);
   EXPECT_EQ(ShownIn(listA), pastRows);
