@@ -13,8 +13,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <ctime>
 #include <map>
-#include <optional>
 #include <set>
 
 #include "byte_io.h"
@@ -105,6 +105,17 @@ std::map<uint32_t, std::vector<uint8_t>> StoredDays(int kind, const std::string&
   return out;
 }
 
+// The calendar day after a YYYYMMDD date.
+uint32_t DayAfter(uint32_t date) {
+  std::tm t{};
+  t.tm_year = int(date / 10000) - 1900;
+  t.tm_mon = int(date / 100 % 100) - 1;
+  t.tm_mday = int(date % 100) + 1;
+  t.tm_hour = 12;
+  std::mktime(&t);
+  return uint32_t((t.tm_year + 1900) * 10000 + (t.tm_mon + 1) * 100 + t.tm_mday);
+}
+
 // The 波段 status of a position word.
 uint32_t WaveStatus(uint32_t word) { return word >> 5 & 31; }
 bool TurnsRed(uint32_t s) { return (s & 1) && (s & 0x1C); }
@@ -169,6 +180,8 @@ class PoolToolsRoad : public WorkFolderTest {
     if (main_.m_hWnd) main_.DestroyWindow();
     wp::PumpMessages();
     if (collector_) collector_->Release();
+    if (board_) board_->Release();
+    if (groups_) groups_->Release();
     host_.Shutdown();
     AfxReleaseDB();
     peers_.Stop();
@@ -367,13 +380,24 @@ TEST_F(PoolToolsRoad, TheMonitorShowsTheSignalsOfTodayAndOfAPastDayFromTheServer
   const PastPools shares = StoredPools(Shares(), past), boards = StoredPools(indexes, past);
   tool->SelectView(CJLPoolView::kSignalView);
   ASSERT_TRUE(PumpUntil([&] { return !tool->IsRunning(); }, 30000));
+  // The day arrows and the tabs, clicked as a user would.
+  tool->UpdateWindow();
+  auto click = [&](const RECT& r) {
+    const CPoint at = CRect(r).CenterPoint();
+    tool->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+    tool->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+  };
   tool->SetPickerDate(past);
-  tool->Calculate();
-  // The day arrows and the tabs wait for the calculation: the worker's
-  // notice of its end waits for this thread.
+  click(tool->NextDayRect());
+  EXPECT_EQ(tool->PickerDate(), DayAfter(past));
+  click(tool->PrevDayRect());
+  ASSERT_EQ(tool->PickerDate(), past);
+  tool->SendMessage(WM_COMMAND, MAKEWPARAM(2, BN_CLICKED), 0);  // 计算
+  // While it computes they do nothing: the worker's notice of its end
+  // waits for this thread.
   ASSERT_TRUE(tool->IsRunning());
-  tool->StepDay(1);
-  tool->SelectTab(CJLPoolView::kTabIndustry);
+  click(tool->NextDayRect());
+  click(tool->TabRect(1));
   EXPECT_EQ(tool->PickerDate(), past);
   EXPECT_EQ(tool->CurrentTab(), CJLPoolView::kTabAll);
   ASSERT_TRUE(PumpUntil([&] { return tool->ResultDate() == past && !tool->IsRunning(); }, 30000));
@@ -563,6 +587,38 @@ TEST_F(PoolToolsRoad, TheLeaderToolFollowsTheBoardRankingsAndShowsAPastDayFromTh
   const std::vector<IStockObject*> pastRows = ShownIn(listA);
   const std::vector<float> pastLeaders = TopSet(listA, CDragonTopList::kLeaderTab, &LeaderRecord::leaderVsMarket);
   ASSERT_FALSE(pastRows.empty());
+  // The two top sets of that day from the stored leader figures: the mean
+  // of the last 35 days' versus-market figure, and its change on the day.
+  std::vector<float> leaders, dragons;
+  for (const std::string& code : BoardIndexes()) {
+    if (!StoredDays(DATAKIND_KDATA, code).count(past)) continue;
+    const auto figures = StoredDays(DATAKIND_QUILLLT_B, code);
+    std::vector<int32_t> upTo;
+    for (const auto& [date, record] : figures)
+      if (date <= past) upTo.push_back(int32_t(LoadU32LE(record.data() + 16)));
+    auto mean = [&](size_t end) {
+      if (end == 0) return 0.0;
+      const size_t first = end > 35 ? end - 35 : 0;
+      double sum = 0;
+      for (size_t i = first; i < end; ++i) sum += upTo[i] * 0.01;
+      return sum / double(end - first);
+    };
+    leaders.push_back(float(mean(upTo.size())));
+    dragons.push_back(upTo.size() >= 2 ? float(mean(upTo.size())) - float(mean(upTo.size() - 1)) : 0.0f);
+  }
+  for (std::vector<float>* v : {&leaders, &dragons}) {
+    std::sort(v->rbegin(), v->rend());
+    if (v->size() > 5) v->resize(5);
+  }
+  const std::vector<float> pastDragons = TopSet(listA, CDragonTopList::kDragonTab, &LeaderRecord::dragonIndex);
+  ASSERT_EQ(leaders.size(), 5u);
+  EXPECT_TRUE(std::any_of(leaders.begin(), leaders.end(), [](float v) { return v != 0; })) << "stored figures";
+  ASSERT_EQ(pastLeaders.size(), leaders.size());
+  ASSERT_EQ(pastDragons.size(), dragons.size());
+  for (size_t i = 0; i < leaders.size(); ++i) {
+    EXPECT_NEAR(pastLeaders[i], leaders[i], 1e-3) << i;
+    EXPECT_NEAR(pastDragons[i], dragons[i], 1e-3) << i;
+  }
   const int pastRebuilds = tool->Rebuilds();
   PumpUntil([] { return false; }, 3000);
   EXPECT_EQ(ShownIn(listA), pastRows);
