@@ -17,7 +17,11 @@ BOOL CFundBehaviorDlg::CreateFromModule(CWnd* parent) {
 BOOL CFundBehaviorDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   const FlowToolMaker maker = FlowToolMakerOf(kSlotFundFlow);
-  if (maker.makeHidden) view_ = maker.makeHidden(this);
+  if (maker.makeChild) {
+    view_ = maker.makeChild(this, kViewId);
+  } else if (maker.makeHidden) {
+    view_ = maker.makeHidden(this);
+  }
   if (view_ && view_->GetHwnd()) {
     ::SetWindowLongPtr(view_->GetHwnd(), GWL_ID, LONG_PTR(kViewId));
     LayoutView();
