@@ -226,6 +226,12 @@ TEST_F(FundFlowView, ComputeFillsTheBoardsAndABoardsMembersFillTheStockList) {
   EXPECT_EQ(view_->StockPane()->GetStock(), other_);
   Choose(member_, CZJStockList::kFlowStockList);
   EXPECT_EQ(view_->BoardPane()->GetStock(), index_) << "a Shanghai stock shows the Shanghai composite";
+  // 自选股 again without any favourites: an empty list, not the rows held before.
+  Flow().groups = nullptr;
+  static_cast<CButton*>(view_->Control(CFundFlowView::kAllStocksRadio))->SetCheck(BST_UNCHECKED);
+  static_cast<CButton*>(view_->Control(CFundFlowView::kFavouriteRadio))->SetCheck(BST_CHECKED);
+  Click(CFundFlowView::kFavouriteRadio);
+  EXPECT_EQ(view_->StockList()->Rows().size(), 0u);
 }
 
 TEST_F(FundFlowView, TheDaySpanAndTheHeaderLayout) {

@@ -279,12 +279,12 @@ void CFundFlowView::FillLists() {
   if (tab_ != kStockTab) return;
   char* codes = nullptr;
   if (favouriteRadio_.GetCheck() == BST_CHECKED) {
+    // No favourites (or no buffer for them) shows an empty list, never the
+    // rows of whatever the list held before.
     IStockGroups* groups = Flow().groups;
-    if (!groups) return;
-    const int count = groups->GetFavouriteStocks(&codes);
-    if (!codes) return;
-    const std::vector<FundFlowRow> rows = RowsOfCodes(codes, count, rows_);
-    groups->FreeBuffer2(reinterpret_cast<void**>(&codes));
+    const int count = groups ? groups->GetFavouriteStocks(&codes) : 0;
+    const std::vector<FundFlowRow> rows = codes ? RowsOfCodes(codes, count, rows_) : std::vector<FundFlowRow>{};
+    if (codes) groups->FreeBuffer2(reinterpret_cast<void**>(&codes));
     stockList_->SetRows(turnRedA_, turnRedB_, group, rows.data(), int(rows.size()));
     return;
   }
