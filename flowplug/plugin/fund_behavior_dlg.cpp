@@ -61,3 +61,15 @@ BOOL CFundBehaviorDlg::LoadState(const BYTE* state, int length, BOOL apply) {
   if (!view_ || view_->QueryInterface(IID_IPersistState, &p) != S_OK || !p) return 0;
   return static_cast<IPersistState*>(p)->LoadState(state, length, apply);
 }
+
+int CFundBehaviorDlg::SaveState(BYTE* buffer, int size) {
+  void* p = nullptr;
+  if (!view_ || view_->QueryInterface(IID_IPersistState, &p) != S_OK || !p) return -1;
+  return static_cast<IPersistState*>(p)->SaveState(buffer, size);
+}
+
+int CFundBehaviorDlg::GetStateTag() {
+  void* p = nullptr;
+  if (!view_ || view_->QueryInterface(IID_ITaggedState, &p) != S_OK || !p) return 0;
+  return static_cast<ITaggedState*>(p)->GetStateTag();
+}

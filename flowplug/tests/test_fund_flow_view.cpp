@@ -330,6 +330,23 @@ TEST_F(FundFlowView, SubscribesOnlyWhileTheDialogShows) {
   probe->Release();
 }
 
+TEST_F(FundFlowView, TheRadiosKeepOneBrushUntilTheThemeChanges) {
+  CClientDC dc(view_);
+  auto ask = [&](UINT id) {
+    return HBRUSH(view_->SendMessage(WM_CTLCOLORBTN, WPARAM(dc.GetSafeHdc()), LPARAM(view_->Control(id)->m_hWnd)));
+  };
+  const HBRUSH first = ask(CFundFlowView::kTradeRadio);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(ask(CFundFlowView::kAllStocksRadio), first) << "one brush, not one per call";
+  EXPECT_EQ(dc.GetTextColor(), AfxGetProfile().GetColor(25));
+  EXPECT_NE(ask(CFundFlowView::kCalcButton), first) << "other controls keep the default";
+  static const UINT theme = RegisterWindowMessage("STKUI_NOTIFY_THEME_CHANGED");
+  view_->SendMessage(theme, 0, 0);
+  const HBRUSH again = ask(CFundFlowView::kTradeRadio);
+  EXPECT_NE(again, nullptr);
+  EXPECT_EQ(ask(CFundFlowView::kNotionRadio), again);
+}
+
 TEST_F(FundFlowView, PushesFillTheMapAndRefreshTheListsOnlyForTodaysCalculation) {
   const std::string items =
       SortItem(185, 2, 2, 500) + SortItem(123, 2, 2, 1234) + SortItem(170, 2, 2, 999) + SortItem(300, 3, 2, 7);
@@ -366,6 +383,12 @@ TEST_F(FundFlowView, PushesFillTheMapAndRefreshTheListsOnlyForTodaysCalculation)
 TEST_F(FundFlowView, TheViewRecordRestoresAndAlwaysComputesAgain) {
   std::vector<BYTE> record = Saved();
   EXPECT_TRUE(HasTag(record, 247)) << "tab 板块 keeps the board list";
+  // The dialog hands out its window's record and tag.
+  std::vector<BYTE> fromDialog(65536), fromView(65536);
+  const int n = dialog_->SaveState(fromDialog.data(), int(fromDialog.size()));
+  ASSERT_EQ(n, view_->SaveState(fromView.data(), int(fromView.size())));
+  EXPECT_TRUE(std::equal(fromDialog.begin(), fromDialog.begin() + n, fromView.begin()));
+  EXPECT_EQ(dialog_->GetStateTag(), 0xF7);
   std::vector<BYTE> fixedOnly(record.begin(), record.begin() + kFixedBytes);
   EXPECT_EQ(view_->LoadState(fixedOnly.data(), int(fixedOnly.size()), FALSE), 1) << "the ten fixed items load";
   EXPECT_EQ(view_->LoadState(record.data(), kFixedBytes - 7, FALSE), 0) << "one missing refuses";
