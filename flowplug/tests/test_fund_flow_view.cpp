@@ -397,7 +397,14 @@ TEST_F(FundFlowView, TheViewRecordRestoresAndAlwaysComputesAgain) {
   ASSERT_EQ(noRadio[6 * 7], 250);
   noRadio[6 * 7] = 240;
   EXPECT_EQ(view_->LoadState(noRadio.data(), int(noRadio.size()), FALSE), 0) << "no tag 250 refuses";
-  EXPECT_FALSE(view_->HasWorker()) << "a record only tried starts nothing";
+  // A column split outside the window (item 8, tag 249) refuses too.
+  std::vector<BYTE> wide = record;
+  ASSERT_EQ(wide[7 * 7], 249);
+  const float outside = 7.5f;
+  std::memcpy(wide.data() + 7 * 7 + 3, &outside, 4);
+  EXPECT_EQ(view_->LoadState(wide.data(), int(wide.size()), TRUE), 0);
+  EXPECT_FLOAT_EQ(view_->HorizontalRatio(), 0.75f);
+  EXPECT_FALSE(view_->HasWorker()) << "a refused or only tried record starts nothing";
 
   // The days selection (item 6, value at byte 38) set to 5日: shown at once and computed with five days.
   std::vector<BYTE> fiveDays = record;
