@@ -392,25 +392,30 @@ TEST_F(FundFlowView, TheViewRecordRestoresAndAlwaysComputesAgain) {
   std::vector<BYTE> fixedOnly(record.begin(), record.begin() + kFixedBytes);
   EXPECT_EQ(view_->LoadState(fixedOnly.data(), int(fixedOnly.size()), FALSE), 1) << "the ten fixed items load";
   EXPECT_EQ(view_->LoadState(record.data(), kFixedBytes - 7, FALSE), 0) << "one missing refuses";
-  // The radio choice (item 7, tag 250) replaced by another tag.
-  std::vector<BYTE> noRadio = record;
-  ASSERT_EQ(noRadio[6 * 7], 250);
-  noRadio[6 * 7] = 240;
-  EXPECT_EQ(view_->LoadState(noRadio.data(), int(noRadio.size()), FALSE), 0) << "no tag 250 refuses";
-  // A column split outside the window (item 8, tag 249) refuses too.
-  std::vector<BYTE> wide = record;
-  ASSERT_EQ(wide[7 * 7], 249);
+  // One fixed item changed: its tag, or its value (4 bytes after the 3-byte head).
+  auto changed = [&](int item, uint8_t tag, const void* value) {
+    std::vector<BYTE> r = record;
+    EXPECT_EQ(r[size_t(item) * 7], tag);
+    if (value) {
+      std::memcpy(r.data() + item * 7 + 3, value, 4);
+    } else {
+      r[size_t(item) * 7] = 240;
+    }
+    return r;
+  };
   const float outside = 7.5f;
-  std::memcpy(wide.data() + 7 * 7 + 3, &outside, 4);
-  EXPECT_EQ(view_->LoadState(wide.data(), int(wide.size()), TRUE), 0);
+  const struct {
+    const char* name;
+    std::vector<BYTE> record;
+  } refused[] = {{"no radio choice (tag 250)", changed(6, 250, nullptr)},
+                 {"a column split outside the window", changed(7, 249, &outside)}};
+  for (const auto& c : refused) EXPECT_EQ(view_->LoadState(c.record.data(), int(c.record.size()), TRUE), 0) << c.name;
   EXPECT_FLOAT_EQ(view_->HorizontalRatio(), 0.75f);
   EXPECT_FALSE(view_->HasWorker()) << "a refused or only tried record starts nothing";
 
-  // The days selection (item 6, value at byte 38) set to 5日: shown at once and computed with five days.
-  std::vector<BYTE> fiveDays = record;
-  ASSERT_EQ(fiveDays[5 * 7], 242);
+  // The days selection (item 6) set to 5日: shown at once and computed with five days.
   const uint32_t five = 2;
-  std::memcpy(fiveDays.data() + 5 * 7 + 3, &five, 4);
+  const std::vector<BYTE> fiveDays = changed(5, 242, &five);
   ASSERT_EQ(view_->LoadState(fiveDays.data(), int(fiveDays.size()), TRUE), 1);
   EXPECT_EQ(view_->Days(), 5);
   EXPECT_EQ(view_->BoardList()->GetMode(), 5);
