@@ -273,6 +273,35 @@ TEST_F(FundFlowView, TheDaySpanAndTheHeaderLayout) {
   EXPECT_FLOAT_EQ(view_->HorizontalRatio(), 50.0f / float(client.Width()));
 }
 
+TEST_F(FundFlowView, TabsAndTheRowSplitFollowTheMouse) {
+  auto press = [&](CPoint p) { view_->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y)); };
+  const CPoint stockTab = CRect(view_->TabRect(1)).CenterPoint();
+  press(stockTab);
+  EXPECT_EQ(view_->CurrentTab(), CFundFlowView::kStockTab);
+  EXPECT_TRUE(view_->Control(CFundFlowView::kFavouriteRadio)->IsWindowVisible());
+  press(stockTab);
+  EXPECT_EQ(view_->CurrentTab(), CFundFlowView::kStockTab) << "the current tab again changes nothing";
+  press(CRect(view_->TabRect(0)).CenterPoint());
+  ASSERT_EQ(view_->CurrentTab(), CFundFlowView::kBoardTab);
+
+  // On tab 板块 the row split drags anywhere across, down to 50 px above the bottom.
+  CRect client;
+  view_->GetClientRect(&client);
+  const int y = view_->SplitY();
+  view_->PostMessage(WM_MOUSEMOVE, 0, MAKELPARAM(100, client.bottom - 10));
+  view_->PostMessage(WM_LBUTTONUP, 0, MAKELPARAM(100, client.bottom - 10));
+  press(CPoint(100, y));
+  EXPECT_NEAR(view_->SplitY(), client.bottom - 50, 1);
+  EXPECT_EQ(RectOf(view_->BoardList()).bottom, view_->SplitY() - 1);
+  EXPECT_EQ(RectOf(view_->StockList()).top, view_->SplitY() + 1);
+  // A 计算 that runs refuses a tab change (its worker waits for this thread to hear it started).
+  Click(CFundFlowView::kCalcButton);
+  ASSERT_TRUE(view_->IsRunning());
+  view_->SelectTab(CFundFlowView::kStockTab);
+  EXPECT_EQ(view_->CurrentTab(), CFundFlowView::kBoardTab);
+  ASSERT_TRUE(PumpUntil([&] { return !view_->IsRunning(); }));
+}
+
 TEST_F(FundFlowView, ANewTurnRedNumberChangesOnlyTheButtonUntilCompute) {
   ChooseDays(1);
   uitest::RetryUntil([] {
