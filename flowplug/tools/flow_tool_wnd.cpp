@@ -186,6 +186,7 @@ LRESULT CFlowToolWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == m.calcDone) return closing_.load() ? 0 : OnCalcDone(wParam, lParam);
   if (message == m.receiverData) {
     if (lParam) OnReceiverData(UINT(wParam), reinterpret_cast<RcvDataPacket*>(lParam));
+    else if (wParam == DATAKIND_RESET) OnDayChange();
     return 0;
   }
   if (message == m.themeChanged) {
@@ -335,24 +336,28 @@ int CFlowToolWnd::ScanCodes(const std::function<void(IStockObject*)>& analyse) {
 
 // ---- window helpers ----
 
-void CFlowToolWnd::TrackDrag(const std::function<void(CPoint)>& onMove) {
-  ::SetCapture(m_hWnd);
+void TrackMouseDrag(CWnd* wnd, const std::function<void(CPoint)>& onMove) {
+  const HWND window = wnd ? wnd->m_hWnd : 0;
+  if (!window) return;
+  ::SetCapture(window);
   MSG msg;
-  while (::GetCapture() == m_hWnd) {
+  while (::GetCapture() == window) {
     if (!::GetMessage(&msg, 0, 0, 0)) {
       ::PostQuitMessage(int(msg.wParam));
       break;
     }
     if (msg.message == WM_LBUTTONUP) break;
-    if (msg.message == WM_MOUSEMOVE && msg.hwnd == m_hWnd) {
+    if (msg.message == WM_MOUSEMOVE && msg.hwnd == window) {
       onMove(CPoint(short(LOWORD(msg.lParam)), short(HIWORD(msg.lParam))));
       continue;
     }
     ::TranslateMessage(&msg);
     ::DispatchMessage(&msg);
   }
-  if (::GetCapture() == m_hWnd) ::ReleaseCapture();
+  if (::GetCapture() == window) ::ReleaseCapture();
 }
+
+void CFlowToolWnd::TrackDrag(const std::function<void(CPoint)>& onMove) { TrackMouseDrag(this, onMove); }
 
 int CFlowToolWnd::PaneSplitterAt(CPoint p, int headerHeight, int splitX, int splitY, int zone) const {
   CRect client;
@@ -400,19 +405,6 @@ void CFlowToolWnd::PaintTabs(CDC* dc, const RECT* rects, const char* const* capt
     dc->DrawText(captions[i], -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     dc->Draw3dRect(&r, profile.GetColor(16), profile.GetColor(16));
   }
-}
-
-bool CFlowToolWnd::PutNested(BYTE* buffer, int size, int* position, uint8_t tag,
-                             const std::function<int(BYTE*, int)>& write) {
-  if (!buffer || !position || size - *position < 3) return false;
-  BYTE* head = buffer + *position;
-  const int n = write(head + 3, size - *position - 3);
-  if (n < 0 || n > 0xFFFF || n > size - *position - 3) return false;
-  head[0] = tag;
-  head[1] = BYTE(n & 0xFF);
-  head[2] = BYTE(n >> 8);
-  *position += 3 + n;
-  return true;
 }
 
 // ---- painting ----

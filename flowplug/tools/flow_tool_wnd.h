@@ -2,8 +2,8 @@
 // frame and the chat link speak to it (IPluginWindow, IDataSubscription,
 // ITaggedState), its making under a frame or hidden for a state test, its
 // end with its window, the worker that computes over the market with the
-// registered messages it reports by, the splitter drag, the header tip and
-// the nested state items. A tool derives from CFlowToolWnd, gives its fixed
+// registered messages it reports by, the splitter drag (which other
+// windows of the plug-in use too) and the header tip. A tool derives from CFlowToolWnd, gives its fixed
 // values in a FlowToolSpec and answers the virtual operations it needs.
 #pragma once
 
@@ -155,6 +155,9 @@ class CFlowToolWnd : public CWnd, public IPluginWindow, public IDataSubscription
   virtual LRESULT OnCalcDone(WPARAM wParam, LPARAM lParam) { return 0; }
   // "_QUILL_WM_APP_STKRECEIVER_DATA" with a packet (never null here).
   virtual void OnReceiverData(UINT kind, RcvDataPacket* packet) {}
+  // The same notice of a new trading day (DATAKIND_RESET), which the
+  // market-data service sends without a packet.
+  virtual void OnDayChange() {}
   // "STKUI_NOTIFY_THEME_CHANGED": RefreshColors by default.
   virtual void OnThemeChanged() { RefreshColors(); }
 
@@ -163,9 +166,7 @@ class CFlowToolWnd : public CWnd, public IPluginWindow, public IDataSubscription
   void RegisterReceiver();
 
   // ---- helpers for the tools' windows ----
-  // Captures the mouse and runs a local loop until the button is released
-  // or the capture is lost; every mouse move of this window goes to
-  // onMove (client coordinates), other messages are dispatched.
+  // TrackMouseDrag over this window.
   void TrackDrag(const std::function<void(CPoint)>& onMove);
   // The header tip over the title: made in Create when the tool's FlowToolSpec gives one.
   // Relays a mouse move and shows the tip text only inside titleRect.
@@ -181,12 +182,6 @@ class CFlowToolWnd : public CWnd, public IPluginWindow, public IDataSubscription
   // in 43, each framed in colour 16.
   void LayTabs(RECT* rects, int count, const char* widthText);
   static void PaintTabs(CDC* dc, const RECT* rects, const char* const* captions, int count, int current);
-
-  // A nested state item: tag, u16 length, then what write puts after the
-  // head (answering its length or -1). False when it does not fit, the
-  // child answers -1 or more than 65535 bytes.
-  static bool PutNested(BYTE* buffer, int size, int* position, uint8_t tag,
-                        const std::function<int(BYTE*, int)>& write);
 
   std::atomic<int> cancel_{0};
   std::atomic<int> running_{0};
@@ -228,6 +223,12 @@ class CFlowToolPaint {
   struct Parts;
   std::unique_ptr<Parts> parts_;
 };
+
+// A splitter drag: captures the mouse for the window and runs a local
+// loop until the button is released or the capture is lost; every mouse
+// move of the window goes to onMove (client coordinates), other messages
+// are dispatched.
+void TrackMouseDrag(CWnd* wnd, const std::function<void(CPoint)>& onMove);
 
 // The makers of the tool table for a tool class (default-constructible).
 template <class Tool>

@@ -19,6 +19,7 @@
 #include "profile.h"
 #include "session_services.h"
 #include "tech/tech_parameters.h"
+#include "tool_state.h"
 #include "zj_stock_list.h"
 
 namespace {
@@ -695,10 +696,10 @@ int CFundFlowView::SaveState(BYTE* buffer, int size) {
       [this](uint8_t* b, int n, int* position, uint8_t tag) {
         if (tag == 247 || tag == 246) {
           CZJStockList* list = tag == 247 ? boardList_.get() : stockList_.get();
-          return list && PutNested(b, n, position, tag, [list](BYTE* out, int room) { return list->SaveState(out, room); });
+          return list && PutChildState(b, n, position, tag, [list](BYTE* out, int room) { return list->SaveState(out, room); });
         }
         CKLinePaneWnd* pane = tag == 245 ? boardPane_.get() : stockPane_.get();
-        return pane && PutNested(b, n, position, tag, [pane](BYTE* out, int room) { return pane->SaveState(out, room); });
+        return pane && PutChildState(b, n, position, tag, [pane](BYTE* out, int room) { return pane->SaveState(out, room); });
       },
       buffer, size);
 }
