@@ -22,6 +22,7 @@
 #include "frame_window.h"
 #include "grid_view.h"
 #include "host_object.h"
+#include "index_domain_file.h"
 #include "main_frame.h"
 #include "sign_on_dlg.h"
 #include "string_value.h"
@@ -446,10 +447,7 @@ int ListRows(HWND tool, int id) {
 
 TEST_F(FlowplugRoad, TheFundBehaviourDialogHoldsTheFundFlowWindowWhichComputesTodayAndClosesMidRun) {
   // The index family comes only from its file.
-  {
-    std::ofstream index(work_.path() + "/data/domain_index.txt");
-    index << "QUILL-DOMAINS 1\n" << wp::ToCodePage("上证指数系列") << "\t34\t1\tSHHQ000001\t\n";
-  }
+  ASSERT_TRUE(WriteIndexDomainFile(work_.path() + "/data/domain_index.txt"));
   HWND dialog = 0, view = 0;
   std::string name, panes;
   CRect viewRect, client;

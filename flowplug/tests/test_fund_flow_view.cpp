@@ -13,6 +13,7 @@
 #include "domain.h"
 #include "fund_behavior_dlg.h"
 #include "fund_flow_view.h"
+#include "index_domain_file.h"
 #include "kline_pane_wnd.h"
 #include "pattern_dlgs.h"
 #include "profile.h"
@@ -66,10 +67,7 @@ class FundFlowView : public FlowToolTest {
     previousWork_ = AfxGetProfile().GetWorkDirectory().str();
     AfxGetProfile().SetWorkDirectory((folder_.path() + "/").c_str());
     std::filesystem::create_directories(folder_.path() + "/data");
-    {
-      std::ofstream file(AfxGetProfile().GetIndexDomainFile().str());
-      file << "QUILL-DOMAINS 1\n" << wp::ToCodePage("上证指数系列") << "\t34\t1\tSHHQ000001\t\n";
-    }
+    ASSERT_TRUE(WriteIndexDomainFile(AfxGetProfile().GetIndexDomainFile().str()));
     ASSERT_TRUE(AfxGetIndexDomainContainer().LoadDomainFile(AfxGetProfile().GetIndexDomainFile(), 34));
     board_.codes = {"SHHQ600000", "SZHQ000002"};
     host_.board = &board_;
