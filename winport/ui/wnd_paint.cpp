@@ -10,6 +10,9 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
+#include <vector>
+
 #include "scroll_bar.h"
 #include "ui_log.h"
 #include "wnd_private.h"
@@ -85,19 +88,40 @@ class FramePacer {
     sinceFrame_.start();
     wp::SetQueueEmptyHook([] { Get().PaintQueued(); });
   }
-  // WM_PAINT now for the queued windows of this thread; the screen still
-  // gets them with the frame.
+  // WM_PAINT now for the queued windows of this thread, and for those whose
+  // frame asked Qt for a paint that has not come yet (a pass that runs the
+  // frame's timer leaves that request behind it); the screen still gets
+  // them with the frame.
   void PaintQueued() {
     if (QThread::currentThread() != timer_.thread()) return;
     const std::vector<HWND> queued = queued_;
     for (HWND h : queued)
-      if (WindowImpl* w = WindowImpl::From(h); w && w->widget && !w->redrawOff && IsWindowVisible(h))
-        w->unshown |= w->DeliverPaint();
+      if (WindowImpl* w = Paintable(h)) w->unshown |= w->DeliverPaint();
+    const std::vector<HWND> asked = asked_;
+    for (HWND h : asked) {
+      WindowImpl* w = Paintable(h);
+      if (!w || w->invalid.isEmpty()) continue;
+      const QRegion painted = w->DeliverPaint();
+      // Joins the paint already asked for, or waits for the next frame.
+      if (WindowImpl* again = WindowImpl::From(h); again == w && w->widget) {
+        if (w->frameQueued) w->unshown |= painted;
+        else if (!painted.isEmpty()) w->widget->update(painted);
+      }
+    }
+  }
+  static WindowImpl* Paintable(HWND h) {
+    WindowImpl* w = WindowImpl::From(h);
+    return w && w->widget && !w->redrawOff && IsWindowVisible(h) ? w : nullptr;
   }
   void Frame() {
     sinceFrame_.restart();
     std::vector<HWND> due;
     due.swap(queued_);
+    // The requests of earlier frames that Qt has served are done with.
+    std::erase_if(asked_, [](HWND h) {
+      WindowImpl* w = WindowImpl::From(h);
+      return !w || w->invalid.isEmpty();
+    });
     for (HWND h : due) {
       WindowImpl* w = WindowImpl::From(h);
       if (!w) continue;
@@ -105,11 +129,15 @@ class FramePacer {
       if (!w->widget || w->redrawOff) continue;
       QRegion show = w->unshown | w->invalid.translated(w->ClientOrigin());
       w->unshown = QRegion();
-      if (!show.isEmpty()) w->widget->update(show);
+      if (show.isEmpty()) continue;
+      w->widget->update(show);
+      if (!w->invalid.isEmpty() && std::find(asked_.begin(), asked_.end(), h) == asked_.end()) asked_.push_back(h);
     }
   }
 
   std::vector<HWND> queued_;
+  // Windows with invalid areas whose paint a frame asked Qt for.
+  std::vector<HWND> asked_;
   QTimer timer_;
   QElapsedTimer sinceFrame_;
 };

@@ -21,11 +21,16 @@ inline int ColumnOf(DWORD variant) {
   return -1;
 }
 
-// The cell texts of a column on the page the grid shows.
-inline std::vector<std::string> PageColumn(CSListView* view, int col) {
+// The cell texts of a column on the page the grid shows. The page counts
+// a last row cut by the bottom edge, whose text may not show at all;
+// wholeRows leaves it out.
+inline std::vector<std::string> PageColumn(CSListView* view, int col, bool wholeRows = false) {
   std::vector<std::string> texts;
   const int top = view->Grid().GetTopRow();
+  RECT client{};
+  view->Grid().GetClientRect(&client);
   for (int row = top; row < top + view->Grid().GetPageRows(); ++row) {
+    if (wholeRows && view->Grid().GetRowsRect(row, 1).bottom > client.bottom) break;
     CSListView::CellInfo info;
     texts.push_back(view->GetCellInfo(row, col, &info) ? info.text.str() : "");
   }

@@ -13,6 +13,7 @@
 #include <map>
 
 #include "database.h"
+#include "day_bar_keeper.h"
 #include "list_fixture.h"
 #include "loopback_peers.h"
 #include "market.h"
@@ -36,22 +37,6 @@ using namespace listtest;
 
 namespace {
 
-
-// Keeps the day K-line replies in the local database, as the terminal's
-// history windows do.
-class HistoryWindow : public CMessageWindow {
- public:
-  HistoryWindow() { CreateMessageWindow("history"); }
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-    if (message == RegisterWindowMessage(kStkReceiverDataMessage) && wParam == DATAKIND_KDATA && lParam) {
-      const auto* p = reinterpret_cast<const RcvDataPacket*>(lParam);
-      if (p->m_nRequestId && AfxGetDB() && AfxGetDB()->StoreRcvDataPacket(p) > 0) replies.insert(p->m_nRequestId);
-      return 0;
-    }
-    return CMessageWindow::WindowProc(message, wParam, lParam);
-  }
-  std::set<uint32_t> replies;
-};
 
 class ListRoad : public ListWindowTest {
  protected:
@@ -123,9 +108,11 @@ TEST_F(ListRoad, PushesMoveTheVisibleRowsAndTheListKeepsItsServerSortedOrder) {
   // The pass subscribes the rows on the page, and pushes repaint them.
   ASSERT_TRUE(RunUntil([&] { return !SubscribedReports().empty() && SubscribedReports() == VisibleIds(view); }, 15000));
   const int price = ColumnOf(4);
-  const std::vector<std::string> before = PageColumn(view, price);
+  // Only rows shown whole count: a change in the row cut by the bottom edge
+  // may not show.
+  const std::vector<std::string> before = PageColumn(view, price, true);
   const QImage pictureBefore = wp::ui::GrabWindow(view->Grid().m_hWnd);
-  ASSERT_TRUE(RunUntil([&] { return PageColumn(view, price) != before; }, 15000)) << "no push reached the grid";
+  ASSERT_TRUE(RunUntil([&] { return PageColumn(view, price, true) != before; }, 15000)) << "no push reached the grid";
   Pump();
   EXPECT_NE(wp::ui::GrabWindow(view->Grid().m_hWnd), pictureBefore) << "the grid painted the new quotes";
 
@@ -149,9 +136,10 @@ TEST_F(ListRoad, PushesMoveTheVisibleRowsAndTheListKeepsItsServerSortedOrder) {
   const int change = ColumnOf(3);
   const RECT header = view->Grid().GetCellClientRect(0, change);
   const POINT p{(header.left + header.right) / 2, (header.top + header.bottom) / 2};
-  ::PostMessage(view->Grid().m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+  // The release waits in the queue while the press is handled; the order is
+  // read the moment the click returns, before a later push moves a value.
   ::PostMessage(view->Grid().m_hWnd, WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
-  Pump();
+  ::SendMessage(view->Grid().m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
   ASSERT_EQ(view->GetSortColumn(), change);
   EXPECT_TRUE(SortedDescending(3));
   auto flagged = [&] {
@@ -190,7 +178,7 @@ TEST_F(ListRoad, TheIndicatorSortRunsOverTheDayBarsTheDatabaseTookFromTheServer)
   ASSERT_GT(n, 20);
 
   // The day K-lines of every listed stock, kept in the database.
-  HistoryWindow history;
+  DayBarKeeper history;
   const int all[] = {0};
   request->RegisterReceiver(history.GetSafeHwnd(), all, 1);
   std::set<uint32_t> asked;

@@ -216,11 +216,6 @@ TEST(Windows, PaintingGoesThroughTheSurfaceAndShowsInTheGrab) {
   EXPECT_EQ(Count(top.seen, WM_PAINT), 0u);
 }
 
-// Invalid areas are painted when the queue holds nothing else, and at most
-// once a frame: a stream of invalidations a millisecond apart (pushes of a
-// busy market) costs a paint a frame of all that changed, every part of
-// which reaches the screen; messages posted before an invalidation are
-// handled before its paint; a pass that empties the queue paints at once.
 TEST(Windows, TheStyleCarriesTheMinimisedAndMaximisedStateOfATopLevelWindow) {
   Recorder top;
   ASSERT_TRUE(top.Make(nullptr, CRect(0, 0, 200, 100), 0, WS_OVERLAPPEDWINDOW | WS_VISIBLE));
@@ -243,6 +238,11 @@ TEST(Windows, TheStyleCarriesTheMinimisedAndMaximisedStateOfATopLevelWindow) {
   EXPECT_NE(top.GetStyle() & WS_OVERLAPPEDWINDOW, 0u) << "the rest of the style stays";
 }
 
+// Invalid areas are painted when the queue holds nothing else, and at most
+// once a frame: a stream of invalidations a millisecond apart (pushes of a
+// busy market) costs a paint a frame of all that changed, every part of
+// which reaches the screen; messages posted before an invalidation are
+// handled before its paint; a pass that empties the queue paints at once.
 TEST(Windows, InvalidAreasArePaintedOnceAFrameAfterTheMessagesBeforeThem) {
   Recorder top;
   ASSERT_TRUE(top.Make(nullptr, CRect(0, 0, 200, 100), 0, WS_POPUP | WS_VISIBLE));
@@ -294,12 +294,18 @@ TEST(Windows, InvalidAreasArePaintedOnceAFrameAfterTheMessagesBeforeThem) {
   ASSERT_NE(paint, top.seen.end());
   EXPECT_EQ(size_t(std::count(top.seen.begin(), paint, UINT(WM_USER + 5))), 3u);
 
-  // Right after that frame: a pass that leaves the queue empty paints.
-  top.seen.clear();
-  top.Invalidate(FALSE);
-  wp::PumpMessages();
-  EXPECT_EQ(Count(top.seen, WM_PAINT), 1u);
-  EXPECT_FALSE(top.GetUpdateRect(nullptr));
+  // Right after that frame, and after a quiet spell when the next frame is
+  // due at once and runs inside the pass: a pass that leaves the queue
+  // empty paints.
+  for (const bool quiet : {false, true}) {
+    if (quiet) QTest::qSleep(40);
+    top.seen.clear();
+    top.Invalidate(FALSE);
+    wp::PumpMessages();
+    EXPECT_EQ(Count(top.seen, WM_PAINT), 1u) << (quiet ? "after a quiet spell" : "right after a frame");
+    EXPECT_FALSE(top.GetUpdateRect(nullptr));
+    Pump();
+  }
 }
 
 TEST(Windows, GeometryMovesResizesAndMapsPoints) {
