@@ -32,11 +32,6 @@ constexpr DWORD kListStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCH
 
 COLORREF Colour(int index) { return AfxGetProfile().GetColor(index); }
 
-CFont* ToolFont() {
-  CFundFlowPlugin* plugin = Flow().plugin;
-  return plugin ? plugin->TextFont() : nullptr;
-}
-
 }  // namespace
 
 CDecisionToolView::CDecisionToolView(const DecisionToolSpec& spec) : CFlowToolWnd(spec.tool), dspec_(spec) {}
@@ -80,7 +75,7 @@ int CDecisionToolView::OnCreate(LPCREATESTRUCT cs) {
     }
     list_ = std::move(list);
   }
-  CFont* font = ToolFont();
+  CFont* font = FlowToolFont();
   const DWORD button = WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON;
   const CRect none(0, 0, 0, 0);
   struct {
@@ -202,7 +197,7 @@ void CDecisionToolView::OnSize(UINT type, int cx, int cy) {
 }
 
 void CDecisionToolView::PlaceHeader(CDC* dc) {
-  CFont* font = ToolFont();
+  CFont* font = FlowToolFont();
   CFont* old = font ? dc->SelectObject(font) : nullptr;
   const int top = 0;
   const CSize title = dc->GetTextExtent(dspec_.tool.frameTitle, -1);
@@ -234,7 +229,7 @@ void CDecisionToolView::OnPaint() {
   CDC* dc = buffer.GetMemDC();
   if (!headerPlaced_) PlaceHeader(dc);
   dc->FillSolidRect(&client, Colour(kToolBackColour));
-  CFont* font = ToolFont();
+  CFont* font = FlowToolFont();
   CFont* oldFont = font ? dc->SelectObject(font) : nullptr;
   CPen pen(PS_SOLID, 1, Colour(kToolLineColour));
   CPen* oldPen = dc->SelectObject(&pen);

@@ -61,6 +61,11 @@ uint32_t FlowTradeDate() {
 
 bool FlowIsTodayMode(uint32_t calcDate) { return calcDate >= FlowTradeDate(); }
 
+CFont* FlowToolFont() {
+  CFundFlowPlugin* plugin = Flow().plugin;
+  return plugin ? plugin->TextFont() : nullptr;
+}
+
 CFlowToolWnd::CFlowToolWnd(const FlowToolSpec& spec) : spec_(spec), uiThread_(GetCurrentThreadId()) {}
 
 CFlowToolWnd::~CFlowToolWnd() {
@@ -386,8 +391,7 @@ void CFlowToolWnd::LayTabs(RECT* rects, int count, const char* widthText) {
   CRect c;
   GetClientRect(&c);
   CClientDC dc(this);
-  CFundFlowPlugin* plugin = Flow().plugin;
-  CFont* font = plugin ? plugin->TextFont() : nullptr;
+  CFont* font = FlowToolFont();
   CFont* old = font ? dc.SelectObject(font) : nullptr;
   const int w = dc.GetTextExtent(widthText, -1).cx;
   if (old) dc.SelectObject(old);
@@ -425,8 +429,7 @@ CFlowToolPaint::CFlowToolPaint(CWnd* wnd) : parts_(std::make_unique<Parts>(wnd))
   if (!parts_->buffer.Begin(parts_->client)) return;
   CDC* dc = parts_->dc = parts_->buffer.GetMemDC();
   dc->FillSolidRect(&parts_->client, AfxGetProfile().GetColor(15));
-  CFundFlowPlugin* plugin = Flow().plugin;
-  if (CFont* font = plugin ? plugin->TextFont() : nullptr) parts_->oldFont = dc->SelectObject(font);
+  if (CFont* font = FlowToolFont()) parts_->oldFont = dc->SelectObject(font);
   parts_->oldPen = dc->SelectObject(&parts_->pen);
   dc->SetBkMode(TRANSPARENT);
 }

@@ -18,6 +18,7 @@
 #include "wnd.h"
 
 class CDC;
+class CFont;
 class CWinThread;
 struct IStockObject;
 struct RcvDataPacket;
@@ -57,6 +58,9 @@ IStockObject* FlowStockById(uint32_t stkId);
 uint32_t FlowTradeDate();
 // Today mode: a calculation date not earlier than the trade date.
 bool FlowIsTodayMode(uint32_t calcDate);
+// The plug-in's text font, which the tools' windows draw and measure in;
+// null without the plug-in object.
+CFont* FlowToolFont();
 
 class CFlowToolWnd : public CWnd, public IPluginWindow, public IDataSubscription, public ITaggedState {
  public:

@@ -44,11 +44,6 @@ constexpr FlowToolSpec kInfoSpec{"InfoPoolView", "信息决策", 0xF3, 1001, kSl
 
 COLORREF Colour(int index) { return AfxGetProfile().GetColor(index); }
 
-CFont* ToolFont() {
-  CFundFlowPlugin* plugin = Flow().plugin;
-  return plugin ? plugin->TextFont() : nullptr;
-}
-
 bool ValidRatio(float r) { return std::isfinite(r) && r >= 0.0f && r <= 1.0f; }
 
 // Data/InfoDecision/ of the program folder, made when missing.
@@ -116,7 +111,7 @@ int CInfoPoolView::OnCreate(LPCREATESTRUCT cs) {
                       this, kListId))
     return -1;
   list_ = std::move(list);
-  CFont* font = ToolFont();
+  CFont* font = FlowToolFont();
   struct {
     CButton& b;
     const char* text;
@@ -194,7 +189,7 @@ int CInfoPoolView::SplitY() const {
 }
 
 void CInfoPoolView::PlaceHeader(CDC* dc) {
-  CFont* font = ToolFont();
+  CFont* font = FlowToolFont();
   CFont* old = font ? dc->SelectObject(font) : nullptr;
   const int top = 0;
   const CSize title = dc->GetTextExtent(kInfoSpec.frameTitle, -1);
@@ -255,7 +250,7 @@ void CInfoPoolView::OnPaint() {
   CDC* dc = buffer.GetMemDC();
   if (!headerPlaced_) PlaceHeader(dc);
   dc->FillSolidRect(&client, Colour(kBackColour));
-  CFont* font = ToolFont();
+  CFont* font = FlowToolFont();
   CFont* oldFont = font ? dc->SelectObject(font) : nullptr;
   CPen pen(PS_SOLID, 1, Colour(kLineColour));
   CPen* oldPen = dc->SelectObject(&pen);

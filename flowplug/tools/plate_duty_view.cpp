@@ -42,11 +42,6 @@ constexpr GroupBand kBands[4] = {{"", "", 0},
 
 COLORREF Colour(int index) { return AfxGetProfile().GetColor(index); }
 
-CFont* ToolFont() {
-  CFundFlowPlugin* plugin = Flow().plugin;
-  return plugin ? plugin->TextFont() : nullptr;
-}
-
 COLORREF GroupColour(int group) {
   const bool black = AfxGetProfile().IsBlackGround() != 0;
   switch (group) {
@@ -136,7 +131,7 @@ int CPlateDutyView::OnCreate(LPCREATESTRUCT cs) {
   }();
   (void)legend;
   const CRect one(0, 0, 1, 1), none(0, 0, 0, 0);
-  CFont* font = ToolFont();
+  CFont* font = FlowToolFont();
   panesButton_.Create(state_.panesHidden ? "显示K线" : "隐藏K线", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, none, this,
                       kPanesButton);
   calcButton_.Create("计算", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, none, this, kCalcButton);
