@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "back_buffer_dc.h"
 #include "dc.h"
 #include "decision_quotes.h"
 #include "fund_flow_plugin.h"
@@ -20,17 +19,11 @@
 
 namespace {
 
-enum : int { kToolTitleColour = 14, kToolBackColour = 15, kToolLineColour = 16, kToolTextColour = 25 };
-
 constexpr char kDefaultStock[] = "SHHQ600000";
 constexpr char kShowPanes[] = "显示K线";
 constexpr char kHidePanes[] = "隐藏K线";
 constexpr char kDownloadText[] = "盘后数据接收";
-constexpr char kDownloadMeasure[] = " 盘后数据接收 ";
-constexpr char kDateLabel[] = "日期选择";
 constexpr DWORD kListStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_MAXIMIZE;
-
-COLORREF Colour(int index) { return AfxGetProfile().GetColor(index); }
 
 }  // namespace
 
@@ -174,7 +167,7 @@ int CDecisionToolView::SplitY() const {
 
 void CDecisionToolView::LayOut() {
   if (!m_hWnd || !list_) return;
-  if (!headerPlaced_) {
+  if (!header_.placed) {
     CClientDC dc(this);
     PlaceHeader(&dc);
   }
@@ -197,63 +190,17 @@ void CDecisionToolView::OnSize(UINT type, int cx, int cy) {
 }
 
 void CDecisionToolView::PlaceHeader(CDC* dc) {
-  CFont* font = FlowToolFont();
-  CFont* old = font ? dc->SelectObject(font) : nullptr;
-  const int top = 0;
-  const CSize title = dc->GetTextExtent(dspec_.tool.frameTitle, -1);
-  titleRect_ = CRect(10, top + 3, 10 + title.cx, top + 26);
-  int x = titleRect_.right + 20;
-  const int download = dc->GetTextExtent(kDownloadMeasure, -1).cx;
-  downloadButton_.MoveWindow(x, top + 3, download, 23);
-  x += download + 20;
-  const int label = dc->GetTextExtent(kDateLabel, -1).cx;
-  labelRect_ = CRect(x, top + 3, x + label, top + 26);
-  x += label + 10;
-  picker_.MoveWindow(x, top + 3, 100, 23);
-  x += 100 + 10;
-  for (CButton* b : {&calcButton_, &cancelButton_, &panesButton_}) {
-    b->MoveWindow(x, top + 3, 80, 23);
-    x += 80 + 10;
-  }
-  progress_.MoveWindow(x, top + 8, 160, 13);
-  if (old) dc->SelectObject(old);
-  headerPlaced_ = true;
+  PlaceHeaderBar(dc, &header_, &downloadButton_, &picker_, nullptr, {&calcButton_, &cancelButton_, &panesButton_},
+                 &progress_);
 }
 
 void CDecisionToolView::OnPaint() {
-  CPaintDC paint(this);
-  CBackBufferDC buffer(&paint);
-  CRect client;
-  GetClientRect(&client);
-  if (!buffer.Begin(client)) return;
-  CDC* dc = buffer.GetMemDC();
-  if (!headerPlaced_) PlaceHeader(dc);
-  dc->FillSolidRect(&client, Colour(kToolBackColour));
-  CFont* font = FlowToolFont();
-  CFont* oldFont = font ? dc->SelectObject(font) : nullptr;
-  CPen pen(PS_SOLID, 1, Colour(kToolLineColour));
-  CPen* oldPen = dc->SelectObject(&pen);
-  dc->SetBkMode(TRANSPARENT);
-  dc->MoveTo(client.left, client.top + kHeaderHeight - 1);
-  dc->LineTo(client.right, client.top + kHeaderHeight - 1);
-  dc->SetTextColor(Colour(kToolTitleColour));
-  RECT title = titleRect_;
-  dc->DrawText(dspec_.tool.frameTitle, -1, &title, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
-  RECT label = labelRect_;
-  dc->DrawText(kDateLabel, -1, &label, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
-  const int top = client.top + kHeaderHeight;
-  const int splitX = SplitX();
-  const int splitY = SplitY();
-  dc->MoveTo(splitX, top);
-  dc->LineTo(splitX, client.bottom);
-  dc->MoveTo(splitX, splitY);
-  dc->LineTo(client.right, splitY);
-  dc->SetTextColor(Colour(kToolTextColour));
-  RECT text{client.left + 20, client.bottom - kDescriptionHeight, std::min(splitX, int(client.right)), client.bottom};
-  dc->DrawText(dspec_.description, -1, &text, DT_WORDBREAK | DT_NOPREFIX | DT_VCENTER);
-  dc->SelectObject(oldPen);
-  if (oldFont) dc->SelectObject(oldFont);
-  buffer.Flush();
+  CFlowToolPaint painter(this);
+  CDC* dc = painter.Dc();
+  if (!dc) return;
+  if (!header_.placed) PlaceHeader(dc);
+  PaintPaneToolFrame(dc, painter.Client(), header_, kHeaderHeight, SplitX(), SplitY(), dspec_.description,
+                     kDescriptionHeight);
 }
 
 void CDecisionToolView::RefreshColors() {
@@ -276,7 +223,7 @@ int CDecisionToolView::SplitterAt(CPoint p) const {
 void CDecisionToolView::OnMouseMove(UINT flags, CPoint point) {
   const int zone = SplitterAt(point);
   ::SetCursor(::LoadCursor(nullptr, zone == 1 ? IDC_SIZEWE : zone == 2 ? IDC_SIZENS : IDC_ARROW));
-  RelayHeaderTip(WM_MOUSEMOVE, point, titleRect_);
+  RelayHeaderTip(WM_MOUSEMOVE, point, header_.title);
   CWnd::OnMouseMove(flags, point);
 }
 

@@ -1,5 +1,6 @@
 #include "flow_tool_wnd.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -409,6 +410,60 @@ void CFlowToolWnd::PaintTabs(CDC* dc, const RECT* rects, const char* const* capt
     dc->DrawText(captions[i], -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     dc->Draw3dRect(&r, profile.GetColor(16), profile.GetColor(16));
   }
+}
+
+namespace {
+
+constexpr char kDownloadMeasure[] = " 盘后数据接收 ";
+constexpr char kDateLabel[] = "日期选择";
+
+}  // namespace
+
+void CFlowToolWnd::PlaceHeaderBar(CDC* dc, HeaderBar* bar, CWnd* download, CWnd* picker,
+                                  const std::function<int(CDC*, int)>& middle, std::initializer_list<CWnd*> buttons,
+                                  CWnd* progress) const {
+  CFont* font = FlowToolFont();
+  CFont* old = font ? dc->SelectObject(font) : nullptr;
+  const int top = 0;
+  const CSize title = dc->GetTextExtent(spec_.frameTitle, -1);
+  bar->title = CRect(10, top + 3, 10 + title.cx, top + 26);
+  int x = bar->title.right + 20;
+  const int downloadWidth = dc->GetTextExtent(kDownloadMeasure, -1).cx;
+  download->MoveWindow(x, top + 3, downloadWidth, 23);
+  x += downloadWidth + 20;
+  const int label = dc->GetTextExtent(kDateLabel, -1).cx;
+  bar->dateLabel = CRect(x, top + 3, x + label, top + 26);
+  x += label + 10;
+  picker->MoveWindow(x, top + 3, 100, 23);
+  x += 100 + 10;
+  if (middle) x = middle(dc, x);
+  for (CWnd* b : buttons) {
+    b->MoveWindow(x, top + 3, 80, 23);
+    x += 80 + 10;
+  }
+  progress->MoveWindow(x, top + 8, 160, 13);
+  if (old) dc->SelectObject(old);
+  bar->placed = true;
+}
+
+void CFlowToolWnd::PaintPaneToolFrame(CDC* dc, const CRect& client, const HeaderBar& bar, int headerHeight, int splitX,
+                                      int splitY, const char* description, int descriptionHeight) const {
+  const CStProfile& profile = AfxGetProfile();
+  dc->MoveTo(client.left, client.top + headerHeight - 1);
+  dc->LineTo(client.right, client.top + headerHeight - 1);
+  dc->SetTextColor(profile.GetColor(14));
+  RECT r = bar.title;
+  dc->DrawText(spec_.frameTitle, -1, &r, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+  r = bar.dateLabel;
+  dc->DrawText(kDateLabel, -1, &r, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
+  const int top = client.top + headerHeight;
+  dc->MoveTo(splitX, top);
+  dc->LineTo(splitX, client.bottom);
+  dc->MoveTo(splitX, splitY);
+  dc->LineTo(client.right, splitY);
+  dc->SetTextColor(profile.GetColor(25));
+  RECT text{client.left + 20, client.bottom - descriptionHeight, std::min(splitX, int(client.right)), client.bottom};
+  dc->DrawText(description, -1, &text, DT_WORDBREAK | DT_NOPREFIX | DT_VCENTER);
 }
 
 // ---- painting ----

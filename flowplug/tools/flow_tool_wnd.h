@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -186,6 +187,28 @@ class CFlowToolWnd : public CWnd, public IPluginWindow, public IDataSubscription
   // in 43, each framed in colour 16.
   void LayTabs(RECT* rects, int count, const char* widthText);
   static void PaintTabs(CDC* dc, const RECT* rects, const char* const* captions, int count, int current);
+
+  // The header bar of the tools with a title, a 盘后数据接收 button and a
+  // date picker, measured in the plug-in's font, every part from top 3 to
+  // 26: the title from 10, the button 20 after it and as wide as
+  // " 盘后数据接收 ", the label "日期选择" 20 after that and the picker
+  // (100 wide) 10 after the label. middle, when given, places the tool's
+  // own parts from the picker's right + 10 and returns where the buttons
+  // start; the buttons follow, 80 wide and 10 apart, then the progress bar
+  // (160 by 13, from top 8).
+  struct HeaderBar {
+    RECT title{};
+    RECT dateLabel{};
+    bool placed = false;
+  };
+  void PlaceHeaderBar(CDC* dc, HeaderBar* bar, CWnd* download, CWnd* picker, const std::function<int(CDC*, int)>& middle,
+                      std::initializer_list<CWnd*> buttons, CWnd* progress) const;
+  // Such a tool's frame on a painter's dc: the line under a header of
+  // headerHeight, the title and the date label in colour 14, the splitter
+  // lines of the list with its two panes at the right, and the description
+  // under the list (descriptionHeight high) in colour 25.
+  void PaintPaneToolFrame(CDC* dc, const CRect& client, const HeaderBar& bar, int headerHeight, int splitX, int splitY,
+                          const char* description, int descriptionHeight) const;
 
   std::atomic<int> cancel_{0};
   std::atomic<int> running_{0};
