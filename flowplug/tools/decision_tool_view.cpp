@@ -436,23 +436,11 @@ void CDecisionToolView::ShowStock(IStockObject* stock) {
 
 BOOL CDecisionToolView::SubscribeData(ISubscriptionCollector* collector, int param) {
   if (IsHiddenInstance() || !collector) return 0;
-  for (int i = 0; i < dspec_.ownFieldCount; ++i)
-    for (uint32_t tag : {kFlowTagSHHQ, kFlowTagSZHQ}) collector->AddFlagged(param, tag, uint32_t(dspec_.ownFields[i]), 0);
-  if (IStockObject* shown = upper_ ? upper_->GetStock() : nullptr) {
-    collector->AddStock(param, shown, DATAKIND_REPORT, 0);
-    collector->AddStock(param, shown, 8, 0);
-  }
-  if (list_ && FlowIsTodayMode(calcDate_)) {
-    int sortKind = 0;
-    std::vector<IStockObject*> stocks;
-    list_->GetVisibleStocksAndSortKind(&sortKind, &stocks);
-    if (sortKind)
-      for (uint32_t tag : {kFlowTagSHHQ, kFlowTagSZHQ}) collector->AddFlagged(param, tag, uint32_t(sortKind), 0);
-    if (!stocks.empty()) {
-      collector->AddStocks(param, int(stocks.size()), stocks.data(), DATAKIND_REPORT, 0);
-      collector->AddStocks(param, int(stocks.size()), stocks.data(), DATAKIND_FUNDACTION, 0);
-    }
-  }
+  VisibleRows visible;
+  if (list_ && FlowIsTodayMode(calcDate_))
+    visible = [this](int* kind, std::vector<IStockObject*>* stocks) { list_->GetVisibleStocksAndSortKind(kind, stocks); };
+  SubscribeResultTool(collector, param, dspec_.ownFields, dspec_.ownFieldCount, upper_ ? upper_->GetStock() : nullptr,
+                      visible);
   return 1;
 }
 

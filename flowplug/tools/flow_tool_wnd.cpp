@@ -374,6 +374,26 @@ int CFlowToolWnd::PaneSplitterAt(CPoint p, int headerHeight, int splitX, int spl
   return 0;
 }
 
+void CFlowToolWnd::SubscribeResultTool(ISubscriptionCollector* collector, int param, const int* fields, int fieldCount,
+                                       IStockObject* shown, const VisibleRows& visibleRows) {
+  for (int i = 0; i < fieldCount; ++i)
+    for (uint32_t tag : {kFlowTagSHHQ, kFlowTagSZHQ}) collector->AddFlagged(param, tag, uint32_t(fields[i]), 0);
+  if (shown) {
+    collector->AddStock(param, shown, DATAKIND_REPORT, 0);
+    collector->AddStock(param, shown, 8, 0);
+  }
+  if (!visibleRows) return;
+  int sortKind = 0;
+  std::vector<IStockObject*> stocks;
+  visibleRows(&sortKind, &stocks);
+  if (sortKind)
+    for (uint32_t tag : {kFlowTagSHHQ, kFlowTagSZHQ}) collector->AddFlagged(param, tag, uint32_t(sortKind), 0);
+  if (!stocks.empty()) {
+    collector->AddStocks(param, int(stocks.size()), stocks.data(), DATAKIND_REPORT, 0);
+    collector->AddStocks(param, int(stocks.size()), stocks.data(), DATAKIND_FUNDACTION, 0);
+  }
+}
+
 void CFlowToolWnd::RelayHeaderTip(UINT message, CPoint point, const RECT& titleRect) {
   if (!tip_.m_hWnd || !spec_.headerTip) return;
   MSG msg{};

@@ -12,6 +12,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "commctrl.h"
 #include "flow_tools.h"
@@ -181,6 +182,14 @@ class CFlowToolWnd : public CWnd, public IPluginWindow, public IDataSubscription
   // level one at splitY between the panes, 0 none.
   int PaneSplitterAt(CPoint point, int headerHeight, int splitX, int splitY, int zone) const;
   CToolTipCtrl& HeaderTip() { return tip_; }
+  // The subscriptions of a tool with a result list and K-line panes: its
+  // own server-sort fields in both markets, the panes' stock's quotes and
+  // kind 8, then, when visibleRows is given (a list in today mode), the
+  // list's sort field in both markets and its visible stocks' quotes and
+  // fund actions; visibleRows fills the sort kind and the stocks.
+  using VisibleRows = std::function<void(int* sortKind, std::vector<IStockObject*>* stocks)>;
+  static void SubscribeResultTool(ISubscriptionCollector* collector, int param, const int* fields, int fieldCount,
+                                  IStockObject* shown, const VisibleRows& visibleRows);
   // The header tabs from left + 10, each as wide as widthText in the
   // plug-in's font plus 10, 20 apart, from top + 4 to top + 28; and their
   // painting: captions centred, the current one in colour 42, the others
