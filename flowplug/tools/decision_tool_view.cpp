@@ -151,19 +151,9 @@ void CDecisionToolView::SetPickerDate(uint32_t date) {
 
 // ---- layout and painting ----
 
-int CDecisionToolView::SplitX() const {
-  CRect client;
-  GetClientRect(&client);
-  if (panesHidden_) return client.right + 1;
-  return client.left + int(float(client.right - client.left) * hRatio_);
-}
+int CDecisionToolView::SplitX() const { return PaneSplitX(hRatio_, panesHidden_ != 0); }
 
-int CDecisionToolView::SplitY() const {
-  CRect client;
-  GetClientRect(&client);
-  const int top = client.top + kHeaderHeight;
-  return top + int(float(client.bottom - top) * vRatio_);
-}
+int CDecisionToolView::SplitY() const { return PaneSplitY(vRatio_, kHeaderHeight); }
 
 void CDecisionToolView::LayOut() {
   if (!m_hWnd || !list_) return;
@@ -171,17 +161,7 @@ void CDecisionToolView::LayOut() {
     CClientDC dc(this);
     PlaceHeader(&dc);
   }
-  CRect client;
-  GetClientRect(&client);
-  const int top = client.top + kHeaderHeight;
-  const int splitX = SplitX();
-  const int splitY = SplitY();
-  auto size = [](int n) { return std::max(n, 0); };
-  list_->MoveWindow(client.left, top, size(splitX - client.left - 1), size(client.bottom - top - kDescriptionHeight));
-  if (upper_) upper_->MoveWindow(splitX + 1, top, size(client.right - splitX - 1), size(splitY - top - 1));
-  if (lower_)
-    lower_->MoveWindow(splitX + 1, splitY + 1, size(client.right - splitX - 1), size(client.bottom - splitY - 1));
-  Invalidate();
+  LayPaneTool(list_.get(), upper_.get(), lower_.get(), kHeaderHeight, kDescriptionHeight, SplitX(), SplitY());
 }
 
 void CDecisionToolView::OnSize(UINT type, int cx, int cy) {
@@ -221,37 +201,17 @@ int CDecisionToolView::SplitterAt(CPoint p) const {
 }
 
 void CDecisionToolView::OnMouseMove(UINT flags, CPoint point) {
-  const int zone = SplitterAt(point);
-  ::SetCursor(::LoadCursor(nullptr, zone == 1 ? IDC_SIZEWE : zone == 2 ? IDC_SIZENS : IDC_ARROW));
+  ShowPaneCursor(SplitterAt(point));
   RelayHeaderTip(WM_MOUSEMOVE, point, header_.title);
   CWnd::OnMouseMove(flags, point);
 }
 
 void CDecisionToolView::OnLButtonDown(UINT flags, CPoint point) {
-  const int zone = SplitterAt(point);
-  if (!zone) {
-    CWnd::OnLButtonDown(flags, point);
+  if (const int zone = SplitterAt(point)) {
+    DragPaneSplitter(zone, kHeaderHeight, kSplitterMargin, &hRatio_, &vRatio_, [this] { LayOut(); });
     return;
   }
-  TrackDrag([this, zone](CPoint p) {
-    CRect client;
-    GetClientRect(&client);
-    if (zone == 1) {
-      const int width = client.Width();
-      if (width <= 0) return;
-      const int x = std::clamp(int(p.x), int(client.left) + kSplitterMargin,
-                               std::max(int(client.left) + kSplitterMargin, int(client.right) - kSplitterMargin));
-      hRatio_ = float(x - client.left) / float(width);
-    } else {
-      const int top = client.top + kHeaderHeight;
-      const int height = client.bottom - top;
-      if (height <= 0) return;
-      const int y = std::clamp(int(p.y), top + kSplitterMargin,
-                               std::max(top + kSplitterMargin, int(client.bottom) - kSplitterMargin));
-      vRatio_ = float(y - top) / float(height);
-    }
-    LayOut();
-  });
+  CWnd::OnLButtonDown(flags, point);
 }
 
 // ---- commands and the calculation ----

@@ -374,6 +374,58 @@ int CFlowToolWnd::PaneSplitterAt(CPoint p, int headerHeight, int splitX, int spl
   return 0;
 }
 
+int CFlowToolWnd::PaneSplitX(float hRatio, bool panesHidden) const {
+  CRect client;
+  GetClientRect(&client);
+  if (panesHidden) return client.right + 1;
+  return client.left + int(float(client.right - client.left) * hRatio);
+}
+
+int CFlowToolWnd::PaneSplitY(float vRatio, int headerHeight) const {
+  CRect client;
+  GetClientRect(&client);
+  const int top = client.top + headerHeight;
+  return top + int(float(client.bottom - top) * vRatio);
+}
+
+void CFlowToolWnd::LayPaneTool(CWnd* list, CWnd* upper, CWnd* lower, int headerHeight, int descriptionHeight,
+                               int splitX, int splitY) {
+  CRect client;
+  GetClientRect(&client);
+  const int top = client.top + headerHeight;
+  auto size = [](int n) { return std::max(n, 0); };
+  list->MoveWindow(client.left, top, size(splitX - client.left - 1), size(client.bottom - top - descriptionHeight));
+  if (upper) upper->MoveWindow(splitX + 1, top, size(client.right - splitX - 1), size(splitY - top - 1));
+  if (lower) lower->MoveWindow(splitX + 1, splitY + 1, size(client.right - splitX - 1), size(client.bottom - splitY - 1));
+  Invalidate();
+}
+
+void CFlowToolWnd::ShowPaneCursor(int zone) {
+  ::SetCursor(::LoadCursor(nullptr, zone == 1 ? IDC_SIZEWE : zone == 2 ? IDC_SIZENS : IDC_ARROW));
+}
+
+void CFlowToolWnd::DragPaneSplitter(int zone, int headerHeight, int margin, float* hRatio, float* vRatio,
+                                    const std::function<void()>& relayout) {
+  TrackDrag([this, zone, headerHeight, margin, hRatio, vRatio, &relayout](CPoint p) {
+    CRect client;
+    GetClientRect(&client);
+    if (zone == 1) {
+      const int width = client.Width();
+      if (width <= 0) return;
+      const int x = std::clamp(int(p.x), int(client.left) + margin,
+                               std::max(int(client.left) + margin, int(client.right) - margin));
+      *hRatio = float(x - client.left) / float(width);
+    } else {
+      const int top = client.top + headerHeight;
+      const int height = client.bottom - top;
+      if (height <= 0) return;
+      const int y = std::clamp(int(p.y), top + margin, std::max(top + margin, int(client.bottom) - margin));
+      *vRatio = float(y - top) / float(height);
+    }
+    relayout();
+  });
+}
+
 void CFlowToolWnd::SubscribeResultTool(ISubscriptionCollector* collector, int param, const int* fields, int fieldCount,
                                        IStockObject* shown, const VisibleRows& visibleRows) {
   for (int i = 0; i < fieldCount; ++i)

@@ -181,6 +181,21 @@ class CFlowToolWnd : public CWnd, public IPluginWindow, public IDataSubscription
   // panes at the right, below a header: 1 the upright one at splitX, 2 the
   // level one at splitY between the panes, 0 none.
   int PaneSplitterAt(CPoint point, int headerHeight, int splitX, int splitY, int zone) const;
+  // The splits of such a tool: the upright one at hRatio of the width (past
+  // the right edge while the panes are hidden), the level one at vRatio of
+  // the height below the header.
+  int PaneSplitX(float hRatio, bool panesHidden) const;
+  int PaneSplitY(float vRatio, int headerHeight) const;
+  // Its windows by the splits: the list above a description of
+  // descriptionHeight, the panes one above the other; then a repaint.
+  void LayPaneTool(CWnd* list, CWnd* upper, CWnd* lower, int headerHeight, int descriptionHeight, int splitX,
+                   int splitY);
+  // The cursor over a splitter zone of PaneSplitterAt.
+  static void ShowPaneCursor(int zone);
+  // A drag of the splitter in zone: its ratio follows the mouse, margin
+  // away from the edges, and relayout runs after every move.
+  void DragPaneSplitter(int zone, int headerHeight, int margin, float* hRatio, float* vRatio,
+                        const std::function<void()>& relayout);
   CToolTipCtrl& HeaderTip() { return tip_; }
   // The subscriptions of a tool with a result list and K-line panes: its
   // own server-sort fields in both markets, the panes' stock's quotes and

@@ -171,19 +171,9 @@ void CInfoPoolView::Prime() {
 
 // ---- layout and painting ----
 
-int CInfoPoolView::SplitX() const {
-  CRect client;
-  GetClientRect(&client);
-  if (panesHidden_) return client.right + 1;
-  return client.left + int(float(client.right - client.left) * hRatio_);
-}
+int CInfoPoolView::SplitX() const { return PaneSplitX(hRatio_, panesHidden_ != 0); }
 
-int CInfoPoolView::SplitY() const {
-  CRect client;
-  GetClientRect(&client);
-  const int top = client.top + kHeaderHeight;
-  return top + int(float(client.bottom - top) * vRatio_);
-}
+int CInfoPoolView::SplitY() const { return PaneSplitY(vRatio_, kHeaderHeight); }
 
 void CInfoPoolView::PlaceHeader(CDC* dc) {
   // 类型选择 and its two boxes sit between the picker and the buttons.
@@ -207,15 +197,7 @@ void CInfoPoolView::LayOut() {
     CClientDC dc(this);
     PlaceHeader(&dc);
   }
-  CRect client;
-  GetClientRect(&client);
-  const int top = client.top + kHeaderHeight;
-  const int splitX = SplitX(), splitY = SplitY();
-  auto size = [](int n) { return std::max(n, 0); };
-  list_->MoveWindow(client.left, top, size(splitX - client.left - 1), size(client.bottom - top - kDescriptionHeight));
-  if (upper_) upper_->MoveWindow(splitX + 1, top, size(client.right - splitX - 1), size(splitY - top - 1));
-  if (lower_) lower_->MoveWindow(splitX + 1, splitY + 1, size(client.right - splitX - 1), size(client.bottom - splitY - 1));
-  Invalidate();
+  LayPaneTool(list_.get(), upper_.get(), lower_.get(), kHeaderHeight, kDescriptionHeight, SplitX(), SplitY());
 }
 
 void CInfoPoolView::OnSize(UINT type, int cx, int cy) {
@@ -266,32 +248,17 @@ int CInfoPoolView::SplitterAt(CPoint p) const {
 }
 
 void CInfoPoolView::OnMouseMove(UINT flags, CPoint point) {
-  const int zone = SplitterAt(point);
-  ::SetCursor(::LoadCursor(nullptr, zone == 1 ? IDC_SIZEWE : zone == 2 ? IDC_SIZENS : IDC_ARROW));
+  ShowPaneCursor(SplitterAt(point));
   RelayHeaderTip(WM_MOUSEMOVE, point, header_.title);
   CWnd::OnMouseMove(flags, point);
 }
 
 void CInfoPoolView::OnLButtonDown(UINT flags, CPoint point) {
-  const int zone = SplitterAt(point);
-  if (!zone) return CWnd::OnLButtonDown(flags, point);
-  TrackDrag([this, zone](CPoint p) {
-    CRect client;
-    GetClientRect(&client);
-    if (zone == 1) {
-      if (client.Width() <= 0) return;
-      const int x = std::clamp(int(p.x), int(client.left) + kSplitterMargin,
-                               std::max(int(client.left) + kSplitterMargin, int(client.right) - kSplitterMargin));
-      hRatio_ = float(x - client.left) / float(client.Width());
-    } else {
-      const int top = client.top + kHeaderHeight;
-      if (client.bottom - top <= 0) return;
-      const int y = std::clamp(int(p.y), top + kSplitterMargin,
-                               std::max(top + kSplitterMargin, int(client.bottom) - kSplitterMargin));
-      vRatio_ = float(y - top) / float(client.bottom - top);
-    }
-    LayOut();
-  });
+  if (const int zone = SplitterAt(point)) {
+    DragPaneSplitter(zone, kHeaderHeight, kSplitterMargin, &hRatio_, &vRatio_, [this] { LayOut(); });
+    return;
+  }
+  CWnd::OnLButtonDown(flags, point);
 }
 
 // ---- commands and the calculation ----
