@@ -54,6 +54,19 @@ struct FundFlowQuote {
   float unused10 = 0;
 };
 
+// The day's pushed values over a row: price, change, turnover, 主力资金 and
+// the four behaviour values of the day.
+inline void LayQuoteOver(FundFlowRow& r, const FundFlowQuote& q) {
+  r.price = q.price;
+  r.changePercent = q.changePercent;
+  r.turnover = q.turnover;
+  r.mainFund1 = q.mainFund;
+  r.fund1[0] = q.supplyDemand;
+  r.fund1[1] = q.lift;
+  r.fund1[2] = q.follow;
+  r.fund1[3] = q.bottom;
+}
+
 // One row of the 行业龙头 computation, of its live table and of its lists:
 // a board index or a stock.
 struct LeaderRecord {

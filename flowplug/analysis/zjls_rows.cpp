@@ -7,6 +7,7 @@
 #include "binary_search.h"
 #include "byte_io.h"
 #include "flow_analysis.h"
+#include "leader_calc.h"
 #include "lt_records.h"
 #include "pattern_file.h"
 #include "session_services.h"
@@ -99,16 +100,9 @@ void CalcLimitProbability(PoolRow& row) {
 }
 
 void DecodeSignalFlags(uint32_t word, int32_t* flagsA, int32_t* flagsB) {
-  int32_t a = 0, b = 1;
-  for (int p = 2; p <= 4; ++p) {
-    const uint32_t f = (word >> (5 * (p - 1))) & 0x1F;
-    const bool quiet = (f & 0x1C) == 0;
-    const int shift = 2 * (p - 2);
-    if (f & 1) a |= (quiet ? 8 : 4) << shift;
-    b |= !quiet && (f & 2) == 0 ? 1 << (p - 1) : 1;
-  }
-  if (flagsA) *flagsA = a;
-  if (flagsB) *flagsB = b;
+  const SignalFlags f = DecodeSignalFlags(word);
+  if (flagsA) *flagsA = int32_t(f.a);
+  if (flagsB) *flagsB = int32_t(f.b);
 }
 
 void DecodeSignalFlags(const uint8_t* record, PoolRow& row) {

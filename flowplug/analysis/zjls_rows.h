@@ -32,7 +32,8 @@ float LimitProbability(float previousClose, float price, int32_t forecast15, int
 // Sets the row's probability unless it lacks a stock or a price.
 void CalcLimitProbability(PoolRow& row);
 
-// The pools of a position word: 波段 bits 5-9, 中线 10-14, 价值 15-19.
+// The flags A and B of a position word (leader_calc.h's DecodeSignalFlags)
+// as a pool row holds them.
 void DecodeSignalFlags(uint32_t word, int32_t* flagsA, int32_t* flagsB);
 // The same from the status word at bytes 12-15 of a 76-byte signal record.
 void DecodeSignalFlags(const uint8_t* record, PoolRow& row);

@@ -224,14 +224,7 @@ void CZJStockList::UpdateQuotes(const StockMap<FundFlowQuote>& quotes) {
     if (it == quotes.end()) continue;
     const FundFlowQuote& q = it->second;
     const float before = sorted ? SortValue(r, sortId) : 0.0f;
-    r.price = q.price;
-    r.changePercent = q.changePercent;
-    r.turnover = q.turnover;
-    r.mainFund1 = q.mainFund;
-    r.fund1[0] = q.supplyDemand;
-    r.fund1[1] = q.lift;
-    r.fund1[2] = q.follow;
-    r.fund1[3] = q.bottom;
+    LayQuoteOver(r, q);
     if (sorted && !moved) {
       const float after = SortValue(r, sortId);
       moved = std::memcmp(&before, &after, sizeof before) != 0;

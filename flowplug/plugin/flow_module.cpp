@@ -29,8 +29,9 @@ void RegisterFlowResources() {
   std::call_once(once, [] {
     DialogTemplate behavior;
     behavior.caption = "资金行为分析";
-    behavior.cx = 420;
-    behavior.cy = 260;
+    // Wide enough for 资金流向's two header rows with every control showing.
+    behavior.cx = 720;
+    behavior.cy = 400;
     behavior.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
     behavior.fontFace = "宋体";
     behavior.fontPointSize = 9;

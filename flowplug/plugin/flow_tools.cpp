@@ -14,7 +14,7 @@ const FlowToolEntry kFlowTools[kFlowToolCount] = {
     // 化龙池
     {2, 4, 0xFB, kSlotFVFull, FVFullViewMakers},
     // 资金流向
-    {3, 5, 0xF7, kSlotFundFlow, nullptr},
+    {3, 5, 0xF7, kSlotFundFlow, &FundFlowViewMakers},
     // 板块轮值表
     {4, 6, 0xF5, kSlotPlateDuty, &PlateDutyViewMakers},
     // 资金决策

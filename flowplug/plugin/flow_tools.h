@@ -27,6 +27,8 @@ enum FlowToolSlot : int {
 // hidden as a child of parent (null when that failed).
 using MakeFlowTool = IPluginWindow* (*)();
 using MakeHiddenFlowTool = IPluginWindow* (*)(CWnd* parent);
+// One made as a working child of a window that is no host frame.
+using MakeChildFlowTool = IPluginWindow* (*)(CWnd* parent, UINT id);
 // The tool's own colour refresh, and the 板块轮值表's data block.
 using RefreshFlowToolColors = void (*)(IPluginWindow* tool);
 using FlowToolDataBlock = void (*)(IPluginWindow* tool, void** out);
@@ -36,6 +38,7 @@ struct FlowToolMaker {
   MakeHiddenFlowTool makeHidden = nullptr;
   RefreshFlowToolColors refreshColors = nullptr;
   FlowToolDataBlock dataBlock = nullptr;
+  MakeChildFlowTool makeChild = nullptr;
 };
 
 // One row of the tool table: the number the host opens the tool by, its

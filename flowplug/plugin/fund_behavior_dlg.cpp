@@ -17,7 +17,11 @@ BOOL CFundBehaviorDlg::CreateFromModule(CWnd* parent) {
 BOOL CFundBehaviorDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   const FlowToolMaker maker = FlowToolMakerOf(kSlotFundFlow);
-  if (maker.makeHidden) view_ = maker.makeHidden(this);
+  if (maker.makeChild) {
+    view_ = maker.makeChild(this, kViewId);
+  } else if (maker.makeHidden) {
+    view_ = maker.makeHidden(this);
+  }
   if (view_ && view_->GetHwnd()) {
     ::SetWindowLongPtr(view_->GetHwnd(), GWL_ID, LONG_PTR(kViewId));
     LayoutView();
@@ -56,4 +60,16 @@ BOOL CFundBehaviorDlg::LoadState(const BYTE* state, int length, BOOL apply) {
   void* p = nullptr;
   if (!view_ || view_->QueryInterface(IID_IPersistState, &p) != S_OK || !p) return 0;
   return static_cast<IPersistState*>(p)->LoadState(state, length, apply);
+}
+
+int CFundBehaviorDlg::SaveState(BYTE* buffer, int size) {
+  void* p = nullptr;
+  if (!view_ || view_->QueryInterface(IID_IPersistState, &p) != S_OK || !p) return -1;
+  return static_cast<IPersistState*>(p)->SaveState(buffer, size);
+}
+
+int CFundBehaviorDlg::GetStateTag() {
+  void* p = nullptr;
+  if (!view_ || view_->QueryInterface(IID_ITaggedState, &p) != S_OK || !p) return 0;
+  return static_cast<ITaggedState*>(p)->GetStateTag();
 }

@@ -23,6 +23,9 @@ class CFundBehaviorDlg : public CDialog {
 
   BOOL SubscribeData(ISubscriptionCollector* collector, int param);
   BOOL LoadState(const BYTE* state, int length, BOOL apply);
+  // The hosted window's record and its tag; -1 and 0 without a window.
+  int SaveState(BYTE* buffer, int size);
+  int GetStateTag();
 
  protected:
   BOOL OnInitDialog() override;

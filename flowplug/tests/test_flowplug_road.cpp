@@ -20,7 +20,9 @@
 #include "clock.h"
 #include "commctrl.h"
 #include "frame_window.h"
+#include "grid_view.h"
 #include "host_object.h"
+#include "index_domain_file.h"
 #include "main_frame.h"
 #include "sign_on_dlg.h"
 #include "string_value.h"
@@ -427,6 +429,66 @@ TEST_F(FlowplugRoad, TheRotationTableComputesTodayAndClosesMidRun) {
   ASSERT_NE(table, 0u) << "OpenTool(4) makes 板块轮值表";
   EXPECT_NE(title.find("板块轮值表"), std::string::npos) << title;
   EXPECT_TRUE(done) << "计算 for the trade date ends";
+  EXPECT_FALSE(Mapped("Plugins")) << "unmapped at exit: no worker left";
+}
+
+// The data rows of the grid inside a tool's list of a control id, or -1.
+int ListRows(HWND tool, int id) {
+  const HWND list = CWnd::FromHandle(tool)->GetDlgItemHwnd(id);
+  for (CWnd* c = list ? CWnd::FromHandle(list)->GetWindow(GW_CHILD) : nullptr; c; c = c->GetWindow(GW_HWNDNEXT)) {
+    char cls[32] = {};
+    ::GetClassName(c->m_hWnd, cls, sizeof cls);
+    if (std::string(cls) != "CGridView") continue;
+    const auto* grid = static_cast<const CGridView*>(c);
+    return grid->GetRowCount() - grid->GetFixedRowCount();
+  }
+  return -1;
+}
+
+TEST_F(FlowplugRoad, TheFundBehaviourDialogHoldsTheFundFlowWindowWhichComputesTodayAndClosesMidRun) {
+  // The index family comes only from its file.
+  ASSERT_TRUE(WriteIndexDomainFile(work_.path() + "/data/domain_index.txt"));
+  HWND dialog = 0, view = 0;
+  std::string name, panes;
+  CRect viewRect, client;
+  int boardsBefore = -1, boardsAfter = -1;
+  bool done = false, closedMidRun = false;
+  Run("Plugins", [&] {
+    script_.Then([&] {
+      RunFrameCommand(GetMainFrame(), ID_TOOL_FUND_BEHAVIOUR);
+      dialog = ShownBehaviourDialog();
+      if (!dialog) return true;
+      view = CWnd::FromHandle(dialog)->GetDlgItemHwnd(999);
+      if (!view) return true;
+      name = TextOf(view);
+      panes = TextOf(CWnd::FromHandle(view)->GetDlgItemHwnd(20));
+      ::GetWindowRect(view, &viewRect);
+      ::GetClientRect(dialog, &client);
+      boardsBefore = ListRows(view, 6);
+      ClickToolButton(view, 2);
+      return true;
+    });
+    script_.Then([&] {
+      if (view && ::IsWindow(view) && !Enabled(view, 2)) return false;
+      done = view != 0;
+      if (!view) return true;
+      boardsAfter = ListRows(view, 6);
+      // Again, and the dialog closed (hidden) while the worker runs: it ends.
+      ClickToolButton(view, 2);
+      ::SendMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+      closedMidRun = !::IsWindowVisible(dialog);
+      return true;
+    });
+  });
+  ASSERT_NE(dialog, 0u) << "34913 shows 资金行为分析";
+  ASSERT_NE(view, 0u) << "its child 999";
+  EXPECT_EQ(name, "ZJView");
+  EXPECT_EQ(panes, "显示K线") << "the panes hidden at first";
+  EXPECT_EQ(viewRect.Size(), client.Size()) << "the window fills the dialog";
+  EXPECT_GT(boardsBefore, 0) << "the loopback market's 行业 boards are listed before 计算";
+  EXPECT_EQ(boardsAfter, boardsBefore) << "计算 keeps every board";
+  EXPECT_TRUE(done) << "计算 for the trade date ends";
+  EXPECT_TRUE(closedMidRun);
   EXPECT_FALSE(Mapped("Plugins")) << "unmapped at exit: no worker left";
 }
 

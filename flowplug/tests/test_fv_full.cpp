@@ -163,7 +163,8 @@ TEST_F(FVFullTest, PushesMoveRowsAndANewDayRebuildsThem) {
   const int rebuilds = tool_->Rebuilds();
   AfxGetAddrDomainContainer().AddDomain(CDomain(4, "BARDZ01001", "上海", CDomain::typeAddr));
   a_->latest[7] = std::string(reinterpret_cast<const char*>(&reports[0]), sizeof(report_t));
-  Push(72, reports, 0);
+  // The market-data service tells of the new day without a packet.
+  tool_->SendMessage(FlowMessages().receiverData, 72, 0);
   EXPECT_EQ(tool_->Rebuilds(), rebuilds + 1);
   EXPECT_EQ(Shown(tool_->List(3)), (std::vector<IStockObject*>{index_}));
   EXPECT_EQ(tool_->Table().Rows().count(other), 0u) << "the table is built anew";

@@ -13,6 +13,7 @@
 #include "fund_flow_plugin.h"
 #include "messages.h"
 #include "temp_folder.h"
+#include "tool_state.h"
 #include "wait_pump.h"
 
 namespace {
@@ -40,7 +41,6 @@ class ProbeTool final : public CFlowToolWnd {
   BOOL LoadState(const BYTE*, int, BOOL) override { return 1; }
   bool Start() { return StartWorker(); }
   void Stop() { StopWorker(false); }
-  using CFlowToolWnd::PutNested;
 
  protected:
   int OnCreate(LPCREATESTRUCT cs) override { return failCreate ? -1 : CFlowToolWnd::OnCreate(cs); }
@@ -163,11 +163,9 @@ TEST_F(ToolFramework, ClosingMidRunEndsTheWorkerAndNoNoticeReachesTheWindow) {
 }
 
 TEST_F(ToolFramework, NestedItemsRefuseWhatDoesNotFitOrTheirLength) {
-  ProbeLog log;
-  ProbeTool tool(&log);
   std::vector<BYTE> buffer(70000 + 3);
   int at = 0;
-  EXPECT_TRUE(ProbeTool::PutNested(buffer.data(), 10, &at, 0xFC, [](BYTE* b, int) {
+  EXPECT_TRUE(PutChildState(buffer.data(), 10, &at, 0xFC, [](BYTE* b, int) {
     b[0] = 9;
     return 1;
   }));
@@ -175,12 +173,12 @@ TEST_F(ToolFramework, NestedItemsRefuseWhatDoesNotFitOrTheirLength) {
   EXPECT_EQ(buffer[0], 0xFC);
   EXPECT_EQ(buffer[1], 1);
   EXPECT_EQ(buffer[3], 9);
-  EXPECT_FALSE(ProbeTool::PutNested(buffer.data(), 6, &at, 0xFB, [](BYTE*, int) { return 0; }))
+  EXPECT_FALSE(PutChildState(buffer.data(), 6, &at, 0xFB, [](BYTE*, int) { return 0; }))
       << "a head needs 3 bytes";
   at = 0;
-  EXPECT_FALSE(ProbeTool::PutNested(buffer.data(), int(buffer.size()), &at, 0xFB, [](BYTE*, int) { return 70000; }))
+  EXPECT_FALSE(PutChildState(buffer.data(), int(buffer.size()), &at, 0xFB, [](BYTE*, int) { return 70000; }))
       << "a child above 65535 bytes is refused, not wrapped";
-  EXPECT_FALSE(ProbeTool::PutNested(buffer.data(), int(buffer.size()), &at, 0xFB, [](BYTE*, int) { return -1; }));
+  EXPECT_FALSE(PutChildState(buffer.data(), int(buffer.size()), &at, 0xFB, [](BYTE*, int) { return -1; }));
   EXPECT_EQ(at, 0);
 }
 

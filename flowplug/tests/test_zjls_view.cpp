@@ -169,7 +169,8 @@ TEST_F(ZJLSView, APastDateRunsTheWorkerAndIgnoresPushes) {
 TEST_F(ZJLSView, ADayChangeKeepsThePreviousDaysRows) {
   ClickTab(2);
   PushPricesAndForecasts({{10800, 30}, {11000, 0}});
-  Push(DATAKIND_RESET, "", 1);
+  // The market-data service tells of the new day without a packet.
+  view_->SendMessage(FlowMessages().receiverData, DATAKIND_RESET, 0);
   EXPECT_FALSE(chart_->LiveMode());
   EXPECT_FLOAT_EQ(chart_->Rows().history[11].price, 10.8f);
   EXPECT_EQ(chart_->Rows().live[11].price, 0) << "the live rows start again";

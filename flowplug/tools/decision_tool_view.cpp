@@ -16,6 +16,7 @@
 #include "session_services.h"
 #include "stk_receiver.h"
 #include "tlv.h"
+#include "tool_state.h"
 
 namespace {
 
@@ -526,9 +527,9 @@ int CDecisionToolView::SaveState(BYTE* buffer, int size) {
   if (!TlvPut(buffer, 0xFF, 4, &calcDate_, size, &at) || !TlvPut(buffer, 0xFE, 4, &hRatio_, size, &at) ||
       !TlvPut(buffer, 0xFD, 4, &vRatio_, size, &at) || !TlvPut(buffer, 0xFA, 4, &hidden, size, &at))
     return -1;
-  if (!PutNested(buffer, size, &at, 0xFC, [this](BYTE* b, int n) { return list_->SaveState(b, n); }) ||
-      !PutNested(buffer, size, &at, 0xFB, [this](BYTE* b, int n) { return upper_->SaveState(b, n); }) ||
-      !PutNested(buffer, size, &at, 0xFA, [this](BYTE* b, int n) { return lower_->SaveState(b, n); }))
+  if (!PutChildState(buffer, size, &at, 0xFC, [this](BYTE* b, int n) { return list_->SaveState(b, n); }) ||
+      !PutChildState(buffer, size, &at, 0xFB, [this](BYTE* b, int n) { return upper_->SaveState(b, n); }) ||
+      !PutChildState(buffer, size, &at, 0xFA, [this](BYTE* b, int n) { return lower_->SaveState(b, n); }))
     return -1;
   return at;
 }

@@ -6,10 +6,13 @@
 #include <pthread.h>
 #include <thread>
 
+#include "back_buffer_dc.h"
+#include "dc.h"
 #include "fund_flow_plugin.h"
 #include "host_services.h"
 #include "messages.h"
 #include "net_async_request.h"
+#include "profile.h"
 #include "session_services.h"
 #include "stk_receiver.h"
 #include "string_value.h"
@@ -121,6 +124,16 @@ BOOL CFlowToolWnd::CreateHidden(CWnd* parent) {
   return made && m_hWnd;
 }
 
+BOOL CFlowToolWnd::CreateChild(CWnd* parent, UINT id) {
+  if (!parent || !parent->m_hWnd) return 0;
+  hidden_ = false;
+  creating_ = true;
+  const BOOL made = CreateEx(0, nullptr, spec_.windowName, WS_CHILD | WS_VISIBLE | WS_TABSTOP, CRect(0, 0, 1, 1),
+                             parent, id);
+  creating_ = false;
+  return made && m_hWnd;
+}
+
 void CFlowToolWnd::Destroy() {
   if (m_hWnd) DestroyWindow();
 }
@@ -173,6 +186,7 @@ LRESULT CFlowToolWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == m.calcDone) return closing_.load() ? 0 : OnCalcDone(wParam, lParam);
   if (message == m.receiverData) {
     if (lParam) OnReceiverData(UINT(wParam), reinterpret_cast<RcvDataPacket*>(lParam));
+    else if (wParam == DATAKIND_RESET) OnDayChange();
     return 0;
   }
   if (message == m.themeChanged) {
@@ -322,24 +336,28 @@ int CFlowToolWnd::ScanCodes(const std::function<void(IStockObject*)>& analyse) {
 
 // ---- window helpers ----
 
-void CFlowToolWnd::TrackDrag(const std::function<void(CPoint)>& onMove) {
-  ::SetCapture(m_hWnd);
+void TrackMouseDrag(CWnd* wnd, const std::function<void(CPoint)>& onMove) {
+  const HWND window = wnd ? wnd->m_hWnd : 0;
+  if (!window) return;
+  ::SetCapture(window);
   MSG msg;
-  while (::GetCapture() == m_hWnd) {
+  while (::GetCapture() == window) {
     if (!::GetMessage(&msg, 0, 0, 0)) {
       ::PostQuitMessage(int(msg.wParam));
       break;
     }
     if (msg.message == WM_LBUTTONUP) break;
-    if (msg.message == WM_MOUSEMOVE && msg.hwnd == m_hWnd) {
+    if (msg.message == WM_MOUSEMOVE && msg.hwnd == window) {
       onMove(CPoint(short(LOWORD(msg.lParam)), short(HIWORD(msg.lParam))));
       continue;
     }
     ::TranslateMessage(&msg);
     ::DispatchMessage(&msg);
   }
-  if (::GetCapture() == m_hWnd) ::ReleaseCapture();
+  if (::GetCapture() == window) ::ReleaseCapture();
 }
+
+void CFlowToolWnd::TrackDrag(const std::function<void(CPoint)>& onMove) { TrackMouseDrag(this, onMove); }
 
 int CFlowToolWnd::PaneSplitterAt(CPoint p, int headerHeight, int splitX, int splitY, int zone) const {
   CRect client;
@@ -364,15 +382,63 @@ void CFlowToolWnd::RelayHeaderTip(UINT message, CPoint point, const RECT& titleR
   }
 }
 
-bool CFlowToolWnd::PutNested(BYTE* buffer, int size, int* position, uint8_t tag,
-                             const std::function<int(BYTE*, int)>& write) {
-  if (!buffer || !position || size - *position < 3) return false;
-  BYTE* head = buffer + *position;
-  const int n = write(head + 3, size - *position - 3);
-  if (n < 0 || n > 0xFFFF || n > size - *position - 3) return false;
-  head[0] = tag;
-  head[1] = BYTE(n & 0xFF);
-  head[2] = BYTE(n >> 8);
-  *position += 3 + n;
-  return true;
+void CFlowToolWnd::LayTabs(RECT* rects, int count, const char* widthText) {
+  CRect c;
+  GetClientRect(&c);
+  CClientDC dc(this);
+  CFundFlowPlugin* plugin = Flow().plugin;
+  CFont* font = plugin ? plugin->TextFont() : nullptr;
+  CFont* old = font ? dc.SelectObject(font) : nullptr;
+  const int w = dc.GetTextExtent(widthText, -1).cx;
+  if (old) dc.SelectObject(old);
+  for (int i = 0; i < count; ++i) {
+    const int left = c.left + 10 + i * (w + 20);
+    rects[i] = {left, c.top + 4, left + w + 10, c.top + 28};
+  }
 }
+
+void CFlowToolWnd::PaintTabs(CDC* dc, const RECT* rects, const char* const* captions, int count, int current) {
+  const CStProfile& profile = AfxGetProfile();
+  for (int i = 0; i < count; ++i) {
+    RECT r = rects[i];
+    dc->SetTextColor(profile.GetColor(i == current ? 42 : 43));
+    dc->DrawText(captions[i], -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    dc->Draw3dRect(&r, profile.GetColor(16), profile.GetColor(16));
+  }
+}
+
+// ---- painting ----
+
+struct CFlowToolPaint::Parts {
+  explicit Parts(CWnd* wnd) : paint(wnd), buffer(&paint), pen(PS_SOLID, 1, AfxGetProfile().GetColor(16)) {}
+  CPaintDC paint;
+  CBackBufferDC buffer;
+  CPen pen;
+  CRect client;
+  CDC* dc = nullptr;
+  CFont* oldFont = nullptr;
+  CPen* oldPen = nullptr;
+};
+
+CFlowToolPaint::CFlowToolPaint(CWnd* wnd) : parts_(std::make_unique<Parts>(wnd)) {
+  wnd->GetClientRect(&parts_->client);
+  if (!parts_->buffer.Begin(parts_->client)) return;
+  CDC* dc = parts_->dc = parts_->buffer.GetMemDC();
+  dc->FillSolidRect(&parts_->client, AfxGetProfile().GetColor(15));
+  CFundFlowPlugin* plugin = Flow().plugin;
+  if (CFont* font = plugin ? plugin->TextFont() : nullptr) parts_->oldFont = dc->SelectObject(font);
+  parts_->oldPen = dc->SelectObject(&parts_->pen);
+  dc->SetBkMode(TRANSPARENT);
+}
+
+CFlowToolPaint::~CFlowToolPaint() {
+  CDC* dc = parts_->dc;
+  if (!dc) return;
+  dc->SelectObject(parts_->oldPen);
+  if (parts_->oldFont) dc->SelectObject(parts_->oldFont);
+  parts_->buffer.Flush();
+}
+
+CDC* CFlowToolPaint::Dc() const { return parts_->dc; }
+
+CRect CFlowToolPaint::Client() const { return parts_->client; }

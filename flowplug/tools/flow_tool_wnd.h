@@ -2,8 +2,8 @@
 // frame and the chat link speak to it (IPluginWindow, IDataSubscription,
 // ITaggedState), its making under a frame or hidden for a state test, its
 // end with its window, the worker that computes over the market with the
-// registered messages it reports by, the splitter drag, the header tip and
-// the nested state items. A tool derives from CFlowToolWnd, gives its fixed
+// registered messages it reports by, the splitter drag (which other
+// windows of the plug-in use too) and the header tip. A tool derives from CFlowToolWnd, gives its fixed
 // values in a FlowToolSpec and answers the virtual operations it needs.
 #pragma once
 
@@ -17,6 +17,7 @@
 #include "frame_window.h"
 #include "wnd.h"
 
+class CDC;
 class CWinThread;
 struct IStockObject;
 struct RcvDataPacket;
@@ -89,6 +90,9 @@ class CFlowToolWnd : public CWnd, public IPluginWindow, public IDataSubscription
   // The test instance of a state restore: made hidden under parent, no
   // subscriptions, no priming.
   BOOL CreateHidden(CWnd* parent);
+  // A working tool made as a shown child of a window that is not a host
+  // frame (资金流向 in its dialog): no frame, no title.
+  BOOL CreateChild(CWnd* parent, UINT id);
   // Reads the colours again and repaints.
   virtual void RefreshColors();
 
@@ -151,6 +155,9 @@ class CFlowToolWnd : public CWnd, public IPluginWindow, public IDataSubscription
   virtual LRESULT OnCalcDone(WPARAM wParam, LPARAM lParam) { return 0; }
   // "_QUILL_WM_APP_STKRECEIVER_DATA" with a packet (never null here).
   virtual void OnReceiverData(UINT kind, RcvDataPacket* packet) {}
+  // The same notice of a new trading day (DATAKIND_RESET), which the
+  // market-data service sends without a packet.
+  virtual void OnDayChange() {}
   // "STKUI_NOTIFY_THEME_CHANGED": RefreshColors by default.
   virtual void OnThemeChanged() { RefreshColors(); }
 
@@ -159,9 +166,7 @@ class CFlowToolWnd : public CWnd, public IPluginWindow, public IDataSubscription
   void RegisterReceiver();
 
   // ---- helpers for the tools' windows ----
-  // Captures the mouse and runs a local loop until the button is released
-  // or the capture is lost; every mouse move of this window goes to
-  // onMove (client coordinates), other messages are dispatched.
+  // TrackMouseDrag over this window.
   void TrackDrag(const std::function<void(CPoint)>& onMove);
   // The header tip over the title: made in Create when the tool's FlowToolSpec gives one.
   // Relays a mouse move and shows the tip text only inside titleRect.
@@ -171,12 +176,12 @@ class CFlowToolWnd : public CWnd, public IPluginWindow, public IDataSubscription
   // level one at splitY between the panes, 0 none.
   int PaneSplitterAt(CPoint point, int headerHeight, int splitX, int splitY, int zone) const;
   CToolTipCtrl& HeaderTip() { return tip_; }
-
-  // A nested state item: tag, u16 length, then what write puts after the
-  // head (answering its length or -1). False when it does not fit, the
-  // child answers -1 or more than 65535 bytes.
-  static bool PutNested(BYTE* buffer, int size, int* position, uint8_t tag,
-                        const std::function<int(BYTE*, int)>& write);
+  // The header tabs from left + 10, each as wide as widthText in the
+  // plug-in's font plus 10, 20 apart, from top + 4 to top + 28; and their
+  // painting: captions centred, the current one in colour 42, the others
+  // in 43, each framed in colour 16.
+  void LayTabs(RECT* rects, int count, const char* widthText);
+  static void PaintTabs(CDC* dc, const RECT* rects, const char* const* captions, int count, int current);
 
   std::atomic<int> cancel_{0};
   std::atomic<int> running_{0};
@@ -201,6 +206,30 @@ class CFlowToolWnd : public CWnd, public IPluginWindow, public IDataSubscription
   bool tipShown_ = false;
 };
 
+// A tool window's painting on a back buffer: the client area filled with
+// colour 15, the plug-in's font, a one-pixel pen of colour 16 and
+// transparent text; the picture goes on screen when the painter goes.
+// Dc() is null when there is nothing to paint on.
+class CFlowToolPaint {
+ public:
+  explicit CFlowToolPaint(CWnd* wnd);
+  ~CFlowToolPaint();
+  CFlowToolPaint(const CFlowToolPaint&) = delete;
+  CFlowToolPaint& operator=(const CFlowToolPaint&) = delete;
+  CDC* Dc() const;
+  CRect Client() const;
+
+ private:
+  struct Parts;
+  std::unique_ptr<Parts> parts_;
+};
+
+// A splitter drag: captures the mouse for the window and runs a local
+// loop until the button is released or the capture is lost; every mouse
+// move of the window goes to onMove (client coordinates), other messages
+// are dispatched.
+void TrackMouseDrag(CWnd* wnd, const std::function<void(CPoint)>& onMove);
+
 // The makers of the tool table for a tool class (default-constructible).
 template <class Tool>
 FlowToolMaker FlowToolMakersOf() {
@@ -209,6 +238,14 @@ FlowToolMaker FlowToolMakersOf() {
   m.makeHidden = [](CWnd* parent) -> IPluginWindow* {
     auto* tool = new Tool;
     if (!tool->CreateHidden(parent)) {
+      tool->Release();
+      return nullptr;
+    }
+    return static_cast<IPluginWindow*>(tool);
+  };
+  m.makeChild = [](CWnd* parent, UINT id) -> IPluginWindow* {
+    auto* tool = new Tool;
+    if (!tool->CreateChild(parent, id)) {
       tool->Release();
       return nullptr;
     }

@@ -24,6 +24,14 @@ std::vector<IStockObject*> BoardStocksOf(const CDomainContainer& container, IStk
   return out;
 }
 
+const CDomain* DomainOfBoard(const CDomainContainer& container, IStockObject* board) {
+  const char* code = board ? board->GetStockMarketCode() : nullptr;
+  if (!code) return nullptr;
+  for (int i = 0; i < container.GetSize(); ++i)
+    if (container.ElementAt(i).GetMarketCode() == code) return &container.ElementAt(i);
+  return nullptr;
+}
+
 std::vector<IStockObject*> FundFlowEntries(const CDomainContainer& trade, const CDomainContainer& region,
                                            const CDomainContainer& notion, const CDomainContainer& index,
                                            IBoardData* board, IStkReceiver* receiver) {

@@ -14,6 +14,10 @@ struct IStockObject;
 // no stock (板块轮值表 counts those in its progress).
 std::vector<IStockObject*> BoardStocksOf(const CDomainContainer& container, IStkReceiver* receiver);
 
+// The container's domain whose market code is the board's, or null.
+class CDomain;
+const CDomain* DomainOfBoard(const CDomainContainer& container, IStockObject* board);
+
 // 资金流向's entries in order: the boards of 行业, 地域 and 概念, the index
 // family, then the code list (11-byte codes); a stock met twice keeps its
 // first place.

@@ -226,15 +226,18 @@ void CFVFullView::OnReceiverData(UINT kind, RcvDataPacket* packet) {
       if (packet && packet->m_nKind == 48) table_.ApplyFundActions(packet, receiver, Weights(), &touched);
       break;
     case 72:
-      // A new day: every row anew; list 4 keeps its rows, with the new
-      // values.
-      RebuildRows();
-      if (lists_[4]) lists_[4]->UpdateFromMap(table_.Rows());
+      OnDayChange();
       return;
     default:
       return;
   }
   RefreshTouched(touched);
+}
+
+// A new day: every row anew; list 4 keeps its rows, with the new values.
+void CFVFullView::OnDayChange() {
+  RebuildRows();
+  if (lists_[4]) lists_[4]->UpdateFromMap(table_.Rows());
 }
 
 LRESULT CFVFullView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

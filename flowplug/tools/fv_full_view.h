@@ -68,6 +68,7 @@ class CFVFullView final : public CFlowToolWnd, public BoardListOwner {
   void OnTimer(UINT_PTR) override {}
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   void OnReceiverData(UINT kind, RcvDataPacket* packet) override;
+  void OnDayChange() override;
 
  private:
   struct DomainTab {

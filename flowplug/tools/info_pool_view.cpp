@@ -19,6 +19,7 @@
 #include "string_value.h"
 #include "text_codec.h"
 #include "tlv.h"
+#include "tool_state.h"
 
 namespace {
 
@@ -574,9 +575,9 @@ int CInfoPoolView::SaveState(BYTE* buffer, int size) {
       !TlvPut(buffer, 0xFD, 4, &vRatio_, size, &at) || !TlvPut(buffer, 0xF7, 4, &hidden, size, &at) ||
       !TlvPut(buffer, 0xF9, 4, &bonus, size, &at) || !TlvPut(buffer, 0xF8, 4, &forecast, size, &at))
     return -1;
-  if (!PutNested(buffer, size, &at, 0xFC, [this](BYTE* b, int n) { return list_->SaveState(b, n); }) ||
-      !PutNested(buffer, size, &at, 0xFB, [this](BYTE* b, int n) { return upper_->SaveState(b, n); }) ||
-      !PutNested(buffer, size, &at, 0xFA, [this](BYTE* b, int n) { return lower_->SaveState(b, n); }))
+  if (!PutChildState(buffer, size, &at, 0xFC, [this](BYTE* b, int n) { return list_->SaveState(b, n); }) ||
+      !PutChildState(buffer, size, &at, 0xFB, [this](BYTE* b, int n) { return upper_->SaveState(b, n); }) ||
+      !PutChildState(buffer, size, &at, 0xFA, [this](BYTE* b, int n) { return lower_->SaveState(b, n); }))
     return -1;
   return at;
 }

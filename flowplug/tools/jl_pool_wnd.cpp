@@ -174,23 +174,11 @@ void CJLPoolWnd::OnLButtonDown(UINT flags, CPoint point) {
 }
 
 void CJLPoolWnd::Drag(int zone) {
-  ::SetCapture(m_hWnd);
-  MSG msg;
-  while (::GetCapture() == m_hWnd) {
-    if (!::GetMessage(&msg, 0, 0, 0)) {
-      ::PostQuitMessage(int(msg.wParam));
-      break;
-    }
-    if (msg.message == WM_LBUTTONUP) break;
-    if (msg.message != WM_MOUSEMOVE || msg.hwnd != m_hWnd) {
-      ::TranslateMessage(&msg);
-      ::DispatchMessage(&msg);
-      continue;
-    }
+  TrackMouseDrag(this, [this, zone](CPoint p) {
     CRect c;
     GetClientRect(&c);
     const int w = std::max(1, c.Width()), h = std::max(1, c.Height());
-    const int x = short(LOWORD(msg.lParam)), y = short(HIWORD(msg.lParam));
+    const int x = p.x, y = p.y;
     switch (zone) {
       case kVertical:
         ratios_[0] = float(std::clamp(x, c.left + 100, std::max(c.left + 100, c.right - 100)) - c.left) / w;
@@ -211,8 +199,7 @@ void CJLPoolWnd::Drag(int zone) {
       default: break;
     }
     Layout();
-  }
-  if (::GetCapture() == m_hWnd) ::ReleaseCapture();
+  });
 }
 
 LRESULT CJLPoolWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -13,9 +13,11 @@
 #include "picker_date.h"
 #include "profile.h"
 #include "resource_bitmap.h"
+#include "resources.h"
 #include "session_services.h"
 #include "tech/tech_parameters.h"
 #include "text_codec.h"
+#include "tool_state.h"
 #include "zj_stock_list.h"
 
 namespace {
@@ -35,9 +37,9 @@ struct GroupBand {
   UINT bitmap;
 };
 constexpr GroupBand kBands[4] = {{"", "", 0},
-                                 {"当值板块", "正处于上升通道趋势中的股票板块", 1037},
-                                 {"加班板块", "前期已有一定涨幅，可能面临调整的板块", 1038},
-                                 {"轮休板块", "处于调整趋势中的股票板块", 1036}};
+                                 {"当值板块", "正处于上升通道趋势中的股票板块", CPlateDutyView::kOnDutyBitmap},
+                                 {"加班板块", "前期已有一定涨幅，可能面临调整的板块", CPlateDutyView::kOvertimeBitmap},
+                                 {"轮休板块", "处于调整趋势中的股票板块", CPlateDutyView::kRestBitmap}};
 
 COLORREF Colour(int index) { return AfxGetProfile().GetColor(index); }
 
@@ -71,9 +73,14 @@ std::vector<uint8_t> KeptItems(IStkReceiver* receiver, int field, uint32_t key) 
 
 }  // namespace
 
-FlowToolMaker PlateDutyViewMakers() { return FlowToolMakersOf<CPlateDutyView>(); }
+FlowToolMaker PlateDutyViewMakers() {
+  FlowToolMaker m = FlowToolMakersOf<CPlateDutyView>();
+  m.dataBlock = [](IPluginWindow* tool, void** out) { static_cast<CPlateDutyView*>(tool)->GetDataBlock(out); };
+  return m;
+}
 
-CPlateDutyView::CPlateDutyView() : CFlowToolWnd(kPlateDutySpec) {
+CPlateDutyView::CPlateDutyView()
+    : CFlowToolWnd(kPlateDutySpec), dataBlock_{&calc_.Distribution(0), &calc_.Distribution(1), &calc_.Distribution(2)} {
   const float* w = AfxGetProfile().GetTechParameters().m_gqzj.m_afWeights;
   std::copy(w, w + 6, weights_);
 }
@@ -81,6 +88,11 @@ CPlateDutyView::CPlateDutyView() : CFlowToolWnd(kPlateDutySpec) {
 CPlateDutyView::~CPlateDutyView() {
   StopWorker(true);
   DestroyChildren();
+}
+
+void** CPlateDutyView::GetDataBlock(void** out) {
+  if (out) *out = static_cast<void*>(dataBlock_);
+  return out;
 }
 
 void CPlateDutyView::DestroyChildren() {
@@ -117,6 +129,13 @@ const CDomainContainer& CPlateDutyView::Container(int family) const {
 
 int CPlateDutyView::OnCreate(LPCREATESTRUCT cs) {
   if (CFlowToolWnd::OnCreate(cs) == -1) return -1;
+  static const bool legend = [] {
+    wp::ui::RegisterImage(FlowModule(), kOnDutyBitmap, ":/flowplug/duty_on.xpm");
+    wp::ui::RegisterImage(FlowModule(), kOvertimeBitmap, ":/flowplug/duty_overtime.xpm");
+    wp::ui::RegisterImage(FlowModule(), kRestBitmap, ":/flowplug/duty_rest.xpm");
+    return true;
+  }();
+  (void)legend;
   const CRect one(0, 0, 1, 1), none(0, 0, 0, 0);
   CFont* font = ToolFont();
   panesButton_.Create(state_.panesHidden ? "显示K线" : "隐藏K线", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, none, this,
@@ -266,6 +285,26 @@ void CPlateDutyView::SelectFamily(int family) {
 
 // ---- layout and painting ----
 
+CPlateDutyView::Edges CPlateDutyView::EdgesNow() const {
+  CRect c;
+  GetClientRect(&c);
+  Edges e{};
+  e.left = c.left, e.top = c.top, e.right = c.right, e.bottom = c.bottom;
+  e.body = c.top + kBodyTop;
+  const float width = float(c.Width()), height = float(c.bottom - e.body);
+  e.x1 = c.left + int(width * state_.columnSplit1);
+  e.x2 = state_.panesHidden ? c.right + 1 : c.left + int(width * state_.columnSplit2);
+  e.yOnDuty = e.body + int(height * state_.onDutyTop);
+  e.yOvertime = e.body + int(height * state_.overtimeTop);
+  e.yRest = e.body + int(height * state_.restTop);
+  e.yPane = e.body + int(height * state_.rowSplit);
+  return e;
+}
+
+bool CPlateDutyView::PanesShown() const {
+  return !state_.panesHidden && lists_[4] && (lists_[4]->GetStyle() & WS_VISIBLE);
+}
+
 void CPlateDutyView::LayOut() {
   if (!m_hWnd || !lists_[4] || !panes_[2]) return;
   CRect c;
@@ -290,21 +329,15 @@ void CPlateDutyView::LayOut() {
   x += 85;
   progress_.MoveWindow(x, c.top + 11, 150, 10);
 
-  const int top = c.top + kBodyTop, width = c.Width(), height = c.bottom - top;
-  const int x1 = c.left + int(float(width) * state_.columnSplit1);
-  const int x2 = state_.panesHidden ? c.right + 1 : c.left + int(float(width) * state_.columnSplit2);
-  const int yOn = top + int(float(height) * state_.onDutyTop);
-  const int yOver = top + int(float(height) * state_.overtimeTop);
-  const int yRest = top + int(float(height) * state_.restTop);
-  const int yPane = top + int(float(height) * state_.rowSplit);
+  const Edges e = EdgesNow();
   auto place = [](CWnd* wnd, int l, int t, int r, int b) { wnd->MoveWindow(l, t, std::max(0, r - l), std::max(0, b - t)); };
-  place(lists_[1].get(), c.left, yOn + kBand, x1 - 1, yOver - 1);
-  place(lists_[2].get(), c.left, yOver + kBand, x1 - 1, yRest - 1);
-  place(lists_[3].get(), c.left, yRest + kBand, x1 - 1, c.bottom);
-  place(panes_[0].get(), x1, top, c.right, c.bottom);
-  place(lists_[4].get(), x1 + 1, top + kBand, x2, c.bottom);
-  place(panes_[1].get(), x2 + 1, top, c.right, yPane - 1);
-  place(panes_[2].get(), x2 + 1, yPane + 1, c.right, c.bottom);
+  place(lists_[1].get(), e.left, e.yOnDuty + kBand, e.x1 - 1, e.yOvertime - 1);
+  place(lists_[2].get(), e.left, e.yOvertime + kBand, e.x1 - 1, e.yRest - 1);
+  place(lists_[3].get(), e.left, e.yRest + kBand, e.x1 - 1, e.bottom);
+  place(panes_[0].get(), e.x1, e.body, e.right, e.bottom);
+  place(lists_[4].get(), e.x1 + 1, e.body + kBand, e.x2, e.bottom);
+  place(panes_[1].get(), e.x2 + 1, e.body, e.right, e.yPane - 1);
+  place(panes_[2].get(), e.x2 + 1, e.yPane + 1, e.right, e.bottom);
   Invalidate(FALSE);
 }
 
@@ -335,16 +368,15 @@ void CPlateDutyView::OnPaint() {
   dc->MoveTo(c.left, c.top + kBodyTop - 1);
   dc->LineTo(c.right, c.top + kBodyTop - 1);
 
-  const int top = c.top + kBodyTop, width = c.Width(), height = c.bottom - top;
-  const int x1 = c.left + int(float(width) * state_.columnSplit1);
-  const bool stocksShown = lists_[4] && lists_[4]->IsWindowVisible() && !state_.panesHidden;
-  const int x2 = state_.panesHidden ? c.right + 1 : c.left + int(float(width) * state_.columnSplit2);
-  const float ratios[4] = {0, state_.onDutyTop, state_.overtimeTop, state_.restTop};
+  const Edges e = EdgesNow();
+  const int top = e.body, x1 = e.x1, x2 = e.x2;
+  const bool stocksShown = PanesShown();
+  const int ys[4] = {0, e.yOnDuty, e.yOvertime, e.yRest};
   for (int g = 1; g <= 3; ++g) {
-    const int y = top + int(float(height) * ratios[g]);
+    const int y = ys[g];
     const RECT band{c.left, y, x1 - 1, y + kBand};
     dc->FillSolidRect(&band, Colour(40));
-    DrawResourceBitmap(dc, RECT{c.left, y + 1, c.left + 68, y + 22}, kBands[g].bitmap, RGB(255, 255, 255),
+    DrawResourceBitmap(dc, RECT{c.left, y + 1, c.left + 68, y + 22}, kBands[g].bitmap, kLegendKey,
                        FlowModule());
     char text[256];
     std::snprintf(text, sizeof text, "  (%d)    %s", int(groupCounts_[g]), kBands[g].description);
@@ -367,12 +399,15 @@ void CPlateDutyView::OnPaint() {
     dc->MoveTo(x1, top + kBand);
     dc->LineTo(band.right, top + kBand);
   }
+  for (int y : {e.yOvertime, e.yRest}) {
+    dc->MoveTo(c.left, y);
+    dc->LineTo(x1, y);
+  }
   dc->MoveTo(x1, top);
   dc->LineTo(x1, c.bottom);
   if (!state_.panesHidden) {
-    const int yPane = top + int(float(height) * state_.rowSplit);
-    dc->MoveTo(x2 + 1, yPane);
-    dc->LineTo(c.right, yPane);
+    dc->MoveTo(x2 + 1, e.yPane);
+    dc->LineTo(c.right, e.yPane);
     dc->MoveTo(x2, top);
     dc->LineTo(x2, c.bottom);
   }
@@ -381,9 +416,94 @@ void CPlateDutyView::OnPaint() {
   buffer.Flush();
 }
 
+// ---- tabs and splitters ----
+
+int CPlateDutyView::SplitterAt(CPoint p) const {
+  const Edges e = EdgesNow();
+  if (p.y < e.body) return kNoSplitter;
+  auto near = [](int a, int b) { return std::abs(a - b) <= 3; };
+  const bool groupSide = p.x >= e.left && p.x <= e.x1;
+  if (groupSide && near(p.y, e.yOnDuty)) return kOnDutyTop;
+  if (groupSide && near(p.y, e.yOvertime)) return kOvertimeTop;
+  if (groupSide && near(p.y, e.yRest)) return kRestTop;
+  if (near(p.x, e.x1)) return kColumn1;
+  if (PanesShown()) {
+    if (p.x >= e.x2 && p.x <= e.right && near(p.y, e.yPane)) return kRowSplit;
+    if (near(p.x, e.x2)) return kColumn2;
+  }
+  return kNoSplitter;
+}
+
+// One move of a drag: the ratio follows the position within its limits,
+// and the bands or columns it would cross make room.
+void CPlateDutyView::MoveSplitter(int splitter, CPoint p) {
+  const Edges e = EdgesNow();
+  const int width = e.right - e.left, height = e.bottom - e.body;
+  if (width <= 0 || height <= 0) return;
+  auto within = [](int v, int lo, int hi) { return std::clamp(v, lo, std::max(lo, hi)); };
+  if (splitter == kColumn1 || splitter == kColumn2) {
+    const int x = within(p.x, e.left + 50, e.right - 50);
+    const float r = float(x - e.left) / float(width);
+    if (splitter == kColumn1) {
+      state_.columnSplit1 = r;
+      if (x > e.x2) state_.columnSplit2 = r + (1 - r) * 0.5f;
+    } else {
+      state_.columnSplit2 = r;
+      if (x < e.x1) state_.columnSplit1 = r * 0.5f;
+    }
+  } else {
+    // Each band keeps room for its title, and so do the bands below it.
+    int lo = 50, hi = 50;
+    if (splitter == kOnDutyTop) lo = kBand, hi = 3 * kBand;
+    if (splitter == kOvertimeTop) lo = kBand, hi = 2 * kBand;
+    if (splitter == kRestTop) lo = 2 * kBand, hi = kBand;
+    const int y = within(p.y, e.body + lo, e.bottom - hi);
+    const float r = float(y - e.body) / float(height);
+    switch (splitter) {
+      case kOnDutyTop:
+        state_.onDutyTop = r;
+        if (y > e.yOvertime - kBand) {
+          state_.overtimeTop = r + (1 - r) * 0.33333334f;
+          state_.restTop = r + (1 - r) * 0.6666667f;
+        }
+        break;
+      case kOvertimeTop:
+        state_.overtimeTop = r;
+        if (y >= e.yOnDuty + kBand && y > e.yRest - kBand) state_.restTop = r + (1 - r) * 0.5f;
+        break;
+      case kRestTop:
+        state_.restTop = r;
+        if (y < e.yOvertime + kBand) state_.overtimeTop = r * 0.5f;
+        break;
+      default:
+        state_.rowSplit = r;
+        break;
+    }
+  }
+  LayOut();
+}
+
+void CPlateDutyView::ShowSplitterCursor(int splitter) {
+  const bool column = splitter == kColumn1 || splitter == kColumn2;
+  ::SetCursor(::LoadCursor(nullptr, column ? IDC_SIZEWE : splitter != kNoSplitter ? IDC_SIZENS : IDC_ARROW));
+}
+
+void CPlateDutyView::OnMouseMove(UINT flags, CPoint point) {
+  ShowSplitterCursor(SplitterAt(point));
+  CFlowToolWnd::OnMouseMove(flags, point);
+}
+
 void CPlateDutyView::OnLButtonDown(UINT flags, CPoint point) {
-  for (int i = 0; i < kDutyFamilies; ++i)
-    if (::PtInRect(&tabRects_[i], point)) SelectFamily(i);
+  for (int i = 0; i < kDutyFamilies; ++i) {
+    if (!::PtInRect(&tabRects_[i], point)) continue;
+    SelectFamily(i);
+    CFlowToolWnd::OnLButtonDown(flags, point);
+    return;
+  }
+  if (const int splitter = SplitterAt(point)) {
+    ShowSplitterCursor(splitter);
+    TrackDrag([this, splitter](CPoint p) { MoveSplitter(splitter, p); });
+  }
   CFlowToolWnd::OnLButtonDown(flags, point);
 }
 
@@ -533,10 +653,10 @@ int CPlateDutyView::SaveState(BYTE* buffer, int size) {
       [this](uint8_t* b, int n, int* position, uint8_t tag) {
         if (tag >= 245) {
           CZJStockList* list = lists_[size_t(249 - tag)].get();
-          return list && PutNested(b, n, position, tag, [list](BYTE* out, int room) { return list->SaveState(out, room); });
+          return list && PutChildState(b, n, position, tag, [list](BYTE* out, int room) { return list->SaveState(out, room); });
         }
         CKLinePaneWnd* pane = panes_[size_t(244 - tag)].get();
-        return pane && PutNested(b, n, position, tag, [pane](BYTE* out, int room) { return pane->SaveState(out, room); });
+        return pane && PutChildState(b, n, position, tag, [pane](BYTE* out, int room) { return pane->SaveState(out, room); });
       },
       buffer, size);
 }

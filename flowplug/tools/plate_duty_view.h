@@ -27,6 +27,10 @@ class CPlateDutyView final : public CFlowToolWnd {
   static constexpr UINT kTabs[kDutyFamilies] = {32778, 32779, 32780};  // 行业, 概念, 地域
   static constexpr int kBodyTop = 33;
   static constexpr int kBand = 23;
+  // The legend pictures of the groups' title bands, in the plug-in's
+  // resources; white is their transparent colour.
+  static constexpr UINT kOnDutyBitmap = 1037, kOvertimeBitmap = 1038, kRestBitmap = 1036;
+  static constexpr COLORREF kLegendKey = RGB(255, 255, 255);
 
   CPlateDutyView();
   ~CPlateDutyView() override;
@@ -35,6 +39,12 @@ class CPlateDutyView final : public CFlowToolWnd {
   int SaveState(BYTE* buffer, int size) override;
   BOOL LoadState(const BYTE* state, int length, BOOL apply) override;
   void RefreshColors() override;
+
+  // The data block: the addresses of the 行业, 概念 and 地域 distribution
+  // maps (const DutyDistributionMap*[3], each keyed by the date), valid
+  // while the view lives; its worker writes them while a calculation runs.
+  // Stores the block's address in *out and returns out.
+  void** GetDataBlock(void** out);
 
   // What the window shows, for the tests.
   // Lists: 0 index, 1 当值, 2 加班, 3 轮休, 4 stock list.
@@ -49,6 +59,8 @@ class CPlateDutyView final : public CFlowToolWnd {
   uint32_t CalcDate() const { return calcDate_; }
   bool PanesHidden() const { return state_.panesHidden != 0; }
   RECT TabRect(int family) const { return tabRects_[family]; }
+  // The six split ratios as the layout uses them.
+  const PlateDutyState& Splits() const { return state_; }
   void StartCalculation();
 
  protected:
@@ -66,9 +78,22 @@ class CPlateDutyView final : public CFlowToolWnd {
   void OnPaint() override;
   void OnSize(UINT type, int cx, int cy) override;
   void OnLButtonDown(UINT flags, CPoint point) override;
+  void OnMouseMove(UINT flags, CPoint point) override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
  private:
+  // The client's edges and the splitters' pixel positions that the six
+  // ratios give (x2 lies past the right edge while the panes are hidden).
+  struct Edges {
+    int left, top, right, bottom, body;
+    int x1, x2, yOnDuty, yOvertime, yRest, yPane;
+  };
+  enum Splitter { kNoSplitter, kOnDutyTop, kOvertimeTop, kRestTop, kColumn1, kRowSplit, kColumn2 };
+  Edges EdgesNow() const;
+  bool PanesShown() const;
+  int SplitterAt(CPoint point) const;
+  void MoveSplitter(int splitter, CPoint point);
+  static void ShowSplitterCursor(int splitter);
   const CDomainContainer& Container(int family) const;
   void BuildBoardMaps();
   void BuildIndexRows();
@@ -101,6 +126,7 @@ class CPlateDutyView final : public CFlowToolWnd {
   int selectedGroup_ = 0;
   LiveChanges live_;
   CPlateDutyCalc calc_;
+  const DutyDistributionMap* dataBlock_[kDutyFamilies];
   DutyRunInputs work_;
   DutyRunResult result_;
   std::unique_ptr<CZJStockList> lists_[5];

@@ -20,6 +20,7 @@
 #include "stock_objects.h"
 #include "tech/tech_parameters.h"
 #include "tlv.h"
+#include "tool_state.h"
 #include "zjls_gauge.h"
 #include "zjls_pool_list.h"
 
@@ -37,20 +38,6 @@ COLORREF Colour(int index) { return AfxGetProfile().GetColor(index); }
 bool ChatLinked() {
   IHostServices* host = Flow().host;
   return host && host->IsChatLinked();
-}
-
-// A nested item: the tag, a length written after the child has written
-// its bytes; -1 when the child fails or does not fit.
-template <class Child>
-bool PutNested(BYTE* buffer, int size, int* at, uint8_t tag, Child&& child) {
-  if (size - *at < 3) return false;
-  const int n = child(buffer + *at + 3, size - *at - 3);
-  if (n < 0 || n > 0xFFFF) return false;
-  buffer[*at] = tag;
-  buffer[*at + 1] = BYTE(n & 0xFF);
-  buffer[*at + 2] = BYTE(n >> 8);
-  *at += 3 + n;
-  return true;
 }
 
 bool SplitValue(const uint8_t* value, float* out) {
@@ -519,9 +506,9 @@ int CZJLSChartWnd::SaveState(BYTE* buffer, int size) {
     const char* code = current->GetStockMarketCode();
     if (code && !TlvPut(buffer, 0xFC, std::strlen(code), code, size, &at)) return -1;
   }
-  if (!PutNested(buffer, size, &at, 0xFB, [&](BYTE* b, int n) { return list_->SaveState(b, n); }) ||
-      !PutNested(buffer, size, &at, 0xFA, [&](BYTE* b, int n) { return kline_->SaveState(b, n); }) ||
-      !PutNested(buffer, size, &at, 0xF9, [&](BYTE* b, int n) { return intraday_->SaveState(b, n); }))
+  if (!PutChildState(buffer, size, &at, 0xFB, [&](BYTE* b, int n) { return list_->SaveState(b, n); }) ||
+      !PutChildState(buffer, size, &at, 0xFA, [&](BYTE* b, int n) { return kline_->SaveState(b, n); }) ||
+      !PutChildState(buffer, size, &at, 0xF9, [&](BYTE* b, int n) { return intraday_->SaveState(b, n); }))
     return -1;
   return at;
 }

@@ -256,6 +256,10 @@ void CZJLSView::OnReceiverData(UINT kind, RcvDataPacket* packet) {
   if (chart_) chart_->OnReceiverData(int(kind), packet);
 }
 
+void CZJLSView::OnDayChange() {
+  if (chart_) chart_->OnReceiverData(DATAKIND_RESET, nullptr);
+}
+
 void CZJLSView::OnProgressPos(int position) {
   if (!progress_ || !progress_->m_hWnd) return;
   progress_->SetPos(position);

@@ -40,6 +40,7 @@ class CZJLSView final : public CFlowToolWnd {
   void OnProgressShowHide(int show, int upper) override;
   void OnProgressPos(int position) override;
   void OnReceiverData(UINT kind, RcvDataPacket* packet) override;
+  void OnDayChange() override;
   void OnThemeChanged() override;
 
  protected:

@@ -1,8 +1,24 @@
 #include "tech_kernels.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
+#include <atomic>
 
 namespace quill::tech {
+
+namespace {
+
+std::atomic<bool> wideAllowed{true};
+
+bool UseAvx() {
+  static const bool has = __builtin_cpu_supports("avx");
+  return has && wideAllowed.load(std::memory_order_relaxed);
+}
+
+}  // namespace
+
+void AllowWideKernels(bool allow) { wideAllowed.store(allow, std::memory_order_relaxed); }
 
 namespace {
 
@@ -292,37 +308,59 @@ void Shift(const double* x, int n, int k, double* out) {
 
 namespace {
 
+// Two PairedAverage recursions over the same input, one a lane: each lane
+// takes the very steps of the scalar one, so the values agree to the bit.
+struct PairedAverage2 {
+  __m128d a, b, b2, y;
+  PairedAverage2(double alpha1, double alpha2, double first)
+      : a(_mm_set_pd(alpha2, alpha1)),
+        b(_mm_sub_pd(_mm_set1_pd(1.0), a)),
+        b2(_mm_mul_pd(b, b)),
+        y(_mm_set1_pd(first)) {}
+  __m128d Pair(double v1, double v2) {
+    const __m128d av1 = _mm_mul_pd(a, _mm_set1_pd(v1));
+    const __m128d first = _mm_add_pd(_mm_mul_pd(b, y), av1);
+    y = _mm_add_pd(_mm_mul_pd(b2, y), _mm_add_pd(_mm_mul_pd(b, av1), _mm_mul_pd(a, _mm_set1_pd(v2))));
+    return first;
+  }
+  __m128d One(double v) { return y = _mm_add_pd(_mm_mul_pd(b, y), _mm_mul_pd(a, _mm_set1_pd(v))); }
+};
+
 template <bool kHistogram>
 void MacdPass(const double* x, int n, int fast, int slow, int signal, double* outFast,
               double* outSlow, double* outDif, double* outDea, double* outHist) {
   // Three recursions side by side, each as EMA steps it, so that the lines
-  // are those of the composed kernels; DEA's input is formed off its chain.
-  PairedAverage e1(2.0 / (fast + 1.0), x[0]), e2(2.0 / (slow + 1.0), x[0]), dea(2.0 / (signal + 1.0), 0);
+  // are those of the composed kernels; the fast and slow averages share one
+  // register, DEA's input is formed off its chain.
+  PairedAverage2 ema(2.0 / (fast + 1.0), 2.0 / (slow + 1.0), x[0]);
+  PairedAverage dea(2.0 / (signal + 1.0), 0);
   outFast[0] = x[0];
   outSlow[0] = x[0];
   outDif[0] = 0;
   outDea[0] = 0;
   if constexpr (kHistogram) outHist[0] = 0;
-  auto put = [&](int i, double f, double s, double d, double e) {
+  int i = 1;
+  for (; i + 1 < n; i += 2) {
+    const __m128d first = ema.Pair(x[i], x[i + 1]);
+    const __m128d f = _mm_unpacklo_pd(first, ema.y), s = _mm_unpackhi_pd(first, ema.y);
+    const __m128d d = _mm_sub_pd(f, s);
+    const double g1 = dea.Pair(_mm_cvtsd_f64(d), _mm_cvtsd_f64(_mm_unpackhi_pd(d, d)));
+    const __m128d e = _mm_set_pd(dea.y, g1);
+    _mm_storeu_pd(outFast + i, f);
+    _mm_storeu_pd(outSlow + i, s);
+    _mm_storeu_pd(outDif + i, d);
+    _mm_storeu_pd(outDea + i, e);
+    if constexpr (kHistogram) _mm_storeu_pd(outHist + i, _mm_mul_pd(_mm_set1_pd(2.0), _mm_sub_pd(d, e)));
+  }
+  if (i < n) {
+    const __m128d y = ema.One(x[i]);
+    const double f = _mm_cvtsd_f64(y), s = _mm_cvtsd_f64(_mm_unpackhi_pd(y, y));
+    const double d = f - s, e = dea.One(d);
     outFast[i] = f;
     outSlow[i] = s;
     outDif[i] = d;
     outDea[i] = e;
     if constexpr (kHistogram) outHist[i] = 2 * (d - e);
-  };
-  int i = 1;
-  for (; i + 1 < n; i += 2) {
-    const double v1 = x[i], v2 = x[i + 1];
-    const double f1 = e1.Pair(v1, v2), s1 = e2.Pair(v1, v2);
-    const double d1 = f1 - s1, d2 = e1.y - e2.y;
-    const double g1 = dea.Pair(d1, d2);
-    put(i, f1, s1, d1, g1);
-    put(i + 1, e1.y, e2.y, d2, dea.y);
-  }
-  if (i < n) {
-    const double f = e1.One(x[i]), s = e2.One(x[i]);
-    const double d = f - s;
-    put(i, f, s, d, dea.One(d));
   }
 }
 
@@ -364,6 +402,127 @@ bool FusedRsi(const double* x, int n, int days, double* out) {
   return n < 2 || (HasValue(m) && HasValue(x[0]));
 }
 
+namespace {
+
+// BOLL's window sums restart from the window itself every block, around a
+// shift taken from the block's first bar: the running sums cannot drift,
+// and the squares stay small whatever the price level. Within a block the
+// sums of deviations and of their squares travel as one pair of lanes.
+struct BollBands {
+  const double* x;
+  int days;
+  double inv, invDf, up, down;
+  double *mid, *upper, *lower;
+
+  // The sums (deviations, squares) of the window that ends at bar i.
+  __m128d Window(int i, double shift) const {
+    double s = 0, s2 = 0;
+    for (int k = i - days + 1; k <= i; ++k) {
+      double d = x[k] - shift;
+      s += d;
+      s2 += d * d;
+    }
+    return _mm_set_pd(s2, s);
+  }
+
+  // The bands of bars i and i + 1 from their sums (s_i, s_i+1), (q_i, q_i+1).
+  void Emit2(int i, __m128d s, __m128d q, __m128d shift) const {
+    const __m128d mean = _mm_mul_pd(s, _mm_set1_pd(inv));
+    const __m128d var = _mm_mul_pd(_mm_sub_pd(q, _mm_mul_pd(s, mean)), _mm_set1_pd(invDf));
+    const __m128d sd = _mm_sqrt_pd(_mm_max_pd(var, _mm_setzero_pd()));
+    const __m128d m = _mm_add_pd(mean, shift);
+    _mm_storeu_pd(mid + i, m);
+    _mm_storeu_pd(upper + i, _mm_add_pd(m, _mm_mul_pd(_mm_set1_pd(up), sd)));
+    _mm_storeu_pd(lower + i, _mm_sub_pd(m, _mm_mul_pd(_mm_set1_pd(down), sd)));
+  }
+
+  void Emit1(int i, __m128d sums, __m128d shift) const {
+    const __m128d s = _mm_unpacklo_pd(sums, sums), q = _mm_unpackhi_pd(sums, sums);
+    const __m128d mean = _mm_mul_sd(s, _mm_set1_pd(inv));
+    const __m128d var = _mm_mul_sd(_mm_sub_sd(q, _mm_mul_sd(s, mean)), _mm_set1_pd(invDf));
+    const __m128d sd = _mm_sqrt_sd(var, _mm_max_sd(var, _mm_setzero_pd()));
+    const __m128d m = _mm_add_sd(mean, shift);
+    _mm_store_sd(mid + i, m);
+    _mm_store_sd(upper + i, _mm_add_sd(m, _mm_mul_sd(_mm_set1_pd(up), sd)));
+    _mm_store_sd(lower + i, _mm_sub_sd(m, _mm_mul_sd(_mm_set1_pd(down), sd)));
+  }
+
+  // Bars i and i + 1: the sums (s, q) of bar i returned, those of bar
+  // i + 1 left in `sums`. One add on the chain per pair.
+  [[gnu::always_inline]] __m128d PairStep(int i, __m128d shift, __m128d& sums) const {
+    const __m128d in = _mm_sub_pd(_mm_loadu_pd(x + i), shift);
+    const __m128d out = _mm_sub_pd(_mm_loadu_pd(x + i - days), shift);
+    const __m128d dd = _mm_sub_pd(in, out);
+    const __m128d dq = _mm_sub_pd(_mm_mul_pd(in, in), _mm_mul_pd(out, out));
+    const __m128d p1 = _mm_unpacklo_pd(dd, dq), p2 = _mm_unpackhi_pd(dd, dq);
+    const __m128d first = _mm_add_pd(sums, p1);
+    sums = _mm_add_pd(sums, _mm_add_pd(p1, p2));
+    return first;
+  }
+
+  // Four bars a step from bar i while four remain before `to`, with the
+  // square roots four at a time: the same sums and the same operations on
+  // each bar as the pairs, so the same bits. Returns the next bar.
+  [[gnu::target("avx")]] int Quads(int i, int to, __m128d shift, __m128d& sumsInOut) const {
+    // Locals, so that the chain stays in registers and the stores cannot
+    // be taken to change the fields.
+    __m128d sums = sumsInOut;
+    const double* const in = x;
+    const int back = days;
+    double *const outMid = mid, *const outUpper = upper, *const outLower = lower;
+    const __m256d inv4 = _mm256_set1_pd(inv), invDf4 = _mm256_set1_pd(invDf);
+    const __m256d up4 = _mm256_set1_pd(up), down4 = _mm256_set1_pd(down);
+    const __m256d shift4 = _mm256_set_m128d(shift, shift);
+    for (; i + 3 < to; i += 4) {
+      // The differences of four bars at once, then the pairs' steps.
+      const __m256d vin = _mm256_sub_pd(_mm256_loadu_pd(in + i), shift4);
+      const __m256d vout = _mm256_sub_pd(_mm256_loadu_pd(in + i - back), shift4);
+      const __m256d dd = _mm256_sub_pd(vin, vout);
+      const __m256d dq = _mm256_sub_pd(_mm256_mul_pd(vin, vin), _mm256_mul_pd(vout, vout));
+      const __m256d p13 = _mm256_unpacklo_pd(dd, dq), p24 = _mm256_unpackhi_pd(dd, dq);
+      const __m256d pairs = _mm256_add_pd(p13, p24);
+      const __m128d f1 = _mm_add_pd(sums, _mm256_castpd256_pd128(p13));
+      const __m128d s1 = _mm_add_pd(sums, _mm256_castpd256_pd128(pairs));
+      const __m128d f2 = _mm_add_pd(s1, _mm256_extractf128_pd(p13, 1));
+      sums = _mm_add_pd(s1, _mm256_extractf128_pd(pairs, 1));
+      const __m256d f = _mm256_set_m128d(f2, f1), g = _mm256_set_m128d(sums, s1);
+      const __m256d s = _mm256_unpacklo_pd(f, g), q = _mm256_unpackhi_pd(f, g);
+      const __m256d mean = _mm256_mul_pd(s, inv4);
+      const __m256d var = _mm256_mul_pd(_mm256_sub_pd(q, _mm256_mul_pd(s, mean)), invDf4);
+      const __m256d sd = _mm256_sqrt_pd(_mm256_max_pd(var, _mm256_setzero_pd()));
+      const __m256d m = _mm256_add_pd(mean, shift4);
+      _mm256_storeu_pd(outMid + i, m);
+      _mm256_storeu_pd(outUpper + i, _mm256_add_pd(m, _mm256_mul_pd(up4, sd)));
+      _mm256_storeu_pd(outLower + i, _mm256_sub_pd(m, _mm256_mul_pd(down4, sd)));
+    }
+    sumsInOut = sums;
+    return i;
+  }
+
+  // Bars from..to-1; false when a value in their windows is missing (a
+  // NaN stays in the sums to the block's end).
+  bool Block(int from, int to) const {
+    const double base = x[from];
+    const __m128d shift = _mm_set1_pd(base);
+    __m128d sums = Window(from, base);
+    Emit1(from, sums, shift);
+    int i = from + 1;
+    if (UseAvx()) i = Quads(i, to, shift, sums);
+    for (; i + 1 < to; i += 2) {
+      const __m128d first = PairStep(i, shift, sums);
+      Emit2(i, _mm_unpacklo_pd(first, sums), _mm_unpackhi_pd(first, sums), shift);
+    }
+    if (i < to) {
+      const double in = x[i] - base, out = x[i - days] - base;
+      sums = _mm_add_pd(sums, _mm_set_pd(in * in - out * out, in - out));
+      Emit1(i, sums, shift);
+    }
+    return _mm_movemask_pd(_mm_cmpunord_pd(sums, sums)) == 0;
+  }
+};
+
+}  // namespace
+
 bool FusedBoll(const double* x, int n, int days, double up, double down, double* mid,
                double* upper, double* lower) {
   if (days < 2 || NoWindow(n, days)) {
@@ -373,46 +532,132 @@ bool FusedBoll(const double* x, int n, int days, double up, double down, double*
     FillNoValue(lower, n);
     return true;
   }
-  // The same shifted sums as StdDevSample, with the mean taken from them.
-  const double shift = x[0], inv = 1.0 / days, invDf = 1.0 / (days - 1);
-  double s = 0, s2 = 0;
-  auto emit = [&](int i) {
-    double mean = s * inv;
-    double sd = std::sqrt(std::max((s2 - s * mean) * invDf, 0.0));
-    double m = mean + shift;
-    mid[i] = m;
-    upper[i] = m + up * sd;
-    lower[i] = m - down * sd;
-  };
-  for (int i = 0; i < days; ++i) {
-    double d = x[i] - shift;
-    s += d;
-    s2 += d * d;
-    if (i < days - 1) mid[i] = upper[i] = lower[i] = kNoValue;
+  FillNoValue(mid, days - 1);
+  FillNoValue(upper, days - 1);
+  FillNoValue(lower, days - 1);
+  const BollBands bands{x, days, 1.0 / days, 1.0 / (days - 1), up, down, mid, upper, lower};
+  // A fresh window every block costs `days` adds; long windows get longer
+  // blocks.
+  const int block = std::max(1024, 4 * days);
+  bool complete = true;
+  for (int from = days - 1; from < n; from += block) complete &= bands.Block(from, std::min(n, from + block));
+  return complete;
+}
+
+namespace {
+
+// The highest high and the lowest low of the windows of `days` bars that
+// end at bars from..from+count-1, as (HHV, -LLV) pairs: with the lows
+// negated one maximum takes both. The running extreme above, over a
+// stretch that stays in the first-level cache; `scratch` holds
+// 3 x (count + days) pairs.
+// False when a high or a low of the stretch is missing.
+bool StretchRange(const double* high, const double* low, int from, int count, int days,
+                  __m128d* scratch, __m128d* out) {
+  const int start = from - days + 1, len = count + days - 1;
+  __m128d *both = scratch, *prefix = scratch + len, *suffix = prefix + len;
+  const __m128d negateLow = _mm_set_pd(-0.0, 0.0);
+  __m128d bad = _mm_setzero_pd();
+  for (int i = 0; i < len; ++i) {
+    both[i] = _mm_xor_pd(_mm_loadh_pd(_mm_load_sd(high + start + i), low + start + i), negateLow);
+    bad = _mm_or_pd(bad, _mm_cmpunord_pd(both[i], both[i]));
   }
-  emit(days - 1);
-  int sinceExact = 0;
-  bool missing = !HasValue(s);
-  auto step = [&](int i) {
-    double din = x[i] - shift, dout = x[i - days] - shift;
-    missing |= !HasValue(din);
-    s += din - dout;
-    s2 += din * din - dout * dout;
-    if (++sinceExact == 1024) {
-      s = s2 = 0;
-      for (int k = i - days + 1; k <= i; ++k) {
-        double e = x[k] - shift;
-        s += e;
-        s2 += e * e;
-      }
-      sinceExact = 0;
+  for (int chunk = 0; chunk < len; chunk += days) {
+    const int end = std::min(len, chunk + days);
+    prefix[chunk] = both[chunk];
+    for (int i = chunk + 1; i < end; ++i) prefix[i] = _mm_max_pd(both[i], prefix[i - 1]);
+    suffix[end - 1] = both[end - 1];
+    for (int i = end - 2; i >= chunk; --i) suffix[i] = _mm_max_pd(both[i], suffix[i + 1]);
+  }
+  for (int i = 0; i < count; ++i) out[i] = _mm_max_pd(prefix[i + days - 1], suffix[i]);
+  return _mm_movemask_pd(bad) == 0;
+}
+
+// RSV of two bars from their (HHV, -LLV) pairs and closes; 50 where the
+// range is nothing.
+__m128d RsvPair(__m128d range1, __m128d range2, __m128d close) {
+  const __m128d h = _mm_unpacklo_pd(range1, range2);
+  const __m128d l = _mm_xor_pd(_mm_unpackhi_pd(range1, range2), _mm_set1_pd(-0.0));
+  const __m128d r = _mm_mul_pd(_mm_div_pd(_mm_sub_pd(close, l), _mm_sub_pd(h, l)), _mm_set1_pd(100.0));
+  const __m128d flat = _mm_cmpeq_pd(h, l);
+  return _mm_or_pd(_mm_and_pd(flat, _mm_set1_pd(50.0)), _mm_andnot_pd(flat, r));
+}
+
+double Rsv(__m128d range, double close) {
+  const double h = _mm_cvtsd_f64(range), l = -_mm_cvtsd_f64(_mm_unpackhi_pd(range, range));
+  return h == l ? 50.0 : (close - l) / (h - l) * 100;
+}
+
+}  // namespace
+
+bool FusedKdj(const double* high, const double* low, const double* close, int n, int days,
+              int kDays, int dDays, bool jFromD, double* outK, double* outD, double* outJ) {
+  if (days <= 0 || kDays <= 0 || dDays <= 0) return false;
+  if (n <= 0) return true;
+  const int first = days - 1;
+  if (first >= n) {
+    // No bar has a whole window; a missing price still goes the composed way.
+    if (AnyMissing(high, n) || AnyMissing(low, n)) return false;
+    FillNoValue(outK, n);
+    FillNoValue(outD, n);
+    FillNoValue(outJ, n);
+    return true;
+  }
+  FillNoValue(outK, first);
+  FillNoValue(outD, first);
+  FillNoValue(outJ, first);
+  // Blocks of bars that stay in the first-level cache: the window extremes,
+  // then RSV, the two averages (stepped as SMA steps them, in pairs from the
+  // bar after the first value on, so that the lines are those of the
+  // composed kernels) and J in one loop.
+  constexpr int kBlock = 256;
+  // Two doubles a pair; operator new aligns them as __m128d wants.
+  static_assert(__STDCPP_DEFAULT_NEW_ALIGNMENT__ >= alignof(__m128d));
+  std::vector<double> work(2 * size_t(3 * (kBlock + days) + kBlock));
+  __m128d* scratch = reinterpret_cast<__m128d*>(work.data());
+  __m128d* range = scratch + 3 * (kBlock + days);
+  const double ka = std::min(1.0, 1.0 / kDays), da = std::min(1.0, 1.0 / dDays);
+  PairedAverage k(ka, 0), d(da, 0);
+  // J = 3K - 2D, or 3D - 2K.
+  auto j = [jFromD](__m128d kv, __m128d dv) {
+    const __m128d p = jFromD ? dv : kv, q = jFromD ? kv : dv;
+    return _mm_sub_pd(_mm_mul_pd(_mm_set1_pd(3.0), p), _mm_mul_pd(_mm_set1_pd(2.0), q));
+  };
+  auto one = [&](int i, double r) {
+    outK[i] = k.One(r);
+    outD[i] = d.One(k.y);
+    _mm_store_sd(outJ + i, j(_mm_set_sd(k.y), _mm_set_sd(d.y)));
+  };
+  if (!StretchRange(high, low, first, 1, days, scratch, range) || AnyMissing(close, days)) return false;
+  k.y = k.b * 50.0 + ka * Rsv(range[0], close[first]);
+  d.y = d.b * 50.0 + da * k.y;
+  outK[first] = k.y;
+  outD[first] = d.y;
+  _mm_store_sd(outJ + first, j(_mm_set_sd(k.y), _mm_set_sd(d.y)));
+  for (int from = first + 1; from < n; from += kBlock) {
+    const int count = std::min(kBlock, n - from);
+    if (!StretchRange(high, low, from, count, days, scratch, range)) return false;
+    __m128d bad = _mm_setzero_pd();
+    int at = 0;
+    for (; at + 1 < count; at += 2) {
+      const int i = from + at;
+      const __m128d c = _mm_loadu_pd(close + i);
+      bad = _mm_or_pd(bad, _mm_cmpunord_pd(c, c));
+      const __m128d r = RsvPair(range[at], range[at + 1], c);
+      const double k1 = k.Pair(_mm_cvtsd_f64(r), _mm_cvtsd_f64(_mm_unpackhi_pd(r, r)));
+      const double d1 = d.Pair(k1, k.y);
+      const __m128d kv = _mm_set_pd(k.y, k1), dv = _mm_set_pd(d.y, d1);
+      _mm_storeu_pd(outK + i, kv);
+      _mm_storeu_pd(outD + i, dv);
+      _mm_storeu_pd(outJ + i, j(kv, dv));
     }
-  };
-  for (int i = days; i < n; ++i) {
-    step(i);
-    emit(i);
+    if (at < count) {
+      if (!HasValue(close[from + at])) return false;
+      one(from + at, Rsv(range[at], close[from + at]));
+    }
+    if (_mm_movemask_pd(bad) != 0) return false;
   }
-  return !missing;
+  return true;
 }
 
 Series MA(const Series& x, int days) { return Apply(x, MovingAverage, days); }

@@ -81,6 +81,17 @@ STKBASE_API bool FusedRsi(const double* x, int n, int days, double* out);
 STKBASE_API bool FusedBoll(const double* x, int n, int days, double up, double down, double* mid,
                            double* upper, double* lower);
 
+// KDJ: RSV = (X - LLV(L,N)) / (HHV(H,N) - LLV(L,N)) x 100, 50 where the
+// range is nothing; K = SMA(RSV,kDays,1), D = SMA(K,dDays,1), both seeded
+// with 50; J = 3K - 2D, or 3D - 2K with jFromD.
+STKBASE_API bool FusedKdj(const double* high, const double* low, const double* close, int n,
+                          int days, int kDays, int dDays, bool jFromD, double* outK, double* outD,
+                          double* outJ);
+
+// Whether the kernels may take their AVX paths where the processor has
+// them (on by default; the results are the same to the bit either way).
+STKBASE_API void AllowWideKernels(bool allow);
+
 // Series forms of the same, for the indicator classes.
 STKBASE_API Series MA(const Series& x, int days);
 STKBASE_API Series SUM(const Series& x, int days);

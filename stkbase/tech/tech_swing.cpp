@@ -96,6 +96,12 @@ void CKDJ::VisitParameters(CTechParamVisitor& v) {
 
 void CKDJ::ComputeLines(const TechBars& b, Lines& lines) const {
   int n = b.Size();
+  Series fk = Sized(n), fd = Sized(n), fj = Sized(n);
+  if (FusedKdj(b.high.data(), b.low.data(), b.close.data(), n, m_nRSVDays, m_nKDays, m_nDDays,
+               m_nJMode == mode3D2K, fk.data(), fd.data(), fj.data())) {
+    SetLines(lines, std::move(fk), std::move(fd), std::move(fj));
+    return;
+  }
   Series hv = HHV(b.high, m_nRSVDays), lv = LLV(b.low, m_nRSVDays);
   // A bar range of nothing (a suspended or one-price stretch) reads as the
   // middle of the range.

@@ -276,6 +276,8 @@ void CStockChartWnd::OnSize(UINT type, int cx, int cy) {
   RECT client{};
   GetClientRect(&client);
   graph_.Layout(client, FALSE);
+  // The panes move with the size: what was drawn before is all stale.
+  Invalidate(FALSE);
 }
 
 void CStockChartWnd::OnLButtonDown(UINT flags, CPoint point) {

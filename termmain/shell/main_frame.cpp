@@ -78,7 +78,10 @@ CMainFrame::CMainFrame() {
 
 CMainFrame::~CMainFrame() {
   if (INetAsyncRequest* request = GetNetRequest()) request->RemoveNotifySink(this);
-  if (GetHost()) GetHost()->SetFrame(nullptr);
+  if (CHostServices* host = GetHost()) {
+    host->SetFrame(nullptr);
+    host->StockGroups().SetBroadcaster(nullptr);
+  }
   if (windowMenu_) ::DestroyMenu(windowMenu_);
   if (groups_) groups_->Release();
   for (CCommandToolBar* bar : pluginBars_) delete bar;
@@ -144,7 +147,16 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs) {
 
   WriteInstanceWindow(m_hWnd);
   SetMainFrameWindow(m_hWnd);
-  if (CHostServices* host = GetHost()) host->SetFrame(this);
+  if (CHostServices* host = GetHost()) {
+    host->SetFrame(this);
+    // The groups service announces changed plates and favourites from the
+    // main frame down, as the frame's own group commands do.
+    const HWND frame = m_hWnd;
+    host->StockGroups().SetBroadcaster([frame](const char* name) {
+      CWnd* main = AfxGetMainWnd();
+      if (main && main->m_hWnd == frame) BroadcastBoardStockChanged(frame, wp::FromCodePage(name ? name : "").c_str());
+    });
+  }
   return 0;
 }
 

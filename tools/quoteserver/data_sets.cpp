@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "decoded_records.h"
 #include "company_reports.h"
@@ -163,44 +164,88 @@ GzPriceRecord ValuationRecord(const Security& s, uint32_t date, double mean) {
   return r;
 }
 
-// The sprite signals of each day (Wav_2ZN): for the three shapes (波段,
-// 中线, 价值) a state from the close against a mean of 10, 30 and 60 days
-// (4 above it and rising, 5 above it and falling, 6 below it and rising, 7
-// below it and falling; 4 and 5 are the signals), in bits 5-9, 10-14 and
-// 15-19 of the bit field, and in bits 20-22 the days the short signal has
-// held (at most 7). The means run from the listing, so a day's record is
-// the same whichever range asks for it; the first price is the close, the
-// next three the means.
+// The sprite signals (Wav_2ZN). For the three shapes (波段, 中线, 价值) a
+// 5-bit status in bits 5-9, 10-14 and 15-19 of the bit field: bit 2 while
+// the price stands at or above the shape's mean (red), bit 1 while it
+// falls, bit 0 when the side turned (翻红 above, 翻绿 below); bits 20-22
+// hold the days the short shape has stood on its side (at most 7). The
+// first price is the close, the next three the means.
+//
+// A settled day measures its close against means of 10, 30 and 60 days
+// (run from the listing, so that a day's record is the same whichever range
+// asks for it) and turns against the day before. The open day's record
+// moves with its minutes: the last price against the mean of the last 10,
+// 30 and 60 minutes (the previous close standing for the minutes before
+// the first), turned when the side differs from the side five minutes
+// before, so that each shape turns both ways a few times a day.
+constexpr double kSpriteLengths[3] = {10, 30, 60};
+constexpr int kSpriteTurnMinutes = 5;
+
+uint32_t SpriteStatus(bool red, bool falling, bool turned) {
+  return (red ? 4u : 0u) | (falling ? 2u : 0u) | (turned ? 1u : 0u);
+}
+bool SpriteRed(uint32_t bits, int shape) { return (bits >> (5 + 5 * shape) & 4u) != 0; }
+uint32_t SpriteHeld(uint32_t bits) { return bits >> 20 & 7u; }
+uint32_t NextHeld(uint32_t before, bool sameSide) { return sameSide ? std::min(before + 1, 7u) : 0u; }
+
 std::vector<Wav2ZnRecord> SpriteRecords(const Security& s, const std::vector<DailyBar>& bars) {
-  static constexpr double kLengths[3] = {10, 30, 60};
   std::vector<Wav2ZnRecord> out;
   out.reserve(bars.size());
   double means[3] = {0, 0, 0};
-  int held = 0;
-  bool wasSignal = false;
+  uint32_t before = 0;
   for (size_t i = 0; i < bars.size(); ++i) {
     const DailyBar& b = bars[i];
-    const bool rising = i == 0 || b.close >= bars[i - 1].close;
+    const bool falling = i > 0 && b.close < bars[i - 1].close;
     auto r = Zeroed<Wav2ZnRecord>();
     r.m_header = HeaderOf(s, uint32_t(b.date), 0);
     uint32_t bits = 0;
     for (int k = 0; k < 3; ++k) {
-      means[k] = i == 0 ? b.close : means[k] + (b.close - means[k]) * 2 / (kLengths[k] + 1);
-      const bool above = b.close >= means[k];
-      const uint32_t state = above ? (rising ? 4 : 5) : (rising ? 6 : 7);
-      bits |= state << (5 + 5 * k);
+      means[k] = i == 0 ? b.close : means[k] + (b.close - means[k]) * 2 / (kSpriteLengths[k] + 1);
+      const bool red = b.close >= means[k];
+      bits |= SpriteStatus(red, falling, i > 0 && red != SpriteRed(before, k)) << (5 + 5 * k);
       r.m_nPrices[k + 1] = Raw(s, int32_t(std::lround(means[k])));
-      if (k == 0) {
-        const bool signal = above;
-        held = signal == wasSignal ? std::min(held + 1, 7) : 0;
-        wasSignal = signal;
-      }
     }
-    r.m_dwBits = bits | uint32_t(held) << 20;
+    bits |= (i == 0 ? 0u : NextHeld(SpriteHeld(before), SpriteRed(bits, 0) == SpriteRed(before, 0))) << 20;
+    r.m_dwBits = bits;
     r.m_nPrices[0] = Raw(s, b.close);
+    before = bits;
     out.push_back(r);
   }
   return out;
+}
+
+// The open day's record at the session second, after the bits of the last
+// settled day (none for a security listed that day).
+Wav2ZnRecord OpenDaySpriteRecord(const Security& s, std::optional<uint32_t> settled, const DayPath& path, int second) {
+  const uint32_t yesterday = settled ? *settled : 0x7FFFu << 5;
+  const int traded = path.TicksBy(second);
+  const int minute = second < 0 ? 0 : DayPath::MinuteOf(second);
+  // The last price by the end of minute j (the previous close for 0).
+  auto priceAt = [&](int j) -> int32_t {
+    const int end = j <= 0 ? 0 : std::min(path.minuteEnd[size_t(j)], traded);
+    return end > 0 ? path.ticks[size_t(end - 1)].price : path.bar.refPrice;
+  };
+  auto meanAt = [&](int j, int shape) {
+    const int first = std::max(0, j - int(kSpriteLengths[shape]) + 1);
+    double sum = 0;
+    for (int i = first; i <= j; ++i) sum += priceAt(i);
+    return sum / (j - first + 1);
+  };
+  auto redAt = [&](int j, int shape) { return j <= 0 ? SpriteRed(yesterday, shape) : priceAt(j) >= meanAt(j, shape); };
+  auto r = Zeroed<Wav2ZnRecord>();
+  r.m_header = HeaderOf(s, uint32_t(path.bar.date), 0);
+  const int32_t last = priceAt(minute);
+  const bool falling = last < priceAt(minute - 1);
+  uint32_t bits = 0;
+  for (int k = 0; k < 3; ++k) {
+    const bool red = redAt(minute, k);
+    bits |= SpriteStatus(red, falling, red != redAt(minute - kSpriteTurnMinutes, k)) << (5 + 5 * k);
+    r.m_nPrices[k + 1] = Raw(s, int32_t(std::lround(meanAt(minute, k))));
+  }
+  bits |= (!settled ? 0u : NextHeld(SpriteHeld(yesterday), SpriteRed(bits, 0) == SpriteRed(yesterday, 0))) << 20;
+  r.m_dwBits = bits;
+  r.m_nPrices[0] = Raw(s, last);
+  return r;
 }
 
 QuillForecastRecord ForecastRecord(const Security& s, uint32_t date, uint32_t time, const market::FundFlow& f,
@@ -387,9 +432,12 @@ bool CDataSets::List(const SeriesQuery& q, int second, SeriesRecords& out) const
 
   if (dyn == 110) {
     std::vector<DailyBar> all = market_.Days(*s, 0, span.toDate);
-    if (span.toDate >= open)
-      if (auto today = market_.Today(*s, second)) all.push_back(*today);
+    std::erase_if(all, [&](const DailyBar& b) { return b.date >= open; });
     std::vector<Wav2ZnRecord> records = SpriteRecords(*s, all);
+    if (span.toDate >= open && market_.Today(*s, second))
+      if (const DayPath* today = market_.Path(*s, open))
+        records.push_back(OpenDaySpriteRecord(
+            *s, records.empty() ? std::nullopt : std::optional<uint32_t>(records.back().m_dwBits), *today, second));
     std::erase_if(records, [&](const Wav2ZnRecord& r) { return int(r.m_header.m_dwDate) < span.fromDate; });
     KeepCount(records, q.count);
     for (const Wav2ZnRecord& r : records) Put(out.bytes, r);
@@ -636,6 +684,22 @@ bool CDataSets::Push(uint8_t dynId, const Security& s, int second, int clock, st
   return PushAt(dynId, s, open, second, clock, record);
 }
 
+std::optional<uint32_t> CDataSets::SettledSpriteBits(const Security& s, int date) const {
+  const uint64_t key = uint64_t(s.stkId) << 32 | uint32_t(date);
+  {
+    std::lock_guard lock(spriteMu_);
+    if (auto it = settledSprite_.find(key); it != settledSprite_.end()) return it->second;
+  }
+  std::vector<DailyBar> before = market_.Days(s, 0, date);
+  std::erase_if(before, [&](const DailyBar& b) { return b.date >= date; });
+  const std::vector<Wav2ZnRecord> settled = SpriteRecords(s, before);
+  const std::optional<uint32_t> bits =
+      settled.empty() ? std::nullopt : std::optional<uint32_t>(settled.back().m_dwBits);
+  std::lock_guard lock(spriteMu_);
+  settledSprite_.emplace(key, bits);
+  return bits;
+}
+
 bool CDataSets::PushAt(uint8_t dynId, const Security& s, int date, int second, int clock,
                        std::vector<uint8_t>& record) const {
   record.clear();
@@ -776,15 +840,9 @@ bool CDataSets::PushAt(uint8_t dynId, const Security& s, int date, int second, i
       return any;
     }
     case 109: {
-      // The day's record as it stands at the second: the history's means
-      // with the day's last price for its close.
+      // The day's record as it stands at the second.
       if (n.trades == 0) return false;
-      std::vector<DailyBar> all = market_.Days(s, 0, date);
-      std::erase_if(all, [&](const DailyBar& b) { return b.date >= date; });
-      DailyBar today = path->bar;
-      today.close = n.last;
-      all.push_back(today);
-      Wav2ZnRecord r = SpriteRecords(s, all).back();
+      Wav2ZnRecord r = OpenDaySpriteRecord(s, SettledSpriteBits(s, date), *path, second);
       r.m_header.m_dwTime = time;
       Put(record, r);
       return true;

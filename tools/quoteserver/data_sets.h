@@ -14,6 +14,9 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "market.h"
@@ -80,7 +83,14 @@ class CDataSets {
   void TickRecord(uint8_t dynId, const market::Security& s, const market::DayPath& path, int index,
                   std::vector<uint8_t>& out) const;
 
+  // The sprite bits of the last settled day before the date (none for a
+  // security first listed then), kept by security and date: each push of
+  // the day measures against them.
+  std::optional<uint32_t> SettledSpriteBits(const market::Security& s, int date) const;
+
   const market::CMarket& market_;
+  mutable std::mutex spriteMu_;
+  mutable std::unordered_map<uint64_t, std::optional<uint32_t>> settledSprite_;
 };
 
 }  // namespace quill::quoteserver

@@ -99,8 +99,10 @@ Value ValueOf(const CMarket& market, const Security& s, const Snapshot& n, uint1
     // The 5-minute grade, signed, over the whole scale of a level-2 gauge.
     case 160: return {std::clamp(Round(change * 1000.0 + market::Signed(h) * 40.0), int64_t(-100), int64_t(100)), kUnits};
     case 161: return {Round(change * 300.0 + market::Signed(h) * 15.0), kUnits};
+    // The leader and dragon figures (a percent-like figure) in hundredths
+    // as they are: the tools scale the value by 0.01 themselves.
     case 162: case 163: case 164: case 165:
-      return {Round((change * 100.0 + market::Signed(h) * 2.0) * 100.0), kHundredths};
+      return {Round((change * 100.0 + market::Signed(h) * 2.0) * 100.0), kUnits};
     case 166: { const auto v = behaviour(); return {int64_t(v[0]) - v[1], kUnits}; }
     case 167: { const auto v = behaviour(); return {int64_t(v[2]) - v[3], kUnits}; }
     case 168: { const auto v = behaviour(); return {int64_t(v[4]) - v[5], kUnits}; }

@@ -175,3 +175,90 @@ TEST(TechKernels, FusedPassesAgreeWithTheComposedKernelsAndStepAsideForGaps) {
 }
 
 }  // namespace
+
+namespace {
+
+// KDJ composed from the kernels, as the indicator did before its fused pass.
+void ComposedKdj(const Series& h, const Series& l, const Series& c, int days, int kDays, int dDays,
+                 bool jFromD, Series& k, Series& d, Series& j) {
+  Series hv = HHV(h, days), lv = LLV(l, days), rsv(c.size());
+  for (size_t i = 0; i < c.size(); ++i)
+    rsv[i] = !HasValue(hv[i]) || !HasValue(lv[i]) ? kNoValue
+             : hv[i] == lv[i]                     ? 50.0
+                                                  : (c[i] - lv[i]) / (hv[i] - lv[i]) * 100;
+  k = SMA(rsv, kDays, 1, 50.0);
+  d = SMA(k, dDays, 1, 50.0);
+  j.assign(c.size(), 0);
+  for (size_t i = 0; i < c.size(); ++i) j[i] = jFromD ? 3 * d[i] - 2 * k[i] : 3 * k[i] - 2 * d[i];
+}
+
+TEST(TechKernels, FusedKdjMatchesTheComposedKernelsToTheBit) {
+  // Blocks of the fused pass are 512 bars: lengths around them, flat
+  // stretches (a range of nothing), windows of one bar and longer than the
+  // series.
+  const int total = 2100;
+  Series h(total), l(total), c(total);
+  for (size_t i = 0; i < h.size(); ++i) {
+    bool flat = i >= 700 && i < 760;
+    double mid = flat ? 30 : 30 + 6 * std::sin(double(i) * 0.031) + 0.3 * double(i % 5);
+    c[i] = flat ? mid : mid + 0.4 * std::cos(double(i) * 0.7);
+    h[i] = flat ? mid : std::max(mid, c[i]) + 0.2 + 0.1 * double(i % 3);
+    l[i] = flat ? mid : std::min(mid, c[i]) - 0.25;
+  }
+  struct Case {
+    int n, days, kDays, dDays;
+    bool jFromD;
+  } cases[] = {{total, 9, 3, 3, false}, {total, 9, 3, 3, true},  {514, 9, 3, 3, false},
+               {521, 1, 1, 2, false},   {total, 37, 5, 4, true}, {8, 9, 3, 3, false},
+               {9, 9, 3, 3, false},     {10, 9, 3, 3, true},     {1, 1, 3, 3, false}};
+  for (const Case& t : cases) {
+    Series hh(h.begin(), h.begin() + t.n), ll(l.begin(), l.begin() + t.n), cc(c.begin(), c.begin() + t.n);
+    Series k = Sized(t.n), d = Sized(t.n), j = Sized(t.n), wk, wd, wj;
+    ASSERT_TRUE(FusedKdj(hh.data(), ll.data(), cc.data(), t.n, t.days, t.kDays, t.dDays, t.jFromD,
+                         k.data(), d.data(), j.data()));
+    ComposedKdj(hh, ll, cc, t.days, t.kDays, t.dDays, t.jFromD, wk, wd, wj);
+    int differ = 0;
+    auto same = [](double a, double b) { return HasValue(a) ? a == b : !HasValue(b); };
+    for (size_t i = 0; i < size_t(t.n); ++i) differ += !same(k[i], wk[i]) || !same(d[i], wd[i]) || !same(j[i], wj[i]);
+    EXPECT_EQ(differ, 0) << t.n << " bars, " << t.days << " days";
+  }
+  // A missing value in any column or in the warm-up: the fused pass declines.
+  for (Series* col : {&h, &l, &c})
+    for (size_t at : {size_t(3), size_t(1500)}) {
+      Series keep = *col;
+      (*col)[at] = kNoValue;
+      Series k = Sized(total), d = Sized(total), j = Sized(total);
+      EXPECT_FALSE(FusedKdj(h.data(), l.data(), c.data(), total, 9, 3, 3, false, k.data(), d.data(), j.data())) << at;
+      *col = keep;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TechKernels, WideBollingerPathGivesTheBaselineBits) {
+  // Lengths around the four-bar steps and the 1,024-bar blocks, a price
+  // level far from the first bar, a flat stretch (variances about 0 on
+  // either side), and windows of two and of 300.
+  Series x(5000);
+  for (size_t i = 0; i < x.size(); ++i)
+    x[i] = i >= 2500 && i < 2600 ? 800.0 : 12 + 0.2 * double(i) + 3 * std::sin(double(i) * 0.37);
+  struct Case {
+    int n, days;
+  } cases[] = {{int(x.size()), 20}, {1047, 20}, {1048, 20}, {1049, 20}, {22, 20}, {23, 20}, {4999, 2}, {3000, 300}};
+  for (const Case& t : cases) {
+    Series m[2] = {Sized(t.n), Sized(t.n)}, u[2] = {Sized(t.n), Sized(t.n)}, d[2] = {Sized(t.n), Sized(t.n)};
+    for (int wide = 0; wide < 2; ++wide) {
+      AllowWideKernels(wide == 1);
+      ASSERT_TRUE(FusedBoll(x.data(), t.n, t.days, 2, 2, m[wide].data(), u[wide].data(), d[wide].data()));
+    }
+    AllowWideKernels(true);
+    int differ = 0;
+    auto same = [](double a, double b) { return HasValue(a) ? a == b : !HasValue(b); };
+    for (size_t i = 0; i < size_t(t.n); ++i) differ += !same(m[0][i], m[1][i]) || !same(u[0][i], u[1][i]) || !same(d[0][i], d[1][i]);
+    EXPECT_EQ(differ, 0) << t.n << " bars, " << t.days << " days";
+  }
+}
+
+}  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host_frame_stub.h"
 #include "kline_fixture.h"
 #include "intraday_services.h"
 #include "plugin_api.h"
@@ -182,6 +183,20 @@ TEST_F(StockChart, IsAChildOfItsParentAnsweringItsThreeInterfacesOnly) {
   EXPECT_FALSE(::IsWindow(window));
   ASSERT_EQ(net.unregistered.size(), 1u);
   EXPECT_EQ(net.unregistered[0], window);
+}
+
+TEST_F(StockChart, ANewSizeRepaintsTheWholeChart) {
+  Make();
+  const struct {
+    int right, bottom;
+  } sizes[] = {{300, 200}, {420, 200}, {420, 260}, {360, 180}};
+  for (const auto& s : sizes) {
+    chart->SetRect(0, 0, s.right, s.bottom);
+    RECT stale{};
+    EXPECT_TRUE(CWnd::FromHandle(chart->GetHwnd())->GetUpdateRect(&stale, FALSE)) << s.right << "x" << s.bottom;
+    EXPECT_EQ(CRect(stale), CRect(0, 0, s.right, s.bottom)) << "the panes were laid out again";
+    Pump();
+  }
 }
 
 TEST_F(StockChart, TheKLineModeAsksForThePeriodsNewestBarsAndTheExRights) {
@@ -487,20 +502,11 @@ TEST_F(StockChart, ThePopUpsChartIsAHostWindowMadeOnceAsked) {
 // ---- the plug-in's road, on the loopback peers ----
 
 // The frame's one service the chart needs: making it.
-class ChartFrame final : public IHostFrame {
+class ChartFrame final : public HostFrameStub {
  public:
-  int AddIcon(void*) override { return -1; }
-  int AddBitmap(void*, COLORREF) override { return -1; }
-  int AddImageList(void*) override { return -1; }
-  void* GetRootItem() override { return nullptr; }
-  IFrameWindow* CreatePluginFrame(IPluginWindow*) override { return nullptr; }
-  IFrameWindow* GetMainFrame() override { return nullptr; }
-  HWND GetMainWindow() override { return 0; }
-  void ShowCurrentStock() override {}
   IStockChart* CreateKLineWindow(const char* name, HWND parent) override {
     return CreateStockChartWindow(name, parent);
   }
-  BOOL IsChatLinked() override { return FALSE; }
 };
 
 class StockChartRoad : public KLinePeersTest<Holder> {

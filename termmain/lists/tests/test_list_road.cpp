@@ -13,6 +13,7 @@
 #include <map>
 
 #include "database.h"
+#include "day_bar_keeper.h"
 #include "list_fixture.h"
 #include "loopback_peers.h"
 #include "market.h"
@@ -36,22 +37,6 @@ using namespace listtest;
 
 namespace {
 
-
-// Keeps the day K-line replies in the local database, as the terminal's
-// history windows do.
-class HistoryWindow : public CMessageWindow {
- public:
-  HistoryWindow() { CreateMessageWindow("history"); }
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-    if (message == RegisterWindowMessage(kStkReceiverDataMessage) && wParam == DATAKIND_KDATA && lParam) {
-      const auto* p = reinterpret_cast<const RcvDataPacket*>(lParam);
-      if (p->m_nRequestId && AfxGetDB() && AfxGetDB()->StoreRcvDataPacket(p) > 0) replies.insert(p->m_nRequestId);
-      return 0;
-    }
-    return CMessageWindow::WindowProc(message, wParam, lParam);
-  }
-  std::set<uint32_t> replies;
-};
 
 class ListRoad : public ListWindowTest {
  protected:
@@ -193,7 +178,7 @@ TEST_F(ListRoad, TheIndicatorSortRunsOverTheDayBarsTheDatabaseTookFromTheServer)
   ASSERT_GT(n, 20);
 
   // The day K-lines of every listed stock, kept in the database.
-  HistoryWindow history;
+  DayBarKeeper history;
   const int all[] = {0};
   request->RegisterReceiver(history.GetSafeHwnd(), all, 1);
   std::set<uint32_t> asked;

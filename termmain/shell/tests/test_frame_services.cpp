@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app.h"
+#include "board_listener.h"
 #include "byte_io.h"
 #include "chat_records.h"
 #include "chatmain_link_wnd.h"
@@ -26,6 +27,7 @@
 #include "frame_test_setting.h"
 #include "graph_view.h"
 #include "stock_chart.h"
+#include "text_codec.h"
 #include "host_object.h"
 #include "list_state.h"
 #include "main_frame.h"
@@ -604,6 +606,24 @@ TEST_F(FrameServices, ThePluginsChartIsMadeInItsParentWindow) {
   const HWND window = chart->GetHwnd();
   chart->Destroy();
   EXPECT_FALSE(::IsWindow(window));
+}
+
+TEST_F(FrameServices, TheGroupsServiceAnnouncesChangedPlatesFromTheMainFrameDown) {
+  BoardListener listener;
+  ASSERT_TRUE(listener.CreateEx(0, "AfxWnd", "", WS_CHILD, CRect(0, 0, 10, 10), frame_, 4711));
+  IStockGroups& groups = host_.StockGroups();
+  const std::string plate = wp::ToCodePage("新组");
+  ASSERT_EQ(groups.AddPlate(plate.c_str()), 0);
+  ASSERT_EQ(groups.AddStocksToPlate(plate.c_str(), nullptr, 0), 0);
+  ASSERT_EQ(groups.AddStocksToFavourites(nullptr, 0), 0);
+  EXPECT_EQ(listener.heard, (std::vector<std::string>{"新组", "自选股"}));
+  listener.DestroyWindow();
+  // Without the frame nothing is announced.
+  DestroyFrame();
+  groups.RemoveStocksFromPlate(plate.c_str(), nullptr, 0);
+  EXPECT_EQ(listener.heard.size(), 2u);
+  AfxGetPlateStockContainer().RemoveAll();
+  AfxGetGroupContainer().RemoveAll();
 }
 
 // ---- outside programs ----------------------------------------------------------------

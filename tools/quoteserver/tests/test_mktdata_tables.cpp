@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "market.h"
 #include "mktdata_tables.h"
@@ -50,6 +51,25 @@ TEST(MktDataTables, TheFiveMinuteGradeSpansTheGaugesScale) {
   // Beyond the old ±3, and on both sides.
   EXPECT_LT(low, -20);
   EXPECT_GT(high, 20);
+}
+
+// The leader and dragon figures come in hundredths, unscaled (scale code 2:
+// value = mantissa), so that the tools' 0.01 gives the figure: the day's
+// change in percent with a few points either way.
+TEST(MktDataTables, TheLeaderFiguresComeInHundredthsOfTheirValue) {
+  const market::CMarket market({3, 300, 20240520});
+  std::vector<codec::MktDataEntry> entries;
+  for (uint16_t field : {162, 163, 164, 165}) {
+    ASSERT_TRUE(quoteserver::BuildMktDataTable(market, field, market::kShanghai, kAfternoon, entries));
+    ASSERT_FALSE(entries.empty());
+    int64_t widest = 0;
+    for (const codec::MktDataEntry& e : entries) {
+      EXPECT_EQ(e.m_nScale & 7, 2) << field;
+      widest = std::max(widest, std::abs(e.m_nValue));
+    }
+    EXPECT_GT(widest, 100) << field << ": more than one point somewhere";
+    EXPECT_LT(widest, 1500) << field << ": at most the day's limit and the spread";
+  }
 }
 
 }  // namespace

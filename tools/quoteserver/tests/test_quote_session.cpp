@@ -6,8 +6,10 @@
 #include <map>
 #include <set>
 
+#include "data_sets.h"
 #include "decoded_records.h"
 #include "item_coding.h"
+#include "market_time.h"
 #include "company_reports.h"
 #include "market_series.h"
 #include "mktdata_tables.h"
@@ -1145,9 +1147,10 @@ TEST_F(SessionTest, DailyForecastAndLtFollowTheDays) {
 }
 
 // The sprite signals: one record a day from the listing to today, the same
-// for a day whatever range asks for it, a state of 4 to 7 for each shape
-// that rises and falls with the close, the carry in bits 20-22; the push
-// is today's record as the day stands.
+// for a day whatever range asks for it; each shape's status red at or above
+// its mean, falling with the close, turned when the side differs from the
+// day before (翻红 and 翻绿 both occur), nothing outside the statuses and the
+// carry in bits 20-22; the push is today's record as the day stands.
 TEST_F(SessionTest, SpriteSignalsComeDailyAndTodaysIsPushed) {
   const proto::LoginReply reply = LogIn();
   EXPECT_TRUE(HasNode(reply, market::kShanghai, 110));
@@ -1160,21 +1163,22 @@ TEST_F(SessionTest, SpriteSignalsComeDailyAndTodaysIsPushed) {
       DecodeParts(Ask(proto::BuildDataRequest(1, 0, 110, s.stkId, 0, kOpen, 1000000)), &why);
   ASSERT_EQ(size_t(all.count), days.size()) << why;
   std::set<uint32_t> states;
-  for (int i = 0; i < all.count; ++i) {
+  for (int i = 0; i + 1 < all.count; ++i) {
     const auto r = RecordAt<codec::Wav2ZnRecord>(all, i);
     ASSERT_EQ(int(r.m_header.m_dwDate), days[size_t(i)].date);
-    const bool rising = i == 0 || days[size_t(i)].close >= days[size_t(i - 1)].close;
+    const bool falling = i > 0 && days[size_t(i)].close < days[size_t(i - 1)].close;
     for (int shift : {5, 10, 15}) {
       const uint32_t state = r.m_dwBits >> shift & 31;
-      ASSERT_GE(state, 4u) << i;
-      ASSERT_LE(state, 7u) << i;
-      EXPECT_EQ(state % 2 == 0, rising) << i;
-      states.insert(state);
+      ASSERT_EQ(state & ~7u, 0u) << i;
+      EXPECT_EQ((state & 2) != 0, falling) << i;
+      const bool red = (state & 4) != 0, before = i > 0 && (RecordAt<codec::Wav2ZnRecord>(all, i - 1).m_dwBits >> shift & 4);
+      EXPECT_EQ((state & 1) != 0, i > 0 && red != before) << i;
+      states.insert(state & 5);
     }
-    EXPECT_EQ(r.m_dwBits & ~(0xFFFFu << 5 | 7u << 20), 0u) << "nothing outside the states and the carry";
+    EXPECT_EQ(r.m_dwBits & ~(0x7FFFu << 5 | 7u << 20), 0u) << "nothing outside the states and the carry";
     EXPECT_EQ(r.m_nPrices[0] * 10, days[size_t(i)].close);
   }
-  EXPECT_EQ(states, (std::set<uint32_t>{4, 5, 6, 7})) << "signals and their absence both occur";
+  EXPECT_EQ(states, (std::set<uint32_t>{0, 1, 4, 5})) << "both sides, and turns to each";
   // From a later day on: the same records.
   const int from = days[days.size() - 20].date;
   const DecodedRecords tail =
@@ -1197,6 +1201,34 @@ TEST_F(SessionTest, SpriteSignalsComeDailyAndTodaysIsPushed) {
   EXPECT_EQ(int(pushed.m_header.m_dwDate), kOpen);
   EXPECT_EQ(pushed.m_header.m_dwStockId, s.stkId);
   EXPECT_EQ(pushed.m_dwBits, today.m_dwBits);
+}
+
+// The open day's statuses move with its minutes: each shape of most
+// stocks turns red and green a few times over the day, a turn flagged for
+// the minutes right after the side changed.
+TEST_F(SessionTest, TodaysSpriteStatusesTurnBothWaysAFewTimesADay) {
+  const CDataSets sets(server_.market());
+  int turningStocks = 0;
+  for (int nth = 0; nth < 6; ++nth) {
+    const market::Security& s = Stock(nth);
+    int turnsRed = 0, turnsGreen = 0, sideChanges = 0;
+    bool wasRed = false;
+    for (int minute = 1; minute <= market::kSessionMinutes; ++minute) {
+      std::vector<uint8_t> bytes;
+      const int second = minute * 60 - 1;
+      if (!sets.Push(109, s, second, int(market::ClockOfSessionSecond(second)), bytes)) continue;
+      codec::Wav2ZnRecord r;
+      ASSERT_EQ(bytes.size(), sizeof r);
+      std::memcpy(&r, bytes.data(), sizeof r);
+      const uint32_t wave = r.m_dwBits >> 5 & 31;
+      const bool red = (wave & 4) != 0;
+      if (minute > 1 && red != wasRed) ++sideChanges;
+      if (wave & 1) ++(red ? turnsRed : turnsGreen);
+      wasRed = red;
+    }
+    if (turnsRed > 0 && turnsGreen > 0 && sideChanges >= 3) ++turningStocks;
+  }
+  EXPECT_GE(turningStocks, 4) << "most stocks turn both ways a few times a day";
 }
 
 TEST_F(SessionTest, ForecastLtAndTradeWavesArePushedForTheMinuteUnderWay) {
