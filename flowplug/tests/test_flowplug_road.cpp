@@ -432,6 +432,49 @@ TEST_F(FlowplugRoad, TheRotationTableComputesTodayAndClosesMidRun) {
   EXPECT_FALSE(Mapped("Plugins")) << "unmapped at exit: no worker left";
 }
 
+// A tool's frame closed and made again from the view record it gave, as a
+// record handed back to the terminal opens it: the frame and its tab read
+// the tool's own title, as when the tool came from the menu.
+TEST_F(FlowplugRoad, AToolRestoredFromItsViewRecordShowsItsOwnTitle) {
+  struct Case {
+    UINT command;
+    const char* title;
+    int size = 0;
+    std::string opened, restored, tab;
+  };
+  std::vector<Case> cases = {{ID_TOOL_BOARD_ROTATION, "板块轮值表"}, {ID_TOOL_DRAGON_POOL, "化龙池"}};
+  const auto closeActive = [] {
+    if (auto* child = dynamic_cast<CMDIChildFrame*>(GetMainFrame()->MDIGetActive())) child->SendMessage(WM_CLOSE);
+    for (int i = 0; i < 3; ++i) wp::PumpMessages();
+  };
+  Run("Plugins", [&] {
+    script_.Then([&] {
+      CMainFrame* frame = GetMainFrame();
+      for (Case& c : cases) {
+        RunFrameCommand(frame, c.command);
+        c.opened = ActiveChildTitle();
+        std::vector<BYTE> record(65536);
+        c.size = frame->GetCurrentStockBuffer(record.data(), int(record.size()));
+        closeActive();
+        if (c.size <= 3) continue;
+        frame->ExecuteCommandBuffer(record.data(), c.size);
+        for (int i = 0; i < 3; ++i) wp::PumpMessages();
+        c.restored = ActiveChildTitle();
+        frame->m_MdiTabbed.UpdateWindows();
+        c.tab = frame->m_MdiTabbed.GetTabText(frame->m_MdiTabbed.GetActiveTab()).GetString();
+        closeActive();
+      }
+      return true;
+    });
+  });
+  for (const Case& c : cases) {
+    EXPECT_GT(c.size, 3) << c.title << ": the open tool gives its record";
+    EXPECT_EQ(c.opened, c.title) << "from the menu";
+    EXPECT_EQ(c.restored, c.title) << "restored from its record";
+    EXPECT_EQ(c.tab, c.title) << "the restored frame's tab";
+  }
+}
+
 // The data rows of the grid inside a tool's list of a control id, or -1.
 int ListRows(HWND tool, int id) {
   const HWND list = CWnd::FromHandle(tool)->GetDlgItemHwnd(id);

@@ -126,6 +126,17 @@ ICommandItem* CMainFrame::AddPluginToolBar(HINSTANCE module, UINT resourceId, IC
 
 // ---- view records -------------------------------------------------------------
 
+namespace {
+
+// The header before a state of n bytes written behind it; a state too long
+// for the record's 16-bit length is not sent with a wrapped one.
+int FinishViewRecord(BYTE* out, int size, int tag, int n) {
+  if (n < 0 || n > size - int(kViewRecordHeader) || !PutViewRecordHeader(out, size_t(size), BYTE(tag), n)) return -1;
+  return n + int(kViewRecordHeader);
+}
+
+}  // namespace
+
 int CMainFrame::GetCurrentStockBuffer(BYTE* out, int size) {
   if (!out || size < int(kViewRecordHeader)) return -1;
   CStaticDoc* doc = GetStaticDoc();
@@ -140,19 +151,19 @@ int CMainFrame::GetCurrentStockBuffer(BYTE* out, int size) {
     IPluginWindow* window = child->GetView();
     void* p = nullptr;
     if (!window || window->QueryInterface(IID_ITaggedState, &p) != S_OK || !p) return -1;
-    auto* tagged = static_cast<ITaggedState*>(p);
-    tag = tagged->GetStateTag() & 0xFF;
-    tagged->Release();
+    tag = static_cast<ITaggedState*>(p)->GetStateTag() & 0xFF;
     p = nullptr;
-    if (window->QueryInterface(IID_IPersistState, &p) == S_OK) state = static_cast<IPersistState*>(p);
+    // A plug-in window answers its faces without a reference, and its
+    // Release ends the window: they are used without one.
+    if (window->QueryInterface(IID_IPersistState, &p) == S_OK && p) {
+      const int n = static_cast<IPersistState*>(p)->SaveState(out + kViewRecordHeader, size - int(kViewRecordHeader));
+      return FinishViewRecord(out, size, tag, n);
+    }
   }
   if (!state) return -1;
   const int n = state->SaveState(out + kViewRecordHeader, size - int(kViewRecordHeader));
   state->Release();
-  // A state too long for the record's 16-bit length is not sent with a
-  // wrapped one.
-  if (n < 0 || n > size - int(kViewRecordHeader) || !PutViewRecordHeader(out, size_t(size), BYTE(tag), n)) return -1;
-  return n + int(kViewRecordHeader);
+  return FinishViewRecord(out, size, tag, n);
 }
 
 void CMainFrame::ExecuteCommandBuffer(const BYTE* data, int size) {
