@@ -163,12 +163,7 @@ BOOL CStock::PrepareSeries(int kind, Series& series, BOOL reload) {
   static_assert(sizeof(Record) > 0);
   if (RecordSizeOfKind(unsigned(kind)) != sizeof(Record)) return !series.IsEmpty();
   Series fresh;
-  fresh.Reserve(int(bytes.size() / sizeof(Record)));
-  for (size_t off = 0; off + sizeof(Record) <= bytes.size(); off += sizeof(Record)) {
-    Record r;
-    std::memcpy(&r, bytes.data() + off, sizeof r);
-    fresh.InsertSort(r);
-  }
+  fresh.AssignPacked(bytes.data(), bytes.size() / sizeof(Record));
   const uint64_t last = fresh.IsEmpty() ? 0 : Series::KeyOfRecord(fresh.ElementAt(fresh.GetSize() - 1));
   for (const Record& r : series)
     if (Series::KeyOfRecord(r) > last) fresh.InsertSort(r);
@@ -343,7 +338,8 @@ BOOL AfxPrepareStockData2(CStDatabase* db, CStock* stock, int ktype, int format,
                           BOOL reload) {
   if (!stock) return FALSE;
   if (db) stock->SetDatabase(db);
-  stock->PrepareData(DATAKIND_EXRIGHTS, ktype, TRUE);
+  // A reload reads the ex-rights records again there.
+  if (!reload) stock->PrepareData(DATAKIND_EXRIGHTS, ktype, TRUE);
   return AfxPrepareStockData(db, stock, ktype, format, maindataType, fullFill, reload);
 }
 
