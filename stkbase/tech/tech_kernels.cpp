@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 
 namespace quill::tech {
 
@@ -308,59 +309,37 @@ void Shift(const double* x, int n, int k, double* out) {
 
 namespace {
 
-// Two PairedAverage recursions over the same input, one a lane: each lane
-// takes the very steps of the scalar one, so the values agree to the bit.
-struct PairedAverage2 {
-  __m128d a, b, b2, y;
-  PairedAverage2(double alpha1, double alpha2, double first)
-      : a(_mm_set_pd(alpha2, alpha1)),
-        b(_mm_sub_pd(_mm_set1_pd(1.0), a)),
-        b2(_mm_mul_pd(b, b)),
-        y(_mm_set1_pd(first)) {}
-  __m128d Pair(double v1, double v2) {
-    const __m128d av1 = _mm_mul_pd(a, _mm_set1_pd(v1));
-    const __m128d first = _mm_add_pd(_mm_mul_pd(b, y), av1);
-    y = _mm_add_pd(_mm_mul_pd(b2, y), _mm_add_pd(_mm_mul_pd(b, av1), _mm_mul_pd(a, _mm_set1_pd(v2))));
-    return first;
-  }
-  __m128d One(double v) { return y = _mm_add_pd(_mm_mul_pd(b, y), _mm_mul_pd(a, _mm_set1_pd(v))); }
-};
-
 template <bool kHistogram>
 void MacdPass(const double* x, int n, int fast, int slow, int signal, double* outFast,
               double* outSlow, double* outDif, double* outDea, double* outHist) {
   // Three recursions side by side, each as EMA steps it, so that the lines
-  // are those of the composed kernels; the fast and slow averages share one
-  // register, DEA's input is formed off its chain.
-  PairedAverage2 ema(2.0 / (fast + 1.0), 2.0 / (slow + 1.0), x[0]);
-  PairedAverage dea(2.0 / (signal + 1.0), 0);
+  // are those of the composed kernels; DEA's input is formed off its chain.
+  PairedAverage e1(2.0 / (fast + 1.0), x[0]), e2(2.0 / (slow + 1.0), x[0]), dea(2.0 / (signal + 1.0), 0);
   outFast[0] = x[0];
   outSlow[0] = x[0];
   outDif[0] = 0;
   outDea[0] = 0;
   if constexpr (kHistogram) outHist[0] = 0;
-  int i = 1;
-  for (; i + 1 < n; i += 2) {
-    const __m128d first = ema.Pair(x[i], x[i + 1]);
-    const __m128d f = _mm_unpacklo_pd(first, ema.y), s = _mm_unpackhi_pd(first, ema.y);
-    const __m128d d = _mm_sub_pd(f, s);
-    const double g1 = dea.Pair(_mm_cvtsd_f64(d), _mm_cvtsd_f64(_mm_unpackhi_pd(d, d)));
-    const __m128d e = _mm_set_pd(dea.y, g1);
-    _mm_storeu_pd(outFast + i, f);
-    _mm_storeu_pd(outSlow + i, s);
-    _mm_storeu_pd(outDif + i, d);
-    _mm_storeu_pd(outDea + i, e);
-    if constexpr (kHistogram) _mm_storeu_pd(outHist + i, _mm_mul_pd(_mm_set1_pd(2.0), _mm_sub_pd(d, e)));
-  }
-  if (i < n) {
-    const __m128d y = ema.One(x[i]);
-    const double f = _mm_cvtsd_f64(y), s = _mm_cvtsd_f64(_mm_unpackhi_pd(y, y));
-    const double d = f - s, e = dea.One(d);
+  auto put = [&](int i, double f, double s, double d, double e) {
     outFast[i] = f;
     outSlow[i] = s;
     outDif[i] = d;
     outDea[i] = e;
     if constexpr (kHistogram) outHist[i] = 2 * (d - e);
+  };
+  int i = 1;
+  for (; i + 1 < n; i += 2) {
+    const double v1 = x[i], v2 = x[i + 1];
+    const double f1 = e1.Pair(v1, v2), s1 = e2.Pair(v1, v2);
+    const double d1 = f1 - s1, d2 = e1.y - e2.y;
+    const double g1 = dea.Pair(d1, d2);
+    put(i, f1, s1, d1, g1);
+    put(i + 1, e1.y, e2.y, d2, dea.y);
+  }
+  if (i < n) {
+    const double f = e1.One(x[i]), s = e2.One(x[i]);
+    const double d = f - s;
+    put(i, f, s, d, dea.One(d));
   }
 }
 
@@ -425,8 +404,29 @@ struct BollBands {
     return _mm_set_pd(s2, s);
   }
 
+  // Below this share of the squared price (the block's first) a variance
+  // is within the running sums' rounding: such a window (a flat stretch, a
+  // suspended share) takes its bands from the window itself, so that a flat
+  // window has no width.
+  static constexpr double kTinyVariance = 1e-12;
+
+  void Exact(int i) const {
+    const double ref = x[i];
+    double s = 0;
+    for (int k = i - days + 1; k <= i; ++k) s += x[k] - ref;
+    const double mean = ref + s / days;
+    double ss = 0;
+    for (int k = i - days + 1; k <= i; ++k) ss += (x[k] - mean) * (x[k] - mean);
+    const double sd = std::sqrt(ss * invDf);
+    mid[i] = mean;
+    upper[i] = mean + up * sd;
+    lower[i] = mean - down * sd;
+  }
+
   // The bands of bars i and i + 1 from their sums (s_i, s_i+1), (q_i, q_i+1).
-  void Emit2(int i, __m128d s, __m128d q, __m128d shift) const {
+  // With `seen`, windows with a tiny variance are only noted there (the
+  // block is then done again without it); without, they are made exact.
+  void Emit2(int i, __m128d s, __m128d q, __m128d shift, __m128d tinyBelow, __m128d* seen) const {
     const __m128d mean = _mm_mul_pd(s, _mm_set1_pd(inv));
     const __m128d var = _mm_mul_pd(_mm_sub_pd(q, _mm_mul_pd(s, mean)), _mm_set1_pd(invDf));
     const __m128d sd = _mm_sqrt_pd(_mm_max_pd(var, _mm_setzero_pd()));
@@ -434,9 +434,16 @@ struct BollBands {
     _mm_storeu_pd(mid + i, m);
     _mm_storeu_pd(upper + i, _mm_add_pd(m, _mm_mul_pd(_mm_set1_pd(up), sd)));
     _mm_storeu_pd(lower + i, _mm_sub_pd(m, _mm_mul_pd(_mm_set1_pd(down), sd)));
+    const __m128d tiny = _mm_cmplt_pd(var, tinyBelow);
+    if (seen) {
+      *seen = _mm_or_pd(*seen, tiny);
+    } else if (const int lanes = _mm_movemask_pd(tiny)) {
+      if (lanes & 1) Exact(i);
+      if (lanes & 2) Exact(i + 1);
+    }
   }
 
-  void Emit1(int i, __m128d sums, __m128d shift) const {
+  void Emit1(int i, __m128d sums, __m128d shift, __m128d tinyBelow, __m128d* seen) const {
     const __m128d s = _mm_unpacklo_pd(sums, sums), q = _mm_unpackhi_pd(sums, sums);
     const __m128d mean = _mm_mul_sd(s, _mm_set1_pd(inv));
     const __m128d var = _mm_mul_sd(_mm_sub_sd(q, _mm_mul_sd(s, mean)), _mm_set1_pd(invDf));
@@ -445,6 +452,11 @@ struct BollBands {
     _mm_store_sd(mid + i, m);
     _mm_store_sd(upper + i, _mm_add_sd(m, _mm_mul_sd(_mm_set1_pd(up), sd)));
     _mm_store_sd(lower + i, _mm_sub_sd(m, _mm_mul_sd(_mm_set1_pd(down), sd)));
+    const __m128d tiny = _mm_cmplt_sd(var, tinyBelow);
+    if (seen)
+      *seen = _mm_or_pd(*seen, _mm_unpacklo_pd(tiny, tiny));
+    else if (_mm_movemask_pd(tiny) & 1)
+      Exact(i);
   }
 
   // Bars i and i + 1: the sums (s, q) of bar i returned, those of bar
@@ -463,7 +475,8 @@ struct BollBands {
   // Four bars a step from bar i while four remain before `to`, with the
   // square roots four at a time: the same sums and the same operations on
   // each bar as the pairs, so the same bits. Returns the next bar.
-  [[gnu::target("avx")]] int Quads(int i, int to, __m128d shift, __m128d& sumsInOut) const {
+  [[gnu::target("avx")]] int Quads(int i, int to, __m128d shift, __m128d tinyBelow,
+                                   __m128d& sumsInOut, __m128d* seen) const {
     // Locals, so that the chain stays in registers and the stores cannot
     // be taken to change the fields.
     __m128d sums = sumsInOut;
@@ -473,6 +486,8 @@ struct BollBands {
     const __m256d inv4 = _mm256_set1_pd(inv), invDf4 = _mm256_set1_pd(invDf);
     const __m256d up4 = _mm256_set1_pd(up), down4 = _mm256_set1_pd(down);
     const __m256d shift4 = _mm256_set_m128d(shift, shift);
+    const __m256d tiny4 = _mm256_set_m128d(tinyBelow, tinyBelow);
+    __m256d seen4 = _mm256_setzero_pd();
     for (; i + 3 < to; i += 4) {
       // The differences of four bars at once, then the pairs' steps.
       const __m256d vin = _mm256_sub_pd(_mm256_loadu_pd(in + i), shift4);
@@ -494,29 +509,43 @@ struct BollBands {
       _mm256_storeu_pd(outMid + i, m);
       _mm256_storeu_pd(outUpper + i, _mm256_add_pd(m, _mm256_mul_pd(up4, sd)));
       _mm256_storeu_pd(outLower + i, _mm256_sub_pd(m, _mm256_mul_pd(down4, sd)));
+      const __m256d tiny = _mm256_cmp_pd(var, tiny4, _CMP_LT_OQ);
+      if (seen) {
+        seen4 = _mm256_or_pd(seen4, tiny);
+      } else if (const int lanes = _mm256_movemask_pd(tiny)) {
+        for (int lane = 0; lane < 4; ++lane)
+          if (lanes & (1 << lane)) Exact(i + lane);
+      }
     }
+    if (seen)
+      *seen = _mm_or_pd(*seen, _mm_or_pd(_mm256_castpd256_pd128(seen4), _mm256_extractf128_pd(seen4, 1)));
     sumsInOut = sums;
     return i;
   }
 
   // Bars from..to-1; false when a value in their windows is missing (a
   // NaN stays in the sums to the block's end).
-  bool Block(int from, int to) const {
+  bool Block(int from, int to, bool exact = false) const {
     const double base = x[from];
     const __m128d shift = _mm_set1_pd(base);
+    const __m128d tinyBelow = _mm_set1_pd(kTinyVariance * base * base);
+    __m128d tinySeen = _mm_setzero_pd();
+    __m128d* seen = exact ? nullptr : &tinySeen;
     __m128d sums = Window(from, base);
-    Emit1(from, sums, shift);
+    Emit1(from, sums, shift, tinyBelow, seen);
     int i = from + 1;
-    if (UseAvx()) i = Quads(i, to, shift, sums);
+    if (UseAvx()) i = Quads(i, to, shift, tinyBelow, sums, seen);
     for (; i + 1 < to; i += 2) {
       const __m128d first = PairStep(i, shift, sums);
-      Emit2(i, _mm_unpacklo_pd(first, sums), _mm_unpackhi_pd(first, sums), shift);
+      Emit2(i, _mm_unpacklo_pd(first, sums), _mm_unpackhi_pd(first, sums), shift, tinyBelow, seen);
     }
     if (i < to) {
       const double in = x[i] - base, out = x[i - days] - base;
       sums = _mm_add_pd(sums, _mm_set_pd(in * in - out * out, in - out));
-      Emit1(i, sums, shift);
+      Emit1(i, sums, shift, tinyBelow, seen);
     }
+    // Rare (a flat stretch): the block again, with its tiny windows exact.
+    if (seen && _mm_movemask_pd(tinySeen) != 0) return Block(from, to, true);
     return _mm_movemask_pd(_mm_cmpunord_pd(sums, sums)) == 0;
   }
 };
@@ -592,7 +621,9 @@ double Rsv(__m128d range, double close) {
 
 bool FusedKdj(const double* high, const double* low, const double* close, int n, int days,
               int kDays, int dDays, bool jFromD, double* outK, double* outD, double* outJ) {
-  if (days <= 0 || kDays <= 0 || dDays <= 0) return false;
+  // Windows past a thousand bars (beyond any valid setting) take the
+  // composed kernels, whose memory does not grow with the window.
+  if (days <= 0 || days > 1024 || kDays <= 0 || dDays <= 0) return false;
   if (n <= 0) return true;
   const int first = days - 1;
   if (first >= n) {
@@ -609,13 +640,14 @@ bool FusedKdj(const double* high, const double* low, const double* close, int n,
   // Blocks of bars that stay in the first-level cache: the window extremes,
   // then RSV, the two averages (stepped as SMA steps them, in pairs from the
   // bar after the first value on, so that the lines are those of the
-  // composed kernels) and J in one loop.
-  constexpr int kBlock = 256;
+  // composed kernels) and J in one loop. A block re-reads the days - 1 bars
+  // before it, so long windows get longer blocks.
+  const int block = std::max(256, 2 * days);
   // Two doubles a pair; operator new aligns them as __m128d wants.
   static_assert(__STDCPP_DEFAULT_NEW_ALIGNMENT__ >= alignof(__m128d));
-  std::vector<double> work(2 * size_t(3 * (kBlock + days) + kBlock));
+  std::vector<double> work(2 * size_t(3 * (block + days) + block));
   __m128d* scratch = reinterpret_cast<__m128d*>(work.data());
-  __m128d* range = scratch + 3 * (kBlock + days);
+  __m128d* range = scratch + 3 * (block + days);
   const double ka = std::min(1.0, 1.0 / kDays), da = std::min(1.0, 1.0 / dDays);
   PairedAverage k(ka, 0), d(da, 0);
   // J = 3K - 2D, or 3D - 2K.
@@ -634,8 +666,8 @@ bool FusedKdj(const double* high, const double* low, const double* close, int n,
   outK[first] = k.y;
   outD[first] = d.y;
   _mm_store_sd(outJ + first, j(_mm_set_sd(k.y), _mm_set_sd(d.y)));
-  for (int from = first + 1; from < n; from += kBlock) {
-    const int count = std::min(kBlock, n - from);
+  for (int from = first + 1; from < n; from += block) {
+    const int count = std::min(block, n - from);
     if (!StretchRange(high, low, from, count, days, scratch, range)) return false;
     __m128d bad = _mm_setzero_pd();
     int at = 0;

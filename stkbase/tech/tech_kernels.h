@@ -68,8 +68,8 @@ STKBASE_API void MeanAbsDev(const double* x, int n, int days, double* out);
 STKBASE_API void Shift(const double* x, int n, int k, double* out);
 
 // Fused passes for the busiest indicators, over a series without missing
-// values (FALSE, and nothing written, when it has one: the caller then
-// composes the kernels above, with the same results).
+// values (FALSE when it has one, the outputs then partly written: the
+// caller composes the kernels above instead, with the same results).
 // MACD: EMA(fast), EMA(slow), DIF = their difference, DEA = EMA(DIF,signal),
 // and 2 (DIF - DEA) unless outHist is null.
 STKBASE_API bool FusedMacd(const double* x, int n, int fast, int slow, int signal, double* outFast,

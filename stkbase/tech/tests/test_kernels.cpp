@@ -193,9 +193,9 @@ void ComposedKdj(const Series& h, const Series& l, const Series& c, int days, in
 }
 
 TEST(TechKernels, FusedKdjMatchesTheComposedKernelsToTheBit) {
-  // Blocks of the fused pass are 512 bars: lengths around them, flat
-  // stretches (a range of nothing), windows of one bar and longer than the
-  // series.
+  // Blocks of the fused pass are 256 bars after the first value (twice
+  // the window for long ones): lengths around them, flat stretches (a range
+  // of nothing), windows of one bar, of 300 and longer than the series.
   const int total = 2100;
   Series h(total), l(total), c(total);
   for (size_t i = 0; i < h.size(); ++i) {
@@ -208,9 +208,10 @@ TEST(TechKernels, FusedKdjMatchesTheComposedKernelsToTheBit) {
   struct Case {
     int n, days, kDays, dDays;
     bool jFromD;
-  } cases[] = {{total, 9, 3, 3, false}, {total, 9, 3, 3, true},  {514, 9, 3, 3, false},
+  } cases[] = {{total, 9, 3, 3, false}, {total, 9, 3, 3, true},  {265, 9, 3, 3, false},
                {521, 1, 1, 2, false},   {total, 37, 5, 4, true}, {8, 9, 3, 3, false},
-               {9, 9, 3, 3, false},     {10, 9, 3, 3, true},     {1, 1, 3, 3, false}};
+               {9, 9, 3, 3, false},     {10, 9, 3, 3, true},     {1, 1, 3, 3, false},
+               {266, 9, 3, 3, true},    {total, 300, 3, 3, false}};
   for (const Case& t : cases) {
     Series hh(h.begin(), h.begin() + t.n), ll(l.begin(), l.begin() + t.n), cc(c.begin(), c.begin() + t.n);
     Series k = Sized(t.n), d = Sized(t.n), j = Sized(t.n), wk, wd, wj;
@@ -221,6 +222,11 @@ TEST(TechKernels, FusedKdjMatchesTheComposedKernelsToTheBit) {
     auto same = [](double a, double b) { return HasValue(a) ? a == b : !HasValue(b); };
     for (size_t i = 0; i < size_t(t.n); ++i) differ += !same(k[i], wk[i]) || !same(d[i], wd[i]) || !same(j[i], wj[i]);
     EXPECT_EQ(differ, 0) << t.n << " bars, " << t.days << " days";
+  }
+  // A window longer than any setting allows goes the composed way.
+  {
+    Series k = Sized(total), d = Sized(total), j = Sized(total);
+    EXPECT_FALSE(FusedKdj(h.data(), l.data(), c.data(), total, 2000, 3, 3, false, k.data(), d.data(), j.data()));
   }
   // A missing value in any column or in the warm-up: the fused pass declines.
   for (Series* col : {&h, &l, &c})
@@ -239,8 +245,8 @@ namespace {
 
 TEST(TechKernels, WideBollingerPathGivesTheBaselineBits) {
   // Lengths around the four-bar steps and the 1,024-bar blocks, a price
-  // level far from the first bar, a flat stretch (variances about 0 on
-  // either side), and windows of two and of 300.
+  // level far from the first bar, a flat stretch in the middle of a block
+  // (variances about 0), and windows of two and of 300.
   Series x(5000);
   for (size_t i = 0; i < x.size(); ++i)
     x[i] = i >= 2500 && i < 2600 ? 800.0 : 12 + 0.2 * double(i) + 3 * std::sin(double(i) * 0.37);
@@ -258,6 +264,12 @@ TEST(TechKernels, WideBollingerPathGivesTheBaselineBits) {
     auto same = [](double a, double b) { return HasValue(a) ? a == b : !HasValue(b); };
     for (size_t i = 0; i < size_t(t.n); ++i) differ += !same(m[0][i], m[1][i]) || !same(u[0][i], u[1][i]) || !same(d[0][i], d[1][i]);
     EXPECT_EQ(differ, 0) << t.n << " bars, " << t.days << " days";
+    // A flat window far from the block's first price has no width.
+    if (t.n > 2600 && t.days == 20) {
+      for (size_t i : {size_t(2519), size_t(2550), size_t(2599)})
+        for (int wide = 0; wide < 2; ++wide)
+          EXPECT_TRUE(m[wide][i] == 800 && u[wide][i] == 800 && d[wide][i] == 800) << i << " " << u[wide][i] - d[wide][i];
+    }
   }
 }
 
