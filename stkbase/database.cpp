@@ -93,8 +93,37 @@ std::unique_ptr<CStDatabase> CStDatabase::Open(const char* path, CSPString* erro
 }
 
 CStDatabase::~CStDatabase() {
+  for (sqlite3_stmt* st : {loadAll_, loadRange_, lastDate_}) sqlite3_finalize(st);
   if (db_) sqlite3_close_v2(db_);
 }
+
+sqlite3_stmt* CStDatabase::Kept(sqlite3_stmt*& slot, const char* sql) {
+  if (!slot && sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &slot, nullptr) != SQLITE_OK) {
+    Log(std::string(sql) + ": " + sqlite3_errmsg(db_));
+    sqlite3_finalize(slot);
+    slot = nullptr;
+  }
+  return slot;
+}
+
+namespace {
+
+// Leaves a kept statement ready for its next use, whatever way the use ends.
+class KeptUse {
+ public:
+  explicit KeptUse(sqlite3_stmt* st) : st_(st) {}
+  ~KeptUse() {
+    sqlite3_reset(st_);
+    sqlite3_clear_bindings(st_);
+  }
+  KeptUse(const KeptUse&) = delete;
+  KeptUse& operator=(const KeptUse&) = delete;
+
+ private:
+  sqlite3_stmt* st_;
+};
+
+}  // namespace
 
 bool CStDatabase::Exec(const char* sql) {
   char* msg = nullptr;
@@ -203,13 +232,14 @@ int CStDatabase::StoreLocked(const RcvDataPacket* p, const std::vector<std::stri
 
 DWORD CStDatabase::GetLastDate(int kind, const char* marketCode) {
   std::lock_guard<std::mutex> lock(mutex_);
-  Statement st(db_, "SELECT MAX(date) FROM records WHERE kind=? AND code=?");
-  if (!st.ok()) return 0;
+  sqlite3_stmt* st = Kept(lastDate_, "SELECT MAX(date) FROM records WHERE kind=? AND code=?");
+  if (!st) return 0;
+  KeptUse use(st);
   std::string code = Upper(marketCode);
-  sqlite3_bind_int(st.get(), 1, kind);
-  sqlite3_bind_text(st.get(), 2, code.c_str(), int(code.size()), SQLITE_TRANSIENT);
-  if (sqlite3_step(st.get()) != SQLITE_ROW || sqlite3_column_type(st.get(), 0) == SQLITE_NULL) return 0;
-  return DWORD(sqlite3_column_int64(st.get(), 0));
+  sqlite3_bind_int(st, 1, kind);
+  sqlite3_bind_text(st, 2, code.c_str(), int(code.size()), SQLITE_TRANSIENT);
+  if (sqlite3_step(st) != SQLITE_ROW || sqlite3_column_type(st, 0) == SQLITE_NULL) return 0;
+  return DWORD(sqlite3_column_int64(st, 0));
 }
 
 BOOL CStDatabase::ResetKind(int kind, const char* marketCode) {
@@ -228,19 +258,27 @@ int CStDatabase::LoadRecords(int kind, const char* marketCode, std::vector<uint8
   std::lock_guard<std::mutex> lock(mutex_);
   const unsigned size = RecordSizeOfKind(unsigned(kind));
   if (size == 0) return -1;
-  Statement st(db_,
-               "SELECT rec FROM records WHERE kind=? AND code=? AND date BETWEEN ? AND ? ORDER BY sortkey");
-  if (!st.ok()) return -1;
+  // Every stored date lies in the full range: its reads need no test of
+  // the date.
+  const bool all = fromDate == 0 && toDate == 0xFFFFFFFFu;
+  sqlite3_stmt* st =
+      all ? Kept(loadAll_, "SELECT rec FROM records WHERE kind=? AND code=? ORDER BY sortkey")
+          : Kept(loadRange_,
+                 "SELECT rec FROM records WHERE kind=? AND code=? AND date BETWEEN ? AND ? ORDER BY sortkey");
+  if (!st) return -1;
+  KeptUse use(st);
   std::string code = Upper(marketCode);
-  sqlite3_bind_int(st.get(), 1, kind);
-  sqlite3_bind_text(st.get(), 2, code.c_str(), int(code.size()), SQLITE_TRANSIENT);
-  sqlite3_bind_int64(st.get(), 3, sqlite3_int64(fromDate));
-  sqlite3_bind_int64(st.get(), 4, sqlite3_int64(toDate));
+  sqlite3_bind_int(st, 1, kind);
+  sqlite3_bind_text(st, 2, code.c_str(), int(code.size()), SQLITE_STATIC);
+  if (!all) {
+    sqlite3_bind_int64(st, 3, sqlite3_int64(fromDate));
+    sqlite3_bind_int64(st, 4, sqlite3_int64(toDate));
+  }
   int n = 0;
   int rc;
-  while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
-    const void* blob = sqlite3_column_blob(st.get(), 0);
-    int bytes = sqlite3_column_bytes(st.get(), 0);
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    const void* blob = sqlite3_column_blob(st, 0);
+    int bytes = sqlite3_column_bytes(st, 0);
     // A row of another size was not written by this library: leave it out.
     if (bytes != int(size) || !blob) continue;
     const uint8_t* b = static_cast<const uint8_t*>(blob);

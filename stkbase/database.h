@@ -16,6 +16,7 @@
 #include "stkbase_export.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 class STKBASE_API CStDatabase {
  public:
@@ -56,6 +57,13 @@ class STKBASE_API CStDatabase {
   int Store(const RcvDataPacket* packet, std::set<std::string>* replaced);
   int StoreLocked(const RcvDataPacket* packet, const std::vector<std::string>& codes,
                   std::set<std::string>* replaced);
+
+  // The statements of the reads, prepared on first use and kept for the
+  // life of the connection; used under mutex_ only.
+  sqlite3_stmt* Kept(sqlite3_stmt*& slot, const char* sql);
+  sqlite3_stmt* loadAll_ = nullptr;
+  sqlite3_stmt* loadRange_ = nullptr;
+  sqlite3_stmt* lastDate_ = nullptr;
 
   sqlite3* db_ = nullptr;
   CSPString path_;

@@ -41,6 +41,28 @@ class CRecordSeries {
   }
   void Reserve(int n) { items_.reserve(size_t(std::max(n, 0))); }
 
+  // Replaces the series by count packed records. Records in strictly rising
+  // key order, as the database hands them out, are taken in one copy; any
+  // others go through the sorted insert one by one, with its rules.
+  void AssignPacked(const uint8_t* bytes, size_t count) {
+    items_.resize(count);
+    if (count) std::memcpy(static_cast<void*>(items_.data()), bytes, count * sizeof(Record));
+    uint64_t previous = 0;
+    bool ordered = true;
+    for (const Record& r : items_) {
+      const uint64_t k = KeyOf::Key(r);
+      if (k <= previous) {
+        ordered = false;
+        break;
+      }
+      previous = k;
+    }
+    if (ordered) return;
+    std::vector<Record> packed;
+    packed.swap(items_);
+    for (const Record& r : packed) InsertSort(r);
+  }
+
   // Returns the record's index, or -1 when the record has no valid key.
   int InsertSort(const Record& r) {
     const uint64_t k = KeyOf::Key(r);

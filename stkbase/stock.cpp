@@ -43,6 +43,42 @@ void AssignKeepingFormat(CKData& dst, const CKData& src, int ktype, std::shared_
   dst.ChangeCurFormat(format);
 }
 
+// The buffer of the thread for the stored records of one read, kept from
+// read to read: preparing many stocks one after another then neither
+// allocates nor faults in fresh memory for each. A buffer grown past 8 MB
+// is let go; a read inside a read gets a buffer of its own.
+class ReadBuffer {
+ public:
+  ReadBuffer() : kept_(!InUse()) {
+    if (kept_) InUse() = true;
+    bytes_ = kept_ ? &Kept() : &own_;
+    bytes_->clear();
+  }
+  ~ReadBuffer() {
+    if (!kept_) return;
+    bytes_->clear();
+    if (bytes_->capacity() > kKeepBytes) std::vector<uint8_t>().swap(*bytes_);
+    InUse() = false;
+  }
+  ReadBuffer(const ReadBuffer&) = delete;
+  ReadBuffer& operator=(const ReadBuffer&) = delete;
+  std::vector<uint8_t>& operator*() { return *bytes_; }
+
+ private:
+  static constexpr size_t kKeepBytes = size_t(8) << 20;
+  static std::vector<uint8_t>& Kept() {
+    thread_local std::vector<uint8_t> bytes;
+    return bytes;
+  }
+  static bool& InUse() {
+    thread_local bool inUse = false;
+    return inUse;
+  }
+  bool kept_;
+  std::vector<uint8_t> own_;
+  std::vector<uint8_t>* bytes_;
+};
+
 }  // namespace
 
 CStock::CStock() : drtq_(std::make_shared<CDrTqData>()) { BindSeries(); }
@@ -157,18 +193,14 @@ BOOL CStock::PrepareSeries(int kind, Series& series, BOOL reload) {
   if (!reload && !series.IsEmpty()) return TRUE;
   DWORD from = 0, to = 0xFFFFFFFFu;
   if (stkrec::IsIntradayKind(unsigned(kind))) from = to = IntradayDate(kind);
-  std::vector<uint8_t> bytes;
+  ReadBuffer buffer;
+  std::vector<uint8_t>& bytes = *buffer;
   if (database_->LoadRecords(kind, info_.GetStockMarketCode(), bytes, from, to) < 0) return !series.IsEmpty();
   using Record = typename Series::RecordType;
   static_assert(sizeof(Record) > 0);
   if (RecordSizeOfKind(unsigned(kind)) != sizeof(Record)) return !series.IsEmpty();
   Series fresh;
-  fresh.Reserve(int(bytes.size() / sizeof(Record)));
-  for (size_t off = 0; off + sizeof(Record) <= bytes.size(); off += sizeof(Record)) {
-    Record r;
-    std::memcpy(&r, bytes.data() + off, sizeof r);
-    fresh.InsertSort(r);
-  }
+  fresh.AssignPacked(bytes.data(), bytes.size() / sizeof(Record));
   const uint64_t last = fresh.IsEmpty() ? 0 : Series::KeyOfRecord(fresh.ElementAt(fresh.GetSize() - 1));
   for (const Record& r : series)
     if (Series::KeyOfRecord(r) > last) fresh.InsertSort(r);
@@ -179,7 +211,8 @@ BOOL CStock::PrepareSeries(int kind, Series& series, BOOL reload) {
 BOOL CStock::PrepareExt(unsigned kind, BOOL reload) {
   CStockRecords& series = GetExtRecords(kind);
   if (!reload && series.GetSize() > 0) return TRUE;
-  std::vector<uint8_t> bytes;
+  ReadBuffer buffer;
+  std::vector<uint8_t>& bytes = *buffer;
   if (database_->LoadRecords(int(kind), info_.GetStockMarketCode(), bytes) < 0) return series.GetSize() > 0;
   CStockRecords fresh(kind);
   const int size = fresh.GetRecordSize();
@@ -194,7 +227,8 @@ BOOL CStock::PrepareExt(unsigned kind, BOOL reload) {
 
 BOOL CStock::PrepareDrData(BOOL reload) {
   if (!reload && !drtq_->IsEmpty()) return TRUE;
-  std::vector<uint8_t> bytes;
+  ReadBuffer buffer;
+  std::vector<uint8_t>& bytes = *buffer;
   if (database_->LoadRecords(DATAKIND_EXRIGHTS, info_.GetStockMarketCode(), bytes) < 0) return !drtq_->IsEmpty();
   drtq_->RemoveAll();
   for (size_t off = 0; off + sizeof(drdata_t) <= bytes.size(); off += sizeof(drdata_t)) {
@@ -212,7 +246,8 @@ BOOL CStock::PrepareKData(int ktype, BOOL reload) {
   CKData& target = kdata_[ktype];
   if (!reload && !target.IsEmpty()) return TRUE;
   const KSource src = SourceOf(ktype);
-  std::vector<uint8_t> bytes;
+  ReadBuffer buffer;
+  std::vector<uint8_t>& bytes = *buffer;
   if (database_->LoadRecords(int(src.kind), info_.GetStockMarketCode(), bytes) < 0) return !target.IsEmpty();
   CKData loaded(src.ktype), base(src.ktype);
   for (size_t off = 0; off + sizeof(kdata_t) <= bytes.size(); off += sizeof(kdata_t)) {
@@ -343,7 +378,8 @@ BOOL AfxPrepareStockData2(CStDatabase* db, CStock* stock, int ktype, int format,
                           BOOL reload) {
   if (!stock) return FALSE;
   if (db) stock->SetDatabase(db);
-  stock->PrepareData(DATAKIND_EXRIGHTS, ktype, TRUE);
+  // A reload reads the ex-rights records again there.
+  if (!reload) stock->PrepareData(DATAKIND_EXRIGHTS, ktype, TRUE);
   return AfxPrepareStockData(db, stock, ktype, format, maindataType, fullFill, reload);
 }
 

@@ -174,8 +174,10 @@ const void* CStockObject::LoadData(int kind, int recordSize, int* count) {
     CStDatabase* db = AfxGetDB();
     stock_.SetStockMarketCode(info_.GetMarket(), info_.GetStockCode());
     stock_.SetDatabase(db);
-    const uint32_t newest = db ? db->GetLastDate(kind, info_.GetStockMarketCode()) : 0;
-    const BOOL reload = a.count <= 0 || a.LastDate(kind) < newest;
+    // An empty series is read in any case; a filled one only when the
+    // database holds a newer day.
+    const BOOL reload =
+        a.count <= 0 || a.LastDate(kind) < (db ? db->GetLastDate(kind, info_.GetStockMarketCode()) : 0);
     stock_.PrepareData(kind, CKData::ktypeDay, reload);
     // The series may have moved while it was filled.
     SeriesOf(stock_, flow, kind, a, fromDatabase);
