@@ -11,11 +11,13 @@
 #include "info_pool_view.h"
 #include "kline_pane_wnd.h"
 #include "messages.h"
+#include "profile.h"
 #include "result_lists.h"
 #include "row_doubles.h"
 #include "wait_pump.h"
 #include "tlv.h"
 #include "tool_fixture.h"
+#include "ui_qt.h"
 
 namespace {
 
@@ -168,6 +170,55 @@ TEST_F(InfoPoolView, AStateWithAnotherDateOrBoxesComputesAgain) {
 
   std::vector<BYTE> saved(8192);
   EXPECT_EQ(view_->SaveState(saved.data(), 20), -1);
+}
+
+// The header bar as the user reads it: the title, 盘后数据接收, 日期选择 and the
+// picker, 类型选择 with its two boxes, then 计算, 取消, the panes button and the
+// progress bar, side by side in one band, and the labels drawn between them.
+TEST_F(InfoPoolView, TheHeaderBarSetsItsPartsInOrderAndDrawsItsLabels) {
+  auto place = [&](UINT id) {
+    RECT r{};
+    ::GetWindowRect(view_->Control(id)->m_hWnd, &r);
+    view_->ScreenToClient(&r);
+    return r;
+  };
+  const RECT download = place(CInfoPoolView::kDownloadButton), picker = place(CInfoPoolView::kDatePicker);
+  const RECT bonus = place(CInfoPoolView::kBonusBox), forecast = place(CInfoPoolView::kForecastBox);
+  const RECT calc = place(CInfoPoolView::kCalcButton), cancel = place(CInfoPoolView::kCancelButton);
+  const RECT panes = place(CInfoPoolView::kPanesButton), progress = place(CInfoPoolView::kProgress);
+  for (const RECT& r : {download, picker, bonus, forecast, calc, cancel, panes}) {
+    EXPECT_EQ(r.top, 3);
+    EXPECT_EQ(r.bottom, 26);
+  }
+  EXPECT_EQ(progress.top, 8);
+  EXPECT_EQ(progress.right - progress.left, 160);
+  // Room for the title before the button and for the labels in the gaps.
+  EXPECT_GT(download.left, 10 + 30);
+  EXPECT_GT(picker.left, download.right + 20 + 30);
+  EXPECT_EQ(picker.right - picker.left, 100);
+  EXPECT_GT(bonus.left, picker.right + 20 + 30);
+  const RECT row[] = {bonus, forecast, calc, cancel, panes, progress};
+  for (size_t i = 1; i < std::size(row); ++i) EXPECT_EQ(row[i].left, row[i - 1].right + 10) << i;
+
+  view_->Invalidate(FALSE);
+  view_->UpdateWindow();
+  const QImage shown = wp::ui::GrabWindow(view_->m_hWnd);
+  ASSERT_GE(shown.width(), 1000);
+  const COLORREF back = AfxGetProfile().GetColor(15);
+  auto inked = [&](int left, int right) {
+    int n = 0;
+    for (int y = 4; y < 25; ++y)
+      for (int x = left; x < right; ++x) n += shown.pixelColor(x, y) != QColor(GetRValue(back), GetGValue(back), GetBValue(back));
+    return n;
+  };
+  EXPECT_GT(inked(10, int(download.left)), 20) << "信息决策";
+  EXPECT_GT(inked(int(download.right) + 20, int(picker.left)), 20) << "日期选择";
+  EXPECT_GT(inked(int(picker.right) + 20, int(bonus.left)), 20) << "类型选择：";
+  EXPECT_EQ(inked(int(download.right) + 1, int(download.right) + 19), 0) << "nothing drawn in the gaps";
+  const RECT line{0, CInfoPoolView::kHeaderHeight - 1, 1000, CInfoPoolView::kHeaderHeight};
+  const COLORREF rule = AfxGetProfile().GetColor(16);
+  EXPECT_EQ(shown.pixelColor(500, line.top), QColor(GetRValue(rule), GetGValue(rule), GetBValue(rule)))
+      << "the line under the header";
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "back_buffer_dc.h"
 #include "dc.h"
 #include "decision_quotes.h"
 #include "fund_flow_plugin.h"
@@ -20,22 +19,11 @@
 
 namespace {
 
-enum : int { kToolTitleColour = 14, kToolBackColour = 15, kToolLineColour = 16, kToolTextColour = 25 };
-
 constexpr char kDefaultStock[] = "SHHQ600000";
 constexpr char kShowPanes[] = "显示K线";
 constexpr char kHidePanes[] = "隐藏K线";
 constexpr char kDownloadText[] = "盘后数据接收";
-constexpr char kDownloadMeasure[] = " 盘后数据接收 ";
-constexpr char kDateLabel[] = "日期选择";
 constexpr DWORD kListStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_MAXIMIZE;
-
-COLORREF Colour(int index) { return AfxGetProfile().GetColor(index); }
-
-CFont* ToolFont() {
-  CFundFlowPlugin* plugin = Flow().plugin;
-  return plugin ? plugin->TextFont() : nullptr;
-}
 
 }  // namespace
 
@@ -80,7 +68,7 @@ int CDecisionToolView::OnCreate(LPCREATESTRUCT cs) {
     }
     list_ = std::move(list);
   }
-  CFont* font = ToolFont();
+  CFont* font = FlowToolFont();
   const DWORD button = WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON;
   const CRect none(0, 0, 0, 0);
   struct {
@@ -163,37 +151,17 @@ void CDecisionToolView::SetPickerDate(uint32_t date) {
 
 // ---- layout and painting ----
 
-int CDecisionToolView::SplitX() const {
-  CRect client;
-  GetClientRect(&client);
-  if (panesHidden_) return client.right + 1;
-  return client.left + int(float(client.right - client.left) * hRatio_);
-}
+int CDecisionToolView::SplitX() const { return PaneSplitX(hRatio_, panesHidden_ != 0); }
 
-int CDecisionToolView::SplitY() const {
-  CRect client;
-  GetClientRect(&client);
-  const int top = client.top + kHeaderHeight;
-  return top + int(float(client.bottom - top) * vRatio_);
-}
+int CDecisionToolView::SplitY() const { return PaneSplitY(vRatio_, kHeaderHeight); }
 
 void CDecisionToolView::LayOut() {
   if (!m_hWnd || !list_) return;
-  if (!headerPlaced_) {
+  if (!header_.placed) {
     CClientDC dc(this);
     PlaceHeader(&dc);
   }
-  CRect client;
-  GetClientRect(&client);
-  const int top = client.top + kHeaderHeight;
-  const int splitX = SplitX();
-  const int splitY = SplitY();
-  auto size = [](int n) { return std::max(n, 0); };
-  list_->MoveWindow(client.left, top, size(splitX - client.left - 1), size(client.bottom - top - kDescriptionHeight));
-  if (upper_) upper_->MoveWindow(splitX + 1, top, size(client.right - splitX - 1), size(splitY - top - 1));
-  if (lower_)
-    lower_->MoveWindow(splitX + 1, splitY + 1, size(client.right - splitX - 1), size(client.bottom - splitY - 1));
-  Invalidate();
+  LayPaneTool(list_.get(), upper_.get(), lower_.get(), kHeaderHeight, kDescriptionHeight, SplitX(), SplitY());
 }
 
 void CDecisionToolView::OnSize(UINT type, int cx, int cy) {
@@ -202,63 +170,17 @@ void CDecisionToolView::OnSize(UINT type, int cx, int cy) {
 }
 
 void CDecisionToolView::PlaceHeader(CDC* dc) {
-  CFont* font = ToolFont();
-  CFont* old = font ? dc->SelectObject(font) : nullptr;
-  const int top = 0;
-  const CSize title = dc->GetTextExtent(dspec_.tool.frameTitle, -1);
-  titleRect_ = CRect(10, top + 3, 10 + title.cx, top + 26);
-  int x = titleRect_.right + 20;
-  const int download = dc->GetTextExtent(kDownloadMeasure, -1).cx;
-  downloadButton_.MoveWindow(x, top + 3, download, 23);
-  x += download + 20;
-  const int label = dc->GetTextExtent(kDateLabel, -1).cx;
-  labelRect_ = CRect(x, top + 3, x + label, top + 26);
-  x += label + 10;
-  picker_.MoveWindow(x, top + 3, 100, 23);
-  x += 100 + 10;
-  for (CButton* b : {&calcButton_, &cancelButton_, &panesButton_}) {
-    b->MoveWindow(x, top + 3, 80, 23);
-    x += 80 + 10;
-  }
-  progress_.MoveWindow(x, top + 8, 160, 13);
-  if (old) dc->SelectObject(old);
-  headerPlaced_ = true;
+  PlaceHeaderBar(dc, &header_, &downloadButton_, &picker_, nullptr, {&calcButton_, &cancelButton_, &panesButton_},
+                 &progress_);
 }
 
 void CDecisionToolView::OnPaint() {
-  CPaintDC paint(this);
-  CBackBufferDC buffer(&paint);
-  CRect client;
-  GetClientRect(&client);
-  if (!buffer.Begin(client)) return;
-  CDC* dc = buffer.GetMemDC();
-  if (!headerPlaced_) PlaceHeader(dc);
-  dc->FillSolidRect(&client, Colour(kToolBackColour));
-  CFont* font = ToolFont();
-  CFont* oldFont = font ? dc->SelectObject(font) : nullptr;
-  CPen pen(PS_SOLID, 1, Colour(kToolLineColour));
-  CPen* oldPen = dc->SelectObject(&pen);
-  dc->SetBkMode(TRANSPARENT);
-  dc->MoveTo(client.left, client.top + kHeaderHeight - 1);
-  dc->LineTo(client.right, client.top + kHeaderHeight - 1);
-  dc->SetTextColor(Colour(kToolTitleColour));
-  RECT title = titleRect_;
-  dc->DrawText(dspec_.tool.frameTitle, -1, &title, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
-  RECT label = labelRect_;
-  dc->DrawText(kDateLabel, -1, &label, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
-  const int top = client.top + kHeaderHeight;
-  const int splitX = SplitX();
-  const int splitY = SplitY();
-  dc->MoveTo(splitX, top);
-  dc->LineTo(splitX, client.bottom);
-  dc->MoveTo(splitX, splitY);
-  dc->LineTo(client.right, splitY);
-  dc->SetTextColor(Colour(kToolTextColour));
-  RECT text{client.left + 20, client.bottom - kDescriptionHeight, std::min(splitX, int(client.right)), client.bottom};
-  dc->DrawText(dspec_.description, -1, &text, DT_WORDBREAK | DT_NOPREFIX | DT_VCENTER);
-  dc->SelectObject(oldPen);
-  if (oldFont) dc->SelectObject(oldFont);
-  buffer.Flush();
+  CFlowToolPaint painter(this);
+  CDC* dc = painter.Dc();
+  if (!dc) return;
+  if (!header_.placed) PlaceHeader(dc);
+  PaintPaneToolFrame(dc, painter.Client(), header_, kHeaderHeight, SplitX(), SplitY(), dspec_.description,
+                     kDescriptionHeight);
 }
 
 void CDecisionToolView::RefreshColors() {
@@ -279,37 +201,17 @@ int CDecisionToolView::SplitterAt(CPoint p) const {
 }
 
 void CDecisionToolView::OnMouseMove(UINT flags, CPoint point) {
-  const int zone = SplitterAt(point);
-  ::SetCursor(::LoadCursor(nullptr, zone == 1 ? IDC_SIZEWE : zone == 2 ? IDC_SIZENS : IDC_ARROW));
-  RelayHeaderTip(WM_MOUSEMOVE, point, titleRect_);
+  ShowPaneCursor(SplitterAt(point));
+  RelayHeaderTip(WM_MOUSEMOVE, point, header_.title);
   CWnd::OnMouseMove(flags, point);
 }
 
 void CDecisionToolView::OnLButtonDown(UINT flags, CPoint point) {
-  const int zone = SplitterAt(point);
-  if (!zone) {
-    CWnd::OnLButtonDown(flags, point);
+  if (const int zone = SplitterAt(point)) {
+    DragPaneSplitter(zone, kHeaderHeight, kSplitterMargin, &hRatio_, &vRatio_, [this] { LayOut(); });
     return;
   }
-  TrackDrag([this, zone](CPoint p) {
-    CRect client;
-    GetClientRect(&client);
-    if (zone == 1) {
-      const int width = client.Width();
-      if (width <= 0) return;
-      const int x = std::clamp(int(p.x), int(client.left) + kSplitterMargin,
-                               std::max(int(client.left) + kSplitterMargin, int(client.right) - kSplitterMargin));
-      hRatio_ = float(x - client.left) / float(width);
-    } else {
-      const int top = client.top + kHeaderHeight;
-      const int height = client.bottom - top;
-      if (height <= 0) return;
-      const int y = std::clamp(int(p.y), top + kSplitterMargin,
-                               std::max(top + kSplitterMargin, int(client.bottom) - kSplitterMargin));
-      vRatio_ = float(y - top) / float(height);
-    }
-    LayOut();
-  });
+  CWnd::OnLButtonDown(flags, point);
 }
 
 // ---- commands and the calculation ----
@@ -494,23 +396,11 @@ void CDecisionToolView::ShowStock(IStockObject* stock) {
 
 BOOL CDecisionToolView::SubscribeData(ISubscriptionCollector* collector, int param) {
   if (IsHiddenInstance() || !collector) return 0;
-  for (int i = 0; i < dspec_.ownFieldCount; ++i)
-    for (uint32_t tag : {kFlowTagSHHQ, kFlowTagSZHQ}) collector->AddFlagged(param, tag, uint32_t(dspec_.ownFields[i]), 0);
-  if (IStockObject* shown = upper_ ? upper_->GetStock() : nullptr) {
-    collector->AddStock(param, shown, DATAKIND_REPORT, 0);
-    collector->AddStock(param, shown, 8, 0);
-  }
-  if (list_ && FlowIsTodayMode(calcDate_)) {
-    int sortKind = 0;
-    std::vector<IStockObject*> stocks;
-    list_->GetVisibleStocksAndSortKind(&sortKind, &stocks);
-    if (sortKind)
-      for (uint32_t tag : {kFlowTagSHHQ, kFlowTagSZHQ}) collector->AddFlagged(param, tag, uint32_t(sortKind), 0);
-    if (!stocks.empty()) {
-      collector->AddStocks(param, int(stocks.size()), stocks.data(), DATAKIND_REPORT, 0);
-      collector->AddStocks(param, int(stocks.size()), stocks.data(), DATAKIND_FUNDACTION, 0);
-    }
-  }
+  VisibleRows visible;
+  if (list_ && FlowIsTodayMode(calcDate_))
+    visible = [this](int* kind, std::vector<IStockObject*>* stocks) { list_->GetVisibleStocksAndSortKind(kind, stocks); };
+  SubscribeResultTool(collector, param, dspec_.ownFields, dspec_.ownFieldCount, upper_ ? upper_->GetStock() : nullptr,
+                      visible);
   return 1;
 }
 

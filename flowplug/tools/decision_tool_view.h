@@ -79,7 +79,7 @@ class CDecisionToolView : public CFlowToolWnd, public DecisionListOwner {
   bool PushFlag() const { return pushFlag_; }
   const StockMap<DecisionQuote>& Quotes() const { return quotes_; }
   // The header title's rectangle (the tip's area), known after a paint.
-  const RECT& TitleRect() const { return titleRect_; }
+  const RECT& TitleRect() const { return header_.title; }
   // The split positions of the current client area.
   int SplitX() const;
   int SplitY() const;
@@ -158,10 +158,8 @@ class CDecisionToolView : public CFlowToolWnd, public DecisionListOwner {
   CProgressCtrl progress_;
   StockMap<DecisionQuote> quotes_;
   bool pushFlag_ = false;
-  RECT titleRect_{};
-  // Header positions, measured once per size.
-  bool headerPlaced_ = false;
-  RECT labelRect_{};
+  // Header positions, measured once.
+  HeaderBar header_;
   // Code-list position of each scanned stock: written by the worker,
   // read on the window's thread only while no worker runs or inside
   // "CalcDone".

@@ -1,5 +1,6 @@
 #include "flow_tool_wnd.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -60,6 +61,11 @@ uint32_t FlowTradeDate() {
 }
 
 bool FlowIsTodayMode(uint32_t calcDate) { return calcDate >= FlowTradeDate(); }
+
+CFont* FlowToolFont() {
+  CFundFlowPlugin* plugin = Flow().plugin;
+  return plugin ? plugin->TextFont() : nullptr;
+}
 
 CFlowToolWnd::CFlowToolWnd(const FlowToolSpec& spec) : spec_(spec), uiThread_(GetCurrentThreadId()) {}
 
@@ -368,6 +374,78 @@ int CFlowToolWnd::PaneSplitterAt(CPoint p, int headerHeight, int splitX, int spl
   return 0;
 }
 
+int CFlowToolWnd::PaneSplitX(float hRatio, bool panesHidden) const {
+  CRect client;
+  GetClientRect(&client);
+  if (panesHidden) return client.right + 1;
+  return client.left + int(float(client.right - client.left) * hRatio);
+}
+
+int CFlowToolWnd::PaneSplitY(float vRatio, int headerHeight) const {
+  CRect client;
+  GetClientRect(&client);
+  const int top = client.top + headerHeight;
+  return top + int(float(client.bottom - top) * vRatio);
+}
+
+void CFlowToolWnd::LayPaneTool(CWnd* list, CWnd* upper, CWnd* lower, int headerHeight, int descriptionHeight,
+                               int splitX, int splitY) {
+  CRect client;
+  GetClientRect(&client);
+  const int top = client.top + headerHeight;
+  auto size = [](int n) { return std::max(n, 0); };
+  list->MoveWindow(client.left, top, size(splitX - client.left - 1), size(client.bottom - top - descriptionHeight));
+  if (upper) upper->MoveWindow(splitX + 1, top, size(client.right - splitX - 1), size(splitY - top - 1));
+  if (lower) lower->MoveWindow(splitX + 1, splitY + 1, size(client.right - splitX - 1), size(client.bottom - splitY - 1));
+  Invalidate();
+}
+
+void CFlowToolWnd::ShowPaneCursor(int zone) {
+  ::SetCursor(::LoadCursor(nullptr, zone == 1 ? IDC_SIZEWE : zone == 2 ? IDC_SIZENS : IDC_ARROW));
+}
+
+void CFlowToolWnd::DragPaneSplitter(int zone, int headerHeight, int margin, float* hRatio, float* vRatio,
+                                    const std::function<void()>& relayout) {
+  TrackDrag([this, zone, headerHeight, margin, hRatio, vRatio, &relayout](CPoint p) {
+    CRect client;
+    GetClientRect(&client);
+    if (zone == 1) {
+      const int width = client.Width();
+      if (width <= 0) return;
+      const int x = std::clamp(int(p.x), int(client.left) + margin,
+                               std::max(int(client.left) + margin, int(client.right) - margin));
+      *hRatio = float(x - client.left) / float(width);
+    } else {
+      const int top = client.top + headerHeight;
+      const int height = client.bottom - top;
+      if (height <= 0) return;
+      const int y = std::clamp(int(p.y), top + margin, std::max(top + margin, int(client.bottom) - margin));
+      *vRatio = float(y - top) / float(height);
+    }
+    relayout();
+  });
+}
+
+void CFlowToolWnd::SubscribeResultTool(ISubscriptionCollector* collector, int param, const int* fields, int fieldCount,
+                                       IStockObject* shown, const VisibleRows& visibleRows) {
+  for (int i = 0; i < fieldCount; ++i)
+    for (uint32_t tag : {kFlowTagSHHQ, kFlowTagSZHQ}) collector->AddFlagged(param, tag, uint32_t(fields[i]), 0);
+  if (shown) {
+    collector->AddStock(param, shown, DATAKIND_REPORT, 0);
+    collector->AddStock(param, shown, 8, 0);
+  }
+  if (!visibleRows) return;
+  int sortKind = 0;
+  std::vector<IStockObject*> stocks;
+  visibleRows(&sortKind, &stocks);
+  if (sortKind)
+    for (uint32_t tag : {kFlowTagSHHQ, kFlowTagSZHQ}) collector->AddFlagged(param, tag, uint32_t(sortKind), 0);
+  if (!stocks.empty()) {
+    collector->AddStocks(param, int(stocks.size()), stocks.data(), DATAKIND_REPORT, 0);
+    collector->AddStocks(param, int(stocks.size()), stocks.data(), DATAKIND_FUNDACTION, 0);
+  }
+}
+
 void CFlowToolWnd::RelayHeaderTip(UINT message, CPoint point, const RECT& titleRect) {
   if (!tip_.m_hWnd || !spec_.headerTip) return;
   MSG msg{};
@@ -386,8 +464,7 @@ void CFlowToolWnd::LayTabs(RECT* rects, int count, const char* widthText) {
   CRect c;
   GetClientRect(&c);
   CClientDC dc(this);
-  CFundFlowPlugin* plugin = Flow().plugin;
-  CFont* font = plugin ? plugin->TextFont() : nullptr;
+  CFont* font = FlowToolFont();
   CFont* old = font ? dc.SelectObject(font) : nullptr;
   const int w = dc.GetTextExtent(widthText, -1).cx;
   if (old) dc.SelectObject(old);
@@ -405,6 +482,60 @@ void CFlowToolWnd::PaintTabs(CDC* dc, const RECT* rects, const char* const* capt
     dc->DrawText(captions[i], -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     dc->Draw3dRect(&r, profile.GetColor(16), profile.GetColor(16));
   }
+}
+
+namespace {
+
+constexpr char kDownloadMeasure[] = " 盘后数据接收 ";
+constexpr char kDateLabel[] = "日期选择";
+
+}  // namespace
+
+void CFlowToolWnd::PlaceHeaderBar(CDC* dc, HeaderBar* bar, CWnd* download, CWnd* picker,
+                                  const std::function<int(CDC*, int)>& middle, std::initializer_list<CWnd*> buttons,
+                                  CWnd* progress) const {
+  CFont* font = FlowToolFont();
+  CFont* old = font ? dc->SelectObject(font) : nullptr;
+  const int top = 0;
+  const CSize title = dc->GetTextExtent(spec_.frameTitle, -1);
+  bar->title = CRect(10, top + 3, 10 + title.cx, top + 26);
+  int x = bar->title.right + 20;
+  const int downloadWidth = dc->GetTextExtent(kDownloadMeasure, -1).cx;
+  download->MoveWindow(x, top + 3, downloadWidth, 23);
+  x += downloadWidth + 20;
+  const int label = dc->GetTextExtent(kDateLabel, -1).cx;
+  bar->dateLabel = CRect(x, top + 3, x + label, top + 26);
+  x += label + 10;
+  picker->MoveWindow(x, top + 3, 100, 23);
+  x += 100 + 10;
+  if (middle) x = middle(dc, x);
+  for (CWnd* b : buttons) {
+    b->MoveWindow(x, top + 3, 80, 23);
+    x += 80 + 10;
+  }
+  progress->MoveWindow(x, top + 8, 160, 13);
+  if (old) dc->SelectObject(old);
+  bar->placed = true;
+}
+
+void CFlowToolWnd::PaintPaneToolFrame(CDC* dc, const CRect& client, const HeaderBar& bar, int headerHeight, int splitX,
+                                      int splitY, const char* description, int descriptionHeight) const {
+  const CStProfile& profile = AfxGetProfile();
+  dc->MoveTo(client.left, client.top + headerHeight - 1);
+  dc->LineTo(client.right, client.top + headerHeight - 1);
+  dc->SetTextColor(profile.GetColor(14));
+  RECT r = bar.title;
+  dc->DrawText(spec_.frameTitle, -1, &r, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+  r = bar.dateLabel;
+  dc->DrawText(kDateLabel, -1, &r, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
+  const int top = client.top + headerHeight;
+  dc->MoveTo(splitX, top);
+  dc->LineTo(splitX, client.bottom);
+  dc->MoveTo(splitX, splitY);
+  dc->LineTo(client.right, splitY);
+  dc->SetTextColor(profile.GetColor(25));
+  RECT text{client.left + 20, client.bottom - descriptionHeight, std::min(splitX, int(client.right)), client.bottom};
+  dc->DrawText(description, -1, &text, DT_WORDBREAK | DT_NOPREFIX | DT_VCENTER);
 }
 
 // ---- painting ----
@@ -425,8 +556,7 @@ CFlowToolPaint::CFlowToolPaint(CWnd* wnd) : parts_(std::make_unique<Parts>(wnd))
   if (!parts_->buffer.Begin(parts_->client)) return;
   CDC* dc = parts_->dc = parts_->buffer.GetMemDC();
   dc->FillSolidRect(&parts_->client, AfxGetProfile().GetColor(15));
-  CFundFlowPlugin* plugin = Flow().plugin;
-  if (CFont* font = plugin ? plugin->TextFont() : nullptr) parts_->oldFont = dc->SelectObject(font);
+  if (CFont* font = FlowToolFont()) parts_->oldFont = dc->SelectObject(font);
   parts_->oldPen = dc->SelectObject(&parts_->pen);
   dc->SetBkMode(TRANSPARENT);
 }

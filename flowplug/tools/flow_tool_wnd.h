@@ -9,8 +9,10 @@
 
 #include <atomic>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "commctrl.h"
 #include "flow_tools.h"
@@ -18,6 +20,7 @@
 #include "wnd.h"
 
 class CDC;
+class CFont;
 class CWinThread;
 struct IStockObject;
 struct RcvDataPacket;
@@ -57,6 +60,9 @@ IStockObject* FlowStockById(uint32_t stkId);
 uint32_t FlowTradeDate();
 // Today mode: a calculation date not earlier than the trade date.
 bool FlowIsTodayMode(uint32_t calcDate);
+// The plug-in's text font, which the tools' windows draw and measure in;
+// null without the plug-in object.
+CFont* FlowToolFont();
 
 class CFlowToolWnd : public CWnd, public IPluginWindow, public IDataSubscription, public ITaggedState {
  public:
@@ -175,13 +181,58 @@ class CFlowToolWnd : public CWnd, public IPluginWindow, public IDataSubscription
   // panes at the right, below a header: 1 the upright one at splitX, 2 the
   // level one at splitY between the panes, 0 none.
   int PaneSplitterAt(CPoint point, int headerHeight, int splitX, int splitY, int zone) const;
+  // The splits of such a tool: the upright one at hRatio of the width (past
+  // the right edge while the panes are hidden), the level one at vRatio of
+  // the height below the header.
+  int PaneSplitX(float hRatio, bool panesHidden) const;
+  int PaneSplitY(float vRatio, int headerHeight) const;
+  // Its windows by the splits: the list above a description of
+  // descriptionHeight, the panes one above the other; then a repaint.
+  void LayPaneTool(CWnd* list, CWnd* upper, CWnd* lower, int headerHeight, int descriptionHeight, int splitX,
+                   int splitY);
+  // The cursor over a splitter zone of PaneSplitterAt.
+  static void ShowPaneCursor(int zone);
+  // A drag of the splitter in zone: its ratio follows the mouse, margin
+  // away from the edges, and relayout runs after every move.
+  void DragPaneSplitter(int zone, int headerHeight, int margin, float* hRatio, float* vRatio,
+                        const std::function<void()>& relayout);
   CToolTipCtrl& HeaderTip() { return tip_; }
+  // The subscriptions of a tool with a result list and K-line panes: its
+  // own server-sort fields in both markets, the panes' stock's quotes and
+  // kind 8, then, when visibleRows is given (a list in today mode), the
+  // list's sort field in both markets and its visible stocks' quotes and
+  // fund actions; visibleRows fills the sort kind and the stocks.
+  using VisibleRows = std::function<void(int* sortKind, std::vector<IStockObject*>* stocks)>;
+  static void SubscribeResultTool(ISubscriptionCollector* collector, int param, const int* fields, int fieldCount,
+                                  IStockObject* shown, const VisibleRows& visibleRows);
   // The header tabs from left + 10, each as wide as widthText in the
   // plug-in's font plus 10, 20 apart, from top + 4 to top + 28; and their
   // painting: captions centred, the current one in colour 42, the others
   // in 43, each framed in colour 16.
   void LayTabs(RECT* rects, int count, const char* widthText);
   static void PaintTabs(CDC* dc, const RECT* rects, const char* const* captions, int count, int current);
+
+  // The header bar of the tools with a title, a 盘后数据接收 button and a
+  // date picker, measured in the plug-in's font, every part from top 3 to
+  // 26: the title from 10, the button 20 after it and as wide as
+  // " 盘后数据接收 ", the label "日期选择" 20 after that and the picker
+  // (100 wide) 10 after the label. middle, when given, places the tool's
+  // own parts from the picker's right + 10 and returns where the buttons
+  // start; the buttons follow, 80 wide and 10 apart, then the progress bar
+  // (160 by 13, from top 8).
+  struct HeaderBar {
+    RECT title{};
+    RECT dateLabel{};
+    bool placed = false;
+  };
+  void PlaceHeaderBar(CDC* dc, HeaderBar* bar, CWnd* download, CWnd* picker, const std::function<int(CDC*, int)>& middle,
+                      std::initializer_list<CWnd*> buttons, CWnd* progress) const;
+  // Such a tool's frame on a painter's dc: the line under a header of
+  // headerHeight, the title and the date label in colour 14, the splitter
+  // lines of the list with its two panes at the right, and the description
+  // under the list (descriptionHeight high) in colour 25.
+  void PaintPaneToolFrame(CDC* dc, const CRect& client, const HeaderBar& bar, int headerHeight, int splitX, int splitY,
+                          const char* description, int descriptionHeight) const;
 
   std::atomic<int> cancel_{0};
   std::atomic<int> running_{0};

@@ -47,11 +47,6 @@ constexpr int kSplitMargin = 50;
 
 COLORREF Colour(int index) { return AfxGetProfile().GetColor(index); }
 
-CFont* ToolFont() {
-  CFundFlowPlugin* plugin = Flow().plugin;
-  return plugin ? plugin->TextFont() : nullptr;
-}
-
 bool ValidRatio(float r) { return std::isfinite(r) && r >= 0.0f && r <= 1.0f; }
 
 void Place(CWnd* wnd, int l, int t, int r, int b) {
@@ -148,7 +143,7 @@ int CFundFlowView::OnCreate(LPCREATESTRUCT cs) {
   if (CFlowToolWnd::OnCreate(cs) == -1) return -1;
   MakeBrush();
   const CRect one(0, 0, 1, 1), none(0, 0, 0, 0);
-  CFont* font = ToolFont();
+  CFont* font = FlowToolFont();
   calcButton_.Create("计算", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, none, this, kCalcButton);
   cancelButton_.Create("取消", WS_CHILD | BS_PUSHBUTTON, none, this, kCancelButton);
   picker_.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP, none, this, kDatePicker);

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <filesystem>
 
-#include "back_buffer_dc.h"
 #include "byte_io.h"
 #include "dc.h"
 #include "decision_quotes.h"
@@ -23,12 +22,10 @@
 
 namespace {
 
-enum : int { kTitleColour = 14, kBackColour = 15, kLineColour = 16, kTextColour = 25 };
+enum : int { kTitleColour = 14, kBackColour = 15, kTextColour = 25 };
 constexpr UINT kCtlColorStatic = 6;
 constexpr char kDefaultStock[] = "SHHQ600000";
-constexpr char kDateLabel[] = "日期选择";
 constexpr char kTypeLabel[] = "类型选择：";
-constexpr char kDownloadMeasure[] = " 盘后数据接收 ";
 constexpr int kOwnFields[3] = {185, 166, 167};
 constexpr int kSplitterZone = 3;
 constexpr int kSplitterMargin = 100;
@@ -43,11 +40,6 @@ constexpr char kDescription[] =
 constexpr FlowToolSpec kInfoSpec{"InfoPoolView", "信息决策", 0xF3, 1001, kSlotInfoPool, kWorkerInfoPool, kTip};
 
 COLORREF Colour(int index) { return AfxGetProfile().GetColor(index); }
-
-CFont* ToolFont() {
-  CFundFlowPlugin* plugin = Flow().plugin;
-  return plugin ? plugin->TextFont() : nullptr;
-}
 
 bool ValidRatio(float r) { return std::isfinite(r) && r >= 0.0f && r <= 1.0f; }
 
@@ -116,7 +108,7 @@ int CInfoPoolView::OnCreate(LPCREATESTRUCT cs) {
                       this, kListId))
     return -1;
   list_ = std::move(list);
-  CFont* font = ToolFont();
+  CFont* font = FlowToolFont();
   struct {
     CButton& b;
     const char* text;
@@ -179,66 +171,33 @@ void CInfoPoolView::Prime() {
 
 // ---- layout and painting ----
 
-int CInfoPoolView::SplitX() const {
-  CRect client;
-  GetClientRect(&client);
-  if (panesHidden_) return client.right + 1;
-  return client.left + int(float(client.right - client.left) * hRatio_);
-}
+int CInfoPoolView::SplitX() const { return PaneSplitX(hRatio_, panesHidden_ != 0); }
 
-int CInfoPoolView::SplitY() const {
-  CRect client;
-  GetClientRect(&client);
-  const int top = client.top + kHeaderHeight;
-  return top + int(float(client.bottom - top) * vRatio_);
-}
+int CInfoPoolView::SplitY() const { return PaneSplitY(vRatio_, kHeaderHeight); }
 
 void CInfoPoolView::PlaceHeader(CDC* dc) {
-  CFont* font = ToolFont();
-  CFont* old = font ? dc->SelectObject(font) : nullptr;
-  const int top = 0;
-  const CSize title = dc->GetTextExtent(kInfoSpec.frameTitle, -1);
-  titleRect_ = CRect(10, top + 3, 10 + title.cx, top + 26);
-  int x = titleRect_.right + 20;
-  const int download = dc->GetTextExtent(kDownloadMeasure, -1).cx;
-  downloadButton_.MoveWindow(x, top + 3, download, 23);
-  x += download + 20;
-  const int date = dc->GetTextExtent(kDateLabel, -1).cx;
-  dateLabel_ = CRect(x, top + 3, x + date, top + 26);
-  x += date + 10;
-  picker_.MoveWindow(x, top + 3, 100, 23);
-  x += 100 + 20;
-  const int type = dc->GetTextExtent(kTypeLabel, -1).cx + 10;
-  typeLabel_ = CRect(x, top + 3, x + type, top + 26);
-  x += type + 20;
-  bonusBox_.MoveWindow(x, top + 3, 80, 23);
-  x += 80 + 10;
-  forecastBox_.MoveWindow(x, top + 3, 80, 23);
-  x += 80 + 10;
-  for (CButton* b : {&calcButton_, &cancelButton_, &panesButton_}) {
-    b->MoveWindow(x, top + 3, 80, 23);
+  // 类型选择 and its two boxes sit between the picker and the buttons.
+  auto types = [this](CDC* measure, int x) {
+    x += 10;
+    const int type = measure->GetTextExtent(kTypeLabel, -1).cx + 10;
+    typeLabel_ = CRect(x, 3, x + type, 26);
+    x += type + 20;
+    bonusBox_.MoveWindow(x, 3, 80, 23);
     x += 80 + 10;
-  }
-  progress_.MoveWindow(x, top + 8, 160, 13);
-  if (old) dc->SelectObject(old);
-  headerPlaced_ = true;
+    forecastBox_.MoveWindow(x, 3, 80, 23);
+    return x + 80 + 10;
+  };
+  PlaceHeaderBar(dc, &header_, &downloadButton_, &picker_, types, {&calcButton_, &cancelButton_, &panesButton_},
+                 &progress_);
 }
 
 void CInfoPoolView::LayOut() {
   if (!m_hWnd || !list_) return;
-  if (!headerPlaced_) {
+  if (!header_.placed) {
     CClientDC dc(this);
     PlaceHeader(&dc);
   }
-  CRect client;
-  GetClientRect(&client);
-  const int top = client.top + kHeaderHeight;
-  const int splitX = SplitX(), splitY = SplitY();
-  auto size = [](int n) { return std::max(n, 0); };
-  list_->MoveWindow(client.left, top, size(splitX - client.left - 1), size(client.bottom - top - kDescriptionHeight));
-  if (upper_) upper_->MoveWindow(splitX + 1, top, size(client.right - splitX - 1), size(splitY - top - 1));
-  if (lower_) lower_->MoveWindow(splitX + 1, splitY + 1, size(client.right - splitX - 1), size(client.bottom - splitY - 1));
-  Invalidate();
+  LayPaneTool(list_.get(), upper_.get(), lower_.get(), kHeaderHeight, kDescriptionHeight, SplitX(), SplitY());
 }
 
 void CInfoPoolView::OnSize(UINT type, int cx, int cy) {
@@ -247,40 +206,15 @@ void CInfoPoolView::OnSize(UINT type, int cx, int cy) {
 }
 
 void CInfoPoolView::OnPaint() {
-  CPaintDC paint(this);
-  CBackBufferDC buffer(&paint);
-  CRect client;
-  GetClientRect(&client);
-  if (!buffer.Begin(client)) return;
-  CDC* dc = buffer.GetMemDC();
-  if (!headerPlaced_) PlaceHeader(dc);
-  dc->FillSolidRect(&client, Colour(kBackColour));
-  CFont* font = ToolFont();
-  CFont* oldFont = font ? dc->SelectObject(font) : nullptr;
-  CPen pen(PS_SOLID, 1, Colour(kLineColour));
-  CPen* oldPen = dc->SelectObject(&pen);
-  dc->SetBkMode(TRANSPARENT);
-  dc->MoveTo(client.left, client.top + kHeaderHeight - 1);
-  dc->LineTo(client.right, client.top + kHeaderHeight - 1);
+  CFlowToolPaint painter(this);
+  CDC* dc = painter.Dc();
+  if (!dc) return;
+  if (!header_.placed) PlaceHeader(dc);
+  PaintPaneToolFrame(dc, painter.Client(), header_, kHeaderHeight, SplitX(), SplitY(), kDescription,
+                     kDescriptionHeight);
   dc->SetTextColor(Colour(kTitleColour));
-  RECT r = titleRect_;
-  dc->DrawText(kInfoSpec.frameTitle, -1, &r, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
-  r = dateLabel_;
-  dc->DrawText(kDateLabel, -1, &r, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
-  r = typeLabel_;
+  RECT r = typeLabel_;
   dc->DrawText(kTypeLabel, -1, &r, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
-  const int top = client.top + kHeaderHeight;
-  const int splitX = SplitX(), splitY = SplitY();
-  dc->MoveTo(splitX, top);
-  dc->LineTo(splitX, client.bottom);
-  dc->MoveTo(splitX, splitY);
-  dc->LineTo(client.right, splitY);
-  dc->SetTextColor(Colour(kTextColour));
-  RECT text{client.left + 20, client.bottom - kDescriptionHeight, std::min(splitX, int(client.right)), client.bottom};
-  dc->DrawText(kDescription, -1, &text, DT_WORDBREAK | DT_NOPREFIX | DT_VCENTER);
-  dc->SelectObject(oldPen);
-  if (oldFont) dc->SelectObject(oldFont);
-  buffer.Flush();
 }
 
 HBRUSH CInfoPoolView::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) {
@@ -314,32 +248,17 @@ int CInfoPoolView::SplitterAt(CPoint p) const {
 }
 
 void CInfoPoolView::OnMouseMove(UINT flags, CPoint point) {
-  const int zone = SplitterAt(point);
-  ::SetCursor(::LoadCursor(nullptr, zone == 1 ? IDC_SIZEWE : zone == 2 ? IDC_SIZENS : IDC_ARROW));
-  RelayHeaderTip(WM_MOUSEMOVE, point, titleRect_);
+  ShowPaneCursor(SplitterAt(point));
+  RelayHeaderTip(WM_MOUSEMOVE, point, header_.title);
   CWnd::OnMouseMove(flags, point);
 }
 
 void CInfoPoolView::OnLButtonDown(UINT flags, CPoint point) {
-  const int zone = SplitterAt(point);
-  if (!zone) return CWnd::OnLButtonDown(flags, point);
-  TrackDrag([this, zone](CPoint p) {
-    CRect client;
-    GetClientRect(&client);
-    if (zone == 1) {
-      if (client.Width() <= 0) return;
-      const int x = std::clamp(int(p.x), int(client.left) + kSplitterMargin,
-                               std::max(int(client.left) + kSplitterMargin, int(client.right) - kSplitterMargin));
-      hRatio_ = float(x - client.left) / float(client.Width());
-    } else {
-      const int top = client.top + kHeaderHeight;
-      if (client.bottom - top <= 0) return;
-      const int y = std::clamp(int(p.y), top + kSplitterMargin,
-                               std::max(top + kSplitterMargin, int(client.bottom) - kSplitterMargin));
-      vRatio_ = float(y - top) / float(client.bottom - top);
-    }
-    LayOut();
-  });
+  if (const int zone = SplitterAt(point)) {
+    DragPaneSplitter(zone, kHeaderHeight, kSplitterMargin, &hRatio_, &vRatio_, [this] { LayOut(); });
+    return;
+  }
+  CWnd::OnLButtonDown(flags, point);
 }
 
 // ---- commands and the calculation ----
@@ -540,23 +459,11 @@ LRESULT CInfoPoolView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 
 BOOL CInfoPoolView::SubscribeData(ISubscriptionCollector* collector, int param) {
   if (IsHiddenInstance() || !collector) return 0;
-  for (int field : kOwnFields)
-    for (uint32_t tag : {kFlowTagSHHQ, kFlowTagSZHQ}) collector->AddFlagged(param, tag, uint32_t(field), 0);
-  if (IStockObject* shown = upper_ ? upper_->GetStock() : nullptr) {
-    collector->AddStock(param, shown, DATAKIND_REPORT, 0);
-    collector->AddStock(param, shown, 8, 0);
-  }
-  if (list_ && FlowIsTodayMode(calcDate_)) {
-    int sortKind = 0;
-    std::vector<IStockObject*> stocks;
-    list_->GetVisibleStocksAndSortKind(&sortKind, &stocks);
-    if (sortKind)
-      for (uint32_t tag : {kFlowTagSHHQ, kFlowTagSZHQ}) collector->AddFlagged(param, tag, uint32_t(sortKind), 0);
-    if (!stocks.empty()) {
-      collector->AddStocks(param, int(stocks.size()), stocks.data(), DATAKIND_REPORT, 0);
-      collector->AddStocks(param, int(stocks.size()), stocks.data(), DATAKIND_FUNDACTION, 0);
-    }
-  }
+  VisibleRows visible;
+  if (list_ && FlowIsTodayMode(calcDate_))
+    visible = [this](int* kind, std::vector<IStockObject*>* stocks) { list_->GetVisibleStocksAndSortKind(kind, stocks); };
+  SubscribeResultTool(collector, param, kOwnFields, int(std::size(kOwnFields)), upper_ ? upper_->GetStock() : nullptr,
+                      visible);
   return 1;
 }
 

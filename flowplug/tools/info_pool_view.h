@@ -114,6 +114,6 @@ class CInfoPoolView final : public CFlowToolWnd {
   StockMap<DecisionQuote> quotes_;
   bool pushFlag_ = false;
   uint32_t calcDate_ = 0;
-  bool headerPlaced_ = false;
-  RECT titleRect_{}, dateLabel_{}, typeLabel_{};
+  HeaderBar header_;
+  RECT typeLabel_{};
 };

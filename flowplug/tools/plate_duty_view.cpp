@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "back_buffer_dc.h"
 #include "dc.h"
 #include "domain.h"
 #include "fund_flow_boards.h"
@@ -42,11 +41,6 @@ constexpr GroupBand kBands[4] = {{"", "", 0},
                                  {"轮休板块", "处于调整趋势中的股票板块", CPlateDutyView::kRestBitmap}};
 
 COLORREF Colour(int index) { return AfxGetProfile().GetColor(index); }
-
-CFont* ToolFont() {
-  CFundFlowPlugin* plugin = Flow().plugin;
-  return plugin ? plugin->TextFont() : nullptr;
-}
 
 COLORREF GroupColour(int group) {
   const bool black = AfxGetProfile().IsBlackGround() != 0;
@@ -137,7 +131,7 @@ int CPlateDutyView::OnCreate(LPCREATESTRUCT cs) {
   }();
   (void)legend;
   const CRect one(0, 0, 1, 1), none(0, 0, 0, 0);
-  CFont* font = ToolFont();
+  CFont* font = FlowToolFont();
   panesButton_.Create(state_.panesHidden ? "显示K线" : "隐藏K线", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, none, this,
                       kPanesButton);
   calcButton_.Create("计算", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, none, this, kCalcButton);
@@ -309,16 +303,8 @@ void CPlateDutyView::LayOut() {
   if (!m_hWnd || !lists_[4] || !panes_[2]) return;
   CRect c;
   GetClientRect(&c);
-  CClientDC dc(this);
-  CFont* font = ToolFont();
-  CFont* old = font ? dc.SelectObject(font) : nullptr;
-  const int w = dc.GetTextExtent("四个汉字", -1).cx;
-  if (old) dc.SelectObject(old);
-  for (int i = 0; i < kDutyFamilies; ++i) {
-    const int left = c.left + 10 + i * (w + 20);
-    tabRects_[i] = {left, c.top + 4, left + w + 10, c.top + 28};
-  }
-  int x = c.left + 10 + kDutyFamilies * (w + 20) + 5;
+  LayTabs(tabRects_, kDutyFamilies, "四个汉字");
+  int x = tabRects_[kDutyFamilies - 1].right + 15;
   panesButton_.MoveWindow(x, c.top + 4, 80, 24);
   x += 85;
   picker_.MoveWindow(x, c.top + 4, 100, 24);
@@ -347,24 +333,11 @@ void CPlateDutyView::OnSize(UINT type, int cx, int cy) {
 }
 
 void CPlateDutyView::OnPaint() {
-  CPaintDC paint(this);
-  CBackBufferDC buffer(&paint);
-  CRect c;
-  GetClientRect(&c);
-  if (!buffer.Begin(c)) return;
-  CDC* dc = buffer.GetMemDC();
-  dc->FillSolidRect(&c, Colour(15));
-  CFont* font = ToolFont();
-  CFont* oldFont = font ? dc->SelectObject(font) : nullptr;
-  CPen pen(PS_SOLID, 1, Colour(16));
-  CPen* oldPen = dc->SelectObject(&pen);
-  dc->SetBkMode(TRANSPARENT);
-  for (int i = 0; i < kDutyFamilies; ++i) {
-    RECT r = tabRects_[i];
-    dc->SetTextColor(Colour(i == family_ ? 42 : 43));
-    dc->DrawText(kTabCaptions[i], -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-    dc->Draw3dRect(&r, Colour(16), Colour(16));
-  }
+  CFlowToolPaint painter(this);
+  CDC* dc = painter.Dc();
+  if (!dc) return;
+  const CRect c = painter.Client();
+  PaintTabs(dc, tabRects_, kTabCaptions, kDutyFamilies, family_);
   dc->MoveTo(c.left, c.top + kBodyTop - 1);
   dc->LineTo(c.right, c.top + kBodyTop - 1);
 
@@ -411,9 +384,6 @@ void CPlateDutyView::OnPaint() {
     dc->MoveTo(x2, top);
     dc->LineTo(x2, c.bottom);
   }
-  dc->SelectObject(oldPen);
-  if (oldFont) dc->SelectObject(oldFont);
-  buffer.Flush();
 }
 
 // ---- tabs and splitters ----

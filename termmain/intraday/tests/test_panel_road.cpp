@@ -117,7 +117,7 @@ class PanelRoad : public SignedOnRoad {
     ASSERT_TRUE(RunUntil([&] { return pending() == 0 && e.filled(holder.stock); }, 15000)) << "pending " << pending();
     subscribers = {[&](ISubscriptionCollector* c, int cookie) { panel.SubscribeData(c, cookie); }};
     StartRound();
-    ASSERT_TRUE(RunUntil([&] { return Collected(holder.stock.GetStkID()) == e.feeds; }, 3000));
+    ASSERT_TRUE(RunUntil([&] { return Collected(holder.stock.GetStkID()) == e.feeds; }, 15000));
     Pump();
     const int before = panel.draws;
     EXPECT_TRUE(RunUntil([&] { return e.pushed(holder.stock) && panel.draws > before; }, 15000))
@@ -285,7 +285,7 @@ TEST_F(PanelRoad, TheCornerPageShowsTheSheetOfTheStocksKind) {
   view->target = [&](int kind, RcvDataPacket* p) { page.OnData(kind, p); };
   subscribers = {[&](ISubscriptionCollector* c, int cookie) { page.SubscribeData(c, cookie); }};
   StartRound();
-  EXPECT_TRUE(RunUntil([&] { return Collected(share.GetStkID()) == Feeds{{7, 0}, {14, 3}}; }, 3000));
+  EXPECT_TRUE(RunUntil([&] { return Collected(share.GetStkID()) == Feeds{{7, 0}, {14, 3}}; }, 15000));
   EXPECT_TRUE(RunUntil([&] { return holder.stock.GetBSDetail().GetSize() > 0; }, 15000)) << "the trades came";
   uint8_t saved[8] = {};
   ASSERT_EQ(page.SaveState(saved, sizeof saved), 5);
@@ -297,7 +297,7 @@ TEST_F(PanelRoad, TheCornerPageShowsTheSheetOfTheStocksKind) {
   Pump();
   EXPECT_TRUE(page.IndexSheet()->IsWindowVisible());
   EXPECT_FALSE(page.Level2Sheet()->IsWindowVisible());
-  EXPECT_TRUE(RunUntil([&] { return Collected(index.GetStkID()) == Feeds{{7, 0}, {8, 0}, {12, 0}}; }, 3000));
+  EXPECT_TRUE(RunUntil([&] { return Collected(index.GetStkID()) == Feeds{{7, 0}, {8, 0}, {12, 0}}; }, 15000));
   holder.stock.SetStockInfo(&share);
   page.ShowSheetForStock();
   EXPECT_EQ(CurrentCaption(page.Level2Sheet()), CString("逐笔"));

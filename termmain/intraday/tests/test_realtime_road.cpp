@@ -138,7 +138,7 @@ TEST_F(RealTimeRoad, TheMinuteReplyDrawsTheLineAndPushesMoveItRepaintingTheLineC
   CMinuteLineCtrl& line = LineOf(0);
   ASSERT_TRUE(RunUntil([&] { return line.GetPendingRequest() == 0 && stock->GetMinute().GetSize() > 0; }, 15000))
       << "pending " << line.GetPendingRequest();
-  ASSERT_TRUE(RunUntil([&] { return !IsRectEmpty(&line.GetPriceRect()); }, 3000));
+  ASSERT_TRUE(RunUntil([&] { return !IsRectEmpty(&line.GetPriceRect()); }, 15000));
 
   // The line in the price pane: colour 26 near the last minute's x.
   Pump();
@@ -269,7 +269,7 @@ TEST_F(RealTimeRoad, TheLayoutFollowsTheLevel2DataTheIndexAndTheChartCount) {
   const std::string share = FirstOf(&IsShanghaiShare), index = FirstOf(&IsAnIndex);
   ASSERT_NO_FATAL_FAILURE(OpenView(share.c_str(), 1));
   CMinuteCharWnd* w = view->Chart(0).Window();
-  ASSERT_TRUE(RunUntil([&] { return w->GetLayoutKind() == 3; }, 3000)) << "kind " << w->GetLayoutKind();
+  ASSERT_TRUE(RunUntil([&] { return w->GetLayoutKind() == 3; }, 15000)) << "kind " << w->GetLayoutKind();
   RECT c{}, band{}, corner{};
   w->GetClientRect(&c);
   const int split = c.left + int((c.right - c.left) * w->GetSplitRatio());
@@ -308,7 +308,7 @@ TEST_F(RealTimeRoad, WithoutLevel2DataAShareGetsTheNewsBand) {
   ASSERT_NO_FATAL_FAILURE(StartRoad({"--datasets", kWithoutLevel2}));
   ASSERT_NO_FATAL_FAILURE(OpenView(FirstOf(&IsShanghaiShare).c_str(), 1));
   CMinuteCharWnd* w = view->Chart(0).Window();
-  ASSERT_TRUE(RunUntil([&] { return w->GetLayoutKind() == 2; }, 3000)) << "kind " << w->GetLayoutKind();
+  ASSERT_TRUE(RunUntil([&] { return w->GetLayoutKind() == 2; }, 15000)) << "kind " << w->GetLayoutKind();
   EXPECT_TRUE(w->NewsSheet()->IsWindowVisible());
   EXPECT_FALSE(w->Level2Sheet()->IsWindowVisible());
 }

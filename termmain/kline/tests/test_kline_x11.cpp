@@ -84,11 +84,8 @@ TEST_F(KLineOnX11, TheChartIsPaintedToTheScreenAndKeysTypedThroughTheServerMoveA
   const std::string id = std::to_string(widget->winId());
   ASSERT_TRUE(Xdotool({"windowactivate", "--sync", id}));
   Wait([&] { return CWnd::GetFocus() == window.get(); }, 3000);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   Pump();
 
-  QImage shown = Screen(shots, "kline-01-day");
-  ASSERT_FALSE(shown.isNull());
   const QPoint origin = widget->mapToGlobal(QPoint(0, 0));
   const RECT price = *g.GetPricePaneRect();
   auto holds = [&](const QImage& img, COLORREF c) {
@@ -100,6 +97,19 @@ TEST_F(KLineOnX11, TheChartIsPaintedToTheScreenAndKeysTypedThroughTheServerMoveA
       }
     return n;
   };
+  // The X server shows a paint with the frame's flush after it, which a
+  // loaded machine brings late: the screen is read again until it shows
+  // what is looked for, or the time is up.
+  auto screenHolding = [&](const std::string& name, COLORREF c) {
+    QImage img;
+    Wait([&] {
+      img = Screen(shots, name);
+      return !img.isNull() && holds(img, c) > 50;
+    });
+    return img;
+  };
+  QImage shown = screenHolding("kline-01-day", AfxGetProfile().GetColor(17));
+  ASSERT_FALSE(shown.isNull());
   EXPECT_GT(holds(shown, AfxGetProfile().GetColor(17)), 50) << "rising bars on the screen";
   EXPECT_GT(holds(shown, AfxGetProfile().GetColor(19)), 50) << "falling bars on the screen";
 
@@ -112,7 +122,7 @@ TEST_F(KLineOnX11, TheChartIsPaintedToTheScreenAndKeysTypedThroughTheServerMoveA
   ASSERT_TRUE(Xdotool({"key", "--delay", "80", "Left", "Left", "Left"}));
   EXPECT_TRUE(Wait([&] { return g.GetCursor() == last - 2; }, 5000)) << g.GetCursor() << " of " << last;
   EXPECT_TRUE(g.IsCursorShown());
-  const QImage crossed = Screen(shots, "kline-02-cursor");
+  const QImage crossed = screenHolding("kline-02-cursor", AfxGetProfile().GetColor(17));
   EXPECT_EQ(g.GetCursorLine().x, g.IndexToX(last - 2)) << "the cross at the cursor bar";
   EXPECT_GT(holds(crossed, AfxGetProfile().GetColor(17)), 50);
   // Up zooms in: fewer, wider bars.

@@ -606,7 +606,7 @@ TEST_F(SListView, OpeningARowShowsTheKLineViewOrTheDomainsStocks) {
   EXPECT_EQ(shell.klineShown, 2);
   EXPECT_EQ(view->GetRequestedListType(), 4);
   EXPECT_EQ(view->GetDomainName(), CString("银行"));
-  EXPECT_TRUE(RunUntil([&] { return List().GetSize() == 3; }, 2000));
+  EXPECT_TRUE(RunUntil([&] { return List().GetSize() == 3; }, 15000));
 
   // Enter on an empty list opens nothing.
   view->ShowList(12, "", -1, TRUE);

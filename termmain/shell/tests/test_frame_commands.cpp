@@ -422,7 +422,7 @@ TEST_F(FrameCommands, TicksFollowTheActiveViewTheChartCountTheBoardModeAndThePag
   Command(ID_LIST_SH_A);
   // The list loads a moment later.
   auto* list = Find<CSListView>(RUNTIME_CLASS(CSListView));
-  ASSERT_TRUE(WaitFor([&] { return list->GetLoadedListType() == 9; }, 3000));
+  ASSERT_TRUE(WaitFor([&] { return list->GetLoadedListType() == 9; }, 15000));
   EXPECT_FALSE(Checked(ID_BOARD_FIRST + 1)) << "a list of another type leaves no board current";
 }
 

@@ -392,6 +392,7 @@ TEST_F(TerminalApp, ASecondStartRaisesTheRunningTerminalAndEnds) {
   SignedOnStep();
   QProcess second;
   bool wasIconic = false;
+  uint64_t secondStarted = 0;
   script_.Then([&] {
     GetMainFrame()->ShowWindow(SW_MINIMIZE);
     wp::PumpMessages();
@@ -403,19 +404,31 @@ TEST_F(TerminalApp, ASecondStartRaisesTheRunningTerminalAndEnds) {
     second.setProcessChannelMode(QProcess::MergedChannels);
     second.start(QString::fromLocal8Bit(wp::ProcessImageName(GetCurrentProcessId()).c_str()),
                  {"--gtest_filter=ChildRole.StartsWhileATerminalRuns"});
+    secondStarted = GetTickCount64();
     return true;
   });
   // The second start asks this process about the window, so this loop
-  // keeps running while it does.
-  script_.Then([&] { return second.state() == QProcess::NotRunning; });
-  script_.Then([&] { return !GetMainFrame()->IsIconic(); });
+  // keeps running while it does. One that missed the running terminal
+  // would wait at a sign-on of its own: after a minute it is ended, and
+  // this start closes without waiting for a restore that will not come.
+  bool secondEnded = false;
+  script_.Then([&] {
+    secondEnded = second.state() == QProcess::NotRunning;
+    if (secondEnded) return true;
+    if (GetTickCount64() - secondStarted < 60000) return false;
+    second.kill();
+    second.waitForFinished(10000);
+    return true;
+  });
+  script_.Then([&] { return !secondEnded || !GetMainFrame()->IsIconic(); });
   CloseStep();
   RunTerminal();
-  ASSERT_TRUE(script_.Done()) << "stopped at step " << script_.Reached() << "\n"
-                              << second.readAll().toStdString();
+  const std::string secondSaid = second.readAll().toStdString();
+  ASSERT_TRUE(script_.Done()) << "stopped at step " << script_.Reached() << "\n" << secondSaid;
+  ASSERT_TRUE(secondEnded) << "the second start did not end within a minute:\n" << secondSaid;
   EXPECT_TRUE(wasIconic);
   EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(second.exitCode(), 0) << second.readAll().toStdString();
+  EXPECT_EQ(second.exitCode(), 0) << secondSaid;
 }
 
 TEST_F(TerminalApp, TheClockReconnectsALostQuoteServiceAndPushesResume) {

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <mutex>
+#include <thread>
 
 #include "service_server_session.h"
 #include "session_test_support.h"
@@ -65,6 +68,14 @@ class SessionFixture : public ::testing::Test {
 
   bool WaitForEvent(int type, size_t count = 1, int ms = 20000) {
     return WaitFor([&] { return window.Of(type).size() >= count; }, ms);
+  }
+
+  // Waits for the peer's log to show what the worker did, delivering
+  // nothing to this thread meanwhile (its events stay queued).
+  bool LoggedWithoutDelivering(const std::function<bool()>& done, int ms = 20000) {
+    for (int waited = 0; !done() && waited < ms; waited += 10)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return done();
   }
 
   bool Logged(const std::string& prefix) {

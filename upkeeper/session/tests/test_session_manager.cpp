@@ -207,9 +207,8 @@ TEST_F(SessionManager, CloseSessionDropsOnlyItsOwnEvents) {
   ASSERT_EQ(session->SendRequest(b, 51000, &rb, data, 5, 0, 0, 0, &sink, nullptr, 0, 0, 0), 0);
   // Both replies are queued while this thread delivers nothing; so is the
   // log-in of a third session, which finds the link logged in.
-  for (int i = 0; i < 200 && !(Logged("answer id=" + std::to_string(ra)) && Logged("answer id=" + std::to_string(rb)));
-       ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(LoggedWithoutDelivering(
+      [&] { return Logged("answer id=" + std::to_string(ra)) && Logged("answer id=" + std::to_string(rb)); }));
   uint32_t c = 0;
   ASSERT_EQ(session->OpenSession(51000, 0, &c, 0, 0, &sink, nullptr, 0, 1, 1, 0, nullptr), 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -315,7 +314,7 @@ TEST_F(SessionManager, ShutdownInsideAnEventHandlerDropsTheRest) {
   ASSERT_EQ(session->OpenSession(51000, 0, &a, 0, 0, nullptr, &ShutDownOnFirstEvent, 1, 1, 1, 0, nullptr), 0);
   ASSERT_EQ(session->OpenSession(51000, 0, &b, 0, 0, nullptr, &ShutDownOnFirstEvent, 2, 1, 1, 0, nullptr), 0);
   // Both log-ins are queued while this thread delivers nothing.
-  for (int i = 0; i < 200 && !Logged("login"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(LoggedWithoutDelivering([&] { return Logged("login"); }));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   ASSERT_TRUE(WaitFor([] { return !g_seenBeforeShutdown.empty(); }));
   WaitFor([] { return false; }, 200);

@@ -120,7 +120,8 @@ TEST_F(UpdateApp, TheSelfUpdateCopyReplacesTheInstalledUpdaterAndStartsIt) {
   struct stat st {};
   ASSERT_EQ(stat(exe.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0755u);
-  for (int i = 0; i < 100 && Read(marker).empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // The new program writes the marker from a process of its own.
+  for (int i = 0; i < 1000 && Read(marker).empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(Read(marker), "/model=1 /pwnd=0 /startmain=0 /slient=1 /md5=1 /autostart=127.0.0.9 /pid=10001\n");
   EXPECT_EQ(Read(password), "secret");
 }

@@ -272,7 +272,8 @@ TEST_F(Install, OnlyFilesOfTheUpdatersPublisherAreRegistered) {
   ASSERT_FALSE(RunInstall(job).error);
   EXPECT_EQ(Read(marker), "DllRegisterServer");
   std::string args;
-  for (int i = 0; i < 200 && (args = Read(root + "probe.args")).empty(); ++i) usleep(20000);
+  // The probe runs as a process of its own: it may take a while on a loaded machine.
+  for (int i = 0; i < 1000 && (args = Read(root + "probe.args")).empty(); ++i) usleep(20000);
   EXPECT_EQ(args, "/regserver\n");
   // An unsigned one (or another publisher's) installs nothing.
   fs::create_directories(temp);

@@ -275,13 +275,13 @@ TEST(Windows, InvalidAreasArePaintedOnceAFrameAfterTheMessagesBeforeThem) {
   // frame's flush may still be on its way when the paints are done.
   QWidget* widget = wp::ui::WidgetOf(top.m_hWnd);
   QImage shown;
-  QTest::qWaitFor(
+  ASSERT_TRUE(QTest::qWaitFor(
       [&] {
         shown = widget->screen()->grabWindow(widget->winId()).toImage();
         return !shown.isNull() && shown.pixelColor((249 % 50) * 4, (249 / 50) * 4) == QColor(200, 0, 0);
       },
-      5000);
-  ASSERT_FALSE(shown.isNull());
+      10000))
+      << "the last spot reached the screen";
   for (int i = 0; i < 250; ++i)
     ASSERT_EQ(shown.pixelColor((i % 50) * 4, (i / 50) * 4), QColor(200, 0, 0)) << "spot " << i;
   EXPECT_EQ(shown.pixelColor(3, 3), QColor(0, 128, 0)) << "between the spots nothing was painted";
@@ -289,7 +289,7 @@ TEST(Windows, InvalidAreasArePaintedOnceAFrameAfterTheMessagesBeforeThem) {
   top.seen.clear();
   for (int i = 0; i < 3; ++i) top.PostMessage(WM_USER + 5);
   top.Invalidate(FALSE);
-  QTest::qWaitFor([&] { return Count(top.seen, WM_PAINT) > 0; }, 2000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Count(top.seen, WM_PAINT) > 0; }, 10000)) << "the frame painted";
   const auto paint = std::find(top.seen.begin(), top.seen.end(), UINT(WM_PAINT));
   ASSERT_NE(paint, top.seen.end());
   EXPECT_EQ(size_t(std::count(top.seen.begin(), paint, UINT(WM_USER + 5))), 3u);
