@@ -6,7 +6,8 @@ set(QUILL_FUZZ_tech_param_block_SOURCES
     fuzz/targets/fuzz_tech_param_block.cpp
     stkbase/tech/tech_base.cpp stkbase/tech/tech_chip.cpp stkbase/tech/tech_energy.cpp
     stkbase/tech/tech_kernels.cpp stkbase/tech/tech_param_blocks.cpp
-    stkbase/tech/tech_parameters.cpp stkbase/tech/tech_records.cpp stkbase/tech/tech_swing.cpp
+    stkbase/tech/tech_parameters.cpp stkbase/tech/tech_records.cpp stkbase/tech/tech_series_alloc.cpp
+    stkbase/tech/tech_swing.cpp
     stkbase/tech/tech_trend.cpp stkbase/kdata.cpp stkbase/drtq_data.cpp stkbase/sp_time.cpp
     common/tlv.cpp common/diag.cpp common/packet_records.cpp common/market_time.cpp)
 set(QUILL_FUZZ_tech_param_block_INCLUDES ${QUILL_SOURCE_DIR}/stkbase ${QUILL_SOURCE_DIR}/stkbase/tech)

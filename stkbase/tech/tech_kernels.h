@@ -13,8 +13,10 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <limits>
 #include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -24,6 +26,28 @@ namespace quill::tech {
 
 inline constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
 inline bool HasValue(double v) { return v == v; }
+
+// Series of at least this many bytes come from whole 2 MB blocks backed by
+// huge pages where the system offers them: a pass over several such series
+// otherwise spends much of its time walking page tables. Each series starts
+// a little way into its block, a different way for the next one. Freed blocks wait
+// in a small bounded cache, so that recomputing the same lines reuses their
+// pages instead of having the kernel fault in and zero fresh ones. Smaller
+// series (a chart's few thousand bars) take the ordinary heap.
+inline constexpr size_t kLargeSeriesBytes = size_t(2) << 20;
+STKBASE_API void* AllocateLargeSeries(size_t bytes);
+STKBASE_API void ReleaseLargeSeries(void* p, size_t bytes) noexcept;
+
+struct LargeSeriesCacheState {
+  size_t blocks = 0;
+  size_t bytes = 0;
+};
+// What the cache of free large blocks holds now, and its bounds.
+STKBASE_API LargeSeriesCacheState LargeSeriesCache();
+inline constexpr size_t kLargeSeriesCacheBlocks = 16;
+inline constexpr size_t kLargeSeriesCacheBytes = size_t(128) << 20;
+// Gives every cached block back to the system.
+STKBASE_API void TrimLargeSeriesCache();
 
 // Leaves new elements uninitialised: every kernel writes each element of
 // its output, and zeroing 8 MB series first would cost as much as a pass.
@@ -36,6 +60,15 @@ struct NoInitAllocator : std::allocator<T> {
   NoInitAllocator() = default;
   template <class U>
   NoInitAllocator(const NoInitAllocator<U>&) noexcept {}
+  T* allocate(size_t n) {
+    if (n < kLargeSeriesBytes / sizeof(T)) return std::allocator<T>::allocate(n);
+    if (n > std::numeric_limits<size_t>::max() / sizeof(T)) throw std::bad_array_new_length();
+    return static_cast<T*>(AllocateLargeSeries(n * sizeof(T)));
+  }
+  void deallocate(T* p, size_t n) noexcept {
+    if (n < kLargeSeriesBytes / sizeof(T)) return std::allocator<T>::deallocate(p, n);
+    ReleaseLargeSeries(p, n * sizeof(T));
+  }
   template <class U>
   void construct(U* p) noexcept {
     ::new (static_cast<void*>(p)) U;
