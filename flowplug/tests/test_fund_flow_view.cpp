@@ -220,6 +220,9 @@ TEST_F(FundFlowView, ComputeFillsTheBoardsAndABoardsMembersFillTheStockList) {
   static_cast<CButton*>(view_->Control(CFundFlowView::kAllStocksRadio))->SetCheck(BST_CHECKED);
   Click(CFundFlowView::kAllStocksRadio);
   EXPECT_EQ(view_->StockList()->Rows().size(), 2u);
+  // The board list's notice is posted: one served after the tab changed keeps the stocks.
+  Choose(rising_, CZJStockList::kFlowBoardList);
+  EXPECT_EQ(view_->StockList()->Rows().size(), 2u) << "a board chosen off tab 板块 changes no stock list";
   Choose(other_, CZJStockList::kFlowStockList);
   EXPECT_EQ(view_->StockPane()->GetStock(), other_);
   Choose(member_, CZJStockList::kFlowStockList);

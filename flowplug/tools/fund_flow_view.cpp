@@ -308,6 +308,9 @@ void CFundFlowView::OnStockChosen(IStockObject* stock, int mode) {
     stockPane_->SetStock(stock);
     return;
   }
+  // A board list's choice served after the view left tab 板块 (its notice is
+  // posted) would put the board's members over the 个股 tab's list.
+  if (tab_ != kBoardTab) return;
   const CDomainContainer* family = CheckedFamily();
   const CDomain* domain = family ? DomainOfBoard(*family, stock) : nullptr;
   if (!domain) return;
