@@ -12,7 +12,9 @@
 // db_bytes (the database's files on disk), bytes_per_record, and calc_s of
 // each tool. QUILL_BENCH_STOCKS (5000) and QUILL_BENCH_DATE (the market's
 // open day, today by default) change the market; QUILL_BENCH_DIR the folder
-// of the work folder (the system's temporary folder).
+// of the work folder (the system's temporary folder). QUILL_BENCH_REUSE names
+// the work folder of an earlier run, kept as it is: the download is not run
+// again, its database is measured and the 计算 go over it.
 #include <unistd.h>
 
 #include <chrono>
@@ -74,14 +76,23 @@ class Market {
   ~Market() {
     peers_.Stop();
     std::error_code ec;
-    if (!folder_.empty()) std::filesystem::remove_all(folder_, ec);
+    if (!folder_.empty() && !reused) std::filesystem::remove_all(folder_, ec);
   }
 
   bool Started(std::string* why) {
     if (started_) return true;
     const std::string base = Env("QUILL_BENCH_DIR", std::filesystem::temp_directory_path().c_str());
     folder_ = base + "/bench-full-download-" + std::to_string(::getpid());
+    const std::string reuse = Env("QUILL_BENCH_REUSE", "");
     std::error_code ec;
+    if (!reuse.empty()) {
+      if (!std::filesystem::exists(reuse + "/data/road.db", ec)) {
+        *why = "QUILL_BENCH_REUSE holds no database";
+        return false;
+      }
+      folder_ = reuse;
+      reused = true;
+    }
     std::filesystem::create_directories(folder_ + "/data", ec);
     std::filesystem::create_directories(folder_ + "/config", ec);
     std::filesystem::create_directories(folder_ + "/Plugins", ec);
@@ -101,6 +112,7 @@ class Market {
   LoopbackPeers& Peers() { return peers_; }
   const std::string& Folder() const { return folder_; }
   bool downloaded = false;
+  bool reused = false;
 
  private:
   LoopbackPeers peers_;
@@ -255,11 +267,11 @@ void BM_FullDownloadThenFundFlow(benchmark::State& state) {
       return;
     }
     const auto start = Clock::now();
-    if (!FullDownload(session.Request(), &why)) {
+    if (!Market::Get().reused && !FullDownload(session.Request(), &why)) {
       state.SkipWithError(why.c_str());
       return;
     }
-    const double downloadSeconds = Seconds(Clock::now() - start);
+    const double downloadSeconds = Market::Get().reused ? 0 : Seconds(Clock::now() - start);
     Market::Get().downloaded = true;
     int64_t records = 0;
     for (int kind : kDownloadedKinds) {
@@ -268,7 +280,7 @@ void BM_FullDownloadThenFundFlow(benchmark::State& state) {
       records += n;
     }
     const uint64_t bytes = DatabaseBytes(Market::Get().Folder());
-    state.counters["download_s"] = downloadSeconds;
+    if (!Market::Get().reused) state.counters["download_s"] = downloadSeconds;
     state.counters["records"] = double(records);
     state.counters["db_bytes"] = double(bytes);
     state.counters["bytes_per_record"] = records ? double(bytes) / double(records) : 0;
