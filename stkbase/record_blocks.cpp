@@ -27,16 +27,27 @@ constexpr uint64_t kMaxBlockBytes = 64u << 20;
 
 enum class Type : uint8_t { kBytes, kU16, kI32, kF32, kI64 };
 enum Form : uint8_t { kConst = 0, kStep = 1, kDeltas = 2, kRaw = 3 };
+// Set in a form: the values are differences from the field's guess.
+constexpr uint8_t kGuessed = 0x40;
 constexpr int kScales = 5;
 // A float at scale s is the decimal integer n with float(n * kUnit[s]) equal
 // to it bit for bit: units, tenths, hundredths (cents), mills, ten-thousandths.
 constexpr double kUnit[kScales] = {1, 0.1, 0.01, 0.001, 0.0001};
 constexpr double kPerUnit[kScales] = {1, 10, 100, 1000, 10000};
 
+// A field of some kinds follows from fields before it in the same record:
+// the sum of two (a total of groups), or its volume at the price of the
+// largest volume before it (an amount). Such a field may be kept as its
+// differences from that.
+enum class Guess : uint8_t { kNone, kSum, kPrice };
+
 struct Field {
   uint16_t offset;
   uint16_t width;  // bytes of a byte run; the type's width otherwise
   Type type;
+  Guess guess = Guess::kNone;
+  uint16_t a = 0, b = 0;       // kSum: the offsets of the two fields
+  std::vector<uint16_t> refs;  // kPrice: the offsets of the amounts before it
 };
 
 // The fields of each kind's record, in order: "11b" a run of eleven bytes
@@ -99,17 +110,51 @@ std::vector<Field> Parse(const Layout& l) {
     const int n = repeat ? repeat : 1;
     repeat = 0;
     if (c == 'b') {
-      fields.push_back({at, uint16_t(n), Type::kBytes});
+      fields.push_back(Field{at, uint16_t(n), Type::kBytes, Guess::kNone, 0, 0, {}});
       at = uint16_t(at + n);
       continue;
     }
     const Type type = c == 'h' ? Type::kU16 : c == 'f' ? Type::kF32 : c == 'q' ? Type::kI64 : Type::kI32;
-    for (int i = 0; i < n; ++i, at = uint16_t(at + WidthOf(type))) fields.push_back({at, WidthOf(type), type});
+    for (int i = 0; i < n; ++i, at = uint16_t(at + WidthOf(type))) fields.push_back(Field{at, WidthOf(type), type, Guess::kNone, 0, 0, {}});
   }
   // A layout that does not cover its record exactly is a fault of this
   // table: the kind is then kept as one run of bytes.
   if (at != RecordSizeOfKind(l.kind)) fields.clear();
   return fields;
+}
+
+// The fund flow records: after a head of 12 bytes seven groups of 40 (buy
+// count, volume, amount, then the same of the sell side); groups 4, 5 and 6
+// total 0+1, 2+3 and 4+5, and the trades of a day share its prices.
+void AddFlowGuesses(std::vector<Field>& fields) {
+  constexpr uint16_t kHead = 12, kGroup = 40;
+  constexpr uint16_t kSide[2] = {0, 20};  // count +0, volume +4, amount +12
+  auto at = [&](uint16_t offset) -> Field* {
+    for (Field& f : fields)
+      if (f.offset == offset) return &f;
+    return nullptr;
+  };
+  std::vector<uint16_t> amounts;
+  for (uint16_t g = 0; g < 7; ++g) {
+    for (uint16_t side : kSide) {
+      for (uint16_t in : {uint16_t(0), uint16_t(4), uint16_t(12)}) {
+        Field* f = at(uint16_t(kHead + g * kGroup + side + in));
+        if (!f) return;
+        if (g >= 4) {
+          const uint16_t first = g == 6 ? 4 : g == 5 ? 2 : 0;
+          f->guess = Guess::kSum;
+          f->a = uint16_t(kHead + first * kGroup + side + in);
+          f->b = uint16_t(kHead + (first + 1) * kGroup + side + in);
+        } else if (in == 12) {
+          if (!amounts.empty()) {
+            f->guess = Guess::kPrice;
+            f->refs = amounts;
+          }
+          amounts.push_back(f->offset);
+        }
+      }
+    }
+  }
 }
 
 // The fields of a kind, parsed once; every byte of the record belongs to
@@ -118,8 +163,9 @@ const std::vector<Field>& FieldsOf(unsigned kind) {
   static const auto table = [] {
     std::array<std::vector<Field>, 128> t{};
     for (const Layout& l : kLayouts) t[l.kind] = Parse(l);
+    for (unsigned k : {DATAKIND_FUNDFLOW_MIN, DATAKIND_FUNDFLOW_DAY}) AddFlowGuesses(t[k]);
     for (unsigned k = 0; k < t.size(); ++k)
-      if (t[k].empty() && RecordSizeOfKind(k) > 0) t[k].push_back({0, uint16_t(RecordSizeOfKind(k)), Type::kBytes});
+      if (t[k].empty() && RecordSizeOfKind(k) > 0) t[k].push_back(Field{0, uint16_t(RecordSizeOfKind(k)), Type::kBytes, Guess::kNone, 0, 0, {}});
     return t;
   }();
   static const std::vector<Field> none;
@@ -191,6 +237,29 @@ int64_t ValueAt(Type t, const uint8_t* p) {
   }
   return 0;
 }
+
+// A field's guess from the fields before it in its record; kept to the
+// field's width like its values.
+int64_t GuessOf(const Field& f, const uint8_t* record) {
+  uint64_t g = 0;
+  if (f.guess == Guess::kSum) {
+    g = uint64_t(ValueAt(f.type, record + f.a)) + uint64_t(ValueAt(f.type, record + f.b));
+  } else if (f.guess == Guess::kPrice) {
+    int64_t bestVolume = 0, bestAmount = 0;
+    for (uint16_t ref : f.refs) {
+      const int64_t volume = int64_t(LoadU64LE(record + ref - 8));
+      if (volume > bestVolume) {
+        bestVolume = volume;
+        bestAmount = int64_t(LoadU64LE(record + ref));
+      }
+    }
+    const int64_t volume = int64_t(LoadU64LE(record + f.offset - 8));
+    if (bestVolume > 0) g = uint64_t(static_cast<__int128>(volume) * bestAmount / bestVolume);
+  }
+  return f.width == 4 ? int64_t(int32_t(uint32_t(g))) : int64_t(g);
+}
+
+int64_t Narrowed(const Field& f, uint64_t v) { return f.width == 4 ? int64_t(int32_t(uint32_t(v))) : int64_t(v); }
 
 uint32_t BitsOfFloat(float f) {
   uint32_t bits;
@@ -371,7 +440,18 @@ void EncodeBlock(unsigned kind, const uint8_t* records, size_t count, std::vecto
       }
     }
     for (size_t i = 0; i < count; ++i) values[i] = ValueAt(f.type, p + i * size);
-    EncodeValues(values, count, 0, out);
+    if (f.guess == Guess::kNone) {
+      EncodeValues(values, count, 0, out);
+      continue;
+    }
+    // The smaller of the values and their differences from the guesses.
+    std::vector<uint8_t> plain, guessed;
+    EncodeValues(values, count, 0, plain);
+    for (size_t i = 0; i < count; ++i)
+      values[i] = Narrowed(f, uint64_t(values[i]) - uint64_t(GuessOf(f, records + i * size)));
+    EncodeValues(values, count, kGuessed, guessed);
+    const auto& best = guessed.size() < plain.size() ? guessed : plain;
+    out.insert(out.end(), best.begin(), best.end());
   }
 }
 
@@ -404,7 +484,12 @@ bool DecodeBlock(unsigned kind, const uint8_t* block, size_t blockSize, std::vec
       ok = false;
       break;
     }
-    const int scale = int(form >> 3) - 1;
+    const int scale = int(form >> 3 & 7) - 1;
+    const bool guessed = (form & kGuessed) != 0;
+    if ((form & 0x80) || (guessed && (f.guess == Guess::kNone || scale >= 0))) {
+      ok = false;
+      break;
+    }
     form &= 7;
     uint8_t* p = records + f.offset;
     if (f.type == Type::kBytes) {
@@ -419,6 +504,15 @@ bool DecodeBlock(unsigned kind, const uint8_t* block, size_t blockSize, std::vec
       ok = DecodeValues(in, form, p, size, n, PutI32{});
     }
     if (!ok) break;
+    if (guessed)
+      for (size_t i = 0; i < n; ++i) {
+        uint8_t* record = records + i * size;
+        const int64_t v = Narrowed(f, uint64_t(ValueAt(f.type, record + f.offset)) + uint64_t(GuessOf(f, record)));
+        if (f.width == 4)
+          StoreU32LE(record + f.offset, uint32_t(v));
+        else
+          StoreU64LE(record + f.offset, uint64_t(v));
+      }
   }
   if (ok && in.AtEnd()) return true;
   out.resize(start);

@@ -8,7 +8,10 @@
 //   block   := format count field*          (format 1; count records)
 //   field   := form payload                 one per field of the kind's layout
 //   form    := u8: bits 0-2 the form, bits 3-5 the decimal scale of a float
-//              (0: its bits, 1: units, 2: tenths ... 5: ten-thousandths)
+//              (0: its bits, 1: units, 2: tenths ... 5: ten-thousandths),
+//              bit 6 set: the values are differences from the field's guess
+//              from fields before it in the record (the totals and amounts
+//              of the fund flow kinds)
 //   payload := const: value | step: first step | deltas: divisor first d*
 //              | bytes: count raw bytes (byte fields only)
 // Numbers are little-endian base-128 varints, signed ones zigzag-coded.

@@ -91,7 +91,9 @@ TEST(RecordBlocks, EveryKindComesBackByteForByte) {
 
 TEST(RecordBlocks, EveryStoredKindIsCodedFieldByField) {
   for (unsigned kind = 0; kind < 128; ++kind)
-    if (RecordSizeOfKind(kind) > 0 && stkrec::IsSeriesKind(kind)) EXPECT_TRUE(stkrec::HasFieldLayout(kind)) << kind;
+    if (RecordSizeOfKind(kind) > 0 && stkrec::IsSeriesKind(kind)) {
+      EXPECT_TRUE(stkrec::HasFieldLayout(kind)) << kind;
+    }
 }
 
 // A month of day bars keeps its prices as cents and its volumes as
@@ -156,4 +158,63 @@ TEST(RecordBlocks, ABlockThatIsNotWholeIsRefused) {
       EXPECT_EQ(out.size() % sizeof(kdata_t), 0u);
     }
   }
+}
+
+// A month of fund flow days as the servers send them: groups 4, 5 and 6
+// total groups 0+1, 2+3 and 4+5, and each group's amounts are its volumes
+// at the day's price. The totals and amounts then take next to nothing:
+// the block is under half of the same days with totals and amounts that
+// follow from nothing, and both come back byte for byte.
+TEST(RecordBlocks, FundFlowTotalsAndAmountsFollowFromTheirGroups) {
+  std::mt19937 random(11);
+  std::vector<SWav2CjData> flow(22), loose;
+  double price = 12.3;
+  for (size_t i = 0; i < flow.size(); ++i) {
+    SWav2CjData& r = flow[i];
+    r = {};
+    r.m_dwStockId = 600000;
+    r.m_dwDate = 20240101 + DWORD(i);
+    price *= 1.0 + double(int(random() % 201) - 100) / 2000;
+    for (int g = 0; g < 4; ++g) {
+      SFundFlowGroup& f = r.m_groups[g];
+      f.m_nVolume1 = int64_t(100 * (random() % 200000));
+      f.m_nVolume2 = int64_t(100 * (random() % 200000));
+      f.m_nAmount1 = int64_t(double(f.m_nVolume1) * price);
+      f.m_nAmount2 = int64_t(double(f.m_nVolume2) * price);
+      f.m_nCount1 = int32_t(f.m_nVolume1 / 3000);
+      f.m_nCount2 = int32_t(f.m_nVolume2 / 3000);
+    }
+    auto total = [&](SFundFlowGroup& into, const SFundFlowGroup& a, const SFundFlowGroup& b) {
+      into.m_nCount1 = a.m_nCount1 + b.m_nCount1;
+      into.m_nVolume1 = a.m_nVolume1 + b.m_nVolume1;
+      into.m_nAmount1 = a.m_nAmount1 + b.m_nAmount1;
+      into.m_nCount2 = a.m_nCount2 + b.m_nCount2;
+      into.m_nVolume2 = a.m_nVolume2 + b.m_nVolume2;
+      into.m_nAmount2 = a.m_nAmount2 + b.m_nAmount2;
+    };
+    total(r.m_groups[4], r.m_groups[0], r.m_groups[1]);
+    total(r.m_groups[5], r.m_groups[2], r.m_groups[3]);
+    total(r.m_groups[6], r.m_groups[4], r.m_groups[5]);
+    SWav2CjData l = r;
+    for (int g = 0; g < 7; ++g) {
+      l.m_groups[g].m_nAmount1 = int64_t(random()) * 1000 + int64_t(random() % 1000);
+      l.m_groups[g].m_nAmount2 = int64_t(random()) * 1000 + int64_t(random() % 1000);
+      if (g >= 4) l.m_groups[g].m_nVolume1 += int64_t(random() % 100000);
+    }
+    loose.push_back(l);
+  }
+  auto raw = [](const std::vector<SWav2CjData>& v) {
+    std::vector<uint8_t> out(v.size() * sizeof(SWav2CjData));
+    std::memcpy(out.data(), v.data(), out.size());
+    return out;
+  };
+  const std::vector<uint8_t> tight = raw(flow), free = raw(loose);
+  std::vector<uint8_t> tightBlock, freeBlock;
+  stkrec::EncodeBlock(DATAKIND_FUNDFLOW_DAY, tight.data(), flow.size(), tightBlock);
+  stkrec::EncodeBlock(DATAKIND_FUNDFLOW_DAY, free.data(), loose.size(), freeBlock);
+  EXPECT_LT(tightBlock.size() * 2, freeBlock.size()) << tightBlock.size() << " against " << freeBlock.size();
+  EXPECT_LT(tightBlock.size() * 5, tight.size()) << tightBlock.size() << " bytes for " << tight.size();
+  EXPECT_EQ(RoundTrip(DATAKIND_FUNDFLOW_DAY, tight), tight);
+  EXPECT_EQ(RoundTrip(DATAKIND_FUNDFLOW_DAY, free), free);
+  EXPECT_EQ(RoundTrip(DATAKIND_FUNDFLOW_MIN, tight), tight);
 }
