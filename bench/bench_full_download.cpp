@@ -14,7 +14,8 @@
 // open day, today by default) change the market; QUILL_BENCH_DIR the folder
 // of the work folder (the system's temporary folder). QUILL_BENCH_REUSE names
 // the work folder of an earlier run, kept as it is: the download is not run
-// again, its database is measured and the 计算 go over it.
+// again, its database is measured and the 计算 go over it. QUILL_BENCH_KEEP=1
+// leaves the work folder of a run in place for such a later run.
 #include <unistd.h>
 
 #include <chrono>
@@ -25,6 +26,7 @@
 #include <memory>
 #include <string>
 
+#include <QTimer>
 #include <benchmark/benchmark.h>
 
 #include "database.h"
@@ -40,6 +42,7 @@
 #include "host_object.h"
 #include "jl_pool_view.h"
 #include "loopback_peers.h"
+#include "messages.h"
 #include "picker_date.h"
 #include "profile.h"
 #include "qt_bench_main.h"
@@ -47,13 +50,22 @@
 #include "stock_container.h"
 #include "subscription_collector.h"
 #include "user_folders.h"
-#include "wait_pump.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// Runs the message loop as the terminal's does, blocked until events come,
+// until the condition holds or ms have passed.
+bool PumpUntil(const std::function<bool()>& done, int ms) {
+  const auto end = Clock::now() + std::chrono::milliseconds(ms);
+  QTimer clock;  // wakes the loop to look at the time
+  clock.start(100);
+  wp::RunModalLoop([&] { return !done() && Clock::now() < end; }, nullptr);
+  return done();
+}
 
 std::string Env(const char* name, const char* fallback) {
   const char* v = std::getenv(name);
@@ -76,7 +88,7 @@ class Market {
   ~Market() {
     peers_.Stop();
     std::error_code ec;
-    if (!folder_.empty() && !reused) std::filesystem::remove_all(folder_, ec);
+    if (!folder_.empty() && !reused && Env("QUILL_BENCH_KEEP", "") != "1") std::filesystem::remove_all(folder_, ec);
   }
 
   bool Started(std::string* why) {
