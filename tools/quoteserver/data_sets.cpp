@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <tuple>
 
 #include "decoded_records.h"
 #include "company_reports.h"
@@ -270,6 +271,16 @@ bool PutFlowRecord(uint32_t dyn, const Security& s, uint32_t date, uint32_t time
   }
 }
 
+// The record of a day of the sets of one record a day (but the leader
+// set's, which ranks the market).
+void PutDayRecord(uint32_t dyn, const Security& s, const DailyBar& b, std::vector<uint8_t>& out) {
+  if (dyn == 12)
+    Put(out, KLineOf(s, uint32_t(b.date), 0, b.open, b.high, b.low, b.close, b.volume, b.amount));
+  else
+    PutFlowRecord(dyn, s, uint32_t(b.date), 0, market::DayFlowOf(s, b),
+                  b.refPrice ? double(b.close) / b.refPrice - 1.0 : 0.0, b.close, b.refPrice, out);
+}
+
 // The day's minutes up to the second (the minute under way with what it
 // traded so far), from the first trade on: the minute, its first and end
 // tick, its last trade and the trade before the minute (null for none).
@@ -462,11 +473,8 @@ bool CDataSets::List(const SeriesQuery& q, int second, SeriesRecords& out) const
         Put(out.bytes, LtRecord(*s, uint32_t(b.date), 0,
                                 market_.PositionOf(*s, b.date, b.date == open ? DayPath::MinuteOf(std::max(second, 0))
                                                                              : market::kSessionMinutes)));
-      else if (dyn == 12)
-        Put(out.bytes, KLineOf(*s, uint32_t(b.date), 0, b.open, b.high, b.low, b.close, b.volume, b.amount));
       else
-        PutFlowRecord(dyn, *s, uint32_t(b.date), 0, market::DayFlowOf(*s, b),
-                      b.refPrice ? double(b.close) / b.refPrice - 1.0 : 0.0, b.close, b.refPrice, out.bytes);
+        PutDayRecord(dyn, *s, b, out.bytes);
     }
     return true;
   }
@@ -603,6 +611,33 @@ bool CDataSets::List(const SeriesQuery& q, int second, SeriesRecords& out) const
     else out.bytes.resize(keep * out.recordSize);
   }
   return true;
+}
+
+std::optional<DayPlan> CDataSets::PlanDays(const SeriesQuery& q, int second) const {
+  const uint32_t dyn = q.dynId;
+  if ((dyn != 12 && dyn != 104 && dyn != 129 && dyn != 134) || q.count != 0 || !HasList(q.dynId)) return std::nullopt;
+  const Security* s = market_.ById(q.stkId);
+  if (!s) return std::nullopt;
+  const int open = market_.OpenDate();
+  const Span span = Resolve(q, *s, open);
+  DayPlan plan;
+  plan.dynId = q.dynId;
+  plan.recordSize = DecodedRecordSize(q.dynId);
+  plan.security = *s;
+  plan.events = market_.Events(*s);
+  std::tie(plan.first, plan.last) = market_.DayIndexes(*s, span.fromDate, span.toDate);
+  if (span.toDate >= open && span.fromDate <= open) plan.today = market_.Today(*s, second);
+  return plan;
+}
+
+void CDataSets::MakeDays(const DayPlan& plan, size_t from, size_t count, std::vector<uint8_t>& out) {
+  const size_t complete = size_t(std::max(0, plan.last - plan.first + 1));
+  if (from < complete && count > 0) {
+    const int last = int(std::min(complete, from + count)) - 1 + plan.first;
+    for (const DailyBar& b : market::DailyBarsBetween(plan.security, plan.events, plan.first + int(from), last))
+      PutDayRecord(plan.dynId, plan.security, b, out);
+  }
+  if (plan.today && from <= complete && from + count > complete) PutDayRecord(plan.dynId, plan.security, *plan.today, out);
 }
 
 bool CDataSets::ListMarketSeries(const SeriesQuery& q, SeriesRecords& out) const {
