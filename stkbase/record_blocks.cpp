@@ -292,7 +292,16 @@ int DecimalScale(const uint8_t* p, size_t stride, size_t count, std::vector<int6
   return -1;
 }
 
-void EncodeValues(const std::vector<int64_t>& v, size_t count, uint8_t scaleBits, std::vector<uint8_t>& out) {
+uint8_t* PutVarintAt(uint8_t* p, uint64_t v) {
+  while (v >= 0x80) {
+    *p++ = uint8_t(v | 0x80);
+    v >>= 7;
+  }
+  *p++ = uint8_t(v);
+  return p;
+}
+
+void EncodeValues(const int64_t* v, size_t count, uint8_t scaleBits, std::vector<uint8_t>& out) {
   const uint64_t first = uint64_t(v[0]);
   const uint64_t step = count >= 2 ? uint64_t(v[1]) - first : 0;
   bool same = true, steady = true;
@@ -311,18 +320,32 @@ void EncodeValues(const std::vector<int64_t>& v, size_t count, uint8_t scaleBits
     PutVarint(out, Zigzag(int64_t(step)));
     return;
   }
+  // The greatest common divisor of the differences: a difference the
+  // divisor so far divides leaves it as it is.
   uint64_t divisor = 0;
-  for (size_t i = 1; i < count && divisor != 1; ++i) {
-    const int64_t d = int64_t(uint64_t(v[i]) - uint64_t(v[i - 1]));
-    divisor = std::gcd(divisor, d < 0 ? 0 - uint64_t(d) : uint64_t(d));
-  }
-  out.push_back(uint8_t(kDeltas | scaleBits));
-  PutVarint(out, divisor);
-  PutVarint(out, Zigzag(v[0]));
   for (size_t i = 1; i < count; ++i) {
     const int64_t d = int64_t(uint64_t(v[i]) - uint64_t(v[i - 1]));
-    PutVarint(out, Zigzag(d / int64_t(divisor)));
+    const uint64_t m = d < 0 ? 0 - uint64_t(d) : uint64_t(d);
+    if (m == 0 || (divisor != 0 && m % divisor == 0)) continue;
+    divisor = std::gcd(divisor, m);
+    if (divisor == 1) break;
   }
+  // Up to ten bytes a number.
+  const size_t start = out.size();
+  out.resize(start + 1 + 10 * (count + 1));
+  uint8_t* p = out.data() + start;
+  *p++ = uint8_t(kDeltas | scaleBits);
+  p = PutVarintAt(p, divisor);
+  p = PutVarintAt(p, Zigzag(v[0]));
+  if (divisor == 1) {
+    for (size_t i = 1; i < count; ++i) p = PutVarintAt(p, Zigzag(int64_t(uint64_t(v[i]) - uint64_t(v[i - 1]))));
+  } else {
+    for (size_t i = 1; i < count; ++i) {
+      const int64_t d = int64_t(uint64_t(v[i]) - uint64_t(v[i - 1]));
+      p = PutVarintAt(p, Zigzag(d / int64_t(divisor)));
+    }
+  }
+  out.resize(size_t(p - out.data()));
 }
 
 // A run of bytes: the same in every record, or column by column each the
@@ -425,7 +448,10 @@ void EncodeBlock(unsigned kind, const uint8_t* records, size_t count, std::vecto
   out.push_back(kFormat);
   PutVarint(out, count);
   if (count == 0 || size == 0) return;
-  std::vector<int64_t> values(count);
+  // Kept by the thread: a download codes blocks by the thousand.
+  thread_local std::vector<int64_t> values;
+  thread_local std::vector<uint8_t> plain, guessed;
+  values.resize(count);
   for (const Field& f : FieldsOf(kind)) {
     const uint8_t* p = records + f.offset;
     if (f.type == Type::kBytes) {
@@ -435,22 +461,28 @@ void EncodeBlock(unsigned kind, const uint8_t* records, size_t count, std::vecto
     if (f.type == Type::kF32) {
       const int scale = DecimalScale(p, size, count, values);
       if (scale >= 0) {
-        EncodeValues(values, count, uint8_t((scale + 1) << 3), out);
+        EncodeValues(values.data(), count, uint8_t((scale + 1) << 3), out);
         continue;
       }
     }
     for (size_t i = 0; i < count; ++i) values[i] = ValueAt(f.type, p + i * size);
     if (f.guess == Guess::kNone) {
-      EncodeValues(values, count, 0, out);
+      EncodeValues(values.data(), count, 0, out);
       continue;
     }
-    // The smaller of the values and their differences from the guesses.
-    std::vector<uint8_t> plain, guessed;
-    EncodeValues(values, count, 0, plain);
+    // The smaller of the values and their differences from the guesses;
+    // guesses that hit every time (a constant difference) take the fewest
+    // bytes any form can.
+    plain.clear();
+    guessed.clear();
     for (size_t i = 0; i < count; ++i)
       values[i] = Narrowed(f, uint64_t(values[i]) - uint64_t(GuessOf(f, records + i * size)));
-    EncodeValues(values, count, kGuessed, guessed);
-    const auto& best = guessed.size() < plain.size() ? guessed : plain;
+    EncodeValues(values.data(), count, kGuessed, guessed);
+    if (guessed.size() > 2) {
+      for (size_t i = 0; i < count; ++i) values[i] = ValueAt(f.type, p + i * size);
+      EncodeValues(values.data(), count, 0, plain);
+    }
+    const auto& best = guessed.size() <= 2 || guessed.size() < plain.size() ? guessed : plain;
     out.insert(out.end(), best.begin(), best.end());
   }
 }
