@@ -73,6 +73,30 @@ std::vector<uint8_t> CopyStoredRecords(IStockObject* stock, int kind, size_t siz
   return CopyRecords(stock, kind, size, count);
 }
 
+std::vector<uint8_t> CopyLastStoredRecords(IStockObject* stock, int kind, size_t size, uint32_t toDate, int last,
+                                           int* count) {
+  *count = 0;
+  void* face = nullptr;
+  if (!stock || stock->QueryInterface(IID_IStockDays, &face) != S_OK || !face)
+    return CopyRecords(stock, kind, size, count);
+  auto* days = static_cast<IStockDays*>(face);
+  std::vector<uint8_t> out(size * size_t(std::max(last, 0)));
+  const int n = last > 0 ? days->CopyLastRecords(kind, int(size), toDate, last, out.data()) : 0;
+  days->Release();
+  out.resize(size * size_t(std::max(n, 0)));
+  *count = std::max(n, 0);
+  return out;
+}
+
+IKDataObject* CopyDayBarsFrom(IStockObject* stock, uint32_t date, int before) {
+  void* face = nullptr;
+  if (!stock || stock->QueryInterface(IID_IStockDays, &face) != S_OK || !face) return nullptr;
+  auto* days = static_cast<IStockDays*>(face);
+  IKDataObject* k = days->CopyDayKDataFrom(date, before);
+  days->Release();
+  return k;
+}
+
 double CalcFundFlowAmount(const uint8_t* record, int type) {
   if (!record) return 0;
   int64_t sum;
@@ -373,6 +397,86 @@ float TrendValueAt(IKDataObject* k, int i, const CrossTable& table) {
   return FittedCloseAt(k, s, i, 1);
 }
 
+namespace {
+
+// A stock's bars as the trend reads them, copied once: the dates rising
+// and every bar there. The trend of the whole series then walks the
+// crossing lists instead of searching them for each bar, with the same
+// values and the same arithmetic.
+struct TrendBars {
+  std::vector<uint32_t> dates;
+  std::vector<float> closes;
+
+  bool Load(IKDataObject* k) {
+    const int size = k->GetSize();
+    dates.resize(size_t(size));
+    closes.resize(size_t(size));
+    for (int i = 0; i < size; ++i) {
+      const kdata_t* bar = k->ElementAt(i);
+      if (!bar) return false;
+      dates[size_t(i)] = k->GetDate(i);
+      closes[size_t(i)] = bar->m_fClose;
+      if (i > 0 && dates[size_t(i)] <= dates[size_t(i - 1)]) return false;
+    }
+    return true;
+  }
+  // As GetAboutIndexByDate: the first bar on or after the date, the last
+  // bar past the end.
+  int AboutIndex(uint32_t date) const {
+    const int i = int(std::lower_bound(dates.begin(), dates.end(), date) - dates.begin());
+    return std::min(i, int(dates.size()) - 1);
+  }
+  // As FittedCloseAt of degree 1 over at most kStackPoints bars.
+  float FittedClose(int a, int b) const {
+    const int count = b - a + 1;
+    if (count < 1) return closes[size_t(b)];
+    FitPoint points[kStackPoints];
+    float coefficients[2];
+    for (int t = 0; t < count; ++t) points[t] = {float(b - t), closes[size_t(b - t)]};
+    PolyFit(points, count, 1, coefficients);
+    return points[0].y;
+  }
+};
+
+// TrendValueAt for bar i of bars whose lists' walk positions stand at the
+// bar before.
+float WalkedTrendValue(const TrendBars& bars, int i, const CrossTable& table, size_t walked[8]) {
+  const uint32_t date = bars.dates[size_t(i)];
+  auto extreme = [&](int list) -> int64_t {
+    const auto& records = table.lists[list];
+    size_t& at = walked[list];
+    while (at < records.size() && records[at].crossDate <= date) ++at;
+    return at > 0 ? int64_t(records[at - 1].extremeDate) : -1;
+  };
+  int64_t dd = -1, du = -1;
+  for (int p = 0; p < 4; ++p) {
+    dd = extreme(2 * p);
+    du = extreme(2 * p + 1);
+    if (dd == -1 || du == -1) break;
+    const int a = bars.AboutIndex(uint32_t(dd));
+    const int b = bars.AboutIndex(uint32_t(du));
+    const float c0 = bars.closes[size_t(std::min(a, b))];
+    const float c1 = bars.closes[size_t(std::max(a, b))];
+    if (c0 > 0) {
+      const float move = (c1 - c0) / c0;
+      if (move > 0.3f || move < -0.3f) break;
+    }
+  }
+  int s;
+  if (dd == -1 && du == -1) {
+    s = std::max(i - 15, 0);
+  } else if (dd == -1 || du == -1) {
+    s = bars.AboutIndex(uint32_t(dd == -1 ? du : dd));
+  } else {
+    s = bars.AboutIndex(uint32_t(std::max(dd, du)));
+  }
+  if (i - s + 1 > 15) s = i - 14;
+  if (s == i) return bars.closes[size_t(i)];
+  return bars.FittedClose(s, i);
+}
+
+}  // namespace
+
 void BuildTrendSeries(IKDataObject* k, int n, std::vector<float>& out) {
   out.clear();
   if (!k) return;
@@ -380,13 +484,16 @@ void BuildTrendSeries(IKDataObject* k, int n, std::vector<float>& out) {
   if (size <= 0) return;
   CrossTable table;
   BuildCrossTable(k, table);
+  TrendBars bars;
+  const bool walk = bars.Load(k);
+  size_t walked[8] = {};
   out.assign(size_t(size), 0.0f);
   // The window of the last n values, as a ring.
   std::vector<float> window(size_t(std::max(n, 1)), 0.0f);
   int held = 0, oldest = 0;
   float sum = 0;
   for (int i = 0; i < size; ++i) {
-    float v = TrendValueAt(k, i, table);
+    float v = walk ? WalkedTrendValue(bars, i, table, walked) : TrendValueAt(k, i, table);
     if (n > 1) {
       if (held == n) {
         sum -= window[size_t(oldest)];
@@ -494,7 +601,7 @@ void CTechAnalyzer::BuildIndexRelativeSeries(IStockObject* stock, std::vector<Te
 
 float CalcFundActionScoreAt(uint32_t date, IStockObject* stock) {
   int count = 0;
-  const std::vector<uint8_t> records = CopyRecords(stock, 49, kQuillCjSize, &count);
+  const std::vector<uint8_t> records = CopyLastStoredRecords(stock, 49, kQuillCjSize, date, 1, &count);
   const int i = RecordDatedExactly(records, kQuillCjSize, count, date);
   if (i < 0) return 0;
   const uint8_t* r = records.data() + size_t(i) * kQuillCjSize;
@@ -505,7 +612,7 @@ float CalcFundActionScoreAt(uint32_t date, IStockObject* stock) {
 
 float CalcDayFundFlowAt(uint32_t date, IStockObject* stock) {
   int count = 0;
-  const std::vector<uint8_t> records = CopyRecords(stock, 33, kWav2CjSize, &count);
+  const std::vector<uint8_t> records = CopyLastStoredRecords(stock, 33, kWav2CjSize, date, 1, &count);
   const int i = RecordDatedExactly(records, kWav2CjSize, count, date);
   if (i < 0) return 0;
   const uint8_t* r = records.data() + size_t(i) * kWav2CjSize;
@@ -516,23 +623,29 @@ float CalcDayFundFlowAt(uint32_t date, IStockObject* stock) {
 
 bool CFundAnalyzer::AnalyzeStock(uint32_t t, IStockObject* stock, DecisionResultRecord& r, uint32_t cutOff,
                                  IKDataObject* k) {
+  return AnalyzeStock(t, stock, r, cutOff, k, [k] { return k; });
+}
+
+bool CFundAnalyzer::AnalyzeStock(uint32_t t, IStockObject* stock, DecisionResultRecord& r, uint32_t cutOff,
+                                 IKDataObject* near, const std::function<IKDataObject*()>& whole) {
   r = DecisionResultRecord();
   r.stock = stock;
-  if (k) {
-    const int b = k->GetAboutIndexByDate(t);
-    const kdata_t* bar = b >= 0 && b < k->GetSize() ? k->ElementAt(b) : nullptr;
+  if (near) {
+    const int b = near->GetAboutIndexByDate(t);
+    const kdata_t* bar = b >= 0 && b < near->GetSize() ? near->ElementAt(b) : nullptr;
     if (bar) {
       float base = bar->m_fOpen;
       if (b > 0)
-        if (const kdata_t* before = k->ElementAt(b - 1)) base = before->m_fClose;
+        if (const kdata_t* before = near->ElementAt(b - 1)) base = before->m_fClose;
       r.SetFloat(5, bar->m_fClose);
       r.SetFloat(7, bar->m_fVolume);
       if (base > 0.0001f) r.SetFloat(6, (bar->m_fClose - base) / base * 100);
     }
   }
 
+  // Today and the two days before it at most.
   int count = 0;
-  const std::vector<uint8_t> records = CopyRecords(stock, 49, kQuillCjSize, &count);
+  const std::vector<uint8_t> records = CopyLastStoredRecords(stock, 49, kQuillCjSize, t, 3, &count);
   bool hasToday = false;
   float gt = 0, ft = 0, g1 = 0, f1 = 0, g2 = 0, f2 = 0;
   uint32_t d1 = 0;
@@ -562,14 +675,22 @@ bool CFundAnalyzer::AnalyzeStock(uint32_t t, IStockObject* stock, DecisionResult
   const bool follow = !lift && f2 > 0 && f1 > 0;
   r.words[3] = (lift ? DecisionResultRecord::kLiftFlag : 0) | (follow ? DecisionResultRecord::kFollowFlag : 0);
 
+  // The trend's change over the whole series, made once it is needed.
+  IKDataObject* k = nullptr;
   std::vector<float> change;
-  CalcPercentChangeSeries(k, change);
+  auto trendChangeAt = [&](uint32_t date) {
+    if (!k) {
+      k = whole ? whole() : nullptr;
+      CalcPercentChangeSeries(k, change);
+    }
+    return TrendChangeAt(date, k, &change);
+  };
   if (t >= cutOff) {
     const bool qualifies = (g2 > lift_ && (lift || follow)) || (f2 > follow_ && follow);
     if (!qualifies) return false;
     r.SetFloat(3, f2);
     r.SetFloat(2, g2);
-    const float e = TrendChangeAt(d1, k, &change);
+    const float e = trendChangeAt(d1);
     if (e < 0) return false;
     r.SetFloat(1, e);
     return true;
@@ -578,8 +699,8 @@ bool CFundAnalyzer::AnalyzeStock(uint32_t t, IStockObject* stock, DecisionResult
   const bool qualifies =
       (g2 > lift_ && lift && gt > 0) || (g2 > lift_ && follow && ft > 0) || (f2 > follow_ && follow && ft > 0);
   if (!qualifies) return false;
-  const float e1 = TrendChangeAt(d1, k, &change);
-  const float e2 = TrendChangeAt(t, k, &change);
+  const float e1 = trendChangeAt(d1);
+  const float e2 = trendChangeAt(t);
   if (e1 < 0 || e1 > e2) return false;
   r.SetFloat(10, CalcFundActionScoreAt(t, stock));
   r.SetFloat(9, CalcDayFundFlowAt(t, stock));

@@ -227,6 +227,39 @@ TEST(Trend, StartsAtTheFirstCloseAndItsChangeFollowsTheSmoothedSeries) {
   EXPECT_NE(change[2], 0);
 }
 
+// The trend of a whole series, made in one walk over the crossing lists,
+// is each bar's TrendValueAt bit for bit: over years of a wandering price
+// with crossings of every pair, and over bars whose dates do not rise.
+TEST(Trend, TheWholeSeriesIsEachBarsTrendBitForBit) {
+  std::mt19937 random(5);
+  std::vector<float> closes;
+  float c = 20;
+  for (int i = 0; i < 4000; ++i) {
+    c = std::max(0.5f, std::round((c * (1 + float(int(random() % 121) - 60) / 1000)) * 100) / 100);
+    closes.push_back(c);
+  }
+  std::vector<Bar> bars = BarsOfCloses(closes);
+  std::vector<Bar> repeated = bars;
+  repeated[2000].date = repeated[1999].date;  // not rising: read bar by bar
+  for (const std::vector<Bar>* series : {&bars, &repeated}) {
+    FlowKData k(*series);
+    CrossTable table;
+    BuildCrossTable(&k, table);
+    size_t crossings = 0;
+    for (const auto& list : table.lists) crossings += list.size();
+    EXPECT_GT(crossings, 400u);
+    std::vector<float> trend;
+    BuildTrendSeries(&k, 1, trend);
+    ASSERT_EQ(trend.size(), closes.size());
+    int differing = 0;
+    for (int i = 0; i < k.GetSize(); ++i) {
+      const float one = TrendValueAt(&k, i, table);
+      differing += std::memcmp(&one, &trend[size_t(i)], sizeof one) != 0;
+    }
+    EXPECT_EQ(differing, 0);
+  }
+}
+
 TEST(Trend, WithoutKDataOrBarsThereIsNothingToReadAndNoBarMinusOne) {
   FlowKData empty({});
   std::vector<float> out = {1};
@@ -329,6 +362,22 @@ TEST(DayFigures, OnlyARecordOfThatVeryDateCounts) {
   EXPECT_FLOAT_EQ(CalcDayFundFlowAt(20240102, nullptr), 0);
 }
 
+TEST(DayFigures, ReadOnlyTheRecordOfTheDayAndGiveTheSame) {
+  FlowStock stock;
+  stock.records[33] = Wav2Cj(20240102, {{100, 30}, {50, 70}}) + Wav2Cj(20240104, {{500, 0}, {0, 100}});
+  stock.records[49] = QuillCj(20240102, {100, 50, 20, 30, 10, 40}) + QuillCj(20240104, {10, 0, 0, 0, 0, 0});
+  for (uint32_t date = 20240101; date <= 20240105; ++date) {
+    stock.readsDays = false;
+    const float flow = CalcDayFundFlowAt(date, &stock), score = CalcFundActionScoreAt(date, &stock);
+    stock.readsDays = true;
+    const int copied = stock.days.recordsCopied;
+    EXPECT_EQ(CalcDayFundFlowAt(date, &stock), flow) << date;
+    EXPECT_EQ(CalcFundActionScoreAt(date, &stock), score) << date;
+    EXPECT_LE(stock.days.recordsCopied - copied, 2) << "one record of each kind at most: " << date;
+  }
+  EXPECT_EQ(stock.days.asked, 10);
+}
+
 class FundDecision : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -395,6 +444,52 @@ TEST_F(FundDecision, APastDateAlsoNeedsItsOwnBalanceAndARisingChange) {
                        QuillCj(20240115, {0, 0, 0, 100, 0, 0});
   EXPECT_FALSE(analyzer_.AnalyzeStock(20240115, &stock_, r_, 20240120, stock_.kdata.get()))
       << "the day's own 拉升 balance is negative";
+}
+
+TEST_F(FundDecision, ReadingOnlyTheDaysItNeedsDecidesTheSame) {
+  // Behaviour and money on most of the 30 days, some days without, with
+  // values that pass and fail each test; closes that rise and fall.
+  std::vector<float> closes;
+  for (int i = 0; i < 30; ++i) closes.push_back(10 + 0.3f * float((i * 7) % 11) + 0.05f * float(i));
+  stock_.SetBars(BarsOfCloses(closes));
+  std::mt19937 random(11);
+  for (uint32_t d = 20240101; d <= 20240130; ++d) {
+    if (random() % 5 == 0) continue;
+    const auto v = [&] { return int32_t(random() % 900) - 300; };
+    stock_.records[49] += QuillCj(d, {v(), v(), v(), v(), v(), v()});
+    stock_.records[33] += Wav2Cj(d, {{v() + 400, v() + 300}, {v() + 300, v() + 300}});
+  }
+  int decided = 0, wholeReads = 0;
+  for (uint32_t t = 20240101; t <= 20240131; ++t)
+    for (uint32_t cutOff : {t, t + 3}) {
+      SCOPED_TRACE(testing::Message() << "date " << t << " cut-off " << cutOff);
+      stock_.readsDays = false;
+      DecisionResultRecord whole;
+      const bool wholeSays = analyzer_.AnalyzeStock(t, &stock_, whole, cutOff, stock_.kdata.get());
+      stock_.readsDays = true;
+      const int copied = stock_.days.recordsCopied;
+      IKDataObject* near = CopyDayBarsFrom(&stock_, t, 2);
+      ASSERT_NE(near, nullptr);
+      EXPECT_LE(near->GetSize(), 2 + int(20240130 - std::min(t, 20240130u)) + 1);
+      int wholeAsked = 0;
+      DecisionResultRecord days;
+      const bool daysSay = analyzer_.AnalyzeStock(t, &stock_, days, cutOff, near, [&] {
+        ++wholeAsked;
+        return stock_.kdata.get();
+      });
+      near->Release();
+      EXPECT_EQ(daysSay, wholeSays);
+      EXPECT_EQ(days.stock, whole.stock);
+      EXPECT_EQ(std::memcmp(days.words, whole.words, sizeof days.words), 0);
+      EXPECT_LE(wholeAsked, 1);
+      wholeReads += wholeAsked;
+      EXPECT_LE(stock_.days.recordsCopied - copied, 3 + 2) << "three behaviour days and the day's two figures";
+      decided += wholeSays;
+    }
+  EXPECT_GT(decided, 3) << "some days pass the test";
+  EXPECT_LT(decided, 50) << "and some do not";
+  EXPECT_LT(wholeReads, 40) << "the whole series is read only for a stock whose money passes";
+  EXPECT_GE(wholeReads, decided);
 }
 
 }  // namespace
