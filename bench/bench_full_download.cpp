@@ -141,7 +141,17 @@ class Session {
     if (!m.Started(why)) return false;
     AfxGetProfile().SetWorkDirectory((m.Folder() + "/").c_str());
     request_ = m.Peers().SignOnHost(host_, m.Folder(), why);
-    return request_ != nullptr;
+    if (!request_) return false;
+    // The boards of the static data, which the tools' stock lists are made
+    // of, as a user who opens a tool some time after the sign-on has them.
+    const bool boards = PumpUntil(
+        [] {
+          return AfxGetTradeDomainContainer().GetSize() > 0 && AfxGetNotionDomainContainer().GetSize() > 0 &&
+                 AfxGetAddrDomainContainer().GetSize() > 0;
+        },
+        120 * 1000);
+    if (!boards) *why = "the boards of the static data did not come";
+    return boards;
   }
   ~Session() {
     CloseTools();
