@@ -40,6 +40,7 @@ class FlowKData final : public KDataObjectStub {
     }
   }
   std::atomic<int> releases{0};
+  bool sideBySide = true;  // whether it hands out its bars as one array
 
   HRESULT QueryInterface(REFIID, void** out) override {
     *out = nullptr;
@@ -57,7 +58,7 @@ class FlowKData final : public KDataObjectStub {
   const kdata_t* ElementAt(int index) override {
     return index >= 0 && index < GetSize() ? &bars_[size_t(index)] : nullptr;
   }
-  const kdata_t* GetData() override { return bars_.empty() ? nullptr : bars_.data(); }
+  const kdata_t* GetData() override { return bars_.empty() || !sideBySide ? nullptr : bars_.data(); }
   uint32_t GetDate(int index) override { return ElementAt(index) ? bars_[size_t(index)].m_date : 0; }
   uint32_t GetDateDay(int index) override { return GetDate(index); }
   // The first bar on or after the date, the last one for a later date.
