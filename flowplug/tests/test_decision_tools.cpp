@@ -306,6 +306,37 @@ TEST_F(DecisionTools, PastDayCalculationShowsTheWorkersRowsAndIgnoresPushes) {
   EXPECT_EQ(qb->CachedSeriesCount(), 3u);
 }
 
+TEST_F(DecisionTools, StocksThatReadTheirDaysGiveTheSameRowsWithoutTheirWholeDataBeingKept) {
+  const uint32_t day = SignalDate();
+  ASSERT_NE(day, 0u);
+  std::vector<DecisionResultRecord> rows[2];
+  for (int reads = 0; reads < 2; ++reads) {
+    for (FlowStock* s : {&a_, &b_, &c_}) {
+      s->readsDays = reads == 1;
+      s->prepares = 0;
+      s->kdataCalls = 0;
+    }
+    CQBPoolView* qb = OpenQB();
+    ASSERT_TRUE(qb);
+    Calculate(qb, day);
+    ASSERT_TRUE(PumpUntil([&] { return Idle(qb) && qb->CalcDate() == day && qb->List()->RowCount() >= 1; }));
+    rows[reads] = qb->List()->Rows();
+    if (reads == 1) {
+      for (FlowStock* s : {&a_, &b_, &c_}) {
+        EXPECT_EQ(s->prepares.load(), 0) << s->GetStockMarketCode();
+        EXPECT_EQ(s->kdataCalls.load(), 0) << s->GetStockMarketCode();
+      }
+      EXPECT_EQ(a_.days.barsCopied, int(SignalBars().size())) << "the whole series of a, once";
+    }
+    FrameOf(qb)->DestroyWindow();
+    uitest::Pump(2);
+  }
+  ASSERT_EQ(rows[0].size(), 1u);
+  ASSERT_EQ(rows[1].size(), rows[0].size());
+  EXPECT_EQ(rows[1][0].stock, rows[0][0].stock);
+  EXPECT_EQ(std::memcmp(rows[1][0].words, rows[0][0].words, sizeof rows[0][0].words), 0);
+}
+
 TEST_F(DecisionTools, CancelKeepsTheRowsAndClosingMidRunEndsTheWorker) {
   const uint32_t day = SignalDate();
   CQBPoolView* qb = OpenQB();

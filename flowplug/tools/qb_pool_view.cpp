@@ -1,5 +1,7 @@
 #include "qb_pool_view.h"
 
+#include <utility>
+
 #include "decision_quotes.h"
 #include "fund_flow_plugin.h"
 #include "packet_records.h"
@@ -33,16 +35,24 @@ CQBPoolView::~CQBPoolView() { StopWorker(true); }
 bool CQBPoolView::Analyse(IStockObject* stock, DecisionResultRecord& rec) {
   CFundFlowPlugin* plugin = Flow().plugin;
   if (!stock || !plugin) return false;
+  // The whole series, read for this stock and let go after it, where the
+  // stock can; else the plug-in's copy.
+  struct Bars {
+    IKDataObject* own;
+    ~Bars() {
+      if (own) own->Release();
+    }
+  } read{CopyDayBarsFrom(stock, 0, 0)};
+  IKDataObject* k = read.own ? read.own : plugin->GetDayKData(stock);
   auto it = series_.find(stock);
   if (it == series_.end()) {
     std::vector<TechSignalRecord> built;
-    analyzer_.BuildIndexRelativeSeries(stock, built, Flow().receiver, plugin->GetDayKData(stock));
-    it = series_.emplace(stock, built.empty() ? nullptr : std::make_unique<std::vector<TechSignalRecord>>(built))
+    analyzer_.BuildIndexRelativeSeries(stock, built, Flow().receiver, k);
+    it = series_.emplace(stock, built.empty() ? nullptr : std::make_unique<std::vector<TechSignalRecord>>(std::move(built)))
              .first;
   }
   const std::vector<TechSignalRecord>* series = it->second.get();
   if (!series) return false;
-  IKDataObject* k = plugin->GetDayKData(stock);
   if (!k || k->GetSize() != int(series->size())) return false;
   const uint32_t date = calcDate_;
   const int index = k->GetAboutIndexByDate(date);
