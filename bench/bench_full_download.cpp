@@ -18,7 +18,6 @@
 // leaves the work folder of a run in place for such a later run.
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -42,6 +41,7 @@
 #include "host_object.h"
 #include "jl_pool_view.h"
 #include "loopback_peers.h"
+#include "market_calendar.h"
 #include "messages.h"
 #include "picker_date.h"
 #include "profile.h"
@@ -269,7 +269,7 @@ bool FullDownload(INetAsyncRequest* request, std::string* why) {
 }
 
 uint32_t PastDay(uint32_t tradeDate) {
-  // About six weeks back: a day the tools compute from stored days only.
+  // About two months back: a day the tools compute from stored days only.
   uint32_t y = tradeDate / 10000, m = tradeDate / 100 % 100, d = tradeDate % 100;
   if (m <= 2) {
     m += 10;
@@ -277,7 +277,10 @@ uint32_t PastDay(uint32_t tradeDate) {
   } else {
     m -= 2;
   }
-  return y * 10000 + m * 100 + std::min<uint32_t>(d, 28);
+  // The market's trading day on or before it.
+  const auto& calendar = quill::market::TradingCalendar::Get();
+  const int day = int(y * 10000 + m * 100 + std::min<uint32_t>(d, 28));
+  return uint32_t(calendar.DateAt(calendar.IndexOnOrBefore(day)));
 }
 
 void BM_FullDownloadThenFundFlow(benchmark::State& state) {
