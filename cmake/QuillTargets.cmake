@@ -10,6 +10,7 @@ function(quill_test_build target)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" OR CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-O1 ${QUILL_DEBUG_FLAG}>)
   endif()
+  quill_pch_note_test(${target})
 endfunction()
 
 # quill_have_sanitizer(<name> <var>): whether the compiler builds and links
