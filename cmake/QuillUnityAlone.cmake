@@ -108,6 +108,8 @@ quill_unity_alone(termmain_session_tests
     termmain/session/tests/test_stock_objects.cpp)
 quill_unity_alone(termmain_shell_gui_tests
     termmain/shell/tests/test_frame_services.cpp)
+quill_unity_alone(termmain_stock_lock_tsan_tests
+    stkbase/stock_info.cpp)
 quill_unity_alone(uihelp_tests
     uihelp/tests/test_frame_help.cpp)
 quill_unity_alone(uiparts
