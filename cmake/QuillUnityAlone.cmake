@@ -3,6 +3,11 @@
 # that another source of its folder defines too. The F10 view's tests that
 # include draw_context.h are alone for another reason: its ChartViewState
 # and DrawContext are other definitions of the records of kline_records.h.
+
+# Targets without batches: the record codecs spend their compile in the
+# optimiser, not in headers, and in one batch would make one long step.
+set_target_properties(quotenet_codec PROPERTIES UNITY_BUILD OFF)
+
 quill_unity_alone(common_tests
     common/tests/test_lzo_block_sizes.cpp)
 quill_unity_alone(common_ui_gui_tests

@@ -70,7 +70,8 @@ fi
 # On a terminal ninja keeps its progress line ([done/total] and the step
 # running) up to date. In a log, as in CI, a line a step would be noise: one
 # at every tenth of the build shows it moving. Errors and warnings show
-# whole either way.
+# whole either way; in a log the test programs' complaint, while they list
+# their cases for CTest, that no runtime folder is set is left out.
 jobs=${JOBS:-$(nproc)}
 if [ -t 1 ]; then
   rc=0
@@ -81,7 +82,7 @@ rcfile=$(mktemp)
 { cmake --build "$build_dir" --parallel "$jobs" 2>&1; echo $? >"$rcfile"; } |
   awk '
     BEGIN { start = systime() }
-    /^ninja: no work to do/ { next }
+    /^ninja: no work to do/ || /^QStandardPaths: XDG_RUNTIME_DIR not set/ { next }
     match($0, /^\[[0-9]+\/[0-9]+\] /) {
       split(substr($0, 2, RLENGTH - 3), n, "/")
       step = int(n[1] * 10 / n[2])
