@@ -2,6 +2,8 @@
 // runs its start-up against a loopback sign centre and quote server, the
 // test types into the real sign-on dialog and clicks its buttons, looks at
 // the main frame, and closes it.
+#include <unistd.h>
+
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +22,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 
 #include "clock.h"
 #include "connect_dlg.h"
@@ -1080,6 +1084,82 @@ TEST(ChildRole, ShowsAWindowOfAnotherProgram) {
   std::ofstream(handleFile) << unsigned(frame->m_hWnd) << "\n";
   EXPECT_TRUE(WaitFor([&] { return fs::exists(handleFile + ".done"); }, 30000));
   frame->DestroyWindow();
+}
+
+
+// Run as root, the information view's web engine starts without the
+// sandbox it refuses to run there, and the terminal goes on: the terminal
+// runs in a process of its own whose engine switches name no sandbox
+// choice, as a user's environment has none.
+TEST_F(TerminalApp, RunAsRootTheInformationViewsWebEngineStartsAndTheTerminalLives) {
+  if (geteuid() != 0) GTEST_SKIP() << "only as root";
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QUILL_CHILD_ROLE", "root-web");
+  env.insert("QUILL_CHILD_WORK", QString::fromStdString(work_.path()));
+  env.insert("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+  env.remove("QTWEBENGINE_DISABLE_SANDBOX");
+  QProcess terminal;
+  terminal.setProcessEnvironment(env);
+  terminal.setProcessChannelMode(QProcess::MergedChannels);
+  terminal.start(QString::fromLocal8Bit(wp::ProcessImageName(GetCurrentProcessId()).c_str()),
+                 {"--gtest_filter=ChildRoleTerminal.SignsOnAndShowsTheInformationViewsPage"});
+  ASSERT_TRUE(terminal.waitForStarted(10000));
+  const bool ended = terminal.waitForFinished(100000);
+  if (!ended) terminal.kill(), terminal.waitForFinished(10000);
+  const std::string said = terminal.readAll().toStdString();
+  ASSERT_TRUE(ended) << said;
+  EXPECT_EQ(terminal.exitStatus(), QProcess::NormalExit) << said;
+  EXPECT_EQ(terminal.exitCode(), 0) << said;
+  EXPECT_NE(said.find("[  PASSED  ] 1 test"), std::string::npos) << said;
+  const std::string note = "the web engine's sandbox is off";
+  const size_t first = said.find(note);
+  EXPECT_NE(first, std::string::npos) << "the log says why the sandbox is off\n" << said;
+  EXPECT_EQ(said.find(note, first + 1), std::string::npos) << "once\n" << said;
+}
+
+// The other side of the test above: the terminal of the parent's work
+// folder and peers, signed on, with the information view's page rendered
+// by the engine's own process.
+class ChildRoleTerminal : public TerminalApp {
+ protected:
+  void SetUp() override {
+    if (qgetenv("QUILL_CHILD_ROLE") != "root-web") GTEST_SKIP() << "runs as a child of another test";
+    const std::string work = qgetenv("QUILL_CHILD_WORK").toStdString();
+    AfxGetProfile().SetWorkDirectory((work + "/").c_str());
+    wp::SetUserConfigFolder(work + "/config");
+    quill::settings::GetServerConfig().SetAppFolder(work + "/");
+  }
+};
+
+TEST_F(ChildRoleTerminal, SignsOnAndShowsTheInformationViewsPage) {
+  CTerminalApp app;
+  SignOnSteps("trader", "secret");
+  SignedOnStep();
+  qint64 renderer = 0;
+  uint64_t since = 0;
+  script_.Then([&] {
+    if (!since) since = GetTickCount64();
+    for (QWidget* w : QApplication::allWidgets())
+      if (auto* view = qobject_cast<QWebEngineView*>(w); view && view->isVisible() && view->page())
+        renderer = std::max(renderer, view->page()->renderProcessPid());
+    return renderer > 0 || GetTickCount64() - since > 30000;
+  });
+  // Some seconds more with the engine running.
+  uint64_t rendered = 0;
+  script_.Then([&] {
+    if (!rendered) rendered = GetTickCount64();
+    return GetTickCount64() - rendered > 3000;
+  });
+  bool frameAlive = false;
+  script_.Then([&] {
+    frameAlive = GetMainFrame() && GetMainFrame()->IsWindowVisible();
+    return true;
+  });
+  CloseStep();
+  RunTerminal();
+  ASSERT_TRUE(script_.Done()) << "stopped at step " << script_.Reached();
+  EXPECT_GT(renderer, 0) << "the page's own process ran";
+  EXPECT_TRUE(frameAlive);
 }
 
 }  // namespace
