@@ -47,6 +47,7 @@
 #include "server_config.h"
 #include "replay_shown.h"
 #include "shell_views.h"
+#include "socket_errors.h"
 #include "sign_on_dlg.h"
 #include "host_object.h"
 #include "index_ticker.h"
@@ -153,6 +154,15 @@ class TerminalApp : public ::testing::Test {
     });
   }
   int RunTerminal() { return RunTerminalScript(script_); }
+  // Waits for the sign-on dialog and puts the program on a virtual clock
+  // from there: its timers and time-outs run as the steps advance it.
+  void VirtualClockAtSignOnStep(std::optional<wp::ScopedVirtualClock>& clock) {
+    script_.Then([&clock] {
+      if (!CSignOnDlg::Showing() || !CSignOnDlg::Showing()->IsWindowVisible()) return false;
+      clock.emplace();
+      return true;
+    });
+  }
   // One start from sign-on to exit. The sign-on dialog waits a second, as
   // a user takes to type, while the frame's passes run; atSignOn looks
   // before the sign-on, signedOn adds the steps run after it.
@@ -352,6 +362,118 @@ TEST_F(TerminalApp, ASignCentreThatIsDownIsSaidInRedAndTheDialogStaysForAnotherT
   EXPECT_EQ(GetMainFrame(), nullptr);
 }
 
+// A sign centre that takes the connection and never answers: after thirty
+// seconds the sign-on ends with the time-out text and 登陆 takes another try.
+TEST_F(TerminalApp, ASilentSignCentreEndsTheSignOnAfterThirtySecondsWithTheTimeOutText) {
+  ASSERT_TRUE(StartSignCentre({"--outcome", "silent"}));
+  CTerminalApp app;
+  std::optional<wp::ScopedVirtualClock> clock;
+  VirtualClockAtSignOnStep(clock);
+  SignOnSteps("trader", "secret");
+  bool waitingBefore = false;
+  std::string statusBefore;
+  script_.Then([&] {
+    (*clock)->Advance(29000);
+    CSignOnDlg* dlg = CSignOnDlg::Showing();
+    waitingBefore = dlg && !dlg->GetDlgItem(IDOK)->IsWindowEnabled();
+    statusBefore = dlg ? dlg->StatusText().GetString() : "";
+    return true;
+  });
+  std::string status;
+  COLORREF colour = 0;
+  int advanced = 0;
+  script_.Then([&] {
+    CSignOnDlg* dlg = CSignOnDlg::Showing();
+    if (!dlg) return false;
+    if (!dlg->GetDlgItem(IDOK)->IsWindowEnabled()) {
+      if (advanced++ < 20) (*clock)->Advance(100);
+      return advanced > 200;
+    }
+    status = dlg->StatusText().GetString();
+    colour = dlg->StatusColour();
+    return true;
+  });
+  script_.Then([&] {
+    clock.reset();
+    QTest::mouseClick(Control(CSignOnDlg::Showing(), CSignOnDlg::IDC_CLOSE), Qt::LeftButton);
+    return true;
+  });
+  RunTerminal();
+  ASSERT_TRUE(script_.Done()) << "stopped at step " << script_.Reached();
+  EXPECT_TRUE(waitingBefore) << "still waiting after 29 s: " << statusBefore;
+  EXPECT_EQ(status, "服务器主机没有反应，连接尝试失败(10060)。");
+  EXPECT_EQ(colour, RGB(255, 0, 0));
+  EXPECT_LE(advanced, 20) << "ended within two seconds after the thirty";
+  EXPECT_EQ(GetMainFrame(), nullptr);
+}
+
+// A quote server that takes the connection and never answers the log-in:
+// thirty seconds after it the service is closed with the time-out text,
+// and the frame's clock connects it again as after a lost connection, here
+// to the server started again in its usual way.
+TEST_F(TerminalApp, AQuoteServerSilentAfterTheConnectionIsClosedAfterThirtySecondsAndConnectedAgain) {
+  quote_.Stop();
+  ASSERT_TRUE(StartQuoteServer(quotePort_, {"--login", "silent"}));
+  CTerminalApp app;
+  std::optional<wp::ScopedVirtualClock> clock;
+  VirtualClockAtSignOnStep(clock);
+  SignOnSteps("trader", "secret");
+  // The log-in waits on the virtual clock: a second a step.
+  int seconds = 0;
+  bool connectedBefore = false;
+  script_.Then([&] {
+    if (!connectedBefore && GetNetRequest() && GetNetRequest()->IsServiceConnected(kQuoteService)) {
+      connectedBefore = true;
+      seconds = 0;
+    }
+    if (AfxGetProfile().GetSignedOn() == 1 && GetMainFrame() && GetMainFrame()->IsWindowVisible()) return true;
+    if (connectedBefore) {
+      (*clock)->Advance(1000);
+      ++seconds;
+    }
+    return seconds > 45;
+  });
+  std::string text;
+  bool closed = false;
+  script_.Then([&] {
+    closed = GetNetRequest()->IsServiceConnected(kQuoteService) == 0;
+    text = GetNetRequest()->GetLastErrorText();
+    quote_.Stop();
+    if (!StartQuoteServer(quotePort_)) ADD_FAILURE() << "the quote server did not start again";
+    return true;
+  });
+  int ticks = 0;
+  script_.Then([&] {
+    (*clock)->Advance(1000);
+    ++ticks;
+    return (GetNetRequest()->IsServiceConnected(kQuoteService) &&
+            AfxGetProfile().GetReconnectState() == RECONNECT_IDLE) ||
+           ticks > 40;
+  });
+  // Answered this time: the service stays past another thirty seconds.
+  int later = 0;
+  bool stayed = true;
+  script_.Then([&] {
+    (*clock)->Advance(1000);
+    stayed = stayed && GetNetRequest()->IsServiceConnected(kQuoteService);
+    return ++later > 35;
+  });
+  script_.Then([&] {
+    clock.reset();
+    return true;
+  });
+  CloseStep();
+  RunTerminal();
+  ASSERT_TRUE(script_.Done()) << "stopped at step " << script_.Reached();
+  EXPECT_TRUE(connectedBefore);
+  EXPECT_GE(seconds, 29) << "the log-in waited its thirty seconds";
+  EXPECT_LE(seconds, 32);
+  EXPECT_TRUE(closed) << "the silent service is closed";
+  EXPECT_EQ(text, wp::FormatSystemError(WSAETIMEDOUT));
+  EXPECT_LE(ticks, 40) << "connected again by the clock";
+  EXPECT_TRUE(stayed) << "the server started again answers the log-in";
+}
+
 TEST_F(TerminalApp, SignsOnThroughAnHttpProxy) {
   CPeerProcess proxy;
   const uint16_t proxyPort = quill::tools::FreePortOn("127.0.0.1");
@@ -433,6 +555,39 @@ TEST_F(TerminalApp, ASecondStartRaisesTheRunningTerminalAndEnds) {
   EXPECT_TRUE(wasIconic);
   EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(second.exitCode(), 0) << secondSaid;
+}
+
+// The sign-on dialog may wait long for its user: the frame behind it counts
+// no service as lost, so no connect dialog comes over it.
+TEST_F(TerminalApp, TheConnectDialogStaysAwayWhileTheSignOnDialogWaits) {
+  CTerminalApp app;
+  std::optional<wp::ScopedVirtualClock> clock;
+  int ticks = 0;
+  bool frameBehind = false, connectDialog = false;
+  int state = -1;
+  VirtualClockAtSignOnStep(clock);
+  script_.Then([&] {
+    frameBehind = GetMainFrame() != nullptr;
+    return true;
+  });
+  script_.Then([&] {
+    (*clock)->Advance(1000);
+    connectDialog = connectDialog || (GetMainFrame() && ::IsWindow(GetMainFrame()->ConnectDialog()));
+    return ++ticks >= 20;
+  });
+  script_.Then([&] {
+    state = AfxGetProfile().GetReconnectState();
+    clock.reset();
+    return true;
+  });
+  SignOnSteps("trader", "secret");
+  SignedOnStep();
+  CloseStep();
+  RunTerminal();
+  ASSERT_TRUE(script_.Done()) << "stopped at step " << script_.Reached();
+  EXPECT_TRUE(frameBehind) << "the frame's clock runs behind the sign-on dialog";
+  EXPECT_FALSE(connectDialog) << "twenty seconds at the sign-on dialog";
+  EXPECT_EQ(state, RECONNECT_IDLE);
 }
 
 TEST_F(TerminalApp, TheClockReconnectsALostQuoteServiceAndPushesResume) {
