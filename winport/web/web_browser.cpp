@@ -13,6 +13,7 @@
 
 #include <unistd.h>
 
+#include "internet.h"
 #include "resources.h"
 #include "ui_qt.h"
 
@@ -130,6 +131,16 @@ class Page : public QWebEnginePage {
     }
     if (!page) qCDebug(lcWeb) << "new window refused";
     return page;
+  }
+
+  // The engine's own log of a page's console names the page's address,
+  // whose query may carry the signed password digest: both go to the log
+  // without it.
+  void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
+                                const QString& source) override {
+    QWebEnginePage::javaScriptConsoleMessage(
+        level, QString::fromStdString(wp::AddressForLog(message.toStdString())), line,
+        QString::fromStdString(wp::AddressForLog(source.toStdString())));
   }
 
  private:

@@ -72,6 +72,7 @@
 #include "ui_qt.h"
 #include "user_account.h"
 #include "user_folders.h"
+#include "web_query.h"
 #include "l1_zj_cor_page.h"
 #include "luopan_zj_wnd.h"
 #include "zjlp_wnd.h"
@@ -1242,47 +1243,94 @@ TEST(ChildRole, ShowsAWindowOfAnotherProgram) {
 }
 
 
-// Run as root, the information view's web engine starts without the
-// sandbox it refuses to run there, and the terminal goes on: the terminal
-// runs in a process of its own whose engine switches name no sandbox
-// choice, as a user's environment has none.
-TEST_F(TerminalApp, RunAsRootTheInformationViewsWebEngineStartsAndTheTerminalLives) {
-  if (geteuid() != 0) GTEST_SKIP() << "only as root";
+// The terminal of this work folder and peers, run in a process of its own
+// (the child role below) with the environment more: how it ended and what
+// it wrote to its log. Its engine switches name no sandbox choice, as a
+// user's environment has none.
+struct ChildTerminalRun {
+  bool ended = false;
+  bool normalExit = false;
+  int code = -1;
+  std::string said;
+};
+
+ChildTerminalRun RunChildTerminal(const std::string& work, const std::vector<std::pair<QString, QString>>& more) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QUILL_CHILD_ROLE", "root-web");
-  env.insert("QUILL_CHILD_WORK", QString::fromStdString(work_.path()));
+  env.insert("QUILL_CHILD_ROLE", "terminal");
+  env.insert("QUILL_CHILD_WORK", QString::fromStdString(work));
   env.insert("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
   env.remove("QTWEBENGINE_DISABLE_SANDBOX");
+  for (const auto& [name, value] : more) env.insert(name, value);
   QProcess terminal;
   terminal.setProcessEnvironment(env);
   terminal.setProcessChannelMode(QProcess::MergedChannels);
   terminal.start(QString::fromLocal8Bit(wp::ProcessImageName(GetCurrentProcessId()).c_str()),
                  {"--gtest_filter=ChildRoleTerminal.SignsOnAndShowsTheInformationViewsPage"});
-  ASSERT_TRUE(terminal.waitForStarted(10000));
-  const bool ended = terminal.waitForFinished(100000);
-  if (!ended) terminal.kill(), terminal.waitForFinished(10000);
-  const std::string said = terminal.readAll().toStdString();
-  ASSERT_TRUE(ended) << said;
-  EXPECT_EQ(terminal.exitStatus(), QProcess::NormalExit) << said;
-  EXPECT_EQ(terminal.exitCode(), 0) << said;
-  EXPECT_NE(said.find("[  PASSED  ] 1 test"), std::string::npos) << said;
-  const std::string note = "the web engine's sandbox is off";
-  const size_t first = said.find(note);
-  EXPECT_NE(first, std::string::npos) << "the log says why the sandbox is off\n" << said;
-  EXPECT_EQ(said.find(note, first + 1), std::string::npos) << "once\n" << said;
+  ChildTerminalRun run;
+  if (!terminal.waitForStarted(10000)) return run;
+  run.ended = terminal.waitForFinished(100000);
+  if (!run.ended) terminal.kill(), terminal.waitForFinished(10000);
+  run.said = terminal.readAll().toStdString();
+  run.normalExit = terminal.exitStatus() == QProcess::NormalExit;
+  run.code = terminal.exitCode();
+  return run;
 }
 
-// The other side of the test above: the terminal of the parent's work
+// Run as root, the information view's web engine starts without the
+// sandbox it refuses to run there, and the terminal goes on.
+TEST_F(TerminalApp, RunAsRootTheInformationViewsWebEngineStartsAndTheTerminalLives) {
+  if (geteuid() != 0) GTEST_SKIP() << "only as root";
+  const ChildTerminalRun run = RunChildTerminal(work_.path(), {});
+  ASSERT_TRUE(run.ended) << run.said;
+  EXPECT_TRUE(run.normalExit) << run.said;
+  EXPECT_EQ(run.code, 0) << run.said;
+  EXPECT_NE(run.said.find("[  PASSED  ] 1 test"), std::string::npos) << run.said;
+  const std::string note = "the web engine's sandbox is off";
+  const size_t first = run.said.find(note);
+  EXPECT_NE(first, std::string::npos) << "the log says why the sandbox is off\n" << run.said;
+  EXPECT_EQ(run.said.find(note, first + 1), std::string::npos) << "once\n" << run.said;
+}
+
+// Every address of the web service carries the signed query, whose md5 is
+// a digest of the password: neither the terminal's log nor the web
+// service's writes it, while the service is asked for such addresses.
+TEST_F(TerminalApp, NoLogCarriesTheWebQuerysPasswordDigest) {
+  CPeerProcess web;
+  uint16_t webPort = 0;
+  const std::string webLog = work_.path() + "/webservice.log";
+  ASSERT_TRUE(web.StartServer({QUILL_BIN_DIR "/webservice", "--address", "127.0.0.1", "--port", "0"}, webLog,
+                              &webPort));
+  const ChildTerminalRun run = RunChildTerminal(
+      work_.path(), {{"QUILL_CHILD_WEB_BASE", QString("http://127.0.0.1:%1").arg(webPort)}});
+  web.Stop();
+  ASSERT_TRUE(run.ended) << run.said;
+  EXPECT_EQ(run.code, 0) << run.said;
+  std::ifstream in(webLog);
+  const std::string served((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::regex digest("md5=[0-9a-fA-F]{32}");
+  EXPECT_FALSE(std::regex_search(run.said, digest)) << run.said;
+  EXPECT_FALSE(std::regex_search(served, digest)) << served;
+  EXPECT_NE(served.find("action=mainconsult"), std::string::npos) << served;
+  EXPECT_NE(served.find("&md5=*&ts="), std::string::npos) << "a signed address was asked for\n" << served;
+}
+
+// The other side of the tests above: the terminal of the parent's work
 // folder and peers, signed on, with the information view's page rendered
-// by the engine's own process.
+// by the engine's own process; given a web service, it opens 主力内参,
+// whose address carries the signed query.
 class ChildRoleTerminal : public TerminalApp {
  protected:
   void SetUp() override {
-    if (qgetenv("QUILL_CHILD_ROLE") != "root-web") GTEST_SKIP() << "runs as a child of another test";
+    if (qgetenv("QUILL_CHILD_ROLE") != "terminal") GTEST_SKIP() << "runs as a child of another test";
     const std::string work = qgetenv("QUILL_CHILD_WORK").toStdString();
     AfxGetProfile().SetWorkDirectory((work + "/").c_str());
     wp::SetUserConfigFolder(work + "/config");
     quill::settings::GetServerConfig().SetAppFolder(work + "/");
+    SetWebServiceBase(qgetenv("QUILL_CHILD_WEB_BASE").toStdString());
+  }
+  void TearDown() override {
+    SetWebServiceBase("");
+    TerminalApp::TearDown();
   }
 };
 
@@ -1298,6 +1346,22 @@ TEST_F(ChildRoleTerminal, SignsOnAndShowsTheInformationViewsPage) {
       if (auto* view = qobject_cast<QWebEngineView*>(w); view && view->isVisible() && view->page())
         renderer = std::max(renderer, view->page()->renderProcessPid());
     return renderer > 0 || GetTickCount64() - since > 30000;
+  });
+  // With a web service: 主力内参 from the frame, loaded in the view.
+  const bool withService = !qgetenv("QUILL_CHILD_WEB_BASE").isEmpty();
+  bool consulted = !withService;
+  uint64_t asked = 0;
+  script_.Then([&] {
+    if (!withService) return true;
+    if (!asked) {
+      asked = GetTickCount64();
+      GetMainFrame()->PostMessage(WM_COMMAND, ID_WEB_CONSULT);
+      return false;
+    }
+    for (QWidget* w : QApplication::allWidgets())
+      if (auto* view = qobject_cast<QWebEngineView*>(w); view && view->url().toString().contains("mainconsult"))
+        consulted = true;
+    return consulted || GetTickCount64() - asked > 30000;
   });
   // Some seconds more with the engine running.
   uint64_t rendered = 0;
@@ -1315,6 +1379,7 @@ TEST_F(ChildRoleTerminal, SignsOnAndShowsTheInformationViewsPage) {
   ASSERT_TRUE(script_.Done()) << "stopped at step " << script_.Reached();
   EXPECT_GT(renderer, 0) << "the page's own process ran";
   EXPECT_TRUE(frameAlive);
+  EXPECT_TRUE(consulted);
 }
 
 }  // namespace
