@@ -163,6 +163,8 @@ std::shared_ptr<ThreadState> Current() {
   return t_holder.ts;
 }
 
+bool QueueTornDown() { return t_tornDown; }
+
 void ReleaseCurrentThread() {
   if (t_tornDown) return;
   t_state = nullptr;

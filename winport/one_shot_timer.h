@@ -26,6 +26,7 @@ class WINPORT_API COneShotTimer {
   static void Fire(HWND, UINT, UINT_PTR id, DWORD);
 
   UINT_PTR id_ = 0;
+  DWORD thread_ = 0;
   std::function<void()> due_;
 };
 

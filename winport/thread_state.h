@@ -90,6 +90,8 @@ bool PostLocal(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool& know
 // the same timer still waits in the queue: a timer that fell due many
 // times while nobody read gives one message, as the system's timers do.
 void PostTimerOnce(HWND hwnd, UINT_PTR id);
+// True once this thread's state was torn down at its exit.
+bool QueueTornDown();
 bool SendLocalAsync(HWND hwnd, const std::shared_ptr<SentItem>& item);
 
 // Timers (timers.cpp).

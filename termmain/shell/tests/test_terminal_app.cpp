@@ -420,8 +420,9 @@ TEST_F(TerminalApp, AQuoteServerSilentAfterTheConnectionIsClosedAfterThirtySecon
   VirtualClockAtSignOnStep(clock);
   SignOnSteps("trader", "secret");
   // The log-in waits on the virtual clock: a second a step.
-  int seconds = 0;
+  int seconds = 0, closedAt = -1;
   bool connectedBefore = false;
+  std::string text;
   script_.Then([&] {
     if (!connectedBefore && GetNetRequest() && GetNetRequest()->IsServiceConnected(kQuoteService)) {
       connectedBefore = true;
@@ -431,14 +432,14 @@ TEST_F(TerminalApp, AQuoteServerSilentAfterTheConnectionIsClosedAfterThirtySecon
     if (connectedBefore) {
       (*clock)->Advance(1000);
       ++seconds;
+      if (closedAt < 0 && !GetNetRequest()->IsServiceConnected(kQuoteService)) {
+        closedAt = seconds;
+        text = GetNetRequest()->GetLastErrorText();
+      }
     }
     return seconds > 45;
   });
-  std::string text;
-  bool closed = false;
   script_.Then([&] {
-    closed = GetNetRequest()->IsServiceConnected(kQuoteService) == 0;
-    text = GetNetRequest()->GetLastErrorText();
     quote_.Stop();
     if (!StartQuoteServer(quotePort_)) ADD_FAILURE() << "the quote server did not start again";
     return true;
@@ -467,10 +468,9 @@ TEST_F(TerminalApp, AQuoteServerSilentAfterTheConnectionIsClosedAfterThirtySecon
   RunTerminal();
   ASSERT_TRUE(script_.Done()) << "stopped at step " << script_.Reached();
   EXPECT_TRUE(connectedBefore);
-  EXPECT_GE(seconds, 29) << "the log-in waited its thirty seconds";
-  EXPECT_LE(seconds, 32);
-  EXPECT_TRUE(closed) << "the silent service is closed";
+  EXPECT_EQ(closedAt, 30) << "the silent service is closed after its thirty seconds";
   EXPECT_EQ(text, wp::FormatSystemError(WSAETIMEDOUT));
+  EXPECT_LE(seconds, 45) << "the sign-on went on";
   EXPECT_LE(ticks, 40) << "connected again by the clock";
   EXPECT_TRUE(stayed) << "the server started again answers the log-in";
 }
