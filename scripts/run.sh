@@ -3,6 +3,8 @@
 # terminal against them on the user's display.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# shellcheck source=ini_section.sh
+. "$top/scripts/ini_section.sh"
 build_dir=${BUILD_DIR:-$top/build}
 export BUILD_DIR=$build_dir
 
@@ -84,14 +86,8 @@ for port in 5220 5221 5222 5223 5224; do
       >"$logs/selfupdate_$port.log" 2>&1 &
   pids+=($!)
 done
-ini_updater=$bin/upkeeper.ini
-touch "$ini_updater"
-awk 'BEGIN { skip = 0 } /^\[/ { skip = ($0 == "[Settings]") } !skip' "$ini_updater" >"$ini_updater.new"
-{
-  echo "[Settings]"
-  for key in SelfUpdateHost SelfUpdateHostUnicom SelfUpdateHostTelecom; do echo "$key=$update_address"; done
-} >>"$ini_updater.new"
-mv "$ini_updater.new" "$ini_updater"
+for key in SelfUpdateHost SelfUpdateHostUnicom SelfUpdateHostTelecom; do echo "$key=$update_address"; done |
+  replace_ini_section "$bin/upkeeper.ini" Settings
 
 # The information mines of the quote server's market (the same seed, shares
 # and day), where the terminal looks for them: data/shase/mine/ and
@@ -111,11 +107,7 @@ ServerType0=5
 ServerType1=201
 INI
 web="http://127.0.0.1:$web_port"
-ini=$bin/termmain.ini
-touch "$ini"
-awk 'BEGIN { skip = 0 } /^\[/ { skip = ($0 == "[Web]") } !skip' "$ini" >"$ini.new"
 {
-  echo "[Web]"
   echo "BaseAddress=$web"
   for pair in StockStarSite:stockstar SohuSite:sohu SinaSite:sina NetEaseSite:netease \
               ShanghaiExchangeSite:sse ShenzhenExchangeSite:szse HongKongExchangeSite:hkex \
@@ -123,8 +115,7 @@ awk 'BEGIN { skip = 0 } /^\[/ { skip = ($0 == "[Web]") } !skip' "$ini" >"$ini.ne
               SecuritiesTimesSite:stcn ShanghaiSecuritiesNewsSite:cnstock ChinaSecuritiesJournalSite:cs; do
     echo "${pair%%:*}=$web/site/${pair#*:}"
   done
-} >>"$ini.new"
-mv "$ini.new" "$ini"
+} | replace_ini_section "$bin/termmain.ini" Web
 
 for port in "4010@$sign_address" "$data_port@127.0.0.1" "$web_port@127.0.0.1"; do
   for _ in $(seq 50); do

@@ -47,9 +47,10 @@ CStkReceiver::CStkReceiver() {
   boards_.reserve(1031);
 }
 
+// The name cache is saved by the host's shutdown: the receiver of the
+// program's application object outlives the profile that names its file.
 CStkReceiver::~CStkReceiver() {
   ForgetMarketWideStore(this);
-  parser_.SaveNameCache(AfxGetProfile().GetStkParseCache());
   std::lock_guard lock(stocksMu_);
   for (auto& [id, object] : stocks_) object->Release();
 }
@@ -385,6 +386,8 @@ unsigned CStkReceiver::SaveStaticDataCache(std::string* status) {
 unsigned CStkReceiver::LoadStaticDataCache(std::string* status) {
   return ::LoadStaticDataCache(store_, AfxGetProfile().GetDdsCacheDataFile().str(), status);
 }
+
+BOOL CStkReceiver::SaveNameCache() { return parser_.SaveNameCache(AfxGetProfile().GetStkParseCache()); }
 
 BOOL CStkReceiver::LoadStaticData() {
   CStProfile& profile = AfxGetProfile();

@@ -60,6 +60,9 @@ class CStkReceiver final : public IStkReceiver {
   // Start-up: the name parser's tables and cache, then the cache file and
   // everything derived from it. False when the polyphone table is missing.
   BOOL LoadStaticData();
+  // Writes the names' abbreviations learnt so far to the profile's name
+  // cache file; at exit, while the profile still lives.
+  BOOL SaveNameCache();
   // The static data as the decompressed 'K' packet of size bytes.
   void OnStaticData(const BYTE* packet, size_t size);
   unsigned SaveStaticDataCache(std::string* status);

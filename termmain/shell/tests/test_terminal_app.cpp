@@ -70,6 +70,7 @@
 #include "terminal_app.h"
 #include "text_codec.h"
 #include "ui_qt.h"
+#include "ui_test_util.h"
 #include "user_account.h"
 #include "user_folders.h"
 #include "web_query.h"
@@ -1835,54 +1836,6 @@ TEST_F(TerminalApp, TheIntradayFundPageFollowsTheMinuteCursorAndABandOpensTheMin
   EXPECT_NE(count, "统计个数:") << "worked out from the minutes";
 }
 
-namespace {
-
-// Picks from the next pop-up menu by keys, as a user does: the item of the
-// top menu, or, with a submenu named, the submenu opened by its item and
-// the item in it. Closes what it cannot find.
-void PickInNextMenu(const QString& item, const QString& submenu = QString()) {
-  auto again = std::make_shared<std::function<void()>>();
-  *again = [again, item, submenu] {
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    if (!menu) {
-      QTimer::singleShot(5, *again);
-      return;
-    }
-    const QString wanted = submenu.isEmpty() ? item : submenu;
-    for (QAction* a : menu->actions()) {
-      if (a->text() != wanted) continue;
-      menu->setActiveAction(a);
-      if (submenu.isEmpty()) {
-        QTest::keyClick(menu, Qt::Key_Return);
-        return;
-      }
-      QTest::keyClick(menu, Qt::Key_Right);
-      auto inner = std::make_shared<std::function<void()>>();
-      *inner = [inner, menu, item] {
-        auto* sub = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!sub || sub == menu) {
-          QTimer::singleShot(5, *inner);
-          return;
-        }
-        for (QAction* b : sub->actions()) {
-          if (b->text() != item) continue;
-          sub->setActiveAction(b);
-          QTest::keyClick(sub, Qt::Key_Return);
-          return;
-        }
-        sub->close();
-        menu->close();
-      };
-      QTimer::singleShot(0, *inner);
-      return;
-    }
-    menu->close();
-  };
-  QTimer::singleShot(0, *again);
-}
-
-}  // namespace
-
 // The fund ranking page in the terminal: its producer fills the lists from
 // the loopback server, a row's menu adds its stock to the favourites and to
 // a group through the main frame, and a double click opens the stock in the
@@ -1923,12 +1876,12 @@ TEST_F(TerminalApp, TheRankingPagesRowsGoToTheFavouritesAndAGroupAndOpenTheIntra
       const QString name = QString::fromStdString(wp::FromCodePage(info.GetStockName()));
       const CPoint p = rowPoint(0);
       list->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(p.x, p.y));
-      PickInNextMenu("\"" + name + "\" 加入自选股");
+      uitest::PickInNextMenu("\"" + name + "\" 加入自选股");
       list->SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(p.x, p.y));
       inFavourites = DomainHolds(AfxGetGroupContainer(), "自选股", code);
       // The closed menu took the hover away; the mouse comes back to the row.
       list->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(p.x, p.y));
-      PickInNextMenu("我的分组", "\"" + name + "\" 添加到分组");
+      uitest::PickInNextMenu("我的分组", "\"" + name + "\" 添加到分组");
       list->SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(p.x, p.y));
       inGroup = DomainHolds(AfxGetPlateStockContainer(), "我的分组", code);
       // Two presses on the second row, well inside the double click.
