@@ -7,7 +7,6 @@
 # Targets without batches: the record codecs spend their compile in the
 # optimiser, not in headers, and in one batch would make one long step.
 set_target_properties(quotenet_codec PROPERTIES UNITY_BUILD OFF)
-
 quill_unity_alone(common_tests
     common/tests/test_lzo_block_sizes.cpp)
 quill_unity_alone(common_ui_gui_tests
@@ -88,7 +87,8 @@ quill_unity_alone(termmain_indicators_gui_tests
     termmain/indicators/tests/test_tech_indicator.cpp)
 quill_unity_alone(termmain_intraday_gui_tests
     termmain/intraday/tests/test_panel_road.cpp
-    termmain/intraday/tests/test_rline_engine.cpp)
+    termmain/intraday/tests/test_rline_engine.cpp
+    termmain/intraday/tests/test_tech_line_wnd.cpp)
 quill_unity_alone(termmain_kline
     termmain/kline/kline_main_pane.cpp
     termmain/kline/kline_painters.cpp
@@ -108,6 +108,7 @@ quill_unity_alone(termmain_lists_gui_tests
 quill_unity_alone(termmain_session_tests
     termmain/session/replay/tests/test_replay_engine.cpp
     termmain/session/tests/test_receiver.cpp
+    termmain/session/tests/test_receiver_threads.cpp
     termmain/session/tests/test_static_data.cpp
     termmain/session/tests/test_stock_lock.cpp
     termmain/session/tests/test_stock_objects.cpp)
@@ -142,4 +143,5 @@ quill_unity_alone(winport_ui
     winport/ui/static.cpp
     winport/ui/trackbar.cpp)
 quill_unity_alone(winport_ui_tests
+    winport/ui/tests/test_dialogs.cpp
     winport/ui/tests/test_print.cpp)
