@@ -59,7 +59,10 @@ function(quill_pch_apply)
     get_target_property(own ${t} PRECOMPILE_HEADERS)
     get_target_property(options ${t} COMPILE_OPTIONS)
     get_target_property(sources ${t} SOURCES)
-    if(own OR "${options}" MATCHES "sanitize" OR NOT "${sources}" MATCHES "\\.cpp")
+    # Targets with a header of their own, the sanitizers' copies and
+    # targets with C sources (the families are C++ only) keep to themselves.
+    if(own OR "${options}" MATCHES "sanitize" OR NOT "${sources}" MATCHES "\\.cpp"
+        OR "${sources}" MATCHES "\\.c(;|$)")
       continue()
     endif()
     if(t IN_LIST tests)

@@ -8,6 +8,12 @@ option(QUILL_UNITY_BUILD "Compile each target's sources in batches (unity build)
 set(QUILL_UNITY_BATCH 8 CACHE STRING "Sources in one unity batch")
 set(CMAKE_UNITY_BUILD ${QUILL_UNITY_BUILD})
 set(CMAKE_UNITY_BUILD_BATCH_SIZE ${QUILL_UNITY_BATCH})
+# In a batch every source is an included file, and GCC warns of each class
+# of an included file whose base or member is of the anonymous namespace
+# (the tests' fixtures), which in a source of its own is as it should be.
+if(QUILL_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+endif()
 
 # quill_unity_alone(<target> <source>...): sources (relative to the source
 # root) that are compiled alone, outside the batches of the targets of
