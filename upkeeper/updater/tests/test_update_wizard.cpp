@@ -23,6 +23,7 @@
 #include "server_filter.h"
 #include "update_road.h"
 #include "update_sheet.h"
+#include "updater_log_capture.h"
 #include "updater_message_box.h"
 
 namespace upkeeper_road {
@@ -454,6 +455,7 @@ TEST(ProductTree, VersionFlagsChooseTheFilesOfTheTestOrTheReleaseVersion) {
   }
 }
 
+// The install at the terminal's exit shows no box: nobody could answer it.
 TEST_F(Wizard, ASilentInstallOfAChangedPackageRefusesItAndEndsWithMinusOne) {
   std::string temp = inst + "/__upkeeper_temp/";
   WritePackage(temp, 10, 100, inst + "/termmain", "the new terminal");
@@ -467,12 +469,14 @@ TEST_F(Wizard, ASilentInstallOfAChangedPackageRefusesItAndEndsWithMinusOne) {
   CUpdateApp app;
   ASSERT_TRUE(StartApp(app, {"/model=2", "/startmain=1", "/slient=1"}));
   Boxes().clear();
+  UpdaterLogCapture log;
   CUpdateSheet sheet(app);
   EXPECT_EQ(sheet.Run(), -1);
-  // The box shows in quiet mode too.
-  ASSERT_EQ(Boxes().size(), 1u);
-  EXPECT_EQ(Boxes()[0], temp + "00000100.udp文件头部信息不正确\r\n请删除临时目录(__upkeeper_temp)，重新启动升级工具");
-  EXPECT_EQ(sheet.finishPage.resultText, "您没有正确完成升级！\n\n谢谢使用升级工具！");
+  EXPECT_TRUE(Boxes().empty());
+  ASSERT_EQ(UpdaterLogCapture::lines().size(), 1u);
+  EXPECT_EQ(UpdaterLogCapture::lines()[0], temp + "00000100.udp文件头部信息不正确\r\n请删除临时目录(__upkeeper_temp)，重新启动升级工具\r\n文件：" +
+                                               inst + "/termmain");
+  EXPECT_EQ(sheet.finishPage.resultText, "您没有正确完成升级！\n\n谢谢使用升级工具！\n\n未能安装：\n" + inst + "/termmain");
   EXPECT_EQ(Read(inst + "/termmain"), "the old terminal");
   EXPECT_FALSE(std::filesystem::exists(inst + "/Backup"));
   EXPECT_FALSE(std::filesystem::exists(temp + "setupinfo.kf"));
