@@ -208,6 +208,10 @@ void CServiceServerSession::Serve(uint32_t service, uint32_t id, const Bytes& bo
       break;
     }
     case ServiceKind::kSilent: break;
+    case ServiceKind::kSilentFirst:
+      if (firstServed_) SendPacket(service, id, body, 0xFF, false, out);
+      firstServed_ = true;
+      break;
     case ServiceKind::kControl: Append(out, vantor::ControlFragment(id, s.code)); break;
     case ServiceKind::kPush: {
       const std::string request = "server-request", notice = "server-notice";

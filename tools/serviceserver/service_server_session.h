@@ -28,6 +28,7 @@ enum class ServiceKind {
   kEchoCipher,  // the body back enciphered with the session key
   kMany,        // `size` bytes that do not pack, in many fragments
   kSilent,      // no answer
+  kSilentFirst, // no answer to the first request, the echo to every later one
   kControl,     // a control fragment with `code` for the request
   kPush,        // a server request and a server notice, then the echo
   kPutOut,      // the put-out fragment
@@ -98,6 +99,7 @@ class CServiceServerSession {
   };
   std::unordered_map<uint32_t, Partial> partial_;
   uint32_t nextServerId_ = 0x10001;
+  bool firstServed_ = false;  // kSilentFirst
 };
 
 // One connection's session for the loopback server loop.

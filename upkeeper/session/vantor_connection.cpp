@@ -175,6 +175,11 @@ bool CVantorConnection::Redirect(const LoginAnswer& a) {
   }
   // A link no session uses (an extra link) only refreshes the cache.
   if (!manager_.LinkInUse(linkId)) return false;
+  // A server that redirects to itself (or a ring of them) is left.
+  if (redirects >= kMaxRedirects) {
+    errorText = GetCommErrorText(kCommBadScheme);
+    return false;
+  }
   auto address = [&](int i) { return a.servers[size_t(i)].address; };
   std::vector<std::string> addresses;
   for (const ServerEntry& e : a.servers) addresses.push_back(e.address);
@@ -198,6 +203,7 @@ bool CVantorConnection::Redirect(const LoginAnswer& a) {
   const ServerEntry& r = a.servers[size_t(index)];
   auto next = std::make_unique<CVantorConnection>(manager_, factory_);
   next->fromCache = fromCache;
+  next->redirects = redirects + 1;
   next->service = service;
   next->serviceSet = serviceSet;
   next->param = param;

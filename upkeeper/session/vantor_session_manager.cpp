@@ -87,6 +87,16 @@ void CVantorSessionManager::SetWaitStartHook(std::function<void()> hook) {
   waitStartHook_ = std::move(hook);
 }
 
+void CVantorSessionManager::SetRequestStallSeconds(int seconds) {
+  std::lock_guard lock(mu_);
+  stallSeconds_ = seconds > 0 ? seconds : 60;
+}
+
+int CVantorSessionManager::RequestStallSeconds() {
+  std::lock_guard lock(mu_);
+  return stallSeconds_;
+}
+
 void CVantorSessionManager::SetSocketFactory(link::RawSocketFactory factory) {
   std::lock_guard lock(mu_);
   factory_ = std::move(factory);

@@ -83,6 +83,10 @@ struct RequestRecord {
   uint32_t sendFragment = 0;
   uint32_t receiveTotal = 0;
   uint32_t receiveFragment = 0;
+  // The stall count: seconds in which the request's link received nothing,
+  // and the link's byte count when that was last seen.
+  int silentSeconds = 0;
+  uint64_t seenBytes = 0;
 };
 
 struct QueuedPacket {
@@ -209,6 +213,12 @@ class CVantorSessionManager : public IVantorSession, public IVantorEventSink {
   // winport's sockets).
   void SetSocketFactory(link::RawSocketFactory factory);
   link::RawSocketFactory SocketFactory();
+  // A request with a time-out also ends (event 303, as a time-out) when
+  // its link has received no byte for this many seconds: a server frozen
+  // in the middle of a reply holds nobody for the whole time-out. 60 at
+  // start; tests shorten it.
+  void SetRequestStallSeconds(int seconds);
+  int RequestStallSeconds();
   // Tests run this once a waiting form has its session or request and its
   // waiter, before the wait begins (the library's lock held).
   void SetWaitStartHook(std::function<void()> hook);
@@ -315,6 +325,7 @@ class CVantorSessionManager : public IVantorSession, public IVantorEventSink {
   ProxyInfo altProxy_{};
   std::vector<std::pair<uint32_t, uint32_t>> ranges_;
   int clientFirst_ = 0, clientSecond_ = 0;
+  int stallSeconds_ = 60;
   std::map<uint32_t, SessionRecord> sessions_;  // in id order: the table order
   std::unordered_map<uint32_t, RequestRecord> requests_;
   std::unordered_map<uint32_t, OpenWaiter> openWaiters_;

@@ -722,8 +722,22 @@ void CVantorSessionManager::OnTimer() {
     }
     if (!ended.empty()) PostWorker(kWorkerCloseUnused);
     std::vector<uint32_t> expired;
-    for (auto& [id, r] : requests_)
-      if (r.timeout > 0 && --r.timeout == 0) expired.push_back(id);
+    for (auto& [id, r] : requests_) {
+      if (r.timeout <= 0) continue;
+      if (--r.timeout == 0) {
+        expired.push_back(id);
+        continue;
+      }
+      // No byte on the request's link for the stall time: the same end.
+      CVantorConnection* link = FindLink(r.linkId, true);
+      uint64_t bytes = link ? link->receivedBytes() : r.seenBytes;
+      if (bytes != r.seenBytes) {
+        r.seenBytes = bytes;
+        r.silentSeconds = 0;
+      } else if (++r.silentSeconds >= stallSeconds_) {
+        expired.push_back(id);
+      }
+    }
     std::sort(expired.begin(), expired.end());
     for (uint32_t id : expired) {
       const RequestRecord& r = requests_[id];

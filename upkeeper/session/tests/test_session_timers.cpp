@@ -59,6 +59,40 @@ TEST_F(SessionTimers, RequestTimeOutOfThreeSecondsCancelsItAtTheServerWithCode1)
   EXPECT_EQ(window.Of(VANTOR_REQUEST_TIMEOUT).size(), 1u) << "exactly one final event";
 }
 
+// A server that stops sending holds a request only for the stall time, not
+// for its whole time-out; bytes on the link, of any reply, keep it waiting.
+TEST_F(SessionTimers, ARequestWhoseLinkFallsSilentEndsAfterTheStallTime) {
+  struct Stall {
+    Stall() { CVantorSessionManager::Instance().SetRequestStallSeconds(5); }
+    ~Stall() { CVantorSessionManager::Instance().SetRequestStallSeconds(60); }
+  } stall;
+  server.services[51001] = {serviceserver::ServiceKind::kSilentFirst};
+  Start();
+  uint32_t id = Open(180, 51001);
+  ASSERT_TRUE(WaitForEvent(VANTOR_SESSION_READY));
+  uint8_t body[] = {9};
+  uint32_t waiting = 0;
+  ASSERT_EQ(session->SendRequest(id, 51001, &waiting, body, 1, 100, 0, window.m_hWnd, nullptr, nullptr, 0, 0, 0), 0);
+  ASSERT_TRUE(WaitFor([&] { return Logged("request service=51001"); }));
+  // Another request answered every second: the link is not silent.
+  for (int i = 0; i < 8; ++i) {
+    uint32_t echo = 0;
+    ASSERT_EQ(session->SendRequest(id, 51001, &echo, body, 1, 100, 0, window.m_hWnd, nullptr, nullptr, 0, 0, 0), 0);
+    ASSERT_TRUE(WaitFor([&] { return window.Of(VANTOR_REQUEST_REPLY).size() == size_t(i + 1); }));
+    Tick(1);
+  }
+  EXPECT_FALSE(window.Has(VANTOR_REQUEST_TIMEOUT));
+  Tick(4);
+  EXPECT_FALSE(window.Has(VANTOR_REQUEST_TIMEOUT));
+  Tick(1);
+  ASSERT_TRUE(WaitForEvent(VANTOR_REQUEST_TIMEOUT));
+  SeenEvent e = window.Of(VANTOR_REQUEST_TIMEOUT)[0];
+  EXPECT_EQ(e.event.requestId, waiting);
+  EXPECT_EQ(e.text(), "请求超时！");
+  std::string cancel = "control id=" + std::to_string(waiting) + " code=1";
+  EXPECT_TRUE(WaitFor([&] { return Logged(cancel); })) << cancel;
+}
+
 // Reconnection armed with two attempts ten seconds apart: the loss of the
 // link is silent, each attempt waits its ten ticks, and only the last
 // failure is reported.
