@@ -183,8 +183,10 @@ BOOL CUpdatePage4::OnSetActive() {
   CPropertyPage::OnSetActive();
   if (app.switches.silent && app.identity->GetToolId() != 0 && restart == 0) {
     // A silent run finishes by itself and always ends with -1; what went
-    // wrong is in the log. The terminal does not read the code: it has
-    // started the install at its exit and is gone.
+    // wrong is in the log, and so is the page's result. The terminal does
+    // not read the code: it has started the install at its exit and is
+    // gone.
+    qCInfo(lcUpdater).noquote() << resultText.c_str();
     OnWizardFinish();
     sheet->Quit(-1);
   }
