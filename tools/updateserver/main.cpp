@@ -18,8 +18,9 @@
 // With --self-update it answers the updater's self-update exchange
 // instead: the sign-centre host and, when the request's MD5 is not that of
 // FILE, FILE as the newer updater. Faults: status-500, total-5242880,
-// payload-length. Every step goes to stderr after the "listening
-// on" line, as the service server logs it.
+// payload-length; silent (the request read, nothing answered) and freeze
+// (half the answer), each holding the connection open. Every step goes to
+// stderr after the "listening on" line, as the service server logs it.
 #include <cstdio>
 #include <cstdlib>
 #include <memory>

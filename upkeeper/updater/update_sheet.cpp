@@ -734,7 +734,16 @@ void CUpdateSheet::OnPackageReply(const uint8_t* body, size_t size) {
 // ---- the self-update exchange ----
 
 void CUpdateSheet::StartSelfUpdate(const std::string& host, int port) {
-  selfUpdate_->Start(host, port, app_.proxyInfo, uint32_t(app_.identity->GetToolId()), app_.selfMd5);
+  if (selfUpdate_->Start(host, port, app_.proxyInfo, uint32_t(app_.identity->GetToolId()), app_.selfMd5))
+    SetTimer(kSelfUpdateTimer, 1000, nullptr);
+}
+
+void CUpdateSheet::OnTimer(UINT_PTR id) {
+  if (id != kSelfUpdateTimer) {
+    CPropertySheet::OnTimer(id);
+    return;
+  }
+  if (!selfUpdate_ || !selfUpdate_->CountSecond()) KillTimer(kSelfUpdateTimer);
 }
 
 void CUpdateSheet::OnSelfUpdateProgress(size_t received, size_t total) {

@@ -22,6 +22,8 @@
 #include "region_groups.h"
 #include "server_filter.h"
 #include "update_road.h"
+#include "self_update_socket.h"
+#include "socket_errors.h"
 #include "update_sheet.h"
 #include "updater_log_capture.h"
 #include "updater_message_box.h"
@@ -509,6 +511,7 @@ class HostileServer : public Wizard {
   void TearDown() override {
     BoxProbe() = nullptr;
     quill::vantor::CVantorSessionManager::Instance().SetRequestStallSeconds(60);
+    CSelfUpdateSocket::SetStallSeconds(60);
     Wizard::TearDown();
   }
   // Mode 0 through the log-in and the tree, until the sheet ends; its code.
@@ -607,6 +610,26 @@ TEST_F(HostileServer, ASilentServerEndsTheListRequestAfterTheStallTime) {
   EXPECT_EQ(Boxes(), (std::vector<std::string>{"请求超时"}));
   EXPECT_LT(seconds, 30.0);
   ExpectInstallationUntouched();
+}
+
+// The self-update server silent after the request, or frozen half-way
+// through its answer: the exchange ends as a timed-out connection.
+TEST_F(HostileServer, ASelfUpdateServerThatFallsSilentEndsTheExchangeAfterTheStallTime) {
+  CSelfUpdateSocket::SetStallSeconds(2);
+  for (const char* fault : {"silent", "freeze"}) {
+    Boxes().clear();
+    sheetShownAtBox.clear();
+    StartPeers({}, {fault});
+    EXPECT_EQ(RunShown(), -1) << fault;
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{wp::FormatSystemError(10060)})) << fault;
+    EXPECT_EQ(sheetShownAtBox, (std::vector<bool>{true})) << fault;
+    EXPECT_LT(seconds, 30.0) << fault;
+    EXPECT_EQ(ServerLines("login "), 0u) << "no sign-in after a failed exchange";
+    ExpectInstallationUntouched();
+    signCentre.Stop();
+    updateServer.Stop();
+    selfServer.Stop();
+  }
 }
 
 TEST_F(HostileServer, ATargetClimbingOutOfTheInstallationIsRefusedInABoxThatNamesItBeforeAnyDownload) {
