@@ -132,9 +132,11 @@ bool CVantorConnection::OnLoginFragment(Bytes& fragment) {
       manager_.LinkLoggedIn(*this);
       return true;
     case LoginAnswer::kDetails: {
-      IVantorClient* client = manager_.Client();
-      int region = client ? client->GetRegionId() : 0;
-      int tests = client ? client->IncludeTestServers() : 0;
+      int region = 0, tests = 0;
+      manager_.CallClient([&](IVantorClient& client) {
+        region = client.GetRegionId();
+        tests = client.IncludeTestServers();
+      });
       QueueEcho(BuildDetailsAnswer(region, service, tests, extraLink));
       return true;
     }
@@ -187,12 +189,12 @@ bool CVantorConnection::Redirect(const LoginAnswer& a) {
   // already uses.
   int index = n == 1 ? 0 : manager_.EntryInUse(addresses, services, this);
   if (index < 0) {
-    IVantorClient* client = manager_.Client();
     int chosen = -1;
+    bool picked = false;
     std::string name = a.serviceName;
-    if (client && client->SelectServer(service, name.c_str(), n, records.data(), &chosen) && chosen >= 0 &&
-        chosen < n)
-      index = chosen;
+    manager_.CallClient(
+        [&](IVantorClient& client) { picked = client.SelectServer(service, name.c_str(), n, records.data(), &chosen); });
+    if (picked && chosen >= 0 && chosen < n) index = chosen;
   }
   if (index < 0) {
     serverChoiceFailed = true;
