@@ -85,9 +85,19 @@ bool IsCleanAbsolute(const std::string& path) {
   return true;
 }
 
+// Runs of "/" as one: "a//b" names "a/b", and no check may be passed by
+// doubling a separator.
+std::string SingleSlashes(const std::string& path) {
+  std::string out;
+  for (char ch : path)
+    if (ch != '/' || out.empty() || out.back() != '/') out += ch;
+  return out;
+}
+
 }  // namespace
 
-bool PathIsInside(const std::string& path, const std::string& folder) {
+bool PathIsInside(const std::string& anyPath, const std::string& anyFolder) {
+  const std::string path = SingleSlashes(anyPath), folder = SingleSlashes(anyFolder);
   if (!IsCleanAbsolute(path) || !IsCleanAbsolute(folder)) return false;
   size_t n = folder.size();
   while (n > 1 && folder[n - 1] == '/') --n;
