@@ -22,6 +22,9 @@ int MdiCaptionHeight() { return GetSystemMetrics(SM_CYCAPTION); }
 
 namespace {
 
+// The largest width or height a child may be given.
+constexpr LONG kMaxChildExtent = 32767;
+
 // The object the next WM_MDICREATE of this thread attaches to its window.
 thread_local CWnd* t_pendingChild = nullptr;
 
@@ -76,8 +79,20 @@ void Fit(WindowImpl& client, ClientData& d, HWND child) {
   }
   c->showState = SW_SHOWMAXIMIZED;
   c->ncDirty = true;
+  // A maximised child shows no frame: by default it covers the client's
+  // area exactly, and it may ask for another place and size.
   QSize area = client.ClientSize();
-  ::SetWindowPos(child, 0, 0, 0, area.width(), area.height(), SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+  MINMAXINFO m{};
+  m.ptMaxSize = POINT{area.width(), area.height()};
+  m.ptMaxPosition = POINT{0, 0};
+  m.ptMinTrackSize = POINT{GetSystemMetrics(SM_CXMIN), GetSystemMetrics(SM_CYMIN)};
+  m.ptMaxTrackSize = POINT{kMaxChildExtent, kMaxChildExtent};
+  ::SendMessage(child, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&m));
+  if (!::IsWindow(child)) return;
+  auto limit = [](LONG v, LONG lo, LONG hi) { return int(std::max(lo, std::min(v, hi))); };
+  ::SetWindowPos(child, 0, m.ptMaxPosition.x, m.ptMaxPosition.y, limit(m.ptMaxSize.x, m.ptMinTrackSize.x, m.ptMaxTrackSize.x),
+                 limit(m.ptMaxSize.y, m.ptMinTrackSize.y, m.ptMaxTrackSize.y),
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }
 
 void Unfit(ClientData& d, HWND child) {

@@ -1388,6 +1388,75 @@ TEST_F(FrameCommands, TypingShortcutFiveIntoTheQuickSearchSwitchesTheChartBackAn
   GetCodeList().CopyFrom({});
 }
 
+// An indicator typed into the quick search over a view and chosen with
+// Enter: a main-pane indicator replaces the K-line chart's overlays, any
+// other joins its panes once; the K-line view is shown with it. The keys go
+// to whichever window has the keyboard, as a user's do.
+TEST_F(FrameCommands, AnIndicatorTypedIntoTheQuickSearchIsShownInTheKLineChart) {
+  GetCodeList().CopyFrom({});
+  GetCodeList().AddCommandEntries();
+  CStProfile& profile = AfxGetProfile();
+  auto setList = [](CSPDWordArray& list, std::vector<DWORD> ids) {
+    list.RemoveAll();
+    for (DWORD id : ids) list.Add(id);
+  };
+  setList(profile.GetGraphTechsKLine("MainKline"), {1});
+  setList(profile.GetGraphTechsShow("MainKline"), {24});
+  CQuickSearchDlg* search = frame_->QuickSearch();
+  ASSERT_NE(search, nullptr);
+  auto ids = [](const std::vector<TechPane>& panes) {
+    std::vector<int> out;
+    for (const TechPane& p : panes) out.push_back(p.id);
+    return out;
+  };
+  auto listed = [](const CSPDWordArray& list) {
+    std::vector<int> out;
+    for (int i = 0; i < list.GetSize(); ++i) out.push_back(int(list[i]));
+    return out;
+  };
+  struct Case {
+    const char* typed;
+    CRuntimeClass* over;
+    std::vector<int> overlays, panes;
+  };
+  const Case cases[] = {
+      {"MACD", RUNTIME_CLASS(CGraphView), {1}, {24, 9}},
+      {"MACD", RUNTIME_CLASS(CGraphView), {1}, {24, 9}},  // already shown: nothing changes
+      {"BOLL", RUNTIME_CLASS(CGraphView), {3}, {24, 9}},  // a main-pane indicator replaces
+      {"PSY", RUNTIME_CLASS(CSListView), {3}, {24, 9, 11}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.typed) + " over " + c.over->m_lpszClassName);
+    Show(c.over);
+    ASSERT_TRUE(Active() && Active()->IsKindOf(c.over));
+    for (const char* k = c.typed;; ++k) {
+      QWidget* focused = wp::ui::WidgetOf(::GetFocus());
+      ASSERT_NE(focused, nullptr) << "no window has the keyboard";
+      QTest::keyClick(focused, *k ? Qt::Key(*k) : Qt::Key_Return);
+      Pump();
+      if (!*k) break;
+      EXPECT_TRUE(search->IsWindowVisible());
+    }
+    EXPECT_FALSE(search->IsWindowVisible());
+    auto* graph = ActiveAs<CGraphView>();
+    ASSERT_NE(graph, nullptr) << "the K-line view is shown";
+    EXPECT_EQ(::GetFocus(), graph->m_hWnd);
+    EXPECT_EQ(listed(profile.GetGraphTechsKLine("MainKline")), c.overlays);
+    EXPECT_EQ(listed(profile.GetGraphTechsShow("MainKline")), c.panes);
+    EXPECT_EQ(ids(graph->Engine().GetMainTechs()), c.overlays);
+    EXPECT_EQ(ids(graph->Engine().GetTechPanes()), c.panes);
+    // The MACD pane has its place in the chart.
+    const RECT chart = graph->ChartRect();
+    for (const TechPane& pane : graph->Engine().GetTechPanes()) {
+      if (pane.id != 9) continue;
+      EXPECT_GT(pane.rect.bottom - pane.rect.top, 20);
+      EXPECT_GE(pane.rect.top, chart.top);
+      EXPECT_LE(pane.rect.bottom, chart.bottom);
+    }
+  }
+  GetCodeList().CopyFrom({});
+}
+
 // A modal dialog of the chart gives the keyboard back to the chart when it
 // ends: the next digit typed over the view opens the quick search with it.
 TEST_F(FrameCommands, AfterAModalDialogOfTheChartClosesADigitTypedOpensTheQuickSearch) {
