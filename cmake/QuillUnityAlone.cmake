@@ -120,6 +120,9 @@ quill_unity_alone(uihelp_tests
     uihelp/tests/test_frame_help.cpp)
 quill_unity_alone(uiparts
     uiparts/gui_mdi_frame.cpp)
+quill_unity_alone(upkeeper_session_tsan_tests
+    winport/registry.cpp
+    winport/secrets.cpp)
 quill_unity_alone(upkeeper_update_core_tests
     upkeeper/updater/tests/test_self_update.cpp)
 quill_unity_alone(upkeeper_updater
