@@ -11,6 +11,21 @@ function(quill_test_build target)
   endif()
 endfunction()
 
+# quill_sources_of(<var> <target>...): the absolute paths of the targets'
+# sources, for a program that compiles them once more (with a sanitizer).
+function(quill_sources_of var)
+  set(all)
+  foreach(lib IN LISTS ARGN)
+    get_target_property(sources ${lib} SOURCES)
+    get_target_property(folder ${lib} SOURCE_DIR)
+    foreach(source IN LISTS sources)
+      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${folder})
+      list(APPEND all ${source})
+    endforeach()
+  endforeach()
+  set(${var} ${all} PARENT_SCOPE)
+endfunction()
+
 # quill_have_sanitizer(<name> <var>): whether the compiler builds and links
 # a program with -fsanitize=<name>; the answer is cached in <var>.
 function(quill_have_sanitizer name var)

@@ -380,6 +380,7 @@ void CMainFrame::OnClockTimer() {
   CStProfile& profile = AfxGetProfile();
   ClockTick tick;
   tick.offline = profile.GetOffline() != 0;
+  tick.signedOn = profile.GetSignedOn() != 0;
   tick.anyServiceDown = IsAnyServiceDown();
   tick.connectDialogVisible = ::IsWindow(connectDialog_) && ::IsWindowVisible(connectDialog_);
   tick.tickCount = GetTickCount();

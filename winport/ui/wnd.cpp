@@ -190,18 +190,94 @@ void DestroyOwnedAndChildren(WindowImpl& w) {
   for (HWND o : owned) ::DestroyWindow(o);
 }
 
+// A window's object outlives the window while a message for the window,
+// or for a window destroyed with it, is still being handled on this thread:
+// a dialog closed by its own button is finished, and deleted when it
+// deletes itself, only once the button's click has returned, since the
+// button's object may live inside the dialog's. The dispatches under way,
+// outermost first; an object left to finish waits until the stack is back
+// at its release depth (the index of the outermost dispatch that holds it).
+struct Dispatch {
+  WindowImpl* window;
+  CWnd* object;
+};
+struct PendingFinish {
+  CWnd* object;
+  bool owned;
+  size_t releaseAt;
+};
+struct PendingFree {
+  void* memory;
+  size_t releaseAt;
+};
+constexpr size_t kNotHeld = SIZE_MAX;
+thread_local std::vector<Dispatch> t_dispatches;
+thread_local std::vector<PendingFinish> t_pendingFinishes;
+thread_local std::vector<PendingFree> t_pendingFrees;
+// The windows whose children and owned windows are being destroyed.
+thread_local std::vector<WindowImpl*> t_destroying;
+
 void FinishObject(CWnd* o, bool owned) {
   o->PostNcDestroy();
   if (owned) delete o;
 }
 
+// The outermost dispatch for w other than the innermost one (the message
+// being handled now), or kNotHeld.
+size_t OutermostOuterDispatch(const WindowImpl* w) {
+  for (size_t i = 0; i + 1 < t_dispatches.size(); ++i)
+    if (t_dispatches[i].window == w) return i;
+  return kNotHeld;
+}
+
+// What waits for the stack to unwind to its depth, in the order it was left.
+void ReleaseUnwound() {
+  const size_t depth = t_dispatches.size();
+  for (;;) {
+    auto ready = std::find_if(t_pendingFinishes.begin(), t_pendingFinishes.end(),
+                              [&](const PendingFinish& p) { return p.releaseAt >= depth; });
+    if (ready == t_pendingFinishes.end()) break;
+    PendingFinish p = *ready;
+    t_pendingFinishes.erase(ready);
+    FinishObject(p.object, p.owned);
+  }
+  for (size_t i = 0; i < t_pendingFrees.size();) {
+    if (t_pendingFrees[i].releaseAt >= depth) {
+      void* memory = t_pendingFrees[i].memory;
+      t_pendingFrees.erase(t_pendingFrees.begin() + ptrdiff_t(i));
+      ::operator delete(memory);
+    } else {
+      ++i;
+    }
+  }
+}
+
 }  // namespace
+
+void ForgetPendingFinish(CWnd* o) {
+  std::erase_if(t_pendingFinishes, [&](const PendingFinish& p) { return p.object == o; });
+}
+
+// Memory of an object that a dispatch under way still runs in waits for
+// that dispatch to return.
+bool HoldFreedObject(void* memory, size_t size) {
+  const auto* begin = static_cast<const char*>(memory);
+  for (size_t i = 0; i < t_dispatches.size(); ++i) {
+    const auto* o = reinterpret_cast<const char*>(t_dispatches[i].object);
+    if (o >= begin && o < begin + size) {
+      t_pendingFrees.push_back({memory, i});
+      return true;
+    }
+  }
+  return false;
+}
 
 LRESULT WindowImpl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   // The core's own creation notice; the library sends the real one.
   if (creating && message == WM_CREATE && lParam == 0 && !object) return 0;
   ++callDepth;
   CWnd* obj = object;
+  t_dispatches.push_back({this, obj});
   WindowImpl* outerFinishing = t_finishing;
   if (message == WM_NCDESTROY) t_finishing = this;
   LRESULT r = obj ? obj->WindowProc(message, wParam, lParam) : ClassDefault(message, wParam, lParam);
@@ -212,32 +288,30 @@ LRESULT WindowImpl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (in.focus == Handle()) in.focus = 0;
     if (in.active == Handle()) in.active = 0;
     if (in.lastMouse == Handle()) in.lastMouse = 0;
+    t_destroying.push_back(this);
     DestroyOwnedAndChildren(*this);
+    t_destroying.pop_back();
   } else if (message == WM_NCDESTROY) {
     CWnd* o = object;
     bool owned = ownsObject;
     object = nullptr;
     ownsObject = false;
+    // Held by a dispatch of its own or by one of a window destroyed with
+    // it; what holds this window holds the windows it was destroyed with.
+    const size_t held = std::min(OutermostOuterDispatch(this), holdUntil);
+    if (held != kNotHeld)
+      for (WindowImpl* w : t_destroying) w->holdUntil = std::min(w->holdUntil, held);
     if (o) {
       o->m_hWnd = 0;
-      // An object still inside one of its own handlers is finished when
-      // that handler returns.
-      if (callDepth > 1) {
-        deferredObject = o;
-        deferredOwned = owned;
-      } else {
-        FinishObject(o, owned);
-      }
+      if (held != kNotHeld) t_pendingFinishes.push_back({o, owned, held});
+      else FinishObject(o, owned);
     }
   }
-  if (--callDepth == 0 && (deferredObject || deletePending)) {
-    CWnd* o = deferredObject;
-    bool owned = deferredOwned;
-    bool del = deletePending;
-    deferredObject = nullptr;
-    if (o) FinishObject(o, owned);
-    if (del) delete this;
-  }
+  t_dispatches.pop_back();
+  const bool last = --callDepth == 0;
+  const bool del = last && deletePending;
+  if (!t_pendingFinishes.empty() || !t_pendingFrees.empty()) ReleaseUnwound();
+  if (del) delete this;
   return r;
 }
 
@@ -490,6 +564,7 @@ IMPLEMENT_DYNCREATE(CWnd, CCmdTarget)
 CWnd::CWnd() = default;
 
 CWnd::~CWnd() {
+  wp::ui::ForgetPendingFinish(this);
   if (m_hWnd) {
     HWND h = m_hWnd;
     if (WindowImpl* w = WindowImpl::From(h)) {
@@ -498,6 +573,10 @@ CWnd::~CWnd() {
     m_hWnd = 0;
     ::DestroyWindow(h);
   }
+}
+
+void CWnd::operator delete(void* memory, std::size_t size) {
+  if (!wp::ui::HoldFreedObject(memory, size)) ::operator delete(memory);
 }
 
 CWnd* CWnd::FromHandle(HWND hwnd) {

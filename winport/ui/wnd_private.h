@@ -2,6 +2,7 @@
 // shared state of input (capture, focus, tracking, key state).
 #pragma once
 
+#include <cstdint>
 #include <deque>
 
 #include <QCursor>
@@ -145,12 +146,13 @@ class WindowImpl final : public CMessageWindow {
   UINT hoverTime = 400;
   QTimer* hoverTimer = nullptr;
   WNDPROC subclassProc = nullptr;  // SetWindowLongPtr(GWLP_WNDPROC)
-  // Nesting of WindowProc calls, and the work left for the outermost one
-  // when the window is destroyed inside its own handler.
+  // Nesting of WindowProc calls; the window's own record goes with the
+  // outermost one when the window is destroyed inside its own handler.
   int callDepth = 0;
-  CWnd* deferredObject = nullptr;
-  bool deferredOwned = false;
   bool deletePending = false;
+  // While destroyed: the outermost dispatch under way for a window destroyed
+  // with it (its object waits for that to return), SIZE_MAX for none.
+  size_t holdUntil = SIZE_MAX;
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   // The class behaviour (built-in control, registered procedure or the
@@ -293,6 +295,13 @@ HWND CreateFrameScrollBar(WindowImpl& owner, int bar);
 
 // The object attached to a window, making a plain one when none is.
 CWnd* ObjectOf(WindowImpl& w);
+
+// An object destroyed while its finish still waits for a dispatch to
+// return is finished by nobody.
+void ForgetPendingFinish(CWnd* o);
+// True when a dispatch under way runs in an object inside the memory being
+// deleted: the memory is then freed when that dispatch returns.
+bool HoldFreedObject(void* memory, size_t size);
 
 // Paint context set-up shared by CPaintDC and BeginPaint.
 void BeginPaintInto(CDC& dc, HWND hwnd, PAINTSTRUCT& ps);
