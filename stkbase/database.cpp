@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -192,8 +193,10 @@ std::unique_ptr<CStDatabase> CStDatabase::OpenFile(const char* path, bool bulk, 
     Log(why);
     return nullptr;
   };
+  static std::atomic<uint64_t> opened{0};
   std::unique_ptr<CStDatabase> db(new CStDatabase);
   db->path_ = path;
+  db->serial_ = ++opened;
   if (sqlite3_open_v2(path, &db->db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) !=
       SQLITE_OK) {
     std::string why = std::string("cannot open the database ") + path + ": " +
@@ -424,6 +427,7 @@ int CStDatabase::StoreLocked(const RcvDataPacket* p, const std::vector<std::stri
   // Stocks whose old records go in this transaction; they count as replaced
   // once it is committed.
   std::set<std::string> clearing;
+  std::set<std::string> touched;  // the stocks of the records stored
   std::vector<const uint8_t*> run;
   for (size_t at = 0; at < entries.size();) {
     const std::string& code = *entries[at].code;
@@ -445,11 +449,13 @@ int CStDatabase::StoreLocked(const RcvDataPacket* p, const std::vector<std::stri
       Log(std::string("storing records failed: ") + sqlite3_errmsg(db_));
       return rollback();
     }
+    touched.insert(code);
     at = end;
   }
   if (!Exec("COMMIT")) return rollback();
   pending.made.clear();
   if (replaced) replaced->insert(clearing.begin(), clearing.end());
+  if (!touched.empty()) CountChanges(int(kind), touched);
   if (skipped) Log("kind " + std::to_string(kind) + ": " + std::to_string(skipped) + " records without a stock or key");
   return int(entries.size());
 }
@@ -477,7 +483,40 @@ BOOL CStDatabase::ResetKind(int kind, const char* marketCode) {
   KeptUse use(st);
   sqlite3_bind_int64(st, 1, BlockKey(unsigned(kind), all ? 0 : stock, 0));
   sqlite3_bind_int64(st, 2, BlockKey(unsigned(kind), all ? kMaxStockNumber : stock, stkrec::kMaxSpan));
-  return sqlite3_step(st) == SQLITE_DONE;
+  if (sqlite3_step(st) != SQLITE_DONE) return FALSE;
+  if (all) {
+    CountChangeOfAll(kind);
+  } else {
+    CountChanges(kind, {Upper(marketCode)});
+  }
+  return TRUE;
+}
+
+namespace {
+std::string ChangeKey(int kind, const std::string& code) { return std::to_string(kind) + ':' + code; }
+}  // namespace
+
+void CStDatabase::CountChanges(int kind, const std::set<std::string>& codes) {
+  std::lock_guard<std::mutex> lock(countsMutex_);
+  for (const std::string& code : codes) ++changes_[ChangeKey(kind, code)];
+}
+
+void CStDatabase::CountChangeOfAll(int kind) {
+  std::lock_guard<std::mutex> lock(countsMutex_);
+  if (kind < 0) {
+    ++allChanges_;
+  } else {
+    ++kindChanges_[kind];
+  }
+}
+
+uint64_t CStDatabase::ChangeCount(int kind, const char* marketCode) {
+  const std::string key = ChangeKey(kind, Upper(marketCode));
+  std::lock_guard<std::mutex> lock(countsMutex_);
+  uint64_t n = allChanges_;
+  if (auto it = kindChanges_.find(kind); it != kindChanges_.end()) n += it->second;
+  if (auto it = changes_.find(key); it != changes_.end()) n += it->second;
+  return n;
 }
 
 int CStDatabase::LoadRecords(int kind, const char* marketCode, std::vector<uint8_t>& out, DWORD fromDate,
@@ -570,7 +609,9 @@ int CStDatabase::LoadLastRecords(int kind, const char* marketCode, std::vector<u
 
 BOOL CStDatabase::ClearAll() {
   std::lock_guard<std::mutex> lock(mutex_);
-  return Exec("DELETE FROM blocks");
+  if (!Exec("DELETE FROM blocks")) return FALSE;
+  CountChangeOfAll(-1);
+  return TRUE;
 }
 
 int CStDatabase::CountRecords(int kind, const char* marketCode) {

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "packet_records.h"
@@ -34,6 +35,15 @@ class STKBASE_API CStDatabase {
   CStDatabase& operator=(const CStDatabase&) = delete;
 
   const CSPString& GetPath() const { return path_; }
+  // Tells this database apart from every other one opened in the process,
+  // also from one opened later at the same address.
+  uint64_t Serial() const { return serial_; }
+  // How often the records of a kind were stored or deleted for the stock:
+  // a count that only grows, by every committed store, replacement or
+  // deletion that touched them (also one for every stock). A reader that
+  // kept what it read with the count sees by the count whether it is
+  // still what the database holds.
+  uint64_t ChangeCount(int kind, const char* marketCode);
 
   // Stores every record of the packet in one transaction; a record with the
   // order key of a stored one replaces it. Returns the records stored, 0
@@ -84,10 +94,20 @@ class STKBASE_API CStDatabase {
   static bool MigrateFirstLayout(const std::string& path, CSPString* error);
   int LoadLocked(int kind, const char* marketCode, std::vector<uint8_t>& out, DWORD fromDate, DWORD toDate);
 
+  // The change counts, under a lock of their own so that a reader of them
+  // never waits for a long store.
+  void CountChanges(int kind, const std::set<std::string>& codes);
+  void CountChangeOfAll(int kind);
+  std::mutex countsMutex_;
+  std::unordered_map<std::string, uint64_t> changes_;
+  std::unordered_map<int, uint64_t> kindChanges_;
+  uint64_t allChanges_ = 0;
+
   sqlite3* db_ = nullptr;
   std::unique_ptr<Statements> st_;
   std::unique_ptr<Pending> pending_;
   CSPString path_;
+  uint64_t serial_ = 0;
   std::mutex mutex_;
 };
 

@@ -79,6 +79,7 @@ class CStockObject final : public IStockObject, public IStockLock, public IStock
   IKDataObject* CopyKData(int period) override;
   int CopyLastRecords(int kind, int recordSize, uint32_t toDate, int count, void* out) override;
   IKDataObject* CopyDayKDataFrom(uint32_t date, int before) override;
+  DaySeriesStamp DayStamp() override;
 
   // The receiver's side.
   CStockInfo& Info() { return info_; }
@@ -107,4 +108,6 @@ class CStockObject final : public IStockObject, public IStockLock, public IStock
   CStock stock_;
   std::vector<uint8_t> latest_[std::size(kLatestKinds)];
   int listIndex_ = -1;
+  // Counts the trading days the object went through.
+  uint32_t day_ = 0;
 };
