@@ -44,7 +44,7 @@ void CZJPoolView::ScanMarket() {
   const uint32_t date = calcDate_;
   const uint32_t tradeDate = FlowTradeDate();
   ScanInOrder(
-      [&](IStockObject* stock) {
+      [&](IStockObject* stock, int) {
         DecisionResultRecord rec;
         // The bars of the day read alone; the whole series only for a stock
         // whose money passes, read for the test and let go after it.
@@ -54,11 +54,14 @@ void CZJPoolView::ScanMarket() {
           return all ? all : plugin ? plugin->GetDayKData(stock) : nullptr;
         };
         IKDataObject* near = CopyDayBarsFrom(stock, date, 2);
-        if (analyzer_.AnalyzeStock(date, stock, rec, tradeDate, near ? near : whole(), whole)) results_[stock] = rec;
+        const bool passes = analyzer_.AnalyzeStock(date, stock, rec, tradeDate, near ? near : whole(), whole);
         for (IKDataObject* k : {near, all})
           if (k) k->Release();
+        if (!passes) return;
+        std::lock_guard<std::mutex> hold(scanLock_);
+        results_[stock] = rec;
       },
-      LPARAM(&results_));
+      LPARAM(&results_), true);
 }
 
 std::vector<DecisionResultRecord> CZJPoolView::PastRows(LPARAM) {
