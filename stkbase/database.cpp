@@ -521,12 +521,20 @@ uint64_t CStDatabase::ChangeCount(int kind, const char* marketCode) {
 
 int CStDatabase::LoadRecords(int kind, const char* marketCode, std::vector<uint8_t>& out, DWORD fromDate,
                              DWORD toDate) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return LoadLocked(kind, marketCode, out, fromDate, toDate);
+  // The blocks are copied under the lock and decoded after it, so that
+  // readers on other threads decode side by side.
+  std::vector<uint8_t> blocks;
+  std::vector<size_t> ends;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const int read = ReadBlocksLocked(kind, marketCode, fromDate, toDate, blocks, ends);
+    if (read <= 0) return read;
+  }
+  return DecodeBlocks(kind, marketCode, blocks, ends, out, fromDate, toDate);
 }
 
-int CStDatabase::LoadLocked(int kind, const char* marketCode, std::vector<uint8_t>& out, DWORD fromDate,
-                            DWORD toDate) {
+int CStDatabase::ReadBlocksLocked(int kind, const char* marketCode, DWORD fromDate, DWORD toDate,
+                                  std::vector<uint8_t>& blocks, std::vector<size_t>& ends) {
   const unsigned size = RecordSizeOfKind(unsigned(kind));
   if (size == 0 || kind > 0x7F) return -1;
   const uint32_t stock = StockNumber(Upper(marketCode), false);
@@ -536,16 +544,31 @@ int CStDatabase::LoadLocked(int kind, const char* marketCode, std::vector<uint8_
   KeptUse use(st);
   sqlite3_bind_int64(st, 1, BlockKey(unsigned(kind), stock, stkrec::SpanOf(unsigned(kind), fromDate)));
   sqlite3_bind_int64(st, 2, BlockKey(unsigned(kind), stock, stkrec::SpanOf(unsigned(kind), toDate)));
+  int rc;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    const auto* blob = static_cast<const uint8_t*>(sqlite3_column_blob(st, 0));
+    blocks.insert(blocks.end(), blob, blob + sqlite3_column_bytes(st, 0));
+    ends.push_back(blocks.size());
+  }
+  if (rc != SQLITE_DONE) return -1;
+  return int(ends.size());
+}
+
+int CStDatabase::DecodeBlocks(int kind, const char* marketCode, const std::vector<uint8_t>& blocks,
+                              const std::vector<size_t>& ends, std::vector<uint8_t>& out, DWORD fromDate,
+                              DWORD toDate) {
+  const unsigned size = RecordSizeOfKind(unsigned(kind));
   // Every stored date lies in the full range: its reads need no test of
   // the date.
   const bool all = fromDate == 0 && toDate == 0xFFFFFFFFu;
   const size_t start = out.size();
-  int rc;
-  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-    const auto* blob = static_cast<const uint8_t*>(sqlite3_column_blob(st, 0));
+  size_t from = 0;
+  for (const size_t end : ends) {
     const size_t at = out.size();
+    const bool read = stkrec::DecodeBlock(unsigned(kind), blocks.data() + from, end - from, out);
+    from = end;
     // A block this library cannot read is left out.
-    if (!stkrec::DecodeBlock(unsigned(kind), blob, size_t(sqlite3_column_bytes(st, 0)), out)) {
+    if (!read) {
       Log("kind " + std::to_string(kind) + ": left out an unreadable block of " + marketCode);
       continue;
     }
@@ -559,7 +582,6 @@ int CStDatabase::LoadLocked(int kind, const char* marketCode, std::vector<uint8_
     }
     out.resize(kept);
   }
-  if (rc != SQLITE_DONE) return -1;
   return int((out.size() - start) / size);
 }
 

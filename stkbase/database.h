@@ -92,7 +92,13 @@ class STKBASE_API CStDatabase {
   // Copies a database of the first layout into this one; false on failure.
   bool CopyFirstLayout(sqlite3* from);
   static bool MigrateFirstLayout(const std::string& path, CSPString* error);
-  int LoadLocked(int kind, const char* marketCode, std::vector<uint8_t>& out, DWORD fromDate, DWORD toDate);
+  // The stored blocks of the stock's kind over the dates, one after the
+  // other, with where each ends; their number, -1 on an error.
+  int ReadBlocksLocked(int kind, const char* marketCode, DWORD fromDate, DWORD toDate, std::vector<uint8_t>& blocks,
+                       std::vector<size_t>& ends);
+  // The records of such blocks within the dates, appended to out.
+  static int DecodeBlocks(int kind, const char* marketCode, const std::vector<uint8_t>& blocks,
+                          const std::vector<size_t>& ends, std::vector<uint8_t>& out, DWORD fromDate, DWORD toDate);
 
   // The change counts, under a lock of their own so that a reader of them
   // never waits for a long store.
