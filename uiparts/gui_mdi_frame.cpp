@@ -112,6 +112,13 @@ void CMenuBar::OnPaint() {
   dc.SelectObject(old);
 }
 
+void CMenuBar::OnSize(UINT type, int cx, int cy) {
+  CFrameMenuBar::OnSize(type, cx, cy);
+  // The caption is centred in the room and the close box sits at the right
+  // end: a new width moves both, so the whole bar is drawn again.
+  Invalidate();
+}
+
 void CMenuBar::OnLButtonDown(UINT flags, CPoint point) {
   if (ChildCloseRect().PtInRect(point)) {
     if (CWnd* child = MaximisedChild()) child->SendMessage(WM_SYSCOMMAND, SC_CLOSE);

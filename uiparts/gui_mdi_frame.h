@@ -33,6 +33,7 @@ class UIPARTS_API CMenuBar : public CFrameMenuBar {
   void DrawBackground(CDC* dc, const CRect& rect) override;
   void DrawTitle(CDC* dc, int index, const CRect& rect, bool hot, bool open) override;
   void OnPaint() override;
+  void OnSize(UINT type, int cx, int cy) override;
   void OnLButtonDown(UINT flags, CPoint point) override;
   // The maximised active child of the frame, or null.
   CWnd* MaximisedChild() const;
