@@ -1754,10 +1754,11 @@ TEST_F(FrameCommands, LeavingFullScreenBringsBackOnlyTheBarsItHid) {
   }
 }
 
-TEST_F(FrameCommands, AMaximisedFrameGrowsPastTheScreenWithoutTheSkinAndStaysAsItIsWithIt) {
-  const int cxScreen = ::GetSystemMetrics(SM_CXSCREEN), cyScreen = ::GetSystemMetrics(SM_CYSCREEN);
-  const int cxFrame = ::GetSystemMetrics(SM_CXFRAME), cyFrame = ::GetSystemMetrics(SM_CYFRAME);
-  const int cyCaption = ::GetSystemMetrics(SM_CYCAPTION);
+// Full screen from a maximised frame: without the skin the frame's client
+// takes the whole monitor, so that the tool bar at the top and the views'
+// tab bars at the bottom stay whole while caption and borders fall outside;
+// leaving puts the frame back where the desktop had it maximised.
+TEST_F(FrameCommands, AMaximisedFramesClientTakesTheWholeMonitorWithoutTheSkinAndStaysAsItIsWithIt) {
   for (bool skin : {false, true}) {
     SCOPED_TRACE(skin ? "skin" : "no skin");
     RemakeFrame(skin);
@@ -1765,19 +1766,31 @@ TEST_F(FrameCommands, AMaximisedFrameGrowsPastTheScreenWithoutTheSkinAndStaysAsI
     Pump();
     ASSERT_TRUE(frame_->IsZoomed());
     const CRect maximised = WindowRect();
+    const CRect monitor = FrameMonitor();
     Command(ID_FULL_SCREEN);
+    Pump();
     EXPECT_TRUE(frame_->IsZoomed());
     EXPECT_FALSE(BarShown(ID_BAR_MENU));
     if (skin) {
       EXPECT_EQ(WindowRect(), maximised);
     } else {
-      // Caption and frame above and beside the screen, eight frame heights
-      // below it.
-      EXPECT_EQ(WindowRect().Size(), CSize(cxScreen + 2 * cxFrame, cyCaption + cyScreen + 8 * cyFrame));
+      // (The offscreen desktop keeps a window's frame on the screen, so the
+      // place shows on a real display; here the sizes tell.)
+      CRect client;
+      frame_->GetClientRect(&client);
+      frame_->ClientToScreen(&client);
+      EXPECT_EQ(client.Size(), monitor.Size()) << "the client as large as the monitor, the frame's edges outside";
+      CRect tools;
+      frame_->GetControlBar(ID_BAR_MAIN)->GetWindowRect(&tools);
+      EXPECT_EQ(tools.top, client.top) << "the tool bar at the top of the monitor";
+      CRect views;
+      ::GetWindowRect(frame_->m_hWndMDIClient, &views);
+      EXPECT_EQ(views.bottom, client.bottom) << "the views down to the monitor's bottom";
     }
     Command(ID_FULL_SCREEN);
+    Pump();
     EXPECT_TRUE(frame_->IsZoomed()) << "a frame maximised before stays maximised";
-    EXPECT_EQ(WindowRect().Size(), CSize(cxScreen + 2 * cxFrame, cyScreen + 2 * cyFrame));
+    EXPECT_EQ(WindowRect(), maximised) << "back where it was maximised";
     EXPECT_TRUE(BarShown(ID_BAR_MENU));
     EXPECT_TRUE(BarShown(ID_BAR_STATUS));
   }
