@@ -1459,6 +1459,72 @@ TEST_F(TerminalApp, TheKLineViewsFundPageFollowsTheCursorAndAMarkedIntervalOpens
   EXPECT_EQ(startAfterText, DateText("起始日期:", markedDates[2]));
 }
 
+// The corner's 资金 page follows the chart into a minute period and back to
+// the days: on the minutes it shows the last minute's day, back on the days
+// the last day, though the bars of one period are not those of the other.
+TEST_F(TerminalApp, TheKLineViewsFundPageShowsTheLastDayAgainAfterAMinutePeriod) {
+  CGraphView* view = nullptr;
+  CZJLPWnd* fund = nullptr;
+  uint64_t from = 0;
+  FundFlowSummary before{}, minutesShown{}, onMinutes{}, after{};
+  int minuteBars = 0, dayBars = 0;
+  auto waitFor = [&](const std::function<bool()>& done, const char* what) { return WaitStep(from, done, what); };
+  // The page painted as the screen shows it, and what it painted.
+  auto painted = [&] {
+    fund->Page()->Invalidate(FALSE);
+    fund->Page()->UpdateWindow();
+    return fund->Page()->BuildSummary();
+  };
+  auto period = [&](UINT command) {
+    AfxGetMainWnd()->SendMessage(WM_COMMAND, command, 0);
+    return true;
+  };
+  StartTerminal([] {}, [&] {
+    OpenFirstShanghaiShareInKLine(script_, view);
+    script_.Then(waitFor(
+        [&] {
+          fund = FindPanel<CZJLPWnd>(view->CornerPage()->ShownSheet());
+          return view->PendingRequests().empty() && Bars(view) > 60 && fund && fund->IsWindowVisible() &&
+                 fund->OutstandingRequests().empty() && fund->Page()->History().size() > 5;
+        },
+        "the bars and the fund page's days"));
+    script_.Then([&] {
+      if (!fund) return true;
+      before = painted();
+      dayBars = Bars(view);
+      return period(ID_KL_MIN1);
+    });
+    script_.Then(waitFor(
+        [&] { return view->Engine().GetPeriod() == 1 && view->PendingRequests().empty() && Bars(view) > 0; },
+        "the minute bars"));
+    // The mouse over the minute chart's last bar on its way back to the menu.
+    script_.Then([&] {
+      minuteBars = Bars(view);
+      minutesShown = painted();
+      const RECT price = *view->Engine().GetPricePaneRect();
+      const int x = view->Engine().IndexToX(view->Engine().GetLastBar());
+      view->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(x, (price.top + price.bottom) / 2));
+      onMinutes = painted();
+      return period(ID_KL_DAY);
+    });
+    script_.Then(waitFor(
+        [&] { return view->Engine().GetPeriod() == 6 && view->PendingRequests().empty() && Bars(view) > 60; },
+        "the days again"));
+    script_.Then([&] {
+      after = painted();
+      return true;
+    });
+  });
+  ASSERT_TRUE(script_.Done()) << "stopped at step " << script_.Reached();
+  ASSERT_NE(before.date, 0u) << "the last day shown at first";
+  ASSERT_NE(minuteBars, dayBars) << "the minute chart's last bar is another index";
+  EXPECT_EQ(minutesShown.date, before.date) << "the minutes' last bar is of the last day";
+  EXPECT_EQ(onMinutes.date, before.date) << "the mouse on the minutes' last bar";
+  EXPECT_EQ(after.date, before.date) << "back on the days: the last day";
+  EXPECT_EQ(after.time != 0, before.time != 0);
+  EXPECT_GT(after.main.buyAmount + after.main.sellAmount, 0);
+}
+
 // The intraday view's corner: its 资金 page shows today's pushed record, its
 // wheel follows the minute line's cursor, and a band dragged over the
 // minutes opens 区域统计 by minutes on them.
