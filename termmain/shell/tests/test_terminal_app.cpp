@@ -1356,7 +1356,8 @@ std::string DateText(const char* label, uint32_t date) {
 
 // The corner's 资金 page beside the K-line chart follows the chart's cursor
 // through the days the server sent, and a band dragged over the bars opens
-// 区域统计 on the marked interval, whose "<" moves the chart's own start.
+// 区域统计 on the marked interval, with the index's change over it from
+// the index's bars it asks for, and whose "<" moves the chart's own start.
 TEST_F(TerminalApp, TheKLineViewsFundPageFollowsTheCursorAndAMarkedIntervalOpensTheRangeStatistics) {
   CGraphView* view = nullptr;
   CZJLPWnd* fund = nullptr;
@@ -1364,7 +1365,7 @@ TEST_F(TerminalApp, TheKLineViewsFundPageFollowsTheCursorAndAMarkedIntervalOpens
   uint32_t cursorDate = 0, shownDate = 0, expectedDate = 0, wheelDate = 0;
   int marked[2] = {-1, -1}, startAfterPrev = -1;
   uint32_t markedDates[3] = {};  // the band's first and last bar, the bar before it
-  std::string startText, endText, count, startAfterText;
+  std::string startText, endText, count, startAfterText, indexText, indexExpected;
   bool pieFilled = false, wheelFilled = false, repainted = false;
   HWND dialog = 0;
   auto waitFor = [&](const std::function<bool()>& done, const char* what) { return WaitStep(from, done, what); };
@@ -1431,6 +1432,21 @@ TEST_F(TerminalApp, TheKLineViewsFundPageFollowsTheCursorAndAMarkedIntervalOpens
       startText = range->ControlText(IDC_STAT_START);
       endText = range->ControlText(IDC_STAT_END);
       count = range->ControlText(IDC_STAT_COUNT);
+      // The index's change from the close before the band to its last day,
+      // by the index's bars the terminal holds now.
+      indexText = range->ControlText(IDC_STAT_INDEX);
+      if (IStockObject* index = GetStkReceiver()->GetStockByMarketCode("SHHQ000001")) {
+        IKDataObject* days = index->GetKData(CKData::ktypeDay);
+        const int a = days->GetAboutIndexByDate(markedDates[2]), b = days->GetAboutIndexByDate(markedDates[1]);
+        if (a >= 0 && b >= 0 && days->GetDate(a) == markedDates[2] && days->GetDate(b) == markedDates[1]) {
+          char text[64];
+          std::snprintf(text, sizeof text, "同期大盘涨跌幅:%.2f％",
+                        (days->ElementAt(b)->m_fClose / days->ElementAt(a)->m_fClose - 1.0) * 100.0);
+          indexExpected = text;
+        }
+        days->Release();
+        index->Release();
+      }
       pieFilled = range->Pie()->Current().m_dwTime == 150000 && range->Pie()->Current().m_groups[0].m_nAmount1 > 0;
       const SQuillCjData& wheel = range->Wheel()->Record();
       for (int k = 0; k < 6; ++k) wheelFilled = wheelFilled || wheel.m_nValues[k] != 0;
@@ -1453,6 +1469,8 @@ TEST_F(TerminalApp, TheKLineViewsFundPageFollowsTheCursorAndAMarkedIntervalOpens
   EXPECT_EQ(startText, DateText("起始日期:", markedDates[0]));
   EXPECT_EQ(endText, DateText("截止日期:", markedDates[1]));
   EXPECT_EQ(count, "统计个数:16");
+  EXPECT_FALSE(indexExpected.empty()) << "the index's bars of the band's days came";
+  EXPECT_EQ(indexText, indexExpected);
   EXPECT_TRUE(pieFilled) << "the days' fund flows summed";
   EXPECT_TRUE(wheelFilled) << "the days' behaviour summed";
   EXPECT_TRUE(repainted);
