@@ -38,22 +38,19 @@ void CMainFrame::ToggleFullScreen() {
       barHidden_[kStatusBar] = 1;
       OnBarCheck(ID_BAR_STATUS);
     }
-    // Maximising asks OnGetMinMaxInfo, which answers the full-screen size.
-    if (!wasMaximised_) {
-      SendMessage(WM_SYSCOMMAND, SC_MAXIMIZE, 0);
-    } else if (!skin_) {
-      // The frame's client takes the whole monitor: what the desktop puts
-      // around it (caption and borders) falls past the screen's edges, and
-      // the tool bars at the top and the views' tab bars at the bottom stay
-      // whole.
-      CRect r = GetFrameMonitorRect(FALSE);
-      ::AdjustWindowRectEx(&r, GetStyle(), FALSE, GetExStyle());
-      MoveWindow(&r, TRUE);
-    }
+    // Maximising asks OnGetMinMaxInfo, which answers the full-screen size:
+    // the frame's client takes the whole monitor, what the desktop puts
+    // around it (caption and borders) falls past the screen's edges, and the
+    // tool bars at the top and the views' tab bars at the bottom stay whole.
+    // A maximised frame is maximised again so; with the skin it stays.
+    if (!wasMaximised_ || !skin_) SendMessage(WM_SYSCOMMAND, SC_MAXIMIZE, 0);
     return;
   }
   fullScreen_ = 0;
-  if (wasMaximised_) {
+  if (wasMaximised_ && !skin_) {
+    // Maximised again with the desktop's own answer.
+    SendMessage(WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+  } else if (wasMaximised_) {
     MoveWindow(&maximisedRect_, TRUE);
   } else {
     // The frame's own restore, past the come-forward answer that a second

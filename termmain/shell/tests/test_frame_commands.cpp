@@ -1757,7 +1757,9 @@ TEST_F(FrameCommands, LeavingFullScreenBringsBackOnlyTheBarsItHid) {
 // Full screen from a maximised frame: without the skin the frame's client
 // takes the whole monitor, so that the tool bar at the top and the views'
 // tab bars at the bottom stay whole while caption and borders fall outside;
-// leaving puts the frame back where the desktop had it maximised.
+// leaving puts the frame back where the desktop had it maximised. (The road
+// through a window manager, which does not move a maximised window, is the
+// x11 test's.)
 TEST_F(FrameCommands, AMaximisedFramesClientTakesTheWholeMonitorWithoutTheSkinAndStaysAsItIsWithIt) {
   for (bool skin : {false, true}) {
     SCOPED_TRACE(skin ? "skin" : "no skin");
@@ -1779,7 +1781,9 @@ TEST_F(FrameCommands, AMaximisedFramesClientTakesTheWholeMonitorWithoutTheSkinAn
       CRect client;
       frame_->GetClientRect(&client);
       frame_->ClientToScreen(&client);
-      EXPECT_EQ(client.Size(), monitor.Size()) << "the client as large as the monitor, the frame's edges outside";
+      // Maximised again with the full-screen size: a pixel past the monitor
+      // on either side, as from a restored frame.
+      EXPECT_EQ(client.Size(), monitor.Size() + CSize(2, 2)) << "the client covers the monitor, the frame's edges outside";
       CRect tools;
       frame_->GetControlBar(ID_BAR_MAIN)->GetWindowRect(&tools);
       EXPECT_EQ(tools.top, client.top) << "the tool bar at the top of the monitor";
