@@ -3,8 +3,24 @@
 # terminal against them on the user's display.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# shellcheck source=ini_section.sh
+. "$top/scripts/ini_section.sh"
 build_dir=${BUILD_DIR:-$top/build}
 export BUILD_DIR=$build_dir
+
+# Started through sudo, only the packages are installed as root: the build,
+# the peers and the terminal are the invoking user's, whose display and
+# files they are (the web engine refuses its sandbox to root). A build
+# folder an earlier start made as root is handed to that user.
+if [ "$(id -u)" = 0 ] && [ -n "${SUDO_USER:-}" ] && [ "$SUDO_USER" != root ]; then
+  "$top/scripts/setup.sh" --no-build
+  if [ -e "$build_dir" ] && [ "$(stat -c %U "$build_dir")" != "$SUDO_USER" ]; then
+    echo "run: handing the build folder $build_dir to $SUDO_USER"
+    chown -R "$SUDO_USER:$(id -gn "$SUDO_USER")" "$build_dir"
+  fi
+  exec runuser -u "$SUDO_USER" -- "$0" "$@"
+fi
+
 "$top/scripts/setup.sh"
 bin=$build_dir/bin
 
@@ -70,14 +86,8 @@ for port in 5220 5221 5222 5223 5224; do
       >"$logs/selfupdate_$port.log" 2>&1 &
   pids+=($!)
 done
-ini_updater=$bin/upkeeper.ini
-touch "$ini_updater"
-awk 'BEGIN { skip = 0 } /^\[/ { skip = ($0 == "[Settings]") } !skip' "$ini_updater" >"$ini_updater.new"
-{
-  echo "[Settings]"
-  for key in SelfUpdateHost SelfUpdateHostUnicom SelfUpdateHostTelecom; do echo "$key=$update_address"; done
-} >>"$ini_updater.new"
-mv "$ini_updater.new" "$ini_updater"
+for key in SelfUpdateHost SelfUpdateHostUnicom SelfUpdateHostTelecom; do echo "$key=$update_address"; done |
+  replace_ini_section "$bin/upkeeper.ini" Settings
 
 # The information mines of the quote server's market (the same seed, shares
 # and day), where the terminal looks for them: data/shase/mine/ and
@@ -97,11 +107,7 @@ ServerType0=5
 ServerType1=201
 INI
 web="http://127.0.0.1:$web_port"
-ini=$bin/termmain.ini
-touch "$ini"
-awk 'BEGIN { skip = 0 } /^\[/ { skip = ($0 == "[Web]") } !skip' "$ini" >"$ini.new"
 {
-  echo "[Web]"
   echo "BaseAddress=$web"
   for pair in StockStarSite:stockstar SohuSite:sohu SinaSite:sina NetEaseSite:netease \
               ShanghaiExchangeSite:sse ShenzhenExchangeSite:szse HongKongExchangeSite:hkex \
@@ -109,8 +115,7 @@ awk 'BEGIN { skip = 0 } /^\[/ { skip = ($0 == "[Web]") } !skip' "$ini" >"$ini.ne
               SecuritiesTimesSite:stcn ShanghaiSecuritiesNewsSite:cnstock ChinaSecuritiesJournalSite:cs; do
     echo "${pair%%:*}=$web/site/${pair#*:}"
   done
-} >>"$ini.new"
-mv "$ini.new" "$ini"
+} | replace_ini_section "$bin/termmain.ini" Web
 
 for port in "4010@$sign_address" "$data_port@127.0.0.1" "$web_port@127.0.0.1"; do
   for _ in $(seq 50); do

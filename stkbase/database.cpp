@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -63,8 +64,10 @@ std::unique_ptr<CStDatabase> CStDatabase::Open(const char* path, CSPString* erro
   std::error_code ec;
   std::filesystem::path p(path);
   if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path(), ec);
+  static std::atomic<uint64_t> opened{0};
   std::unique_ptr<CStDatabase> db(new CStDatabase);
   db->path_ = path;
+  db->serial_ = ++opened;
   if (sqlite3_open_v2(path, &db->db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) !=
       SQLITE_OK) {
     std::string why = std::string("cannot open the database ") + path + ": " +
@@ -226,6 +229,12 @@ int CStDatabase::StoreLocked(const RcvDataPacket* p, const std::vector<std::stri
     return -1;
   }
   if (replaced) replaced->insert(clearing.begin(), clearing.end());
+  if (stored > 0 || !clearing.empty()) {
+    std::set<std::string> touched(clearing.begin(), clearing.end());
+    for (uint32_t i = 0; i < p->m_nCount; ++i)
+      if (ValidMarketCode(codes[i])) touched.insert(codes[i]);
+    CountChanges(int(kind), touched);
+  }
   if (skipped) Log("kind " + std::to_string(kind) + ": " + std::to_string(skipped) + " records without a stock or key");
   return stored;
 }
@@ -250,7 +259,40 @@ BOOL CStDatabase::ResetKind(int kind, const char* marketCode) {
   std::string code = Upper(marketCode);
   sqlite3_bind_int(st.get(), 1, kind);
   if (!all) sqlite3_bind_text(st.get(), 2, code.c_str(), int(code.size()), SQLITE_TRANSIENT);
-  return sqlite3_step(st.get()) == SQLITE_DONE;
+  if (sqlite3_step(st.get()) != SQLITE_DONE) return FALSE;
+  if (all) {
+    CountChangeOfAll(kind);
+  } else {
+    CountChanges(kind, {code});
+  }
+  return TRUE;
+}
+
+namespace {
+std::string ChangeKey(int kind, const std::string& code) { return std::to_string(kind) + ':' + code; }
+}  // namespace
+
+void CStDatabase::CountChanges(int kind, const std::set<std::string>& codes) {
+  std::lock_guard<std::mutex> lock(countsMutex_);
+  for (const std::string& code : codes) ++changes_[ChangeKey(kind, code)];
+}
+
+void CStDatabase::CountChangeOfAll(int kind) {
+  std::lock_guard<std::mutex> lock(countsMutex_);
+  if (kind < 0) {
+    ++allChanges_;
+  } else {
+    ++kindChanges_[kind];
+  }
+}
+
+uint64_t CStDatabase::ChangeCount(int kind, const char* marketCode) {
+  const std::string key = ChangeKey(kind, Upper(marketCode));
+  std::lock_guard<std::mutex> lock(countsMutex_);
+  uint64_t n = allChanges_;
+  if (auto it = kindChanges_.find(kind); it != kindChanges_.end()) n += it->second;
+  if (auto it = changes_.find(key); it != changes_.end()) n += it->second;
+  return n;
 }
 
 int CStDatabase::LoadRecords(int kind, const char* marketCode, std::vector<uint8_t>& out, DWORD fromDate,
@@ -290,7 +332,9 @@ int CStDatabase::LoadRecords(int kind, const char* marketCode, std::vector<uint8
 
 BOOL CStDatabase::ClearAll() {
   std::lock_guard<std::mutex> lock(mutex_);
-  return Exec("DELETE FROM records");
+  if (!Exec("DELETE FROM records")) return FALSE;
+  CountChangeOfAll(-1);
+  return TRUE;
 }
 
 int CStDatabase::CountRecords(int kind, const char* marketCode) {

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "packet_records.h"
@@ -27,6 +28,15 @@ class STKBASE_API CStDatabase {
   CStDatabase& operator=(const CStDatabase&) = delete;
 
   const CSPString& GetPath() const { return path_; }
+  // Tells this database apart from every other one opened in the process,
+  // also from one opened later at the same address.
+  uint64_t Serial() const { return serial_; }
+  // How often the records of a kind were stored or deleted for the stock:
+  // a count that only grows, by every committed store, replacement or
+  // deletion that touched them (also one for every stock). A reader that
+  // kept what it read with the count sees by the count whether it is
+  // still what the database holds.
+  uint64_t ChangeCount(int kind, const char* marketCode);
 
   // Stores every record of the packet in one transaction; a record with the
   // order key of a stored one replaces it. Returns the records stored, 0
@@ -65,8 +75,18 @@ class STKBASE_API CStDatabase {
   sqlite3_stmt* loadRange_ = nullptr;
   sqlite3_stmt* lastDate_ = nullptr;
 
+  // The change counts, under a lock of their own so that a reader of them
+  // never waits for a long store.
+  void CountChanges(int kind, const std::set<std::string>& codes);
+  void CountChangeOfAll(int kind);
+  std::mutex countsMutex_;
+  std::unordered_map<std::string, uint64_t> changes_;
+  std::unordered_map<int, uint64_t> kindChanges_;
+  uint64_t allChanges_ = 0;
+
   sqlite3* db_ = nullptr;
   CSPString path_;
+  uint64_t serial_ = 0;
   std::mutex mutex_;
 };
 

@@ -31,13 +31,17 @@ bool SameNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-// The file as UTF-8 lines. Each line read keeps its bytes, and a line that
-// no write touched is written back with them: bytes that are not code page
-// 936 (a file saved by an editor in another encoding) survive a write of
-// some other key.
+// The file as UTF-8 lines. Each line read keeps its bytes and its line
+// end, and a line that no write touched is written back with them: bytes
+// that are not code page 936 (a file saved by an editor in another
+// encoding) survive a write of some other key, and a file keeps the line
+// ends it has. A new line ends as the file's first line does; in a new
+// file with a line feed, the line end of this system.
 struct IniText {
   std::vector<std::string> lines;
   std::vector<std::optional<std::string>> bytes;  // as read; empty once changed
+  std::vector<std::string> ends;
+  std::string newEnd = "\n";
 
   static IniText Load(const char* file) {
     IniText t;
@@ -45,12 +49,22 @@ struct IniText {
     if (!wp::ReadWholeFile(file, all)) return t;
     // A line feed is never the second byte of a double-byte character.
     size_t start = 0;
+    bool first = true;
     while (start < all.size()) {
       size_t nl = all.find('\n', start);
       std::string line = all.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
-      if (!line.empty() && line.back() == '\r') line.pop_back();
+      std::string end = nl == std::string::npos ? "" : "\n";
+      if (!line.empty() && line.back() == '\r') {
+        line.pop_back();
+        end = "\r" + end;
+      }
+      if (first && !end.empty()) {
+        t.newEnd = end == "\r" ? "\r\n" : end;
+        first = false;
+      }
       t.lines.push_back(wp::FromCodePage(line, CP_GBK));
       t.bytes.emplace_back(std::move(line));
+      t.ends.push_back(std::move(end));
       if (nl == std::string::npos) break;
       start = nl + 1;
     }
@@ -61,7 +75,8 @@ struct IniText {
     std::string out;
     for (size_t i = 0; i < lines.size(); ++i) {
       out += bytes[i] ? *bytes[i] : wp::ToCodePage(lines[i], CP_GBK);
-      out += "\r\n";
+      // The last line ends too, so that a line added later starts a line.
+      out += ends[i].empty() || ends[i] == "\r" ? newEnd : ends[i];
     }
     return wp::ReplaceFileAtomically(file, out);
   }
@@ -69,10 +84,12 @@ struct IniText {
   void Erase(size_t from, size_t to) {
     lines.erase(lines.begin() + long(from), lines.begin() + long(to));
     bytes.erase(bytes.begin() + long(from), bytes.begin() + long(to));
+    ends.erase(ends.begin() + long(from), ends.begin() + long(to));
   }
   void Insert(size_t at, std::string line) {
     lines.insert(lines.begin() + long(at), std::move(line));
     bytes.insert(bytes.begin() + long(at), std::nullopt);
+    ends.insert(ends.begin() + long(at), newEnd);
   }
   void Append(std::string line) { Insert(lines.size(), std::move(line)); }
   void Set(size_t at, std::string line) {

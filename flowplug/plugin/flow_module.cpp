@@ -29,12 +29,12 @@ void RegisterFlowResources() {
   std::call_once(once, [] {
     DialogTemplate behavior;
     behavior.caption = "资金行为分析";
-    // Wide enough for 资金流向's two header rows with every control showing.
-    behavior.cx = 720;
-    behavior.cy = 400;
+    // It names no font: its units are the system font's, in which the
+    // layout of 资金流向 (pixels) fits with every control of its header.
+    behavior.cx = 537;
+    behavior.cy = 298;
     behavior.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
-    behavior.fontFace = "宋体";
-    behavior.fontPointSize = 9;
+    behavior.fontFace.clear();
     wp::ui::RegisterDialog(FlowModule(), CFundBehaviorDlg::kTemplateId, behavior);
     RegisterFlowStrings();
     RegisterPatternDialogs();

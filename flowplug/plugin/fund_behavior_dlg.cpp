@@ -58,13 +58,13 @@ BOOL CFundBehaviorDlg::SubscribeData(ISubscriptionCollector* collector, int para
 
 BOOL CFundBehaviorDlg::LoadState(const BYTE* state, int length, BOOL apply) {
   void* p = nullptr;
-  if (!view_ || view_->QueryInterface(IID_IPersistState, &p) != S_OK || !p) return 0;
+  if (!view_ || view_->QueryInterface(IID_IPersistState, &p) != S_OK || !p) return 1;
   return static_cast<IPersistState*>(p)->LoadState(state, length, apply);
 }
 
 int CFundBehaviorDlg::SaveState(BYTE* buffer, int size) {
   void* p = nullptr;
-  if (!view_ || view_->QueryInterface(IID_IPersistState, &p) != S_OK || !p) return -1;
+  if (!view_ || view_->QueryInterface(IID_IPersistState, &p) != S_OK || !p) return 0;
   return static_cast<IPersistState*>(p)->SaveState(buffer, size);
 }
 

@@ -22,8 +22,9 @@ class CFundBehaviorDlg : public CDialog {
   IPluginWindow* View() const { return view_; }
 
   BOOL SubscribeData(ISubscriptionCollector* collector, int param);
+  // The hosted window's answers; without a window a state is taken (1),
+  // the record is empty (0) and the tag is 0.
   BOOL LoadState(const BYTE* state, int length, BOOL apply);
-  // The hosted window's record and its tag; -1 and 0 without a window.
   int SaveState(BYTE* buffer, int size);
   int GetStateTag();
 

@@ -302,29 +302,51 @@ BOOL CFundFlowPlugin::SubscribeData(ISubscriptionCollector* collector, int param
 IKDataObject* CFundFlowPlugin::GetDayKData(IStockObject* stock) {
   if (!stock) return nullptr;
   std::lock_guard<std::mutex> lock(kdataLock_);
-  auto it = kdata_.find(stock);
-  if (it != kdata_.end()) return it->second;
   // The workers read the bars while the stock's own series may be filled
-  // again: they get a copy made under the stock's lock.
-  IKDataObject* k = nullptr;
-  {
-    CStockLockGuard hold(stock);
-    stock->PrepareData2();
-    k = hold.Lock() ? hold.Lock()->CopyKData(kDayPeriod) : stock->GetKData(kDayPeriod);
+  // again: they get a copy made under the stock's lock, kept while the
+  // stock's bars stay as they were.
+  CStockLockGuard hold(stock);
+  DayKCopy fresh;
+  if (hold.Lock()) {
+    fresh.stamp = hold.Lock()->DayStamp();
+    fresh.stamped = true;
   }
-  kdata_.emplace(stock, k);
-  return k;
+  auto it = kdata_.find(stock);
+  if (it != kdata_.end() && (!fresh.stamped || (it->second.stamped && it->second.stamp == fresh.stamp)))
+    return it->second.k;
+  stock->PrepareData2();
+  fresh.k = hold.Lock() ? hold.Lock()->CopyKData(kDayPeriod) : stock->GetKData(kDayPeriod);
+  if (it == kdata_.end()) {
+    kdata_.emplace(stock, fresh);
+  } else {
+    // A worker may still read the old copy.
+    if (it->second.k) replacedKData_.push_back(it->second.k);
+    it->second = fresh;
+  }
+  return fresh.k;
 }
 
 void CFundFlowPlugin::ClearKDataCache() {
   std::lock_guard<std::mutex> lock(kdataLock_);
-  for (auto& [stock, k] : kdata_)
-    if (k) k->Release();
+  for (auto& [stock, copy] : kdata_)
+    if (copy.k) copy.k->Release();
   kdata_.clear();
+  for (IKDataObject* k : replacedKData_) k->Release();
+  replacedKData_.clear();
+}
+
+void CFundFlowPlugin::ReleaseReplacedKData() {
+  std::vector<IKDataObject*> gone;
+  {
+    std::lock_guard<std::mutex> lock(kdataLock_);
+    gone.swap(replacedKData_);
+  }
+  for (IKDataObject* k : gone) k->Release();
 }
 
 bool CFundFlowPlugin::StartWorker(int worker, std::function<void()> body) {
   if (worker < 0 || worker >= kFlowWorkerCount) return false;
+  if (!AnyWorkerBusy()) ReleaseReplacedKData();
   busy_[worker].fetch_add(1);
   const DWORD ui = uiThread_;
   try {
@@ -350,6 +372,7 @@ bool CFundFlowPlugin::WorkerBusy(int worker) const {
 void CFundFlowPlugin::SetWorkerBusy(int worker, bool busy) {
   if (worker < 0 || worker >= kFlowWorkerCount) return;
   if (busy) {
+    if (!AnyWorkerBusy()) ReleaseReplacedKData();
     busy_[worker].fetch_add(1);
   } else {
     busy_[worker].fetch_sub(1);

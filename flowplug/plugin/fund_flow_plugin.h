@@ -17,6 +17,7 @@
 #include "command_item.h"
 #include "flow_tools.h"
 #include "plugin_api.h"
+#include "stock_objects.h"
 
 class CFont;
 class CWinThread;
@@ -99,8 +100,11 @@ class CFundFlowPlugin final : public IPlugin,
   CFundBehaviorDlg* FundBehaviorDlg() const { return behaviorDlg_.get(); }
   void ShowFundBehaviorDlg();
 
-  // The stock's day K-line data, made once per stock under the cache's
-  // lock; the cache owns it. 0 for a null stock or one without data.
+  // The stock's day K-line data, a copy made under the cache's lock that
+  // the cache owns; 0 for a null stock or one without data. The copy is
+  // made again when the stock's bars changed since (bars stored, a new
+  // trading day); a copy replaced so lives on until no worker runs, so a
+  // worker's bars never change or go under it.
   IKDataObject* GetDayKData(IStockObject* stock);
   void ClearKDataCache();
 
@@ -132,12 +136,20 @@ class CFundFlowPlugin final : public IPlugin,
   void LaunchTool(int slot);
   bool AnyWorkerBusy() const;
   void JoinFinishedWorkers();
+  // Releases the replaced day K-line copies; called when no worker runs.
+  void ReleaseReplacedKData();
 
   std::unique_ptr<CFont> fonts_[3];
   IPluginWindow* tools_[kFlowToolCount] = {};
   std::unique_ptr<CFundBehaviorDlg> behaviorDlg_;
   std::atomic<int> busy_[kFlowWorkerCount] = {};
-  std::unordered_map<IStockObject*, IKDataObject*> kdata_;
+  struct DayKCopy {
+    IKDataObject* k = nullptr;
+    DaySeriesStamp stamp;
+    bool stamped = false;
+  };
+  std::unordered_map<IStockObject*, DayKCopy> kdata_;
+  std::vector<IKDataObject*> replacedKData_;
   std::mutex kdataLock_;
   std::mutex workersLock_;
   std::vector<std::thread> workers_;

@@ -79,7 +79,11 @@ class RecordingGroups final : public IStockGroups {
   }
   int AddStocksToFavourites(IStockObject** s, int n) override { return Log("addFavourites", "", s, n); }
   int RemoveStocksFromFavourites(IStockObject** s, int n) override { return Log("removeFavourites", "", s, n); }
-  int SaveStocksAsPlate(HWND, IStockObject** s, int n) override { return Log("newPlate", "", s, n); }
+  int SaveStocksAsPlate(HWND parent, IStockObject** s, int n) override {
+    plateParent = parent;
+    return Log("newPlate", "", s, n);
+  }
+  HWND plateParent = 0;  // the window the last new plate was asked over
   int GetFavouriteStocks(char**) override { return 0; }
   void FreeBuffer2(void**) override {}
   int GetPlateStocks(const char*, char**) override { return 0; }

@@ -17,6 +17,7 @@
 #include "kline_pane_wnd.h"
 #include "pattern_dlgs.h"
 #include "profile.h"
+#include "song_font.h"
 #include "text_codec.h"
 #include "picker_date.h"
 #include "tlv.h"
@@ -233,6 +234,71 @@ TEST_F(FundFlowView, ComputeFillsTheBoardsAndABoardsMembersFillTheStockList) {
   static_cast<CButton*>(view_->Control(CFundFlowView::kFavouriteRadio))->SetCheck(BST_CHECKED);
   Click(CFundFlowView::kFavouriteRadio);
   EXPECT_EQ(view_->StockList()->Rows().size(), 0u);
+}
+
+// 资金行为分析 opens at the size of its layout (537 by 298 units of the
+// system font, as its layout names no font), and 资金流向 inside it shows
+// every control of its header within the dialog for each day span.
+TEST_F(FundFlowView, TheDialogOpensAtItsLayoutsSizeWithEveryHeaderControlInside) {
+  CFundBehaviorDlg dialog;
+  ASSERT_TRUE(dialog.CreateFromModule(nullptr));
+  CRect layout(0, 0, 537, 298);
+  dialog.MapDialogRect(&layout);
+  CRect client;
+  dialog.GetClientRect(&client);
+  EXPECT_EQ(client.Size(), layout.Size());
+  // The units are those of a font of the system's size: 16 pixels high,
+  // letters half as wide, measured.
+  const LOGFONT system = SongFontRecord(-16, DEFAULT_CHARSET, 0);
+  CFont font;
+  font.CreateFontIndirect(&system);
+  CClientDC dc(&dialog);
+  CFont* old = dc.SelectObject(&font);
+  TEXTMETRIC tm{};
+  dc.GetTextMetrics(&tm);
+  const CSize letters = dc.GetTextExtent(CString("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+  dc.SelectObject(old);
+  EXPECT_EQ(layout.Width(), (537 * ((letters.cx / 26 + 1) / 2) + 2) / 4);
+  EXPECT_EQ(layout.Height(), (298 * int(tm.tmHeight) + 4) / 8);
+
+  auto* view = dynamic_cast<CFundFlowView*>(dialog.View());
+  ASSERT_NE(view, nullptr);
+  CRect inside;
+  view->GetWindowRect(&inside);
+  EXPECT_EQ(inside.Size(), client.Size()) << "the window fills the dialog";
+  auto combo = static_cast<CComboBox*>(view->Control(CFundFlowView::kDaysCombo));
+  for (int index : {0, 1, 2}) {
+    combo->SetCurSel(index);
+    view->SendMessage(WM_COMMAND, MAKEWPARAM(CFundFlowView::kDaysCombo, CBN_SELCHANGE), LPARAM(combo->m_hWnd));
+    // The progress bar shows while 计算 runs: it counts too.
+    for (UINT id : {CFundFlowView::kReceiveButton, CFundFlowView::kCalcButton, CFundFlowView::kCancelButton,
+                    CFundFlowView::kDatePicker, CFundFlowView::kProgress, CFundFlowView::kPanesButton,
+                    CFundFlowView::kDaysCombo, CFundFlowView::kFundTypeCombo, CFundFlowView::kTurnRedButtonA,
+                    CFundFlowView::kTradeRadio, CFundFlowView::kRegionRadio, CFundFlowView::kNotionRadio}) {
+      CWnd* control = view->Control(id);
+      ASSERT_NE(control, nullptr) << id;
+      if (id == CFundFlowView::kTurnRedButtonA && view->Days() == 1) continue;  // hidden
+      CRect r;
+      control->GetWindowRect(&r);
+      view->ScreenToClient(&r);
+      EXPECT_TRUE(r.right <= client.right && r.bottom <= client.bottom && r.left >= 0 && r.top >= 0)
+          << "control " << id << " at days " << view->Days() << ": " << r.left << ".." << r.right << " of "
+          << client.right;
+    }
+    for (int i = 0; i < CFundFlowView::kLabels; ++i)
+      EXPECT_LE(view->LabelRect(i).right, client.right) << "label " << i << " at days " << view->Days();
+  }
+}
+
+TEST_F(FundFlowView, WithoutItsWindowTheDialogTakesAnyStateAndGivesAnEmptyRecord) {
+  CFundBehaviorDlg bare;
+  const BYTE state[8] = {0xF7, 1, 0, 1};
+  EXPECT_EQ(bare.LoadState(state, int(sizeof state), FALSE), 1);
+  EXPECT_EQ(bare.LoadState(state, int(sizeof state), TRUE), 1);
+  BYTE buffer[64];
+  EXPECT_EQ(bare.SaveState(buffer, int(sizeof buffer)), 0);
+  EXPECT_EQ(bare.GetStateTag(), 0);
+  EXPECT_EQ(bare.SubscribeData(&collector_, 0), 0);
 }
 
 TEST_F(FundFlowView, TheDaySpanAndTheHeaderLayout) {

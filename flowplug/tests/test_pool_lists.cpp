@@ -583,6 +583,22 @@ TEST_F(PoolLists, TheStockGroupMenuOffersAtMost996PlatesInBlocksOfTwenty) {
   EXPECT_EQ(groups_.calls[0], "addPlate:板块20:" + std::string(list.GetCurrentStock()->GetStockCode()));
 }
 
+// 新建板块 in the list's menu has the host save the row's stock as a new
+// plate, the name asked over the list's window.
+TEST_F(PoolLists, NewPlateInTheMenuSavesTheStockAsAPlateAskedOverTheList) {
+  CDragonTopList list(&owner_, CDragonTopList::kStockList, 1, 0);
+  Create(list);
+  std::vector<LeaderRecord> rows = {Leader(Stock(1)), Leader(Stock(2))};
+  list.SetRows(rows.data(), 2);
+  groups_.plates.push_back(wp::ToCodePage("板块0"));
+  uitest::PickInNextMenu("新建板块", "加入自定义板块");
+  list.SendMessage(WM_CONTEXTMENU, WPARAM(list.m_hWnd), MAKELPARAM(20, 60));
+  uitest::Pump();
+  ASSERT_EQ(groups_.calls.size(), 1u);
+  EXPECT_EQ(groups_.calls[0], "newPlate::" + std::string(list.GetCurrentStock()->GetStockCode()));
+  EXPECT_EQ(groups_.plateParent, list.m_hWnd);
+}
+
 TEST_F(PoolLists, TheLeaderStateKeepsItsTitleCutOnAWholeCharacter) {
   CDragonTopList list(&owner_, CDragonTopList::kStockList, 1, 0);
   Create(list);

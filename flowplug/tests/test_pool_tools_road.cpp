@@ -23,7 +23,9 @@
 #include "dragon_top_list.h"
 #include "fake_command_item.h"
 #include "flow_doubles.h"
+#include "fund_behavior_dlg.h"
 #include "fund_flow_plugin.h"
+#include "fund_flow_view.h"
 #include "fv_full_view.h"
 #include "fv_self_stock_list.h"
 #include "host_object.h"
@@ -32,6 +34,7 @@
 #include "leader_table.h"
 #include "loopback_peers.h"
 #include "pattern_file.h"
+#include "picker_date.h"
 #include "signal_list.h"
 #include "store_fixture.h"
 #include "subscription_collector.h"
@@ -715,6 +718,44 @@ TEST_F(PoolToolsRoad, TheBoardBrowserFollowsReportsPlatesAndTheNextDay) {
   EXPECT_EQ(again->CurrentDomainTab(), CFVFullView::kNotionTab);
   EXPECT_TRUE(again->List(2)->IsWindowVisible());
   EXPECT_FALSE(again->List(0)->IsWindowVisible());
+}
+
+TEST_F(PoolToolsRoad, AComputationAfterADownloadOfNewerBarsReadsTheNewBars) {
+  plugin_->OpenTool(3);
+  CFundBehaviorDlg* dialog = plugin_->FundBehaviorDlg();
+  ASSERT_NE(dialog, nullptr);
+  auto* view = dynamic_cast<CFundFlowView*>(dialog->View());
+  ASSERT_NE(view, nullptr);
+  auto compute = [&](uint32_t date) {
+    SetPickerDateOf(static_cast<CDateTimeCtrl*>(view->Control(CFundFlowView::kDatePicker)), date);
+    view->SendMessage(WM_COMMAND, MAKEWPARAM(CFundFlowView::kCalcButton, BN_CLICKED),
+                      LPARAM(view->Control(CFundFlowView::kCalcButton)->m_hWnd));
+    return PumpUntil([&] { return !view->IsRunning() && view->Control(CFundFlowView::kCalcButton)->IsWindowEnabled(); },
+                     60000);
+  };
+  // The trade day's bars are not stored yet: its rows read the day before.
+  ASSERT_TRUE(compute(tradeDate_));
+  ASSERT_FALSE(view->Rows().empty());
+
+  // The next trading day; the day that ended comes with a new download.
+  ASSERT_EQ(::kill(peers_.quote.pid(), SIGUSR1), 0);
+  ASSERT_TRUE(PumpUntil([&] { return host_.Receiver().GetTradeDate() > tradeDate_; }, 30000));
+  HistoryDownload download(request_);
+  ASSERT_TRUE(download.Run(DATAKIND_KDATA, {"SHHQ", "SZHQ", "BARD"}));
+
+  ASSERT_TRUE(compute(tradeDate_));
+  int checked = 0;
+  for (const auto& [stock, row] : view->Rows()) {
+    const auto bars = StoredDays(DATAKIND_KDATA, stock->GetStockMarketCode());
+    const auto bar = bars.find(tradeDate_);
+    if (bar == bars.end() || bar == bars.begin()) continue;
+    ++checked;
+    const float close = CloseOf(bar->second), before = CloseOf(std::prev(bar)->second);
+    EXPECT_FLOAT_EQ(row.price, close) << stock->GetStockMarketCode() << ": the new day's close";
+    if (before > 0.0001f)
+      EXPECT_NEAR(row.changePercent, (close - before) / before * 100, 0.001) << stock->GetStockMarketCode();
+  }
+  EXPECT_GT(checked, 10) << "the stored day of most rows";
 }
 
 }  // namespace

@@ -227,6 +227,28 @@ TEST_F(ZJLSView, TheDividersSplitAndStopShortOfTheEdges) {
   EXPECT_EQ(text, CString("显示K线"));
 }
 
+TEST_F(ZJLSView, ADividerDragEndsWhenTheChartLosesTheMouse) {
+  chart_->MoveWindow(0, 36, 1000, 600, TRUE);
+  chart_->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(501, 100));
+  chart_->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(400, 100));
+  EXPECT_FLOAT_EQ(chart_->Split1(), 0.4f) << "the drag runs";
+  ASSERT_EQ(::GetCapture(), chart_->m_hWnd);
+  // Another window takes the mouse (a menu, a message box, a list's own
+  // drag), and the button is released while it holds it.
+  CWnd* other = view_->Control(12);
+  ASSERT_NE(other, nullptr);
+  other->SetCapture();
+  ::ReleaseCapture();
+  chart_->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(300, 100));
+  EXPECT_FLOAT_EQ(chart_->Split1(), 0.4f) << "moves after the lost capture leave the divider";
+  EXPECT_NE(::GetCapture(), chart_->m_hWnd);
+  // A new press on the divider drags again.
+  chart_->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(400, 100));
+  chart_->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(450, 100));
+  chart_->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(450, 100));
+  EXPECT_FLOAT_EQ(chart_->Split1(), 0.45f);
+}
+
 // A view record: tab, favourites, date and the chart's splits, hidden flag
 // and list state; the panes' items are left out (the test charts refuse
 // every state).

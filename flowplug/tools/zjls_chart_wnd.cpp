@@ -177,6 +177,12 @@ void CZJLSChartWnd::OnLButtonUp(UINT flags, CPoint point) {
   CWnd::OnLButtonUp(flags, point);
 }
 
+// The drag ends with the capture, also when another window took it.
+void CZJLSChartWnd::OnCaptureChanged(CWnd* wnd) {
+  dragging_ = 0;
+  CWnd::OnCaptureChanged(wnd);
+}
+
 void CZJLSChartWnd::DragTo(int x) {
   RECT c{};
   GetClientRect(&c);

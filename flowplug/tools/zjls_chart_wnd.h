@@ -75,6 +75,7 @@ class CZJLSChartWnd final : public CWnd, private ZJLSRowSink {
   void OnMouseMove(UINT flags, CPoint point) override;
   void OnLButtonDown(UINT flags, CPoint point) override;
   void OnLButtonUp(UINT flags, CPoint point) override;
+  void OnCaptureChanged(CWnd* wnd) override;
 
  private:
   // ZJLSRowSink.

@@ -167,7 +167,14 @@ CGraphView::CGraphView() : dataMessage_(RegisterWindowMessage(kStkReceiverDataMe
 }
 
 CGraphView::~CGraphView() {
-  if (Palette().target == this) Palette().target = nullptr;
+  if (Palette().target == this) {
+    // The palette's buttons were this view's: it goes with the view, and
+    // the profile no longer says it is shown, so that 画线工具 shows it
+    // again over the next K-line view (which starts without it).
+    Palette().target = nullptr;
+    if (ICommandItem* palette = LivePalette()) palette->SetVisible(0);
+    AfxGetProfile().SetDrawToolBar(0);
+  }
   palette_ = nullptr;
   if (cornerPage_) {
     if (::IsWindow(cornerPage_->GetSafeHwnd())) cornerPage_->DestroyWindow();

@@ -510,6 +510,9 @@ int CKLineGraphBase::OnData(int kind, RcvDataPacket* packet) {
     for (const TechPane& p : *list)
       if (p.special) p.special->OnDataArrived(kind, packet);
   if (packet && packet->m_nRequestId != 0) m_mapRequests.erase(packet->m_nRequestId);
+  // Each notice of data is also one for the information mines: a text
+  // waiting in the mine index goes to the mine dialog.
+  OnMineData(kind, packet);
   return 0;
 }
 

@@ -267,6 +267,7 @@ BOOL CHostServices::GetQuotenet(IQuotenet** out) {
 // The plug-ins go first: their Shutdown ends their workers, which may
 // still hold the kept service objects or call the network libraries.
 void CHostServices::Shutdown() {
+  receiver_.SaveNameCache();
   // The registry lets its tools go before their providers' libraries are
   // unloaded: a tool's Destroy is the provider's code.
   delete drawTools_;

@@ -105,6 +105,7 @@ void CStockObject::MarketOpenClear() {
   info_.MarketOpenClear();
   stock_.Clear();
   for (auto& slot : latest_) slot.clear();
+  ++day_;
 }
 
 // The record handed out stays the caller's to read only while it holds the
@@ -202,3 +203,15 @@ IKDataObject* CStockObject::CopyKData(int period) {
 IStockRecordList* CStockObject::GetExRightsList() { return new CStockRecordList(&stock_.GetDrTqData()); }
 IReportObject* CStockObject::GetReport() { return new CReportObject(&stock_.GetReport()); }
 IMinuteObject* CStockObject::GetMinute() { return new CMinuteObject(&stock_.GetMinute()); }
+
+DaySeriesStamp CStockObject::DayStamp() {
+  std::lock_guard hold(lock_);
+  DaySeriesStamp stamp;
+  stamp.day = day_;
+  if (CStDatabase* db = AfxGetDB()) {
+    const char* code = info_.GetStockMarketCode();
+    stamp.database = db->Serial();
+    stamp.stores = db->ChangeCount(DATAKIND_KDATA, code) + db->ChangeCount(DATAKIND_EXRIGHTS, code);
+  }
+  return stamp;
+}

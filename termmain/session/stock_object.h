@@ -77,6 +77,7 @@ class CStockObject final : public IStockObject, public IStockLock {
   void LockStock() override { lock_.lock(); }
   void UnlockStock() override { lock_.unlock(); }
   IKDataObject* CopyKData(int period) override;
+  DaySeriesStamp DayStamp() override;
 
   // The receiver's side.
   CStockInfo& Info() { return info_; }
@@ -100,4 +101,6 @@ class CStockObject final : public IStockObject, public IStockLock {
   CStock stock_;
   std::vector<uint8_t> latest_[std::size(kLatestKinds)];
   int listIndex_ = -1;
+  // Counts the trading days the object went through.
+  uint32_t day_ = 0;
 };

@@ -210,6 +210,16 @@ void CMDIChildFrame::OnMDIActivate(BOOL activate, CWnd* activated, CWnd* deactiv
   if (activate) SetFocus();
 }
 
+void CMDIChildFrame::OnGetMinMaxInfo(MINMAXINFO* info) {
+  CMDIChildWnd::OnGetMinMaxInfo(info);
+  auto* main = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+  if (!info || !main || !main->IsFullScreen() || !::IsWindow(main->m_hWndMDIClient)) return;
+  RECT client{};
+  ::GetClientRect(main->m_hWndMDIClient, &client);
+  const POINT size{client.right - info->ptMaxPosition.x + 2, client.bottom - info->ptMaxPosition.y + 2};
+  info->ptMaxSize = info->ptMaxTrackSize = size;
+}
+
 BOOL CMDIChildFrame::AttachPluginWindow(IPluginWindow* window) {
   if (!window) return FALSE;
   window_ = window;

@@ -76,6 +76,9 @@ class CMDIChildFrame : public CMDIChildWnd, public IFrameWindow {
   BOOL OnEraseBkgnd(CDC*) override { return TRUE; }
   void OnSetFocus(CWnd* old) override;
   void OnMDIActivate(BOOL activate, CWnd* activated, CWnd* deactivated) override;
+  // In full screen a maximised plug-in frame reaches 2 pixels past the
+  // right and bottom of the MDI client.
+  void OnGetMinMaxInfo(MINMAXINFO* info) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:

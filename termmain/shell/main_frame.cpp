@@ -81,6 +81,7 @@ CMainFrame::~CMainFrame() {
   if (CHostServices* host = GetHost()) {
     host->SetFrame(nullptr);
     host->StockGroups().SetBroadcaster(nullptr);
+    host->StockGroups().SetPlateNameAsker(nullptr);
   }
   if (windowMenu_) ::DestroyMenu(windowMenu_);
   if (groups_) groups_->Release();
@@ -115,6 +116,9 @@ BOOL CMainFrame::OnCreateClient(LPCREATESTRUCT cs, CCreateContext*) { return Cre
 int CMainFrame::OnCreate(LPCREATESTRUCT cs) {
   if (CGuiMDIFrame::OnCreate(cs) == -1) return -1;
   if (skin_ && !LoadSkinImages()) skin_ = false;
+  // The window system sums the frame again now that the skin is known: its
+  // own border, or the window manager's frame without it.
+  SetWindowPos(nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   if (!CreateBars()) return -1;
 
   // The quick search waits, hidden, for the first key over a view.
@@ -156,6 +160,14 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs) {
       CWnd* main = AfxGetMainWnd();
       if (main && main->m_hWnd == frame) BroadcastBoardStockChanged(frame, wp::FromCodePage(name ? name : "").c_str());
     });
+    // A plate made of a list's stocks (新建板块) is named in the shell's
+    // dialog, which refuses an empty name and one already used.
+    host->StockGroups().SetPlateNameAsker([](HWND parent, std::string& name) {
+      CSaveBoardNameDlg dlg(CWnd::FromHandle(parent));
+      if (dlg.DoModal() != IDOK) return false;
+      name = AfxGetProfile().GetPlateName().c_str();
+      return true;
+    });
   }
   return 0;
 }
@@ -168,7 +180,10 @@ BOOL CMainFrame::CreateBars() {
   }
   m_wndMenuBar.SetDlgCtrlID(ID_BAR_MENU);
   m_wndMenuBar.SetWindowText(CString(LoadStringText(IDS_MENU_BAR)));
-  if (skin_) m_wndMenuBar.SetBackAndTitle(skinTitle_, TRUE);
+  if (skin_) {
+    m_wndMenuBar.SetBackAndTitle(skinTitle_, TRUE);
+    m_wndMenuBar.SetCaptionButtons(skinButtons_, skinCloseChild_);
+  }
 
   mainBar_.SetBigIconShow(TRUE);
   if (skin_) mainBar_.SetBackDraw(skinToolBack_);
@@ -365,6 +380,7 @@ void CMainFrame::OnClockTimer() {
   CStProfile& profile = AfxGetProfile();
   ClockTick tick;
   tick.offline = profile.GetOffline() != 0;
+  tick.signedOn = profile.GetSignedOn() != 0;
   tick.anyServiceDown = IsAnyServiceDown();
   tick.connectDialogVisible = ::IsWindow(connectDialog_) && ::IsWindowVisible(connectDialog_);
   tick.tickCount = GetTickCount();
@@ -581,13 +597,12 @@ void CMainFrame::ChooseQuickSearchLine(bool selected, DWORD tag, bool control) {
     doc->UpdateAllViews(nullptr, HINT_CURRENT_STOCK);
     return;
   }
-  if (tag & 0x80000000u) {
-    // An indicator: the K-line chart shows it (its view's own issue).
-    ShowCurrentStock();
+  if (tag & CODELIST_TAG_INDICATOR) {
+    SelectIndicatorInKLine(tag & ~DWORD(CODELIST_TAG_INDICATOR), "MainKline");
     return;
   }
-  if (tag & 0x40000000u) {
-    PostShortcutCommand(int(tag & ~0x40000000u));
+  if (tag & CODELIST_TAG_SHORTCUT) {
+    PostShortcutCommand(int(tag & ~DWORD(CODELIST_TAG_SHORTCUT)));
     return;
   }
   CView* active = doc->GetActiveView();
@@ -623,6 +638,28 @@ void CMainFrame::ChooseQuickSearchLine(bool selected, DWORD tag, bool control) {
     return;
   }
   ShowCurrentStock();
+}
+
+void SelectIndicatorInKLine(DWORD id, const char* chartName) {
+  CStaticDoc* doc = GetStaticDoc();
+  if (!doc) return;
+  CStProfile& profile = AfxGetProfile();
+  enum class Change { kNone, kMain, kPane } change = Change::kNone;
+  if (CStProfile::IsMainPaneTech(id)) {
+    CSPDWordArray& overlays = profile.GetGraphTechsKLine(chartName);
+    overlays.RemoveAll();
+    overlays.Add(id);
+    change = Change::kMain;
+  } else if (CSPDWordArray& panes = profile.GetGraphTechsShow(chartName); panes.Find(id) < 0) {
+    panes.Add(id);
+    change = Change::kPane;
+  }
+  doc->UpdateAllViews(nullptr, HINT_CURRENT_STOCK);
+  ShowViewAndFocus(RUNTIME_CLASS(CGraphView));
+  auto* view = FindViewOf<CGraphView>(RUNTIME_CLASS(CGraphView));
+  if (!view) return;
+  if (change != Change::kNone) view->ReloadTechPanes(change == Change::kMain);
+  view->RecalcLayout();
 }
 
 // ---- IFrameWindow and the host's frame --------------------------------------

@@ -188,6 +188,9 @@ bool CMainFrame::ApplyViewRecord(const ViewRecord& r) {
   if (!checker) {
     temporary.reset(cls->CreateObject());
     checker = dynamic_cast<CView*>(temporary.get());
+    // A K-line record holds the corner page's part too: the page is made
+    // under the frame so that the check reads all of it.
+    if (auto* graph = dynamic_cast<CGraphView*>(checker); graph && !graph->CreateCornerPage(this)) return true;
   }
   IPersistState* check = ViewFace<IPersistState>(checker, IID_IPersistState);
   if (!check) return false;

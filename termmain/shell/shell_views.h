@@ -17,6 +17,11 @@
 // The intraday view with one chart in mode 1, made when there is none.
 void ShowOneIntradayChart();
 
+// An indicator chosen for the K-line chart of that name: a main-pane
+// indicator replaces the chart's overlays, another joins its panes unless
+// it is there already; the K-line view is shown, focused and rebuilt.
+void SelectIndicatorInKLine(DWORD id, const char* chartName);
+
 // A COM-style face of a view (push subscriptions, saved state), with a
 // reference added: the view's own base when it derives from the interface,
 // else what its QueryInterface answers; null when it offers none.

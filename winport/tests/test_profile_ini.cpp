@@ -124,4 +124,46 @@ TEST_F(ProfileIni, AWriteKeepsTheBytesOfLinesItDoesNotTouch) {
   EXPECT_EQ(bytes, "; \xE6\xB3\xA8\xE9\x87\x8A utf-8\r\n[A]\r\nraw=\x80\xFF\r\nkey=" + wp::ToCodePage("新") + "\r\n");
 }
 
+TEST_F(ProfileIni, AWriteKeepsTheLineEndsOfTheFileAndANewFileEndsItsLinesWithLineFeeds) {
+  // Every kind of write: a changed key, a key added to a section, a new
+  // section, a deleted key and a deleted section.
+  auto writeAll = [](const std::string& f) {
+    EXPECT_TRUE(WritePrivateProfileString("Web", "Port", "8097", f.c_str()));
+    EXPECT_TRUE(WritePrivateProfileString("Web", "Host", "127.0.0.17", f.c_str()));
+    EXPECT_TRUE(WritePrivateProfileString("Settings", "Silent", "1", f.c_str()));
+    EXPECT_TRUE(WritePrivateProfileString("Web", "Old", nullptr, f.c_str()));
+    EXPECT_TRUE(WritePrivateProfileString("Gone", nullptr, nullptr, f.c_str()));
+  };
+  const struct {
+    const char* name;
+    std::string before;
+    std::string after;
+  } cases[] = {
+      {"line feeds", "[Web]\nPort=1\nOld=x\n\n[Gone]\nk=v\n",
+       "[Web]\nPort=8097\nHost=127.0.0.17\n\n[Settings]\nSilent=1\n"},
+      {"carriage returns and line feeds", "[Web]\r\nPort=1\r\nOld=x\r\n\r\n[Gone]\r\nk=v\r\n",
+       "[Web]\r\nPort=8097\r\nHost=127.0.0.17\r\n\r\n[Settings]\r\nSilent=1\r\n"},
+      // Each line keeps its own end, also one whose value changed; new
+      // lines take the first line's.
+      {"mixed, first with a line feed", "[Web]\nPort=1\r\nOld=x\n\n[Gone]\nk=v",
+       "[Web]\nPort=8097\r\nHost=127.0.0.17\n\n[Settings]\nSilent=1\n"},
+      {"no line end at the end", "[Web]\r\nPort=1\r\nOld=x",
+       "[Web]\r\nPort=8097\r\nHost=127.0.0.17\r\n\r\n[Settings]\r\nSilent=1\r\n"},
+      {"new file", "", "[Web]\nPort=8097\nHost=127.0.0.17\n\n[Settings]\nSilent=1\n"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string f = dir / ("ends" + std::to_string(n++) + ".ini");
+    if (!c.before.empty()) ASSERT_TRUE(wp::ReplaceFileAtomically(f, c.before)) << c.name;
+    writeAll(f);
+    std::string bytes;
+    ASSERT_TRUE(wp::ReadWholeFile(f, bytes)) << c.name;
+    EXPECT_EQ(bytes, c.after) << c.name;
+    // And once more: the file stays as it is.
+    writeAll(f);
+    ASSERT_TRUE(wp::ReadWholeFile(f, bytes)) << c.name;
+    EXPECT_EQ(bytes, c.after) << c.name << ", written again";
+  }
+}
+
 }  // namespace

@@ -187,9 +187,25 @@ void RegisterDialogClass() {
   RegisterBuiltinClass("#32770", CS_DBLCLKS | CS_SAVEBITS, &DialogProc, LoadCursor(nullptr, IDC_ARROW), COLOR_BTNFACE);
 }
 
+// The font of a layout: the one it names, or, for a layout that names
+// none, the system font of the systems the layouts were made for: 宋体 of
+// 16 pixels, 8 by 16 dialog base units.
+void CreateLayoutFont(CFont& f, const char* face, int points) {
+  if (face && *face) {
+    f.CreatePointFont(points * 10, face);
+    return;
+  }
+  LOGFONT lf{};
+  lf.lfHeight = -16;
+  lf.lfWeight = FW_NORMAL;
+  lf.lfCharSet = DEFAULT_CHARSET;
+  wp::CopyToField(lf.lfFaceName, sizeof lf.lfFaceName, "宋体", CP_UTF8);
+  f.CreateFontIndirect(&lf);
+}
+
 CRect DialogUnitsToPixels(const RECT& u, const char* face, int points) {
   CFont f;
-  f.CreatePointFont(points * 10, face);
+  CreateLayoutFont(f, face, points);
   QSize base = DialogBaseUnits(f.m_hObject);
   return CRect(MulDivRound(u.left, base.width(), 4), MulDivRound(u.top, base.height(), 8),
                MulDivRound(u.right, base.width(), 4), MulDivRound(u.bottom, base.height(), 8));
@@ -248,7 +264,7 @@ HWND CDialog::CreateFromTemplate(const DialogTemplate& t, HWND parent, bool moda
   EnsureApplication();
   if (!font_) {
     CFont f;
-    f.CreatePointFont(t.fontPointSize * 10, t.fontFace.c_str());
+    CreateLayoutFont(f, t.fontFace.c_str(), t.fontPointSize);
     font_ = f.Detach();
   }
   CRect size(0, 0, t.cx, t.cy);
@@ -448,8 +464,11 @@ BOOL MapDialogRect(HWND dialog, RECT* rect) {
   return TRUE;
 }
 
+// Those of the system font, as a layout that names no font has them.
 LONG GetDialogBaseUnits() {
-  QSize b = DialogBaseUnits(GetStockObject(DEFAULT_GUI_FONT));
+  CFont f;
+  CreateLayoutFont(f, "", 0);
+  QSize b = DialogBaseUnits(f.m_hObject);
   return LONG(MAKELONG(WORD(b.width()), WORD(b.height())));
 }
 

@@ -22,6 +22,9 @@ int MdiCaptionHeight() { return GetSystemMetrics(SM_CYCAPTION); }
 
 namespace {
 
+// The largest width or height a child may be given.
+constexpr LONG kMaxChildExtent = 32767;
+
 // The object the next WM_MDICREATE of this thread attaches to its window.
 thread_local CWnd* t_pendingChild = nullptr;
 
@@ -76,8 +79,20 @@ void Fit(WindowImpl& client, ClientData& d, HWND child) {
   }
   c->showState = SW_SHOWMAXIMIZED;
   c->ncDirty = true;
+  // A maximised child shows no frame: by default it covers the client's
+  // area exactly, and it may ask for another place and size.
   QSize area = client.ClientSize();
-  ::SetWindowPos(child, 0, 0, 0, area.width(), area.height(), SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+  MINMAXINFO m{};
+  m.ptMaxSize = POINT{area.width(), area.height()};
+  m.ptMaxPosition = POINT{0, 0};
+  m.ptMinTrackSize = POINT{GetSystemMetrics(SM_CXMIN), GetSystemMetrics(SM_CYMIN)};
+  m.ptMaxTrackSize = POINT{kMaxChildExtent, kMaxChildExtent};
+  ::SendMessage(child, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&m));
+  if (!::IsWindow(child)) return;
+  auto limit = [](LONG v, LONG lo, LONG hi) { return int(std::max(lo, std::min(v, hi))); };
+  ::SetWindowPos(child, 0, m.ptMaxPosition.x, m.ptMaxPosition.y, limit(m.ptMaxSize.x, m.ptMinTrackSize.x, m.ptMaxTrackSize.x),
+                 limit(m.ptMaxSize.y, m.ptMinTrackSize.y, m.ptMaxTrackSize.y),
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }
 
 void Unfit(ClientData& d, HWND child) {
@@ -420,31 +435,6 @@ void PaintCaption(WindowImpl& w) {
   FlushDrawn(*dc.Impl());
 }
 
-// Drags a child by its caption until the button is released.
-void MoveByCaption(HWND hwnd) {
-  WindowImpl* w = WindowImpl::From(hwnd);
-  if (!w || !w->widget) return;
-  DWORD start = GetMessagePos();
-  QPoint grab(GET_X_LPARAM(LPARAM(start)), GET_Y_LPARAM(LPARAM(start)));
-  QPoint origin = w->WindowRectInParent().topLeft();
-  ::SetCapture(hwnd);
-  CaptureLoop loop(hwnd);
-  MSG msg;
-  while (loop.Next(msg)) {
-    if (msg.message == WM_MOUSEMOVE || msg.message == WM_LBUTTONUP) {
-      DWORD pos = GetMessagePos();
-      QPoint now(GET_X_LPARAM(LPARAM(pos)), GET_Y_LPARAM(LPARAM(pos)));
-      QPoint to = origin + (now - grab);
-      ::SetWindowPos(hwnd, 0, to.x(), to.y(), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-      if (msg.message == WM_LBUTTONUP) break;
-    } else if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) {
-      ::SetWindowPos(hwnd, 0, origin.x(), origin.y(), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-      break;
-    }
-  }
-  if (::GetCapture() == hwnd) ReleaseCapture();
-}
-
 }  // namespace
 
 void MdiChildStateChanged(HWND child) {
@@ -499,7 +489,7 @@ LRESULT DefMDIChildProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_NCLBUTTONDOWN:
       toClient(WM_MDIACTIVATE, WPARAM(hwnd), 0);
-      if (wParam == HTCAPTION && !IsMaximised(hwnd)) MoveByCaption(hwnd);
+      if (wParam == HTCAPTION && !IsMaximised(hwnd)) TrackMoveSize(hwnd, HTCAPTION, QPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
       else if (wParam == HTCLOSE) ::SendMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, lParam);
       else if (wParam == HTMAXBUTTON) ::SendMessage(hwnd, WM_SYSCOMMAND, IsMaximised(hwnd) ? SC_RESTORE : SC_MAXIMIZE, lParam);
       return 0;

@@ -48,6 +48,7 @@ struct DialogTemplate {
   int x = 0, y = 0;
   DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
   DWORD exStyle = 0;
+  // Empty: the layout names no font and the dialog has the system's.
   std::string fontFace = "宋体";
   int fontPointSize = 9;
   std::vector<DialogItem> items;

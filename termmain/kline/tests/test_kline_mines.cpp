@@ -15,6 +15,8 @@
 #include "kline_fixture.h"
 #include "mine_index.h"
 #include "mine_wnd.h"
+#include "packet_records.h"
+#include "quotenet_api.h"
 #include "sp_time.h"
 #include "text_codec.h"
 #include "ui_qt.h"
@@ -112,6 +114,13 @@ class KLineMines : public KLineTest {
     return w.graph;
   }
   static POINT Centre(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+  // The chart painted and the mouse on bar 6's star: the list of its day.
+  CMineWnd* PointAtTheTwoItemDay(CKLineGraph& g) {
+    PaintChart(g, kChart);
+    const POINT p = Centre(g.GetMineItems()[6].rect);
+    g.OnMouseMove(0, p.x, p.y);
+    return g.GetMineWnd();
+  }
 
   struct Opened {
     CMineIndex* index;
@@ -204,10 +213,7 @@ TEST_F(KLineMines, TwoItemsOfADayGiveOneMarkerAndATwoRowList) {
 
 TEST_F(KLineMines, AClickOpensTheDialogOnTheItemAndTheNextReselectsLeavingHides) {
   CKLineGraph& g = Open();
-  PaintChart(g, kChart);
-  const POINT p = Centre(g.GetMineItems()[6].rect);
-  g.OnMouseMove(0, p.x, p.y);
-  CMineWnd* list = g.GetMineWnd();
+  CMineWnd* list = PointAtTheTwoItemDay(g);
   ASSERT_TRUE(list->IsWindowVisible());
   const int row = list->GetRowHeight();
 
@@ -235,6 +241,43 @@ TEST_F(KLineMines, AClickOpensTheDialogOnTheItemAndTheNextReselectsLeavingHides)
   list->SendMessage(WM_MOUSELEAVE, 0, 0);
   EXPECT_FALSE(list->IsWindowVisible());
   EXPECT_TRUE(dialog->Window()->IsWindowVisible());
+}
+
+// A text waiting in the chart's mine index reaches the open mine dialog's
+// caption with the next data notice the chart hears, whatever its kind;
+// taken once, the next notice leaves the caption alone.
+TEST_F(KLineMines, TheNextDataNoticeGivesTheWaitingTextToTheMineDialogsCaption) {
+  CKLineGraph& g = Open();
+  CMineWnd* list = PointAtTheTwoItemDay(g);
+  ASSERT_TRUE(list->IsWindowVisible());
+  list->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+  ASSERT_NE(dialog, nullptr);
+  CWnd* shown = dialog->Window();
+  ASSERT_TRUE(shown->IsWindowVisible());
+  const UINT data = RegisterWindowMessage(kStkReceiverDataMessage);
+  CPacketBuffer buffer;
+  struct Case {
+    const char* what;
+    UINT kind;
+    bool packet;
+  };
+  const Case cases[] = {{"pushed quotes", DATAKIND_REPORT, true}, {"the end of the day", DATAKIND_RESET, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    shown->SetWindowText("信息地雷");
+    g.GetMineIndex().SetPendingTip("董事会决议公告（全文）");
+    RcvDataPacket* packet = c.packet ? buffer.MakePacket(c.kind, 0) : nullptr;
+    window->SendMessage(data, c.kind, LPARAM(packet));
+    CString caption;
+    shown->GetWindowText(caption);
+    EXPECT_STREQ(caption.GetString(), "董事会决议公告（全文）");
+    std::string left;
+    EXPECT_FALSE(g.GetMineIndex().TakePendingTip(&left)) << "the text was taken";
+    shown->SetWindowText("信息地雷");
+    window->SendMessage(data, c.kind, LPARAM(c.packet ? buffer.MakePacket(c.kind, 0) : nullptr));
+    shown->GetWindowText(caption);
+    EXPECT_STREQ(caption.GetString(), "信息地雷");
+  }
 }
 
 TEST_F(KLineMines, MarkersScrolledAwayAreNotHitAndAnotherStockHasNone) {

@@ -74,6 +74,17 @@ struct IKDataObject : IUnknown {
 // handed out. It is re-entrant.
 constexpr IID IID_IStockLock = wp::MakeGuid("{BFB99DB9-8D9B-43DE-B6C4-D32906F3EEFA}");
 
+// What a stock's day bars are read from: the database (which one, and how
+// often the stock's bars and ex-rights records were stored there) and the
+// trading day the stock object is in. A copy made under an equal stamp
+// holds the bars a read now would give.
+struct DaySeriesStamp {
+  uint64_t database = 0;
+  uint64_t stores = 0;
+  uint32_t day = 0;
+  bool operator==(const DaySeriesStamp&) const = default;
+};
+
 struct IStockLock : IUnknown {
   virtual void LockStock() = 0;
   virtual void UnlockStock() = 0;
@@ -81,6 +92,7 @@ struct IStockLock : IUnknown {
   // which the caller reads without the lock while the stock's own series
   // moves on.
   virtual IKDataObject* CopyKData(int period) = 0;
+  virtual DaySeriesStamp DayStamp() = 0;
 
  protected:
   virtual ~IStockLock() = default;

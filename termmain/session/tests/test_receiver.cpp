@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
 #include <cstring>
 #include <memory>
 #include <numeric>
@@ -446,5 +451,46 @@ TEST_F(Receiver, ADamagedStaticPacketKeepsWhatCameBeforeTheDamage) {
   // The bad item is kept as it came, and rebuilding skips it.
   EXPECT_NE(receiver->Store().Find({::Market("SZHQ"), 6}), nullptr);
 }
+
+#ifdef QUILL_EXIT_ASAN
+// The terminal's exit, in the program's order (its host object outlives the
+// profile) and under AddressSanitizer: the names learnt go to the name
+// cache of the work folder, and nothing else is written anywhere, neither
+// into the folder the program ran in.
+TEST(ExitOrder, TheNameCacheGoesToItsFileWhileTheProfileLivesAndNothingIsReadAfterItsEnd) {
+  namespace fs = std::filesystem;
+  TempFolder work, ranIn;
+  fs::create_directories(fs::path(work.path()) / "data");
+  const std::string cache = work.path() + "/data/namecache.dat";
+  {
+    CStkNameParser parser;
+    parser.ParseInitialTable("A\nB\n");
+    ASSERT_TRUE(parser.Abbreviate("AB12"));
+    ASSERT_TRUE(parser.SaveNameCache(cache.c_str()));
+  }
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (chdir(ranIn.path().c_str()) != 0) _exit(5);
+    setenv("ASAN_OPTIONS", "detect_leaks=0:halt_on_error=1:exitcode=66", 1);
+    execl(QUILL_EXIT_ASAN, QUILL_EXIT_ASAN, work.path().c_str(), static_cast<char*>(nullptr));
+    _exit(6);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "66: the sanitizer found a fault in the exit";
+
+  CStkNameParser saved;
+  ASSERT_TRUE(saved.LoadNameCache(cache.c_str()));
+  EXPECT_EQ(saved.NameCache().size(), 2u) << "the name learnt in the run is saved";
+  EXPECT_EQ(saved.NameCache().count("CD56"), 1u);
+  std::vector<std::string> written;
+  for (const auto& e : fs::recursive_directory_iterator(work.path())) written.push_back(e.path().string());
+  std::sort(written.begin(), written.end());
+  EXPECT_EQ(written, (std::vector<std::string>{work.path() + "/data", cache}));
+  EXPECT_TRUE(fs::is_empty(ranIn.path())) << "nothing lands in the folder the program ran in";
+}
+#endif
 
 }  // namespace

@@ -6,6 +6,11 @@
 // The ChatLink cases add the loopback chat program (tools/chatpeer).
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QTest>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -23,6 +28,8 @@
 #include "child_frames.h"
 #include "clock.h"
 #include "command_toolbar.h"
+#include "domain.h"
+#include "exit_dialogs.h"
 #include "frame_command_dialogs.h"
 #include "frame_test_setting.h"
 #include "graph_view.h"
@@ -40,9 +47,12 @@
 #include "replay_shown.h"
 #include "shell_views.h"
 #include "static_doc.h"
+#include "stock_object.h"
 #include "temp_folder.h"
 #include "terminal_globals.h"
 #include "terminal_ids.h"
+#include "ui_qt.h"
+#include "ui_test_util.h"
 
 namespace {
 
@@ -157,6 +167,7 @@ class FrameServices : public ::testing::Test {
   void Command(UINT id) { RunFrameCommand(frame_, id); }
   CCmdUI State(UINT id) { return FrameItemState(frame_, id); }
   CView* Active() { return doc_->GetActiveView(); }
+  CCommandToolBar* ShowPalette(CGraphView** graph);
 
   // The current view's record, or what the provider answered.
   std::vector<uint8_t> CurrentRecord(int* answer = nullptr) {
@@ -301,6 +312,51 @@ TEST_F(FrameServices, TheToolCommandsOpenTheirToolsAndTheLauncherIsAskedForOnce)
   }
   EXPECT_EQ(Count(PluginLog(), "query launcher"), 1) << "once answered, the host is not asked again";
   EXPECT_TRUE(Boxes().empty());
+}
+
+// A maximised child covers the MDI client; in full screen a plug-in's frame
+// reaches 2 pixels past its right and bottom, a view's frame does not.
+TEST_F(FrameServices, InFullScreenAMaximisedPluginFrameReachesTwoPixelsPastTheClient) {
+  LoadToolPlugin();
+  Command(ID_TOOL_FUND_DECISION);
+  auto* plugin = dynamic_cast<CMDIChildFrame*>(frame_->MDIGetActive());
+  ASSERT_NE(plugin, nullptr);
+  Command(ID_SHOW_KLINE);
+  CMDIChildWnd* view = frame_->MDIGetActive();
+  ASSERT_NE(view, nullptr);
+  ASSERT_EQ(dynamic_cast<CMDIChildFrame*>(view), nullptr);
+  auto placed = [&](CWnd* child) {
+    CRect r;
+    child->GetWindowRect(&r);
+    ::ScreenToClient(frame_->m_hWndMDIClient, reinterpret_cast<POINT*>(&r.left));
+    ::ScreenToClient(frame_->m_hWndMDIClient, reinterpret_cast<POINT*>(&r.right));
+    return r;
+  };
+  auto client = [&] {
+    CRect r;
+    ::GetClientRect(frame_->m_hWndMDIClient, &r);
+    return r;
+  };
+  struct Case {
+    CMDIChildWnd* child;
+    bool fullScreen;
+    int more;  // pixels past the client's right and bottom
+  };
+  const Case cases[] = {{plugin, false, 0}, {plugin, true, 2}, {view, true, 0}, {view, false, 0}, {plugin, false, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.child == plugin ? "the plug-in's frame" : "the view's frame") +
+                 (c.fullScreen ? " in full screen" : ""));
+    if (bool(frame_->IsFullScreen()) != c.fullScreen) Command(ID_FULL_SCREEN);
+    ASSERT_EQ(bool(frame_->IsFullScreen()), c.fullScreen);
+    c.child->MDIActivate();
+    c.child->MDIMaximize();
+    Pump();
+    ASSERT_TRUE(c.child->IsZoomed());
+    const CRect area = client(), shown = placed(c.child);
+    EXPECT_EQ(shown.TopLeft(), CPoint(0, 0));
+    EXPECT_EQ(shown.Width(), area.Width() + c.more);
+    EXPECT_EQ(shown.Height(), area.Height() + c.more);
+  }
 }
 
 TEST_F(FrameServices, WithoutAPluginAToolCommandSaysSoUnderItsCaption) {
@@ -477,6 +533,50 @@ TEST_F(FrameServices, ReceivedRecordsOpenTheListWithItsStateAndRestoreTheTool) {
   EXPECT_EQ(DescribeList(doc_->FindView(RUNTIME_CLASS(CSListView))), before);
 }
 
+// A K-line record received while there is no K-line view is checked whole,
+// its corner page's part too, before any view is made or shown.
+TEST_F(FrameServices, AKLineRecordIsCheckedWholeBeforeAnyViewIsMade) {
+  Command(ID_SHOW_KLINE);
+  const std::vector<uint8_t> record = CurrentRecord();
+  ASSERT_GT(record.size(), 6u);
+  ASSERT_EQ(record[0], 254);
+  // The view's state: the chart's part, then the corner page's.
+  const std::vector<uint8_t> state(record.begin() + 3, record.end());
+  ASSERT_EQ(state[0], 0xFF);
+  const size_t chartEnd = 3 + quill::LoadU16LE(state.data() + 1);
+  ASSERT_LT(chartEnd, state.size());
+  ASSERT_EQ(state[chartEnd], 0xFE);
+  const std::vector<uint8_t> chart(state.begin(), state.begin() + std::ptrdiff_t(chartEnd));
+  const std::vector<uint8_t> corner(state.begin() + std::ptrdiff_t(chartEnd), state.end());
+  std::vector<uint8_t> shortCorner = chart;
+  for (uint8_t b : {0xFE, 2, 0, 0, 0}) shortCorner.push_back(b);
+  std::vector<uint8_t> shortChart = {0xFF, 3, 0, 0xFE, 2, 0, 6, 0};  // a period of 2 bytes
+  shortChart.insert(shortChart.end(), corner.begin(), corner.end());
+
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> state;
+    bool opens;
+  };
+  const Case cases[] = {{"a corner page's part that does not read", shortCorner, false},
+                        {"a chart's part that does not read", shortChart, false},
+                        {"the whole record", state, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (CView* kline = doc_->FindView(RUNTIME_CLASS(CGraphView))) kline->GetParentFrame()->DestroyWindow();
+    Command(ID_RANK_SH_A);
+    CView* list = Active();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(doc_->FindView(RUNTIME_CLASS(CGraphView)), nullptr);
+    const std::vector<uint8_t> bytes = Records({{254, c.state}});
+    frame_->ExecuteCommandBuffer(bytes.data(), int(bytes.size()));
+    Pump();
+    CView* kline = doc_->FindView(RUNTIME_CLASS(CGraphView));
+    EXPECT_EQ(kline != nullptr, c.opens);
+    EXPECT_EQ(Active(), c.opens ? kline : list);
+  }
+}
+
 // ---- replay ------------------------------------------------------------------------
 
 TEST_F(FrameServices, TheReplayDialogItemFollowsTheIntradayViewAndItsChartCount) {
@@ -526,17 +626,24 @@ TEST_F(FrameServices, AReplaySwitchTheDataLibraryRefusesChangesNothing) {
 
 // ---- the K-line view's drawing palette ------------------------------------------------
 
-TEST_F(FrameServices, TheDrawingPaletteDocksAtTheBottomAndArmsTheProvidersTools) {
+// The K-line view with the palette of the drawing-tool provider shown by
+// 画线工具; null when either is missing.
+CCommandToolBar* FrameServices::ShowPalette(CGraphView** graph) {
   fs::copy_file(QUILL_BIN_DIR "/DrawToolPlugins/libdrawtools.so", folder_ / "Plugins/libdrawtools.so");
   host_.LoadPlugins();
-  ASSERT_EQ(host_.Plugins().Modules().size(), 1u);
+  EXPECT_EQ(host_.Plugins().Modules().size(), 1u);
   Command(ID_SHOW_KLINE);
-  auto* graph = dynamic_cast<CGraphView*>(Active());
-  ASSERT_NE(graph, nullptr);
-
+  *graph = dynamic_cast<CGraphView*>(Active());
+  if (!*graph) return nullptr;
   Command(ID_DRAW_TOOLS);
-  ASSERT_EQ(frame_->PluginToolBars().size(), 1u);
-  CCommandToolBar* palette = frame_->PluginToolBars().front();
+  EXPECT_EQ(frame_->PluginToolBars().size(), 1u);
+  return frame_->PluginToolBars().empty() ? nullptr : frame_->PluginToolBars().front();
+}
+
+TEST_F(FrameServices, TheDrawingPaletteDocksAtTheBottomAndArmsTheProvidersTools) {
+  CGraphView* graph = nullptr;
+  CCommandToolBar* palette = ShowPalette(&graph);
+  ASSERT_TRUE(graph && palette);
   EXPECT_TRUE(palette->IsWindowVisible());
   EXPECT_FALSE(palette->IsFloating());
   EXPECT_EQ(palette->GetBarStyle() & CBRS_ALIGN_ANY, DWORD(CBRS_ALIGN_BOTTOM));
@@ -596,6 +703,48 @@ TEST_F(FrameServices, TheDrawingPaletteDocksAtTheBottomAndArmsTheProvidersTools)
   EXPECT_EQ(frame_->PluginToolBars().size(), 1u);
 }
 
+// The palette's buttons are its K-line view's: closing the view hides it
+// and the menu item no longer says it is shown; over the next K-line view
+// 画线工具 shows it at once and its buttons arm that view's tools.
+TEST_F(FrameServices, TheDrawingPaletteGoesWithItsKLineViewAndComesBackForTheNext) {
+  CGraphView* graph = nullptr;
+  CCommandToolBar* palette = ShowPalette(&graph);
+  ASSERT_TRUE(graph && palette);
+  ASSERT_TRUE(palette->IsWindowVisible());
+  auto buttonOf = [&](int command) {
+    for (int i = 0; i < palette->GetCount(); ++i)
+      if (ICommandItem* b = palette->GetItem()->GetChild(i); b && b->GetCommandId() == command)
+        return palette->GetItemID(i);
+    return UINT(0);
+  };
+  Command(buttonOf(34721));
+  ASSERT_NE(graph->Engine().GetArmedTool(), nullptr);
+
+  // The view's frame closes.
+  graph->GetParentFrame()->SendMessage(WM_CLOSE);
+  Pump();
+  ASSERT_EQ(doc_->FindView(RUNTIME_CLASS(CGraphView)), nullptr);
+  EXPECT_FALSE(palette->IsWindowVisible()) << "no palette of a view that is gone";
+  EXPECT_FALSE(State(ID_DRAW_TOOLS).checked);
+  Command(buttonOf(34718));  // a button the frame still holds does nothing
+
+  // A new K-line view starts without the palette; the item shows it.
+  Command(ID_SHOW_KLINE);
+  graph = dynamic_cast<CGraphView*>(Active());
+  ASSERT_NE(graph, nullptr);
+  EXPECT_FALSE(palette->IsWindowVisible());
+  EXPECT_TRUE(State(ID_DRAW_TOOLS).enabled);
+  Command(ID_DRAW_TOOLS);
+  EXPECT_TRUE(palette->IsWindowVisible());
+  EXPECT_TRUE(graph->IsPaletteShown());
+  EXPECT_EQ(State(ID_DRAW_TOOLS).checked, 1);
+  EXPECT_EQ(frame_->PluginToolBars().size(), 1u) << "the same bar";
+  Command(buttonOf(34722));
+  ASSERT_NE(graph->Engine().GetArmedTool(), nullptr);
+  EXPECT_STREQ(graph->Engine().GetArmedTool()->GetName(), "单向箭头");
+  EXPECT_EQ(State(buttonOf(34722)).checked, 1);
+}
+
 TEST_F(FrameServices, ThePluginsChartIsMadeInItsParentWindow) {
   IStockChart* chart = static_cast<IHostServices&>(host_).CreateKLineWindow("FLOW_KLINE", frame_->m_hWnd);
   ASSERT_NE(chart, nullptr);
@@ -624,6 +773,100 @@ TEST_F(FrameServices, TheGroupsServiceAnnouncesChangedPlatesFromTheMainFrameDown
   EXPECT_EQ(listener.heard.size(), 2u);
   AfxGetPlateStockContainer().RemoveAll();
   AfxGetGroupContainer().RemoveAll();
+}
+
+// "新建板块" of a plug-in's stock list asks the groups service to save the
+// list's stocks as a plate: the program's frame has it ask the name in the
+// shell's dialog, typed and confirmed as a user does; an empty name or one
+// already used is refused there, and cancelling makes no plate.
+TEST_F(FrameServices, ANewPlateOfAPluginsStocksIsNamedInTheShellsDialog) {
+  BoardListener listener;
+  ASSERT_TRUE(listener.CreateEx(0, "AfxWnd", "", WS_CHILD, CRect(0, 0, 10, 10), frame_, 4712));
+  CWnd list;  // the plug-in's list the menu was opened over
+  ASSERT_TRUE(list.CreateEx(0, "AfxWnd", "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 100, 100), frame_, 4713));
+  void* face = nullptr;
+  ASSERT_EQ(static_cast<IHostServices&>(host_).QueryService(SID_StockGroups, IID_IStockGroups, &face), S_OK);
+  auto* groups = static_cast<IStockGroups*>(face);
+  // The list's two chosen stocks.
+  IStockObject* stocks[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    CStockInfo info;
+    info.SetMarketStkCode(i ? "SZHQ000002" : "SHHQ600000");
+    stocks[i] = new CStockObject(info);
+  }
+  CDomainContainer& plates = AfxGetPlateStockContainer();
+  plates.RemoveAll();
+  plates.AddDomain(wp::ToCodePage("已有板块").c_str());
+
+  struct Case {
+    const char* name;
+    std::vector<const char*> typed;  // names typed, each confirmed with OK
+    bool cancel;                     // then the dialog is closed with 关闭
+    int answer;
+    std::vector<std::string> boxes;
+  };
+  const Case cases[] = {
+      {"a new name", {"回环板块"}, false, 0, {}},
+      {"no name, then a new one", {"", "第二板块"}, false, 0, {"请输入将要保存为板块的名字!"}},
+      {"a name already used, then cancelled", {"已有板块"}, true, -1, {"保存的板块名字有重复,请重新输入一个新的名字!"}},
+      {"cancelled at once", {}, true, -1, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Boxes().clear();
+    listener.heard.clear();
+    const int platesBefore = plates.GetSize();
+    bool asked = false;
+    HWND owner = 0;
+    uitest::RetryUntil([&] {
+      CWnd* dialog = CWnd::FromHandle(::FindWindow(nullptr, "输入保存的名字"));
+      if (!dialog || !dialog->IsWindowVisible()) return false;
+      asked = true;
+      owner = ::GetParent(dialog->m_hWnd);
+      CWnd* edit = dialog->GetDlgItem(CSaveBoardNameDlg::IDC_NAME);
+      QLineEdit* field = edit ? wp::ui::WidgetOf(edit->m_hWnd)->findChild<QLineEdit*>() : nullptr;
+      if (!field) return true;
+      for (const char* name : c.typed) {
+        field->clear();
+        edit->SetFocus();
+        // Chinese text arrives as an input method's committed string.
+        QInputMethodEvent typed;
+        typed.setCommitString(QString::fromUtf8(name));
+        QApplication::sendEvent(field, &typed);
+        QTest::mouseClick(wp::ui::WidgetOf(dialog->GetDlgItem(IDOK)->m_hWnd), Qt::LeftButton);
+        wp::PumpMessages();
+      }
+      if (c.cancel) QTest::mouseClick(wp::ui::WidgetOf(dialog->GetDlgItem(IDCANCEL)->m_hWnd), Qt::LeftButton);
+      return true;
+    });
+    const int answer = groups->SaveStocksAsPlate(list.m_hWnd, stocks, 2);
+    Pump();
+    EXPECT_TRUE(asked) << "the dialog came up";
+    EXPECT_EQ(owner, frame_->m_hWnd) << "owned by the list's top-level window";
+    EXPECT_EQ(answer, c.answer);
+    std::vector<std::string> said;
+    for (const Box& b : Boxes()) said.push_back(b.text);
+    EXPECT_EQ(said, c.boxes);
+    if (c.answer != 0) {
+      EXPECT_EQ(plates.GetSize(), platesBefore) << "no plate";
+      EXPECT_TRUE(listener.heard.empty());
+      continue;
+    }
+    const std::string name = c.typed.back();
+    const int at = plates.IndexOf(wp::ToCodePage(name).c_str());
+    ASSERT_GE(at, 0);
+    EXPECT_TRUE(plates.ElementAt(at).HasStock("SHHQ600000"));
+    EXPECT_TRUE(plates.ElementAt(at).HasStock("SZHQ000002"));
+    EXPECT_EQ(listener.heard, std::vector<std::string>{name});
+    CDomainContainer stored;
+    ASSERT_TRUE(stored.Load(AfxGetProfile().GetStkPlateFile()));
+    EXPECT_GE(stored.IndexOf(wp::ToCodePage(name).c_str()), 0);
+  }
+  for (IStockObject* s : stocks) s->Release();
+  groups->Release();
+  list.DestroyWindow();
+  listener.DestroyWindow();
+  plates.RemoveAll();
 }
 
 // ---- outside programs ----------------------------------------------------------------

@@ -93,6 +93,39 @@ inline void WhenNextMenuOpens(std::function<void(QMenu*)> look) {
   });
 }
 
+// Picks from the next pop-up menu by keys, as a user does: the item of the
+// top menu, or, with a submenu named, the submenu opened by its item and
+// the item in it. Closes what it cannot find.
+inline void PickInNextMenu(const QString& item, const QString& submenu = QString()) {
+  WhenNextMenuOpens([item, submenu](QMenu* menu) {
+    const QString wanted = submenu.isEmpty() ? item : submenu;
+    for (QAction* a : menu->actions()) {
+      if (a->text() != wanted) continue;
+      menu->setActiveAction(a);
+      if (submenu.isEmpty()) {
+        QTest::keyClick(menu, Qt::Key_Return);
+        return;
+      }
+      QTest::keyClick(menu, Qt::Key_Right);
+      RetryUntil([menu, item] {
+        auto* sub = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!sub || sub == menu) return false;
+        for (QAction* b : sub->actions()) {
+          if (b->text() != item) continue;
+          sub->setActiveAction(b);
+          QTest::keyClick(sub, Qt::Key_Return);
+          return true;
+        }
+        sub->close();
+        menu->close();
+        return true;
+      });
+      return;
+    }
+    menu->close();
+  });
+}
+
 // A mouse event straight to a widget (the drags of the tests: the
 // offscreen platform moves no real pointer).
 inline void SendMouse(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButton button = Qt::LeftButton,
