@@ -89,6 +89,7 @@ class CKLineGraphBase : public IKLineGraph,
                                int cursor, double min, double max);
   virtual void DrawExtTechLast(CDC* dc, RECT* pane, CKData* kdata, CStock* stock, int first, int last,
                                int cursor, double min, double max);
+  virtual BOOL HasExtTechs() const { return FALSE; }
   virtual void GetExtTechMinMax(RECT* pane, CKData* kdata, CStock* stock, int first, int last, double* min,
                                 double* max);
   ~CKLineGraphBase() override;
@@ -291,6 +292,18 @@ class CKLineGraphBase : public IKLineGraph,
 
   // ---- painting ----
   void Paint(CDC* target);
+  // The cursor moved over layers that stand: the window gets back what the
+  // old cross covered from the back buffer and the new cross over it, the
+  // legends' strips drawn again when the bar changed. False when the
+  // layers must be painted whole.
+  BOOL RepaintCursor(BOOL legends);
+  void PaintLayers(CDC* dc, CKData& kdata);
+  void DrawChartFrame(CDC* dc);
+  int RedrawLegendStrips(CDC* dc, RECT* strips, int room);
+  BOOL LegendsRedrawable() const;
+  void AddCursorMark(RECT r) {
+    if (m_nCursorMarks < kCursorMarks) m_rcCursorMarks[m_nCursorMarks++] = r;
+  }
   void PaintNoData(CDC* dc);
   void DrawDateAxis(CDC* dc);
   void DrawLockLine(CDC* dc);
@@ -516,6 +529,17 @@ class CKLineGraphBase : public IKLineGraph,
   BOOL m_bPassesInARow = FALSE;
   // Set while a paint's background is untouched where the next layer draws.
   BOOL m_bFreshBackground = FALSE;
+  // Set while only the title strips are drawn again: the bodies of panes
+  // and lines, which lie under them, are left out.
+  BOOL m_bLegendsOnly = FALSE;
+  // The back buffer holds the layers of the last paint, the cursor not
+  // among them; the last paint's main pane reached the place of the cross.
+  BOOL m_bLayersKept = FALSE;
+  BOOL m_bCursorDue = FALSE;
+  // Where the cross and its labels lie on the window.
+  static constexpr int kCursorMarks = 4;
+  RECT m_rcCursorMarks[kCursorMarks]{};
+  int m_nCursorMarks = 0;
   KLinePaintCache* m_paint = nullptr;  // made by the first paint
 };
 
@@ -567,6 +591,7 @@ class CKLineGraph : public CKLineMineGraph {
                        double min, double max) override;
   void GetExtTechMinMax(RECT* pane, CKData* kdata, CStock* stock, int first, int last, double* min,
                         double* max) override;
+  BOOL HasExtTechs() const override { return !m_arrExtTechs.empty(); }
   BOOL IsExtTechActive(int index) const;
   void AddExtTech(int index);
   void RemoveExtTech(int index);
