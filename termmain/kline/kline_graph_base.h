@@ -297,6 +297,8 @@ class CKLineGraphBase : public IKLineGraph,
   // legends' strips drawn again when the bar changed. False when the
   // layers must be painted whole.
   BOOL RepaintCursor(BOOL legends);
+  // Whether the last paint drew the chart (and keeps its layers).
+  BOOL LayersKept() const { return m_bLayersKept; }
   void PaintLayers(CDC* dc, CKData& kdata);
   void DrawChartFrame(CDC* dc);
   int RedrawLegendStrips(CDC* dc, RECT* strips, int room);
