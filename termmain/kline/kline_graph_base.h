@@ -25,6 +25,9 @@
 #include "tech_parameters.h"
 
 class CDC;
+namespace wp {
+class COneShotTimer;
+}
 class CMineWnd;
 class CWnd;
 class CTechIndicatorMap;
@@ -408,6 +411,9 @@ class CKLineGraphBase : public IKLineGraph,
   // What the logic asks of the owner window (defined with the painting).
   void InvalidateOwner(const RECT* rect);
   void RepaintOwnerNow();
+  // A push's paint: at once after a frame without one, else once when the
+  // frame ends, however many pushes come meanwhile.
+  void RepaintForPush();
   void MovePointerTo(POINT client);
   LRESULT SendOwnerMessage(const char* registeredName, WPARAM wParam, LPARAM lParam);
   BOOL HasOwnerWindow() const;
@@ -543,6 +549,8 @@ class CKLineGraphBase : public IKLineGraph,
   RECT m_rcCursorMarks[kCursorMarks]{};
   int m_nCursorMarks = 0;
   KLinePaintCache* m_paint = nullptr;  // made by the first paint
+  wp::COneShotTimer* m_pushFrame = nullptr;  // the frame's paint on its way
+  uint64_t m_nPushPaintMs = 0;               // when a push last painted
 };
 
 // Adds the information-mine markers: a "★" above each bar of a day with
