@@ -482,7 +482,7 @@ void CKLineGraphBase::DrawVolumeKind(CDC* dc, RECT pane, int pass, VolumeMeasure
   if (!ok) return;
   const int l = pane.left, t = pane.top, r = pane.right, b = pane.bottom;
   const bool again = pass == 1 && m_bPassesInARow;
-  if (!again) {
+  if (!again && !m_bLegendsOnly) {
     if (measure == VolumeMeasure::kHandRate)
       DrawScaleGrid(dc, l, t, r, b, m_nTitleHeight, 3, min, max, 0, 1, 2, 1);
     else
