@@ -136,6 +136,8 @@ STKBASE_API bool FusedKdj(const double* high, const double* low, const double* c
 // Whether the kernels may take their AVX paths where the processor has
 // them (on by default; the results are the same to the bit either way).
 STKBASE_API void AllowWideKernels(bool allow);
+// Whether those may be the AVX-512 ones (on by default); off leaves AVX2.
+STKBASE_API void AllowWidestKernels(bool allow);
 
 // Series forms of the same, for the indicator classes.
 STKBASE_API Series MA(const Series& x, int days);
