@@ -636,17 +636,32 @@ namespace {
 //   S_k = S_(k-4) + ((dd_k + dd_(k-1)) + (dd_(k-2) + dd_(k-3))),  Q alike,
 // so the four lanes of a step are chains of one add each, and every path
 // does the same operations on a bar.
+//
+// Bands as wide above as below (the usual 2 and 2) take their width whole
+// from one square root, k sd = sqrt((Q - S mean) k^2 / (N - 1)): one
+// multiply less on each side, and for a k that is a power of two (the
+// default 2) the very bits of k x sqrt(...), the scaling being exact.
 struct BollBands {
   const double* x;
   int days;
   double inv, invDf, up, down;
   double *mid, *upper, *lower;
+  // Whether the bands are even (up and down the same, above 0), and what
+  // multiplies Q - S mean: 1 / (N - 1), times up^2 for even bands; the
+  // tiny-variance bound is scaled alike.
+  bool even = up == down && up > 0;
+  double scale = even ? invDf * up * up : invDf;
+  double tinyScale = even ? up * up : 1.0;
 
   // Below this share of the squared price (the block's first) a variance
   // is within the running sums' rounding: such a window (a flat stretch, a
   // suspended share) takes its bands from the window itself, so that a flat
   // window has no width.
   static constexpr double kTinyVariance = 1e-12;
+
+  // The scaled variance below which a window counts as tiny, in a block
+  // whose first price is `shift`.
+  double TinyBelow(double shift) const { return kTinyVariance * shift * shift * tinyScale; }
 
   // The sums (deviations, squares) of the window that ends at bar i.
   void Window(int i, double shift, double& s, double& q) const {
@@ -656,6 +671,26 @@ struct BollBands {
       s += d;
       q += d * d;
     }
+  }
+
+  // Window's sums for the four windows that end at bars i to i + 3, two
+  // lanes an instruction, each lane doing Window's operations in Window's
+  // order: the same bits, without waiting on one add chain after another.
+  void Windows4(int i, double shift, double* s4, double* q4) const {
+    const __m128d sh = _mm_set1_pd(shift);
+    __m128d s0 = _mm_setzero_pd(), s1 = s0, q0 = s0, q1 = s0;
+    for (int k = i - days + 1; k <= i; ++k) {
+      const __m128d d0 = _mm_sub_pd(_mm_loadu_pd(x + k), sh);
+      const __m128d d1 = _mm_sub_pd(_mm_loadu_pd(x + k + 2), sh);
+      s0 = _mm_add_pd(s0, d0);
+      s1 = _mm_add_pd(s1, d1);
+      q0 = _mm_add_pd(q0, _mm_mul_pd(d0, d0));
+      q1 = _mm_add_pd(q1, _mm_mul_pd(d1, d1));
+    }
+    _mm_storeu_pd(s4, s0);
+    _mm_storeu_pd(s4 + 2, s1);
+    _mm_storeu_pd(q4, q0);
+    _mm_storeu_pd(q4 + 2, q1);
   }
 
   void Exact(int i) const {
@@ -674,11 +709,11 @@ struct BollBands {
   // The bands of bar i from its sums; false for a tiny variance, which
   // `exact` makes exact at once.
   bool Bands(int i, double s, double q, double shift, double tinyBelow, bool exact) const {
-    const double mean = s * inv, var = (q - s * mean) * invDf;
+    const double mean = s * inv, var = (q - s * mean) * scale;
     const double sd = std::sqrt(var), m = mean + shift;
     mid[i] = m;
-    upper[i] = m + up * sd;
-    lower[i] = m - down * sd;
+    upper[i] = even ? m + sd : m + up * sd;
+    lower[i] = even ? m - sd : m - down * sd;
     if (var >= tinyBelow) return true;
     if (exact) Exact(i);
     return false;
@@ -709,16 +744,16 @@ struct BollBands {
   // hold the sums of the four bars before i and come back with those of
   // the four bars before the returned bar. Tiny windows are noted in
   // `tiny`, or made exact with `exact`.
-  template <bool kStream>
+  template <bool kStream, bool kEven>
   [[gnu::target("avx2")]] int Quads(int i, int to, double shift, double* s4, double* q4, bool exact,
                                     bool& tiny) const {
     const double* const in = x;
     const int back = days;
     double *const outMid = mid, *const outUpper = upper, *const outLower = lower;
-    const __m256d inv4 = _mm256_set1_pd(inv), invDf4 = _mm256_set1_pd(invDf);
+    const __m256d inv4 = _mm256_set1_pd(inv), scale4 = _mm256_set1_pd(scale);
     const __m256d up4 = _mm256_set1_pd(up), down4 = _mm256_set1_pd(down);
     const __m256d shift4 = _mm256_set1_pd(shift), two = _mm256_set1_pd(2 * shift);
-    const __m256i tinyBits = _mm256_castpd_si256(_mm256_set1_pd(kTinyVariance * shift * shift));
+    const __m256i tinyBits = _mm256_castpd_si256(_mm256_set1_pd(TinyBelow(shift)));
     __m256d s = _mm256_loadu_pd(s4), q = _mm256_loadu_pd(q4);
     // The changes of the four bars before i, and their pair sums (lanes 2
     // and 3 are the ones used).
@@ -739,11 +774,11 @@ struct BollBands {
       prevE = e;
       prevE2 = e2;
       const __m256d mean = _mm256_mul_pd(s, inv4);
-      const __m256d var = _mm256_mul_pd(_mm256_sub_pd(q, _mm256_mul_pd(s, mean)), invDf4);
+      const __m256d var = _mm256_mul_pd(_mm256_sub_pd(q, _mm256_mul_pd(s, mean)), scale4);
       const __m256d sd = _mm256_sqrt_pd(var);
       const __m256d m = _mm256_add_pd(mean, shift4);
-      const __m256d u = _mm256_add_pd(m, _mm256_mul_pd(up4, sd)),
-                    l = _mm256_sub_pd(m, _mm256_mul_pd(down4, sd));
+      const __m256d u = _mm256_add_pd(m, kEven ? sd : _mm256_mul_pd(up4, sd)),
+                    l = _mm256_sub_pd(m, kEven ? sd : _mm256_mul_pd(down4, sd));
       Put<kStream>(outMid + i, m);
       Put<kStream>(outUpper + i, u);
       Put<kStream>(outLower + i, l);
@@ -772,16 +807,16 @@ struct BollBands {
   // Quads' operations eight bars at a time, i a multiple of eight at least
   // `days` + 9: the lower four bars' sums from the four before, the upper
   // four's from the lower four's.
-  template <bool kStream>
+  template <bool kStream, bool kEven>
   [[gnu::target("avx512f")]] int Octets(int i, int to, double shift, double* s4, double* q4,
                                         bool exact, bool& tiny) const {
     const double* const in = x;
     const int back = days;
     double *const outMid = mid, *const outUpper = upper, *const outLower = lower;
-    const __m512d inv8 = _mm512_set1_pd(inv), invDf8 = _mm512_set1_pd(invDf);
+    const __m512d inv8 = _mm512_set1_pd(inv), scale8 = _mm512_set1_pd(scale);
     const __m512d up8 = _mm512_set1_pd(up), down8 = _mm512_set1_pd(down);
     const __m512d shift8 = _mm512_set1_pd(shift), two = _mm512_set1_pd(2 * shift);
-    const __m512i tinyBits = _mm512_castpd_si512(_mm512_set1_pd(kTinyVariance * shift * shift));
+    const __m512i tinyBits = _mm512_castpd_si512(_mm512_set1_pd(TinyBelow(shift)));
     __m256d s = _mm256_loadu_pd(s4), q = _mm256_loadu_pd(q4);
     // The changes of the eight bars before i, and their pair sums (lanes 6
     // and 7 are the ones used).
@@ -806,11 +841,11 @@ struct BollBands {
       const __m512d s8 = _mm512_insertf64x4(_mm512_zextpd256_pd512(sLow), s, 1);
       const __m512d q8 = _mm512_insertf64x4(_mm512_zextpd256_pd512(qLow), q, 1);
       const __m512d mean = _mm512_mul_pd(s8, inv8);
-      const __m512d var = _mm512_mul_pd(_mm512_sub_pd(q8, _mm512_mul_pd(s8, mean)), invDf8);
+      const __m512d var = _mm512_mul_pd(_mm512_sub_pd(q8, _mm512_mul_pd(s8, mean)), scale8);
       const __m512d sd = _mm512_sqrt_pd(var);
       const __m512d m = _mm512_add_pd(mean, shift8);
-      const __m512d u = _mm512_add_pd(m, _mm512_mul_pd(up8, sd)),
-                    l = _mm512_sub_pd(m, _mm512_mul_pd(down8, sd));
+      const __m512d u = _mm512_add_pd(m, kEven ? sd : _mm512_mul_pd(up8, sd)),
+                    l = _mm512_sub_pd(m, kEven ? sd : _mm512_mul_pd(down8, sd));
       Put<kStream>(outMid + i, m);
       Put<kStream>(outUpper + i, u);
       Put<kStream>(outLower + i, l);
@@ -834,18 +869,28 @@ struct BollBands {
   // the block's end). The four bars before `from` start the sums, from
   // their windows, but keep the bands the block before gave them.
   bool Block(int from, int to, bool stream, bool exact = false) const {
-    const double shift = x[from], twoShift = 2 * shift, tinyBelow = kTinyVariance * shift * shift;
+    const double shift = x[from], twoShift = 2 * shift, tinyBelow = TinyBelow(shift);
     double s4[4], q4[4];
     bool tiny = false;
-    for (int k = 0; k < 4; ++k) Window(from - 4 + k, shift, s4[k], q4[k]);
+    Windows4(from - 4, shift, s4, q4);
     int i = from;
-    if (to - i >= 8 && UseAvx512())
-      i = stream && !exact && Aligned64(mid) && Aligned64(upper) && Aligned64(lower)
-              ? Octets<true>(i, to, shift, s4, q4, exact, tiny)
-              : Octets<false>(i, to, shift, s4, q4, exact, tiny);
-    if (to - i >= 4 && UseAvx2())
-      i = stream && !exact ? Quads<true>(i, to, shift, s4, q4, exact, tiny)
-                           : Quads<false>(i, to, shift, s4, q4, exact, tiny);
+    if (to - i >= 8 && UseAvx512()) {
+      const bool streamed =
+          stream && !exact && Aligned64(mid) && Aligned64(upper) && Aligned64(lower);
+      const auto octets = streamed ? (even ? &BollBands::Octets<true, true>
+                                           : &BollBands::Octets<true, false>)
+                                   : (even ? &BollBands::Octets<false, true>
+                                           : &BollBands::Octets<false, false>);
+      i = (this->*octets)(i, to, shift, s4, q4, exact, tiny);
+    }
+    if (to - i >= 4 && UseAvx2()) {
+      const bool streamed = stream && !exact;
+      const auto quads = streamed ? (even ? &BollBands::Quads<true, true>
+                                          : &BollBands::Quads<true, false>)
+                                  : (even ? &BollBands::Quads<false, true>
+                                          : &BollBands::Quads<false, false>);
+      i = (this->*quads)(i, to, shift, s4, q4, exact, tiny);
+    }
     if (i < to) {
       // The rest bar by bar, each in its lane; the changes of the three
       // bars before first.
@@ -894,7 +939,7 @@ bool FusedBoll(const double* x, int n, int days, double up, double down, double*
     double s, q;
     const double shift = x[days - 1];
     bands.Window(i, shift, s, q);
-    bands.Bands(i, s, q, shift, BollBands::kTinyVariance * shift * shift, true);
+    bands.Bands(i, s, q, shift, bands.TinyBelow(shift), true);
     complete &= HasValue(s + q);
   }
   const bool stream = n >= kStreamBars && Aligned32(mid) && Aligned32(upper) && Aligned32(lower);

@@ -12,6 +12,7 @@
 #include <initializer_list>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tech_fixture.h"
@@ -147,14 +148,19 @@ void ExpectCloseToTheOldFormulas(const Series& x, const std::string& what,
   } else {
     ADD_FAILURE() << what << ": MACD declined";
   }
+  // Bands of different widths, and even ones (their width from one root).
+  const std::pair<double, double> widths[] = {{2, 1.5}, {2, 2}, {2.5, 2.5}};
   for (int days : bollDays) {
     if (days > n) continue;
-    Series m = Sized(n), u = Sized(n), l = Sized(n);
-    ASSERT_TRUE(FusedBoll(x.data(), n, days, 2, 1.5, m.data(), u.data(), l.data())) << what;
-    const Bands old = OldBoll(x, days, 2, 1.5);
-    EXPECT_LE(WorstDifference(m, old.mid, x), kTolerance) << what << " BOLL mid " << days;
-    EXPECT_LE(WorstDifference(u, old.upper, x), kTolerance) << what << " BOLL upper " << days;
-    EXPECT_LE(WorstDifference(l, old.lower, x), kTolerance) << what << " BOLL lower " << days;
+    for (auto [up, down] : widths) {
+      Series m = Sized(n), u = Sized(n), l = Sized(n);
+      ASSERT_TRUE(FusedBoll(x.data(), n, days, up, down, m.data(), u.data(), l.data())) << what;
+      const Bands old = OldBoll(x, days, up, down);
+      SCOPED_TRACE(::testing::Message() << what << " BOLL " << days << ", " << up << "/" << down);
+      EXPECT_LE(WorstDifference(m, old.mid, x), kTolerance) << "mid";
+      EXPECT_LE(WorstDifference(u, old.upper, x), kTolerance) << "upper";
+      EXPECT_LE(WorstDifference(l, old.lower, x), kTolerance) << "lower";
+    }
   }
 }
 
@@ -366,27 +372,46 @@ TEST_F(AllPaths, BollGivesTheSameBitsOnEveryPathStreamedOrNot) {
                {21, 20},      {28, 20},       {29, 20},   {36, 20},    {37, 20},
                {40, 20},      {43, 20},       {1060, 20}, {1061, 20},  {1063, 20},
                {1064, 20},    {1068, 20},     {1071, 20}, {1072, 20},  {5200, 20}};
-  for (const Case& t : cases) {
-    Outputs ref(3, t.n, 0);
-    Take(Path::kNarrow);
-    ASSERT_TRUE(FusedBoll(x.data(), t.n, t.days, 2, 1.5, ref.at[0], ref.at[1], ref.at[2]));
-    for (Path p : {Path::kAvx2, Path::kWidest})
-      for (int shift : {0, 1}) {
-        Take(p);
-        Outputs got(3, t.n, shift);
-        ASSERT_TRUE(FusedBoll(x.data(), t.n, t.days, 2, 1.5, got.at[0], got.at[1], got.at[2]));
-        for (int k = 0; k < 3; ++k)
-          EXPECT_EQ(Differing(got.at[k], ref.at[k], t.n), 0)
-              << "line " << k << ", " << t.n << " bars, " << t.days << " days, path " << int(p)
-              << ", shift " << shift;
-        for (int k = 0; k < 3; ++k) EXPECT_EQ(got.at[k][t.n], -1.0) << k;
+  // Bands of different widths, and even ones, which take their width from
+  // one square root.
+  const std::pair<double, double> widths[] = {{2, 1.5}, {2, 2}, {2.5, 2.5}};
+  for (const Case& t : cases)
+    for (auto [up, down] : widths) {
+      Outputs ref(3, t.n, 0);
+      Take(Path::kNarrow);
+      ASSERT_TRUE(FusedBoll(x.data(), t.n, t.days, up, down, ref.at[0], ref.at[1], ref.at[2]));
+      for (Path p : {Path::kAvx2, Path::kWidest})
+        for (int shift : {0, 1}) {
+          Take(p);
+          Outputs got(3, t.n, shift);
+          ASSERT_TRUE(
+              FusedBoll(x.data(), t.n, t.days, up, down, got.at[0], got.at[1], got.at[2]));
+          for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(Differing(got.at[k], ref.at[k], t.n), 0)
+                << "line " << k << ", " << t.n << " bars, " << t.days << " days, bands " << up
+                << "/" << down << ", path " << int(p) << ", shift " << shift;
+          for (int k = 0; k < 3; ++k) EXPECT_EQ(got.at[k][t.n], -1.0) << k;
+        }
+      // The flat windows have no width.
+      if (t.n >= 5100 && t.days == 20) {
+        for (int i = 5019; i < 5100; ++i)
+          ASSERT_TRUE(ref.at[0][i] == 900 && ref.at[1][i] == 900 && ref.at[2][i] == 900)
+              << i << ", bands " << up << "/" << down;
       }
-    // The flat windows have no width.
-    if (t.n >= 5100 && t.days == 20) {
-      for (int i = 5019; i < 5100; ++i)
-        ASSERT_TRUE(ref.at[0][i] == 900 && ref.at[1][i] == 900 && ref.at[2][i] == 900) << i;
     }
-  }
+  // Even bands of 2 are the bits of 2 x the deviation: the upper band of
+  // 2 and 1.5, the lower of 1.5 and 2; on every path, streamed or not.
+  for (Path p : {Path::kNarrow, Path::kAvx2, Path::kWidest})
+    for (int n : {longest, 6000}) {
+      Take(p);
+      Outputs even(3, n, 0), upper(3, n, 0), lower(3, n, 0);
+      ASSERT_TRUE(FusedBoll(x.data(), n, 20, 2, 2, even.at[0], even.at[1], even.at[2]));
+      ASSERT_TRUE(FusedBoll(x.data(), n, 20, 2, 1.5, upper.at[0], upper.at[1], upper.at[2]));
+      ASSERT_TRUE(FusedBoll(x.data(), n, 20, 1.5, 2, lower.at[0], lower.at[1], lower.at[2]));
+      EXPECT_EQ(Differing(even.at[0], upper.at[0], n), 0) << int(p) << " " << n;
+      EXPECT_EQ(Differing(even.at[1], upper.at[1], n), 0) << int(p) << " " << n;
+      EXPECT_EQ(Differing(even.at[2], lower.at[2], n), 0) << int(p) << " " << n;
+    }
   // A missing value in any window: every path declines.
   Series gap = x;
   gap[size_t(longest - 3)] = kNoValue;
