@@ -646,10 +646,10 @@ struct BollBands {
   int days;
   double inv, invDf, up, down;
   double *mid, *upper, *lower;
-  // Whether the bands are even (up and down the same, above 0), and what
-  // multiplies Q - S mean: 1 / (N - 1), times up^2 for even bands; the
-  // tiny-variance bound is scaled alike.
-  bool even = up == down && up > 0;
+  // Whether the bands are even (up and down the same, above 0, with a
+  // finite square), and what multiplies Q - S mean: 1 / (N - 1), times up^2
+  // for even bands; the tiny-variance bound is scaled alike.
+  bool even = up == down && up > 0 && std::isfinite(up * up);
   double scale = even ? invDf * up * up : invDf;
   double tinyScale = even ? up * up : 1.0;
 
