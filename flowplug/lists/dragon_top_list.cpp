@@ -227,14 +227,19 @@ void CDragonTopList::SelectTab(int id) {
   IStockObject* show = GetCurrentStock();
   if (PoolChatLinked()) {
     if (savedTopRow_ >= 0 && RowCount() >= savedTopRow_) grid_.SetTopRow(savedTopRow_);
-    show = PoolStockById(savedStockId_);
+    if (IStockObject* saved = SavedStock()) show = saved;
   }
   if (show && owner_) owner_->ShowItem(show, kind_, 0);
 }
 
+// The stock of a view the chat program restored; without one the list's
+// own current stock stays the stock to show and to keep.
+IStockObject* CDragonTopList::SavedStock() const { return savedStockId_ ? PoolStockById(savedStockId_) : nullptr; }
+
 void CDragonTopList::SetRows(const LeaderRecord* rows, int count, int) {
   const bool linked = PoolChatLinked();
-  IStockObject* kept = linked ? PoolStockById(savedStockId_) : GetCurrentStock();
+  IStockObject* saved = linked ? SavedStock() : nullptr;
+  IStockObject* kept = saved ? saved : GetCurrentStock();
   all_.assign(rows, rows + std::max(count, 0));
   rows_.clear();
   for (const LeaderRecord& r : all_)

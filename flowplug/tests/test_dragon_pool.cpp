@@ -234,6 +234,68 @@ TEST_F(DragonPoolTest, PatternFiltersTheMembersAndSurvivesTheEditor) {
   tool_->Destroy();
 }
 
+// With the chat program linked (as in the terminal) and no view of its
+// restored: a click on list A's other tab shows that tab's first board in
+// the board pane and its members in list B, and a rebuild keeps the board
+// the user chose.
+TEST_F(DragonPoolTest, ListBAndThePaneFollowTheBoardTabs) {
+  // Six boards: 银行 and five of one member each, so that the two top
+  // fives differ.
+  std::vector<PoolStock*> boards = {index_};
+  const char* names[] = {"钢铁", "煤炭", "电力", "化工", "汽车"};
+  for (int i = 0; i < 5; ++i) {
+    const std::string code = "BARDZ0100" + std::to_string(i + 2);
+    PoolStock* board = market_.Add(code, wp::ToCodePage(names[i]));
+    board->index = true;
+    board->SetBars({{20240104, 990, 990, 990, 990, 1}, {20240108, 1010, 1010, 1010, 1010, 1}});
+    boards_.boards.push_back({wp::ToCodePage(names[i]), code, {"SHHQ600001"}});
+    boards.push_back(board);
+  }
+  host_.chatLinked = true;
+  tool_ = Open();
+  // By the leader figure 银行 leads and 汽车 is last; by the dragon figure
+  // 银行 is last, so 钢铁 leads the second top five, shown in the list's
+  // order of the leader figure.
+  for (int i = 0; i < 6; ++i) {
+    PushSort(163, boards[size_t(i)], 6000 - 1000 * i);
+    PushSort(164, boards[size_t(i)], i == 0 ? 100 : 1000 - 100 * i);
+  }
+  CDragonTopList* listA = tool_->ListA();
+  ASSERT_EQ(listA->GetCurrentTab(), CDragonTopList::kLeaderTab);
+  ASSERT_EQ(Shown(listA).front(), index_);
+  ASSERT_EQ(tool_->BoardPane()->GetStock(), index_);
+  ASSERT_EQ(Members(tool_->ListB()), (std::set<IStockObject*>{a_, b_, c_}));
+
+  listA->UpdateWindow();  // the tabs are laid out as they are painted
+  const RECT tab = listA->TabRect(1);
+  ASSERT_GT(tab.right, tab.left);
+  listA->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM((tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2));
+  EXPECT_EQ(listA->GetCurrentTab(), CDragonTopList::kDragonTab);
+  ASSERT_EQ(Shown(listA).size(), 5u);
+  EXPECT_EQ(Shown(listA).front(), boards[1]);
+  EXPECT_EQ(listA->GetCurrentStock(), boards[1]);
+  EXPECT_EQ(tool_->BoardPane()->GetStock(), boards[1]);
+  EXPECT_EQ(tool_->ListB()->GetTitle(), "钢铁");
+  EXPECT_EQ(Members(tool_->ListB()), (std::set<IStockObject*>{b_}));
+  EXPECT_EQ(tool_->StockPane()->GetStock(), b_);
+
+  // The user picks the second row; a push that rebuilds the lists keeps it.
+  const RECT cell = listA->Grid().GetCellClientRect(2, 1);
+  const LPARAM at = MAKELPARAM((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+  listA->Grid().SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, at);
+  listA->Grid().SendMessage(WM_LBUTTONUP, 0, at);
+  wp::PumpMessages();
+  ASSERT_EQ(listA->GetCurrentStock(), boards[2]);
+  EXPECT_EQ(tool_->ListB()->GetTitle(), "煤炭");
+  const int rebuilds = tool_->Rebuilds();
+  PushSort(164, boards[1], 950);
+  ASSERT_GT(tool_->Rebuilds(), rebuilds);
+  EXPECT_EQ(listA->GetCurrentStock(), boards[2]);
+  EXPECT_EQ(tool_->BoardPane()->GetStock(), boards[2]);
+  EXPECT_EQ(tool_->ListB()->GetTitle(), "煤炭");
+  tool_->Destroy();
+}
+
 TEST_F(DragonPoolTest, SubscribesTheRankingsAndTheShownStocks) {
   tool_ = Open();
   tool_->ShowItem(index_, CDragonTopList::kBoardList, 0);
