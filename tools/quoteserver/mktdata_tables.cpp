@@ -96,9 +96,17 @@ Value ValueOf(const CMarket& market, const Security& s, const Snapshot& n, uint1
       return {before ? Round((double(price) / before - 1.0) * 10000.0) : 0, kHundredths};
     }
     case 152: return {total, kUnits};
-    // The 5-minute grade, signed, over the whole scale of a level-2 gauge.
-    case 160: return {std::clamp(Round(change * 1000.0 + market::Signed(h) * 40.0), int64_t(-100), int64_t(100)), kUnits};
-    case 161: return {Round(change * 300.0 + market::Signed(h) * 15.0), kUnits};
+    // The 5-minute grade (signed, over the whole scale of a level-2 gauge)
+    // and the 15-minute move in tenths of a percent: the short forecast
+    // that the fund-forecast records carry too.
+    case 160:
+    case 161: {
+      if (!n.trades || second < 0) return {0, kUnits};
+      const int day = market::TradingCalendar::Get().IndexOf(open);
+      const market::MinuteCurve curve(s, market::DailyBarAt(s, events, day), day);
+      const market::ShortForecast f = market::ShortForecastAt(s, curve, market::DayPath::MinuteOf(second), price);
+      return {field == 160 ? f.grade5 : f.move15, kUnits};
+    }
     // The leader and dragon figures (a percent-like figure) in hundredths
     // as they are: the tools scale the value by 0.01 themselves.
     case 162: case 163: case 164: case 165:

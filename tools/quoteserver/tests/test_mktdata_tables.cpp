@@ -13,7 +13,7 @@ namespace {
 
 using namespace quill;
 
-constexpr int kAfternoon = 4 * 3600;  // 13:30 market time, in seconds from 09:30
+constexpr int kAfternoon = 2 * 3600 + 1800;  // 13:30 market time, in session seconds from 09:30
 
 TEST(MktDataTables, OnlyTheShanghaiCompositeJoinsItsTableOfField170) {
   const market::CMarket market({3, 300, 20240520});
@@ -51,6 +51,42 @@ TEST(MktDataTables, TheFiveMinuteGradeSpansTheGaugesScale) {
   // Beyond the old ±3, and on both sides.
   EXPECT_LT(low, -20);
   EXPECT_GT(high, 20);
+}
+
+// Through the day some shares climb to their limit price and hold there;
+// the 15-minute move (tenths of a percent) points at that limit while
+// they climb, so that the limit forecasts of the fund-flow speed meter
+// have shares to show. The grade of the same share leans the same way.
+TEST(MktDataTables, TheFifteenMinuteMovePointsAtTheLimitOfSharesClimbingThere) {
+  const market::CMarket market({3, 600, 20240520});
+  std::vector<codec::MktDataEntry> moves, grades;
+  int up = 0, down = 0;
+  for (int second = 600; second < market::kSessionSeconds; second += 600)
+    for (uint32_t key : {market::kShanghai, market::kShenzhen}) {
+      ASSERT_TRUE(quoteserver::BuildMktDataTable(market, 161, key, second, moves));
+      ASSERT_TRUE(quoteserver::BuildMktDataTable(market, 160, key, second, grades));
+      ASSERT_EQ(moves.size(), grades.size());
+      for (size_t i = 0; i < moves.size(); ++i) {
+        const market::Security* s = market.ById(moves[i].m_dwStockId);
+        ASSERT_NE(s, nullptr);
+        ASSERT_EQ(grades[i].m_dwStockId, s->stkId);
+        const market::Snapshot now = market.Now(*s, second);
+        if (!now.trades) continue;
+        const int32_t last = now.last, ref = market.ReferencePrice(*s);
+        const double target = last * (1.0 + moves[i].m_nValue / 1000.0);
+        const int32_t limitUp = market::LimitUp(*s, ref), limitDown = market::LimitDown(*s, ref);
+        if (last < limitUp && target >= limitUp - s->Tick()) {
+          ++up;
+          EXPECT_GE(grades[i].m_nValue, 0) << s->code << " " << second;
+        }
+        if (last > limitDown && target <= limitDown + s->Tick()) {
+          ++down;
+          EXPECT_LE(grades[i].m_nValue, 0) << s->code << " " << second;
+        }
+      }
+    }
+  EXPECT_GT(up, 0) << "some shares on their way to the upper limit";
+  EXPECT_GT(down, 0) << "and to the lower one";
 }
 
 // The leader and dragon figures come in hundredths, unscaled (scale code 2:
