@@ -583,6 +583,38 @@ TEST_F(PoolLists, TheStockGroupMenuOffersAtMost996PlatesInBlocksOfTwenty) {
   EXPECT_EQ(groups_.calls[0], "addPlate:板块20:" + std::string(list.GetCurrentStock()->GetStockCode()));
 }
 
+// The menu key on the list's grid opens the stock-group menu as a right
+// click on the current row does, at that row, for its stock.
+TEST_F(PoolLists, TheMenuKeyOpensTheGroupMenuAtTheCurrentRow) {
+  CDragonTopList list(&owner_, CDragonTopList::kStockList, 1, 0);
+  Create(list);
+  std::vector<LeaderRecord> rows = {Leader(Stock(1)), Leader(Stock(2)), Leader(Stock(3))};
+  list.SetRows(rows.data(), 3);
+  CGridView& grid = list.Grid();
+  grid.ClearSelection(FALSE);
+  grid.SelectRow(grid.GetFixedRowCount() + 2);
+  RECT row = grid.GetRowsRect(grid.GetCurRow(), 1);
+  grid.ClientToScreen(&row);
+  QPoint at(-1, -1);
+  bool offered = false;
+  uitest::WhenNextMenuOpens([&](QMenu* menu) {
+    at = menu->pos();
+    for (QAction* a : menu->actions()) offered = offered || a->text() == "加入自选股";
+    menu->close();
+  });
+  grid.SendMessage(WM_KEYDOWN, VK_APPS, 1);
+  uitest::Pump();
+  EXPECT_TRUE(offered);
+  EXPECT_GT(at.y(), row.top) << "at the current row";
+  EXPECT_LT(at.y(), row.bottom);
+  // Picked from the keyboard's menu, a command runs on that row's stock.
+  uitest::PickInNextMenu("加入自选股");
+  grid.SendMessage(WM_KEYDOWN, VK_APPS, 1);
+  uitest::Pump();
+  ASSERT_EQ(groups_.calls.size(), 1u);
+  EXPECT_EQ(groups_.calls[0], "addFavourites::" + std::string(list.Rows()[2].stock->GetStockCode()));
+}
+
 // 新建板块 in the list's menu has the host save the row's stock as a new
 // plate, the name asked over the list's window.
 TEST_F(PoolLists, NewPlateInTheMenuSavesTheStockAsAPlateAskedOverTheList) {

@@ -363,6 +363,59 @@ TEST_F(FrameCommands, EachCommandMakesItsViewActiveWithWhatTheCommandStandsFor) 
   }
 }
 
+// The menu key opens a view's menu as a right click does: the quote list's
+// at its current row, a chart's at the view's corner.
+TEST_F(FrameCommands, TheMenuKeyOpensTheViewsMenuTheListsAtItsCurrentRow) {
+  CloseViews();
+  Command(ID_SHOW_LIST);
+  auto* list = ActiveAs<CSListView>();
+  ASSERT_NE(list, nullptr);
+  CGridView& grid = list->Grid();
+  grid.SetFocus();
+  RECT row{};
+  if (grid.GetRowCount() > grid.GetFixedRowCount() + 2) {
+    grid.SetCurRow(grid.GetFixedRowCount() + 2, FALSE);
+    row = grid.GetRowsRect(grid.GetCurRow(), 1);
+  } else {
+    grid.GetClientRect(&row);
+    row.bottom = row.top + 20;
+  }
+  grid.ClientToScreen(&row);
+  QPoint at(-1, -1);
+  std::vector<QString> items;
+  uitest::WhenNextMenuOpens([&](QMenu* menu) {
+    at = menu->pos();
+    for (QAction* a : menu->actions()) items.push_back(a->text());
+    menu->close();
+  });
+  ::PostMessage(grid.m_hWnd, WM_KEYDOWN, VK_APPS, 1);
+  uitest::Pump(10);
+  ASSERT_FALSE(items.empty()) << "the list's menu";
+  EXPECT_EQ(items.front(), QString("分时行情图"));
+  EXPECT_GE(at.y(), row.top) << "at the current row";
+  EXPECT_LT(at.y(), row.bottom);
+  EXPECT_GE(at.x(), row.left);
+
+  Command(ID_SHOW_KLINE);
+  auto* chart = ActiveAs<CGraphView>();
+  ASSERT_NE(chart, nullptr);
+  chart->SetFocus();
+  RECT corner{};
+  chart->GetClientRect(&corner);
+  chart->ClientToScreen(&corner);
+  items.clear();
+  uitest::WhenNextMenuOpens([&](QMenu* menu) {
+    at = menu->pos();
+    for (QAction* a : menu->actions()) items.push_back(a->text());
+    menu->close();
+  });
+  ::PostMessage(chart->m_hWnd, WM_KEYDOWN, VK_APPS, 1);
+  uitest::Pump(10);
+  ASSERT_FALSE(items.empty()) << "the chart's menu";
+  EXPECT_LT(std::abs(at.x() - int(corner.left) - 8), 3);
+  EXPECT_LT(std::abs(at.y() - int(corner.top) - 8), 3);
+}
+
 TEST_F(FrameCommands, AViewThatExistsIsHandedItsValueBeforeItIsSwitchedTo) {
   // Without the view: the switch creates it, and it shows the index in
   // the minute chart.
