@@ -211,7 +211,9 @@ TEST(DailyBars, SharesCloseAtTheirLimitsNowAndThenAndClimbThereInView) {
       if (!atUp && !atDown) continue;
       (atUp ? up : down) += 1;
       EXPECT_EQ(atUp ? b.high : b.low, b.close) << "never beyond the limit " << s->code << " " << b.date;
-      if (i + 1 < bars.size()) EXPECT_EQ(bars[i + 1].prevClose, b.close) << s->code << " " << b.date;
+      if (i + 1 < bars.size()) {
+        EXPECT_EQ(bars[i + 1].prevClose, b.close) << s->code << " " << b.date;
+      }
       if (!atUp) continue;
       // The price gets to the limit and holds there to the close; ten
       // minutes before, the short forecast already points there.

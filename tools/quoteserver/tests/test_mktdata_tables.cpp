@@ -89,22 +89,45 @@ TEST(MktDataTables, TheFifteenMinuteMovePointsAtTheLimitOfSharesClimbingThere) {
   EXPECT_GT(down, 0) << "and to the lower one";
 }
 
-// The leader and dragon figures come in hundredths, unscaled (scale code 2:
-// value = mantissa), so that the tools' 0.01 gives the figure: the day's
-// change in percent with a few points either way.
-TEST(MktDataTables, TheLeaderFiguresComeInHundredthsOfTheirValue) {
+// The leader figures come in hundredths, unscaled (scale code 2: value =
+// mantissa), so that the tools' 0.01 gives the figure: the 35-day means
+// of the daily leader positions (today's up to the minute) that the
+// leader records give, and 化龙指数 the change of the versus-market mean.
+TEST(MktDataTables, TheLeaderFiguresAreTheMeansOfTheLeaderRecordsDays) {
   const market::CMarket market({3, 300, 20240520});
+  const market::TradingCalendar& cal = market::TradingCalendar::Get();
+  const int minute = market::DayPath::MinuteOf(kAfternoon);
   std::vector<codec::MktDataEntry> entries;
   for (uint16_t field : {162, 163, 164, 165}) {
-    ASSERT_TRUE(quoteserver::BuildMktDataTable(market, field, market::kShanghai, kAfternoon, entries));
-    ASSERT_FALSE(entries.empty());
-    int64_t widest = 0;
-    for (const codec::MktDataEntry& e : entries) {
-      EXPECT_EQ(e.m_nScale & 7, 2) << field;
-      widest = std::max(widest, std::abs(e.m_nValue));
+    for (uint32_t key : {market::kShanghai, market::kBoards}) {
+      if (key == market::kBoards && (field == 162 || field == 165)) continue;
+      ASSERT_TRUE(quoteserver::BuildMktDataTable(market, field, key, kAfternoon, entries));
+      ASSERT_FALSE(entries.empty()) << field;
+      int checked = 0;
+      for (const codec::MktDataEntry& e : entries) {
+        EXPECT_EQ(e.m_nScale & 7, 2) << field;
+        const market::Security* s = market.ById(e.m_dwStockId);
+        ASSERT_NE(s, nullptr);
+        if (s->listDate > cal.DateAt(cal.IndexOf(market.PreviousDate()) - 40)) continue;
+        // The positions of the last 35 days with today's, and of the 35
+        // before today.
+        std::vector<market::CMarket::Position> days;
+        for (int i = cal.IndexOf(market.PreviousDate()) - 34; i <= cal.IndexOf(market.PreviousDate()); ++i)
+          days.push_back(market.PositionOf(*s, cal.DateAt(i), market::kSessionMinutes));
+        double a = 0, b = 0, before = 0;
+        for (size_t i = 0; i < days.size(); ++i) {
+          if (i > 0) a += days[i].a, b += days[i].b;
+          before += days[i].b;
+        }
+        const market::CMarket::Position today = market.PositionOf(*s, market.OpenDate(), minute);
+        a = (a + today.a) / 35, b = (b + today.b) / 35, before /= 35;
+        const double expected = field == 162 ? a : field == 163 ? b : b - before;
+        EXPECT_NEAR(double(e.m_nValue), expected, 0.5) << field << " " << s->code;
+        EXPECT_LE(std::abs(e.m_nValue), 10000) << "a place from 0 to 100.00";
+        ++checked;
+      }
+      EXPECT_GT(checked, 0) << field;
     }
-    EXPECT_GT(widest, 100) << field << ": more than one point somewhere";
-    EXPECT_LT(widest, 1500) << field << ": at most the day's limit and the spread";
   }
 }
 
