@@ -163,6 +163,40 @@ TEST_F(DragonPoolTest, PastDayShowsTheWorkersRowsAndIgnoresLeaderPushes) {
   tool_->Destroy();
 }
 
+// A past day computed on 超跌龙头 is that tab's: 行业龙头 keeps following
+// today, its members from the table and its lists from the pushes.
+TEST_F(DragonPoolTest, APastDayOnTheOversoldTabLeavesTheLeaderTabOnToday) {
+  tool_ = Open();
+  tool_->SelectTab(CDragonPoolView::kOversoldTab);
+  ASSERT_TRUE(PumpUntil([&] { return tool_->Calculations() == 2 && !tool_->IsRunning(); }));
+  tool_->SetPickerDate(20240105);
+  tool_->Calculate();
+  ASSERT_TRUE(PumpUntil([&] { return tool_->Calculations() == 3 && !tool_->IsRunning(); }));
+  EXPECT_TRUE(tool_->PastDay());
+  tool_->SelectTab(CDragonPoolView::kLeaderTab);
+  EXPECT_FALSE(tool_->PastDay()) << "行业龙头 still shows today";
+  EXPECT_TRUE(tool_->PastDay(CDragonPoolView::kOversoldTab));
+  tool_->ShowItem(index_, CDragonTopList::kBoardList, 0);
+  EXPECT_EQ(Members(tool_->ListB()), (std::set<IStockObject*>{a_, b_, c_})) << "today's members, from the table";
+  EXPECT_EQ(tool_->StockPane()->GetStock(), tool_->ListB()->GetCurrentStock()) << "the pane follows list B";
+  const int rebuilds = tool_->Rebuilds();
+  PushSort(163, index_, 4400);
+  EXPECT_EQ(tool_->Rebuilds(), rebuilds + 1) << "today's pushes rebuild the lists";
+  ASSERT_EQ(tool_->ListA()->Rows().size(), 1u);
+  EXPECT_FLOAT_EQ(tool_->ListA()->Rows()[0].leaderVsMarket, 44);
+  // And the other way round: a past 行业龙头 leaves 超跌龙头's today alone.
+  tool_->Calculate();
+  ASSERT_TRUE(PumpUntil([&] { return tool_->Calculations() == 4 && !tool_->IsRunning(); }));
+  EXPECT_TRUE(tool_->PastDay());
+  tool_->SetPickerDate(kTradeDate);
+  tool_->SelectTab(CDragonPoolView::kOversoldTab);
+  tool_->Calculate();
+  ASSERT_TRUE(PumpUntil([&] { return tool_->Calculations() == 5 && !tool_->IsRunning(); }));
+  EXPECT_FALSE(tool_->PastDay());
+  EXPECT_TRUE(tool_->PastDay(CDragonPoolView::kLeaderTab)) << "行业龙头 keeps its past day";
+  tool_->Destroy();
+}
+
 TEST_F(DragonPoolTest, OversoldTabComputesOnceAndKeepsItsState) {
   tool_ = Open();
   tool_->SelectTab(CDragonPoolView::kOversoldTab);
