@@ -79,7 +79,7 @@ COLORREF PoolSignColour(float v) { return PoolColour(v > 0 ? kColourRise : v < 0
 
 bool PoolFundCell(uint32_t id, float supplyDemand, float mainFunds, CString* text, COLORREF* colour) {
   if (id == 32775) {
-    text->Format("%.02f", supplyDemand);
+    *text = FormatPoolNumber("%.02f", supplyDemand);
     *colour = PoolSignColour(supplyDemand);
     return true;
   }
@@ -91,6 +91,14 @@ bool PoolFundCell(uint32_t id, float supplyDemand, float mainFunds, CString* tex
   return false;
 }
 
+CString FormatPoolNumber(const char* format, double value) {
+  CString text;
+  text.Format(format, value);
+  if (text.GetLength() > 1 && text[0] == '-' && text.Find('0') > 0 && text.FindOneOf("123456789") < 0)
+    text = text.Mid(1);
+  return text;
+}
+
 CString FormatPoolAmount(double value, const char* plainFormat) {
   CString text;
   if (std::fabs(value) > 100000000.0) {
@@ -98,7 +106,7 @@ CString FormatPoolAmount(double value, const char* plainFormat) {
   } else if (std::fabs(value) > 10000.0) {
     text.Format("%.02f万", value * 0.0001);
   } else {
-    text.Format(plainFormat, value);
+    text = FormatPoolNumber(plainFormat, value);
   }
   return text;
 }

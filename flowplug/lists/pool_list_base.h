@@ -138,6 +138,10 @@ CString PoolText(const char* codePageText);
 std::string PoolFieldBytes(const char* field, size_t size);
 CString PoolFieldText(const char* field, size_t size);
 
+// A number of the lists in a printf format; a value that rounds to zero
+// shows without a minus sign ("0.000%", never "-0.000%").
+CString FormatPoolNumber(const char* format, double value);
+
 // The amount format of the lists: "%.02f亿" above 1e8 in magnitude,
 // "%.02f万" above 10000, else the plain format given.
 CString FormatPoolAmount(double value, const char* plainFormat);

@@ -354,6 +354,29 @@ TEST_F(PoolLists, FundFlowCellsShowMissingPercentsAndColourBySign) {
   EXPECT_EQ(Column(flow, 32810, 3), (std::vector<std::string>{"-1.000%", "2.500%", "--"}));
 }
 
+// A value that rounds to zero reads as zero, without a minus sign; one just
+// past the last digit keeps its sign.
+TEST_F(PoolLists, ValuesThatRoundToZeroShowNoMinusSign) {
+  CZJStockList flow(&owner_, CZJStockList::kFlowStockList);
+  Create(flow);
+  std::vector<FundFlowRow> rows = FlowRows(2);
+  rows[0].mainPercent1 = -0.0004f;
+  rows[0].changePercent = -0.004f;
+  rows[0].mainFund1 = -0.3f;
+  rows[1].mainPercent1 = -0.0006f;
+  rows[1].changePercent = -0.006f;
+  rows[1].mainFund1 = -0.6f;
+  flow.SetRows(1, 1, 0, rows.data(), 2);
+  const int column = flow.ColumnIndexOf(32810);
+  flow.SortByColumn(column, FALSE);  // descending: the first row first
+  ASSERT_EQ(CellById(flow, 1, 32810).text, "0.000%");
+  EXPECT_EQ(CellById(flow, 1, 3).text, "0.00");
+  EXPECT_EQ(CellById(flow, 1, 32801).text, "0");
+  EXPECT_EQ(CellById(flow, 2, 32810).text, "-0.001%");
+  EXPECT_EQ(CellById(flow, 2, 3).text, "-0.01");
+  EXPECT_EQ(CellById(flow, 2, 32801).text, "-1");
+}
+
 TEST_F(PoolLists, EveryClickOfADataCellTellsTheOwner) {
   CZJStockList list(&owner_, CZJStockList::kFlowStockList);
   Create(list);
