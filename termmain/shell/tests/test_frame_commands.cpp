@@ -35,6 +35,7 @@
 #include "main_frame.h"
 #include "message_box_log.h"
 #include "messages.h"
+#include "popup_notices.h"
 #include "mine_index.h"
 #include "mine_wnd.h"
 #include "names.h"
@@ -365,6 +366,33 @@ TEST_F(FrameCommands, EachCommandMakesItsViewActiveWithWhatTheCommandStandsFor) 
 
 // The menu key opens a view's menu as a right click does: the quote list's
 // at its current row, a chart's at the view's corner.
+// The notices show over the frame's bottom right; when the user opens or
+// chooses another window they would lie over it, so they go, unread.
+TEST_F(FrameCommands, TheNoticesGoUnreadWhenTheUserTurnsToAnotherWindow) {
+  CloseViews();
+  Command(ID_SHOW_LIST);
+  ASSERT_NE(ActiveAs<CSListView>(), nullptr);
+  wp::ui::RegisterImage(nullptr, 485, std::string(QUILL_BIN_DIR) + "/res/notice_back.png");
+  frame_->StartWebServices();
+  CPopMsgManager* notices = frame_->Notices();
+  ASSERT_NE(notices, nullptr);
+  notices->ShowReply("31|$|1010|$|2024-1-2 9:00:00|$|欢迎|$|欢迎使用\r32|$|1011|$|2024-1-2 9:00:00|$|今日提示|$|网页消息\r");
+  ASSERT_EQ(notices->Windows().size(), 2u);
+  std::vector<HWND> shown;
+  for (CPopMsgWnd* w : notices->Windows()) shown.push_back(w->m_hWnd);
+  frame_->OnUpdateFrameTitle(TRUE);  // the same window: they stay
+  uitest::Pump();
+  EXPECT_EQ(notices->Windows().size(), 2u);
+
+  Command(ID_SHOW_KLINE);
+  ASSERT_NE(ActiveAs<CGraphView>(), nullptr);
+  uitest::Pump();
+  EXPECT_TRUE(notices->Windows().empty());
+  for (HWND h : shown) EXPECT_FALSE(::IsWindow(h));
+  EXPECT_FALSE(notices->ReadIds().Contains(31));
+  EXPECT_FALSE(notices->ReadIds().Contains(32));
+}
+
 TEST_F(FrameCommands, TheMenuKeyOpensTheViewsMenuTheListsAtItsCurrentRow) {
   CloseViews();
   Command(ID_SHOW_LIST);
