@@ -180,6 +180,23 @@ void CPoolListBase::ResetColumns() {
 void CPoolListBase::ApplyColumnWidths() {
   for (int i = 0; i < ColumnCount(); ++i) grid_.SetColWidth(i, GetColumnWidth(columns_[size_t(i)]));
   grid_.RecalcSizes();
+  userSized_.clear();
+}
+
+void CPoolListBase::WidenCutColumns() {
+  if (wantedWidths_.empty()) return;
+  bool changed = false;
+  for (const auto& [column, width] : wantedWidths_) {
+    if (column >= ColumnCount() || userSized_.count(columns_[size_t(column)])) continue;
+    if (width > grid_.GetColWidth(column)) {
+      grid_.SetColWidth(column, width);
+      changed = true;
+    }
+  }
+  wantedWidths_.clear();
+  if (!changed) return;
+  grid_.RecalcSizes();
+  grid_.Invalidate(FALSE);
 }
 
 void CPoolListBase::CreateGrid() {
@@ -203,6 +220,11 @@ void CPoolListBase::CreateGrid() {
     BaseOf(d)->UpdateCellTip(row, column, x, y);
   };
   c.dataButtonDown = [](LONG_PTR d, int row, int column) { BaseOf(d)->OnLButtonDown(row, column); };
+  c.afterPainting = [](LONG_PTR d, CDC*) { BaseOf(d)->WidenCutColumns(); };
+  c.columnResized = [](LONG_PTR d, int column) {
+    CPoolListBase* list = BaseOf(d);
+    if (column >= 0 && column < list->ColumnCount()) list->userSized_.insert(list->columns_[size_t(column)]);
+  };
   if (AllowColumnMove())
     c.columnMoved = [](LONG_PTR d, int, int from, int to) { BaseOf(d)->OnColumnDragged(from, to); };
 
@@ -285,6 +307,8 @@ void CPoolListBase::DrawCell(CDC* dc, int row, int column, UINT state, const REC
     } else if (code == kCellText && isText) {
       RECT r{cell.left + kTextInset, cell.top, cell.right - kTextInset, cell.bottom};
       dc->DrawText(text, &r, flags | kCellFlags);
+      const int need = dc->GetTextExtent(text, text.GetLength()).cx + 2 * kTextInset + 1;
+      if (need > cellRect.right - cellRect.left) wantedWidths_.emplace_back(column, need);
     } else if (code == kCellText) {
       // A bar whose length stands for the amount: a third of the usable
       // width per unit (亿 2, 万 1) plus the number's share of 10000.

@@ -354,6 +354,53 @@ TEST_F(PoolLists, FundFlowCellsShowMissingPercentsAndColourBySign) {
   EXPECT_EQ(Column(flow, 32810, 3), (std::vector<std::string>{"-1.000%", "2.500%", "--"}));
 }
 
+// A name longer than four Chinese characters (an ST mark before four)
+// shows whole: the name column grows to hold it between the cell's insets,
+// and a list of short names keeps the column's own width.
+TEST_F(PoolLists, LongNamesShowWholeInTheNameColumn) {
+  CZJStockList shortNames(&owner_, CZJStockList::kFlowStockList);
+  Create(shortNames);
+  std::vector<FundFlowRow> rows = FlowRows(3);
+  shortNames.SetRows(1, 1, 0, rows.data(), 3);
+  const int column = shortNames.ColumnIndexOf(2);
+  ASSERT_GE(column, 0);
+  EXPECT_EQ(shortNames.Grid().GetColWidth(column), 70);
+
+  const char* names[] = {"*ST济南物流", "ST天宇有色", "天宇有色"};
+  for (int i = 0; i < 3; ++i)
+    receiver_.AddStock(uint32_t(201 + i), ("SHHQ60020" + std::to_string(i)).c_str(), wp::ToCodePage(names[i]));
+  CZJStockList flow(&owner_, CZJStockList::kFlowStockList);
+  Create(flow, CRect(0, 400, 900, 700));
+  for (int i = 0; i < 3; ++i) {
+    IStockObject* s = receiver_.GetStockById(uint32_t(201 + i));
+    s->Release();
+    rows[size_t(i)] = FlowRow(s, float(10 - i));
+  }
+  flow.SetRows(1, 1, 0, rows.data(), 3);
+  uitest::Pump();
+  const QImage image = GrabGrid(flow);
+  const COLORREF background = PoolColour(kColourBackground), selection = PoolColour(kColourSelection);
+  for (int row = 1; row <= 3; ++row) {
+    const std::string name = CellById(flow, row, 2).text;
+    SCOPED_TRACE(name);
+    CClientDC dc(&flow.Grid());
+    CFont* old = dc.SelectObject(PoolListFont());
+    const int width = dc.GetTextExtent(name.c_str(), int(name.size())).cx;
+    dc.SelectObject(old);
+    const RECT cell = flow.Grid().GetCellClientRect(row, column);
+    EXPECT_GE(cell.right - cell.left, width + 10) << "room for the name and both insets";
+    // The name's ink spans its measured width: nothing of it cut.
+    int left = cell.right, right = cell.left - 1;
+    for (int y = cell.top + 2; y < cell.bottom - 2; ++y)
+      for (int x = cell.left + 1; x < cell.right - 1; ++x) {
+        const COLORREF c = Pixel(image, x, y);
+        if (c != background && c != selection) left = std::min(left, x), right = std::max(right, x);
+      }
+    EXPECT_GE(right - left + 1, width - 3);
+    EXPECT_LE(right, cell.right - 5);
+  }
+}
+
 // A value that rounds to zero reads as zero, without a minus sign; one just
 // past the last digit keeps its sign.
 TEST_F(PoolLists, ValuesThatRoundToZeroShowNoMinusSign) {
