@@ -107,6 +107,8 @@ void CKLineGraphBase::DrawMainPane(CDC* dc) {
   DrawExtTechLast(dc, &band, &kdata, &m_stock, m_nFirstBar, m_nLastBar, m_nCursor, min, max);
   DrawLines(dc);
   if (m_bCursorShown) DrawCursor(dc, &m_ptMouse);
+  // The overlays' legend fills the strip; without one it is the pane's.
+  CoverTitleStrip(dc, m_rcMain, m_rcMain.right - MeasureNameBox(dc, "快捷选择") - 2, m_arrMainTechs.empty() ? 15 : 40);
   DrawNameBox(dc, m_rcMain, "快捷选择");
 }
 
