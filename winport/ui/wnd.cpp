@@ -1466,8 +1466,6 @@ BOOL CWnd::SetMenu(CMenu* menu) {
   return TRUE;
 }
 
-void CWnd::DrawMenuBar() {}
-
 CMenu* CWnd::GetSystemMenu(BOOL) const {
   WindowImpl* w = Impl();
   if (!w) return nullptr;
