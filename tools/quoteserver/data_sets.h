@@ -52,6 +52,7 @@ struct DayPlan {
   market::Security security;
   std::vector<market::ExRights> events;
   int first = 0, last = -1;  // trading day indexes of the complete bars
+  int openDate = 0;          // the market's open date, which ends the forecasts
   std::optional<market::DailyBar> today;
   size_t Count() const { return size_t(std::max(0, last - first + 1)) + (today ? 1 : 0); }
 };

@@ -1608,6 +1608,20 @@ QString ExpandTabs(const QString& s, const QFontMetrics& fm) {
   return out;
 }
 
+// Closing punctuation never starts a line, opening punctuation never ends one.
+bool NoLineStart(QChar c) {
+  static const QString kClosing = QStringLiteral(
+      ",.;:?!)]}%\u3001\u3002\uFF0C\uFF0E\uFF1B\uFF1A\uFF1F\uFF01\uFF09\uFF3D\uFF5D\uFF05"
+      "\u300D\u300F\u3011\u300B\u3009\u3015\u3017\u201D\u2019\u2026\u00B7\u30FB\u2014");
+  return kClosing.contains(c);
+}
+
+bool NoLineEnd(QChar c) {
+  static const QString kOpening = QStringLiteral(
+      "([{\uFF08\uFF3B\uFF5B\u300C\u300E\u3010\u300A\u3008\u3014\u3016\u201C\u2018");
+  return kOpening.contains(c);
+}
+
 // Lines of a text for a width (no wrapping when width is negative).
 QStringList BreakLines(const QString& text, const QFontMetrics& fm, int width, bool wrap) {
   QString normalized = text;
@@ -1632,8 +1646,12 @@ QStringList BreakLines(const QString& text, const QFontMetrics& fm, int width, b
         qreal cw = fm.horizontalAdvance(para[i]);
         if (w + cw > width && i > start) break;
         w += cw;
-        if (para[i] == ' ') lastBreak = i + 1;
-        else if (para[i].unicode() >= 0x2E80) lastBreak = i + 1;
+        if (para[i] == ' ') {
+          lastBreak = i + 1;
+        } else if (para[i].unicode() >= 0x2E80 && !NoLineEnd(para[i]) &&
+                   (i + 1 >= para.size() || !NoLineStart(para[i + 1]))) {
+          lastBreak = i + 1;
+        }
       }
       if (i >= para.size()) {
         lines << para.mid(start);

@@ -36,6 +36,7 @@
 #include "main_frame.h"
 #include "message_box_log.h"
 #include "messages.h"
+#include "popup_notices.h"
 #include "mine_index.h"
 #include "mine_wnd.h"
 #include "names.h"
@@ -362,6 +363,86 @@ TEST_F(FrameCommands, EachCommandMakesItsViewActiveWithWhatTheCommandStandsFor) 
     EXPECT_STREQ(active->GetRuntimeClass()->m_lpszClassName, c.view->m_lpszClassName) << c.id;
     EXPECT_EQ(Describe(active), c.handed) << c.id;
   }
+}
+
+// The menu key opens a view's menu as a right click does: the quote list's
+// at its current row, a chart's at the view's corner.
+// The notices show over the frame's bottom right; when the user opens or
+// chooses another window they would lie over it, so they go, unread.
+TEST_F(FrameCommands, TheNoticesGoUnreadWhenTheUserTurnsToAnotherWindow) {
+  CloseViews();
+  Command(ID_SHOW_LIST);
+  ASSERT_NE(ActiveAs<CSListView>(), nullptr);
+  wp::ui::RegisterImage(nullptr, 485, std::string(QUILL_BIN_DIR) + "/res/notice_back.png");
+  frame_->StartWebServices();
+  CPopMsgManager* notices = frame_->Notices();
+  ASSERT_NE(notices, nullptr);
+  notices->ShowReply("31|$|1010|$|2024-1-2 9:00:00|$|欢迎|$|欢迎使用\r32|$|1011|$|2024-1-2 9:00:00|$|今日提示|$|网页消息\r");
+  ASSERT_EQ(notices->Windows().size(), 2u);
+  std::vector<HWND> shown;
+  for (CPopMsgWnd* w : notices->Windows()) shown.push_back(w->m_hWnd);
+  frame_->OnUpdateFrameTitle(TRUE);  // the same window: they stay
+  uitest::Pump();
+  EXPECT_EQ(notices->Windows().size(), 2u);
+
+  Command(ID_SHOW_KLINE);
+  ASSERT_NE(ActiveAs<CGraphView>(), nullptr);
+  uitest::Pump();
+  EXPECT_TRUE(notices->Windows().empty());
+  for (HWND h : shown) EXPECT_FALSE(::IsWindow(h));
+  EXPECT_FALSE(notices->ReadIds().Contains(31));
+  EXPECT_FALSE(notices->ReadIds().Contains(32));
+}
+
+TEST_F(FrameCommands, TheMenuKeyOpensTheViewsMenuTheListsAtItsCurrentRow) {
+  CloseViews();
+  Command(ID_SHOW_LIST);
+  auto* list = ActiveAs<CSListView>();
+  ASSERT_NE(list, nullptr);
+  CGridView& grid = list->Grid();
+  grid.SetFocus();
+  RECT row{};
+  if (grid.GetRowCount() > grid.GetFixedRowCount() + 2) {
+    grid.SetCurRow(grid.GetFixedRowCount() + 2, FALSE);
+    row = grid.GetRowsRect(grid.GetCurRow(), 1);
+  } else {
+    grid.GetClientRect(&row);
+    row.bottom = row.top + 20;
+  }
+  grid.ClientToScreen(&row);
+  QPoint at(-1, -1);
+  std::vector<QString> items;
+  uitest::WhenNextMenuOpens([&](QMenu* menu) {
+    at = menu->pos();
+    for (QAction* a : menu->actions()) items.push_back(a->text());
+    menu->close();
+  });
+  ::PostMessage(grid.m_hWnd, WM_KEYDOWN, VK_APPS, 1);
+  uitest::Pump(10);
+  ASSERT_FALSE(items.empty()) << "the list's menu";
+  EXPECT_EQ(items.front(), QString("分时行情图"));
+  EXPECT_GE(at.y(), row.top) << "at the current row";
+  EXPECT_LT(at.y(), row.bottom);
+  EXPECT_GE(at.x(), row.left);
+
+  Command(ID_SHOW_KLINE);
+  auto* chart = ActiveAs<CGraphView>();
+  ASSERT_NE(chart, nullptr);
+  chart->SetFocus();
+  RECT corner{};
+  chart->GetClientRect(&corner);
+  chart->ClientToScreen(&corner);
+  items.clear();
+  uitest::WhenNextMenuOpens([&](QMenu* menu) {
+    at = menu->pos();
+    for (QAction* a : menu->actions()) items.push_back(a->text());
+    menu->close();
+  });
+  ::PostMessage(chart->m_hWnd, WM_KEYDOWN, VK_APPS, 1);
+  uitest::Pump(10);
+  ASSERT_FALSE(items.empty()) << "the chart's menu";
+  EXPECT_LT(std::abs(at.x() - int(corner.left) - 8), 3);
+  EXPECT_LT(std::abs(at.y() - int(corner.top) - 8), 3);
 }
 
 // 多股同列 from the tool bar fills the grid with the quote list's stocks,

@@ -694,6 +694,42 @@ TEST(DrawingContext, ARunMeasuresInTheFontAndSpacingChosenNow) {
   }
 }
 
+// Wrapped Chinese text keeps its punctuation where a reader expects it: a
+// line never starts with a closing mark nor ends with an opening one, the
+// character before moving down with the mark instead.
+TEST(DrawingContext, WrappedTextStartsNoLineWithClosingPunctuation) {
+  struct Case {
+    const char* text;
+    std::vector<const char*> lines;
+  } cases[] = {
+      {"一二三：四五六", {"一二", "三：四", "五六"}},
+      {"一二三，四五六。", {"一二", "三，四", "五六。"}},
+      {"一二三（四五）", {"一二三", "（四", "五）"}},
+      {"一二（三四五", {"一二", "（三四", "五"}},
+      {"一二三四五六", {"一二三", "四五六"}},
+  };
+  for (const Case& c : cases) {
+    Canvas wrapped(200, 120);
+    const int cw = wrapped.dc.GetTextExtent("中", -1).cx;
+    const int lineHeight = wrapped.dc.GetTextExtent("中", -1).cy;
+    ASSERT_GT(cw, 0);
+    CRect box(10, 10, 10 + 3 * cw, 110);
+    wrapped.dc.SetBkMode(TRANSPARENT);
+    CRect calc = box;
+    EXPECT_EQ(wrapped.dc.DrawText(c.text, -1, &calc, DT_CALCRECT | DT_WORDBREAK), lineHeight * int(c.lines.size()))
+        << c.text;
+    wrapped.dc.DrawText(c.text, -1, &box, DT_WORDBREAK);
+    Canvas byLines(200, 120);
+    byLines.dc.SetBkMode(TRANSPARENT);
+    for (size_t i = 0; i < c.lines.size(); ++i) {
+      CRect line(10, 10 + int(i) * lineHeight, 190, 10 + int(i + 1) * lineHeight);
+      byLines.dc.DrawText(c.lines[i], -1, &line, DT_SINGLELINE);
+    }
+    EXPECT_TRUE(wrapped.Image() == byLines.Image()) << c.text;
+    EXPECT_FALSE(byLines.Ink(kWhite).isEmpty()) << c.text;
+  }
+}
+
 TEST(DrawingContext, DrawTextFlagsPlaceMeasureWrapAndElide) {
   Canvas c(300, 200);
   CSize one = c.dc.GetTextExtent("Quote", 5);
