@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <thread>
 
 #include "byte_io.h"
@@ -356,6 +357,37 @@ TEST_F(DecisionTools, PastDayCalculationShowsTheWorkersRowsAndIgnoresPushes) {
   EXPECT_EQ(qb->CachedSeriesCount(), 3u);
 }
 
+TEST_F(DecisionTools, StocksThatReadTheirDaysGiveTheSameRowsWithoutTheirWholeDataBeingKept) {
+  const uint32_t day = SignalDate();
+  ASSERT_NE(day, 0u);
+  std::vector<DecisionResultRecord> rows[2];
+  for (int reads = 0; reads < 2; ++reads) {
+    for (FlowStock* s : {&a_, &b_, &c_}) {
+      s->readsDays = reads == 1;
+      s->prepares = 0;
+      s->kdataCalls = 0;
+    }
+    CQBPoolView* qb = OpenQB();
+    ASSERT_TRUE(qb);
+    Calculate(qb, day);
+    ASSERT_TRUE(PumpUntil([&] { return Idle(qb) && qb->CalcDate() == day && qb->List()->RowCount() >= 1; }));
+    rows[reads] = qb->List()->Rows();
+    if (reads == 1) {
+      for (FlowStock* s : {&a_, &b_, &c_}) {
+        EXPECT_EQ(s->prepares.load(), 0) << s->GetStockMarketCode();
+        EXPECT_EQ(s->kdataCalls.load(), 0) << s->GetStockMarketCode();
+      }
+      EXPECT_EQ(a_.days.barsCopied, int(SignalBars().size())) << "the whole series of a, once";
+    }
+    FrameOf(qb)->DestroyWindow();
+    uitest::Pump(2);
+  }
+  ASSERT_EQ(rows[0].size(), 1u);
+  ASSERT_EQ(rows[1].size(), rows[0].size());
+  EXPECT_EQ(rows[1][0].stock, rows[0][0].stock);
+  EXPECT_EQ(std::memcmp(rows[1][0].words, rows[0][0].words, sizeof rows[0][0].words), 0);
+}
+
 TEST_F(DecisionTools, CancelKeepsTheRowsAndClosingMidRunEndsTheWorker) {
   const uint32_t day = SignalDate();
   CQBPoolView* qb = OpenQB();
@@ -381,6 +413,41 @@ TEST_F(DecisionTools, CancelKeepsTheRowsAndClosingMidRunEndsTheWorker) {
   EXPECT_FALSE(plugin_->WorkerBusy(kWorkerQBPool)) << "no thread is left running";
   market_.workerDelayMs = 0;
   uitest::Pump(3);
+}
+
+TEST_F(DecisionTools, AScanSharedBetweenThreadsGivesEveryListedStocksRowOnce) {
+  b_.SetBars(SignalBars());
+  b_.infoNumber = 20;
+  const uint32_t day = SignalDate();
+  ASSERT_NE(day, 0u);
+  // The rows of a and b, each listed once.
+  auto rowsOf = [&](CDecisionToolView* tool) {
+    Calculate(tool, day);
+    EXPECT_TRUE(PumpUntil([&] { return Idle(tool) && !tool->Progress().IsWindowVisible(); }, 5000));
+    std::multimap<IStockObject*, std::vector<uint32_t>> rows;
+    for (const DecisionResultRecord& r : tool->List()->Rows())
+      rows.emplace(r.stock, std::vector<uint32_t>(std::begin(r.words), std::end(r.words)));
+    return rows;
+  };
+  board_.codes = {"SHHQ600000", "SZHQ000002"};
+  CQBPoolView* qb = OpenQB();
+  CZJPoolView* zj = OpenZJ();
+  ASSERT_TRUE(qb && zj);
+  const auto qbOnce = rowsOf(qb), zjOnce = rowsOf(zj);
+  ASSERT_EQ(qbOnce.size(), 2u) << "a and b signal";
+
+  // Each listed eight times among codes without a stock or bars; the
+  // look-ups sleep, so that the threads finish their stocks out of turn.
+  board_.codes.clear();
+  for (int i = 0; i < 24; ++i)
+    board_.codes.push_back(i % 3 == 0 ? "SHHQ600000" : i % 3 == 1 ? "SZHQ000002" : i % 2 ? "SHHQ999999" : "SZHQ000003");
+  market_.workerDelayMs = 3;
+  const auto qbMany = rowsOf(qb), zjMany = rowsOf(zj);
+  market_.workerDelayMs = 0;
+  ASSERT_EQ(qbMany.size(), 16u) << "a row for every listing of a and b";
+  for (const auto& [stock, words] : qbMany) EXPECT_EQ(words, qbOnce.find(stock)->second);
+  EXPECT_EQ(qb->CachedSeriesCount(), 3u) << "a, b and c";
+  EXPECT_EQ(zjMany, zjOnce) << "资金决策 keeps one row a stock";
 }
 
 TEST_F(DecisionTools, TodayRowsFollowThePushedDecisionFieldAndTheTimerRebuildsThem) {

@@ -56,6 +56,7 @@ class HistoryDownload : public CMessageWindow, public IDownloadOwner {
   void SetTaskState(int, int state) override { state_ = state; }
   void SetProgress(int, int, int, int) override {}
   void SetStatusText(const char*) override {}
+  void ShowAsking(const char*) override {}
 
   // True when the task ended with everything stored.
   bool Run(int kind, std::initializer_list<const char*> markets) {

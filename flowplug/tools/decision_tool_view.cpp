@@ -19,15 +19,32 @@ std::unique_ptr<CDecisionResultList> CDecisionToolView::MakeList() {
 
 // ---- the calculation ----
 
-void CDecisionToolView::ScanInOrder(const std::function<void(IStockObject*)>& analyse, LPARAM result) {
+void CDecisionToolView::ScanInOrder(const std::function<void(IStockObject*, int place)>& analyse, LPARAM result,
+                                    bool spread) {
   codeOrder_.clear();
-  int position = 0;
-  RunCodeListScan(
-      [&](IStockObject* stock) {
-        codeOrder_.emplace(stock, position++);
-        analyse(stock);
+  auto done = [&] { SendCalcDone(0, result); };
+  if (!spread) {
+    int position = 0;
+    RunCodeListScan(
+        [&](IStockObject* stock) {
+          codeOrder_.emplace(stock, position);
+          analyse(stock, position++);
+        },
+        done);
+    return;
+  }
+  // The places in the list order the stocks as the positions of a scan in
+  // turn would; a stock listed twice keeps its first.
+  RunSpreadCodeListScan(
+      [&](IStockObject* stock, int place) {
+        {
+          std::lock_guard<std::mutex> hold(scanLock_);
+          auto [it, fresh] = codeOrder_.emplace(stock, place);
+          if (!fresh && place < it->second) it->second = place;
+        }
+        analyse(stock, place);
       },
-      [&] { SendCalcDone(0, result); });
+      done);
 }
 
 void CDecisionToolView::OrderByCodeList(std::vector<DecisionResultRecord>& rows) const {

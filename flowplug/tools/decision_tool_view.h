@@ -5,6 +5,8 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -42,7 +44,12 @@ class CDecisionToolView : public CPaneToolWnd<CDecisionResultList>, public Decis
 
   // The worker's stocks in code-list order (filled by ScanInOrder), and
   // rows put in that order; stocks outside it follow in the order given.
-  void ScanInOrder(const std::function<void(IStockObject*)>& analyse, LPARAM result);
+  // analyse gets each stock with its place in the scan, rising in list
+  // order. With spread the stocks are shared out between threads: analyse
+  // is called from several at once and guards what they share with
+  // scanLock_.
+  void ScanInOrder(const std::function<void(IStockObject*, int place)>& analyse, LPARAM result, bool spread = false);
+  std::mutex scanLock_;
   void OrderByCodeList(std::vector<DecisionResultRecord>& rows) const;
 
   std::unique_ptr<CDecisionResultList> MakeList() override;

@@ -5,6 +5,7 @@
 #include "decision_quotes.h"
 #include "fund_flow_plugin.h"
 #include "packet_records.h"
+#include "stock_objects.h"
 
 namespace {
 
@@ -43,12 +44,24 @@ void CZJPoolView::ScanMarket() {
   const uint32_t date = calcDate_;
   const uint32_t tradeDate = FlowTradeDate();
   ScanInOrder(
-      [&](IStockObject* stock) {
+      [&](IStockObject* stock, int) {
         DecisionResultRecord rec;
-        IKDataObject* k = plugin ? plugin->GetDayKData(stock) : nullptr;
-        if (analyzer_.AnalyzeStock(date, stock, rec, tradeDate, k)) results_[stock] = rec;
+        // The bars of the day read alone; the whole series only for a stock
+        // whose money passes, read for the test and let go after it.
+        IKDataObject* all = nullptr;
+        auto whole = [&] {
+          if (!all) all = CopyDayBarsFrom(stock, 0, 0);
+          return all ? all : plugin ? plugin->GetDayKData(stock) : nullptr;
+        };
+        IKDataObject* near = CopyDayBarsFrom(stock, date, 2);
+        const bool passes = analyzer_.AnalyzeStock(date, stock, rec, tradeDate, near ? near : whole(), whole);
+        for (IKDataObject* k : {near, all})
+          if (k) k->Release();
+        if (!passes) return;
+        std::lock_guard<std::mutex> hold(scanLock_);
+        results_[stock] = rec;
       },
-      LPARAM(&results_));
+      LPARAM(&results_), true);
 }
 
 std::vector<DecisionResultRecord> CZJPoolView::PastRows(LPARAM) {

@@ -76,10 +76,14 @@ std::optional<DailyBar> CMarket::Day(const Security& s, int date) const {
   return DailyBarAt(s, Events(s), i);
 }
 
-std::vector<DailyBar> CMarket::Days(const Security& s, int fromDate, int toDate) const {
+std::pair<int, int> CMarket::DayIndexes(const Security& s, int fromDate, int toDate) const {
   const TradingCalendar& cal = TradingCalendar::Get();
-  const int first = cal.IndexOnOrBefore(std::max(fromDate, s.listDate) - 1) + 1;
-  const int last = cal.IndexOnOrBefore(std::min(toDate, PreviousDate()));
+  return {cal.IndexOnOrBefore(std::max(fromDate, s.listDate) - 1) + 1,
+          cal.IndexOnOrBefore(std::min(toDate, PreviousDate()))};
+}
+
+std::vector<DailyBar> CMarket::Days(const Security& s, int fromDate, int toDate) const {
+  const auto [first, last] = DayIndexes(s, fromDate, toDate);
   return DailyBarsBetween(s, Events(s), first, last);
 }
 

@@ -60,6 +60,9 @@ class CMarket {
   std::optional<DailyBar> Day(const Security& s, int date) const;
   // The complete bars of [fromDate, toDate], oldest first.
   std::vector<DailyBar> Days(const Security& s, int fromDate, int toDate) const;
+  // The trading day indexes of those bars, first and last (last < first
+  // for none).
+  std::pair<int, int> DayIndexes(const Security& s, int fromDate, int toDate) const;
   // The last `count` complete bars on or before the date, oldest first.
   std::vector<DailyBar> LastDays(const Security& s, int toDate, int count) const;
 

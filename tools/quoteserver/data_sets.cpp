@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <tuple>
 
 #include "decoded_records.h"
 #include "company_reports.h"
@@ -265,11 +266,12 @@ market::MinuteCurve CurveOf(const Security& s, const DayPath& path) {
 
 // The forecast at a day's close: into the first minutes of the next day,
 // known for the days before the open date only.
-market::ShortForecast DayEndForecast(const CMarket& market, const Security& s, const DailyBar& bar) {
+market::ShortForecast DayEndForecast(const Security& s, const std::vector<market::ExRights>& events, int openDate,
+                                     const DailyBar& bar) {
   const market::TradingCalendar& cal = market::TradingCalendar::Get();
   const int next = cal.IndexOf(bar.date) + 1;
-  if (next <= 0 || cal.DateAt(next) == 0 || cal.DateAt(next) >= market.OpenDate()) return {};
-  const market::MinuteCurve curve(s, market::DailyBarAt(s, market.Events(s), next), next);
+  if (next <= 0 || cal.DateAt(next) == 0 || cal.DateAt(next) >= openDate) return {};
+  const market::MinuteCurve curve(s, market::DailyBarAt(s, events, next), next);
   return market::ShortForecastAt(s, curve, 0, bar.close);
 }
 
@@ -284,6 +286,17 @@ bool PutFlowRecord(uint32_t dyn, const Security& s, uint32_t date, uint32_t time
     case 130: case 134: Put(out, ForecastRecord(s, date, time, f, ahead, last, refPrice)); return true;
     default: return false;
   }
+}
+
+// The record of a day of the sets of one record a day (but the leader
+// set's, which ranks the market).
+void PutDayRecord(uint32_t dyn, const Security& s, const std::vector<market::ExRights>& events, int openDate,
+                  const DailyBar& b, std::vector<uint8_t>& out) {
+  if (dyn == 12)
+    Put(out, KLineOf(s, uint32_t(b.date), 0, b.open, b.high, b.low, b.close, b.volume, b.amount));
+  else
+    PutFlowRecord(dyn, s, uint32_t(b.date), 0, market::DayFlowOf(s, b), DayEndForecast(s, events, openDate, b),
+                  b.refPrice ? double(b.close) / b.refPrice - 1.0 : 0.0, b.close, b.refPrice, out);
 }
 
 // The day's minutes up to the second (the minute under way with what it
@@ -478,11 +491,8 @@ bool CDataSets::List(const SeriesQuery& q, int second, SeriesRecords& out) const
         Put(out.bytes, LtRecord(*s, uint32_t(b.date), 0,
                                 market_.PositionOf(*s, b.date, b.date == open ? DayPath::MinuteOf(std::max(second, 0))
                                                                              : market::kSessionMinutes)));
-      else if (dyn == 12)
-        Put(out.bytes, KLineOf(*s, uint32_t(b.date), 0, b.open, b.high, b.low, b.close, b.volume, b.amount));
       else
-        PutFlowRecord(dyn, *s, uint32_t(b.date), 0, market::DayFlowOf(*s, b), DayEndForecast(market_, *s, b),
-                      b.refPrice ? double(b.close) / b.refPrice - 1.0 : 0.0, b.close, b.refPrice, out.bytes);
+        PutDayRecord(dyn, *s, market_.Events(*s), market_.OpenDate(), b, out.bytes);
     }
     return true;
   }
@@ -622,6 +632,34 @@ bool CDataSets::List(const SeriesQuery& q, int second, SeriesRecords& out) const
     else out.bytes.resize(keep * out.recordSize);
   }
   return true;
+}
+
+std::optional<DayPlan> CDataSets::PlanDays(const SeriesQuery& q, int second) const {
+  const uint32_t dyn = q.dynId;
+  if ((dyn != 12 && dyn != 104 && dyn != 129 && dyn != 134) || q.count != 0 || !HasList(q.dynId)) return std::nullopt;
+  const Security* s = market_.ById(q.stkId);
+  if (!s) return std::nullopt;
+  const int open = market_.OpenDate();
+  const Span span = Resolve(q, *s, open);
+  DayPlan plan;
+  plan.dynId = q.dynId;
+  plan.recordSize = DecodedRecordSize(q.dynId);
+  plan.security = *s;
+  plan.events = market_.Events(*s);
+  plan.openDate = open;
+  std::tie(plan.first, plan.last) = market_.DayIndexes(*s, span.fromDate, span.toDate);
+  if (span.toDate >= open && span.fromDate <= open) plan.today = market_.Today(*s, second);
+  return plan;
+}
+
+void CDataSets::MakeDays(const DayPlan& plan, size_t from, size_t count, std::vector<uint8_t>& out) {
+  const size_t complete = size_t(std::max(0, plan.last - plan.first + 1));
+  if (from < complete && count > 0) {
+    const int last = int(std::min(complete, from + count)) - 1 + plan.first;
+    for (const DailyBar& b : market::DailyBarsBetween(plan.security, plan.events, plan.first + int(from), last))
+      PutDayRecord(plan.dynId, plan.security, plan.events, plan.openDate, b, out);
+  }
+  if (plan.today && from <= complete && from + count > complete) PutDayRecord(plan.dynId, plan.security, plan.events, plan.openDate, *plan.today, out);
 }
 
 bool CDataSets::ListMarketSeries(const SeriesQuery& q, SeriesRecords& out) const {
