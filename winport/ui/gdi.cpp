@@ -42,8 +42,11 @@ const std::vector<FaceRule>& FaceRules() {
       {"WenQuanYi Zen Hei", {"黑体", "SimHei", "微软雅黑", "Microsoft YaHei", "幼圆", "YouYuan", "隶书", "LiSu"}},
       {"DejaVu Sans Mono",
        {"Fixedsys", "Terminal", "Courier", "Courier New", "Lucida Console", "Consolas", "OCR A Extended"}},
+      // The numeric face of the lists: narrow digits, so that a column sized
+      // by its header holds the widest value it shows.
+      {"Liberation Sans Narrow", {"System"}},
       {"DejaVu Sans",
-       {"System", "MS Sans Serif", "MS Shell Dlg", "MS Shell Dlg 2", "Tahoma", "Arial", "Verdana", "Segoe UI",
+       {"MS Sans Serif", "MS Shell Dlg", "MS Shell Dlg 2", "Tahoma", "Arial", "Verdana", "Segoe UI",
         "Helvetica", "Small Fonts"}},
       {"DejaVu Serif", {"Times New Roman", "MS Serif", "Times"}},
   };

@@ -158,8 +158,9 @@ namespace wp::ui {
 
 // The installed face a requested face name is drawn with: "宋体" and its
 // kin with a Song/Ming face, "黑体" and its kin with a Hei face, "Fixedsys"
-// and the fixed faces with a monospace face, "System" and the Latin UI
-// faces with a sans face. Unknown names pass through (fontconfig chooses).
+// and the fixed faces with a monospace face, "System" with a narrow sans
+// face, the Latin UI faces with a sans face. Unknown names pass through
+// (fontconfig chooses).
 WINPORT_UI_API const char* MappedFaceName(const char* requestedFace);
 
 // Number of live drawing objects (made and not yet deleted, stock objects

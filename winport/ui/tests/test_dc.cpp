@@ -768,13 +768,13 @@ TEST(DrawingContext, FaceNamesMapToInstalledFonts) {
   std::string gbkSong = wp::ToCodePage("宋体", CP_GBK);
   for (Case k : {Case{"宋体", "AR PL UMing CN"}, Case{"新宋体", "AR PL UMing CN"}, Case{"SimSun", "AR PL UMing CN"},
                  Case{"黑体", "WenQuanYi Zen Hei"}, Case{"Fixedsys", "DejaVu Sans Mono"},
-                 Case{"System", "DejaVu Sans"}, Case{"", "AR PL UMing CN"}, Case{gbkSong.c_str(), "AR PL UMing CN"},
+                 Case{"System", "Liberation Sans Narrow"}, Case{"Tahoma", "DejaVu Sans"}, Case{"", "AR PL UMing CN"}, Case{gbkSong.c_str(), "AR PL UMing CN"},
                  Case{"Liberation Sans", "Liberation Sans"}}) {
     SCOPED_TRACE(k.requested);
     EXPECT_STREQ(wp::ui::MappedFaceName(k.requested), k.family);
   }
   // The mapped faces are the ones drawn with.
-  for (const char* face : {"宋体", "黑体", "Fixedsys"}) {
+  for (const char* face : {"宋体", "黑体", "Fixedsys", "System"}) {
     LOGFONT lf = SongFont(-14);
     std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", face);
     CFont f;
