@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -1764,6 +1765,56 @@ TEST_F(FrameCommands, LeavingFullScreenBringsBackOnlyTheBarsItHid) {
       const bool expected = std::find(c.shownAfter.begin(), c.shownAfter.end(), bar) != c.shownAfter.end();
       EXPECT_EQ(BarShown(bar), expected) << "bar " << bar;
     }
+  }
+}
+
+// The contrast of two colours as the accessibility guidelines measure it
+// (1 to 21), from their relative luminance.
+double Contrast(const QColor& a, const QColor& b) {
+  auto channel = [](int c) {
+    const double v = c / 255.0;
+    return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  auto luminance = [&](const QColor& c) {
+    return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+  };
+  const double x = luminance(a), y = luminance(b);
+  return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+// The view and period tool bars, shown from the 查看 menu, draw their
+// pictures on the button face: every button's glyph stands out from it as
+// a graphic must (3:1 at least, from its strongest pixels), as the main
+// bar's gold glyphs stand out from its dark skin.
+TEST_F(FrameCommands, TheViewAndPeriodBarsGlyphsStandOutFromTheFaceTheyAreDrawnOn) {
+  for (UINT id : {ID_BAR_VIEW, ID_BAR_PERIOD})
+    if (!BarShown(id)) Command(id);
+  Pump();
+  const QColor face(GetRValue(GetSysColor(COLOR_BTNFACE)), GetGValue(GetSysColor(COLOR_BTNFACE)),
+                    GetBValue(GetSysColor(COLOR_BTNFACE)));
+  for (UINT id : {ID_BAR_VIEW, ID_BAR_PERIOD}) {
+    SCOPED_TRACE(id);
+    auto* bar = dynamic_cast<CToolBar*>(frame_->GetControlBar(id));
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(BarShown(id));
+    const QImage shot = wp::ui::GrabWindow(bar->m_hWnd);
+    int buttons = 0;
+    for (int i = 0; i < bar->GetCount(); ++i) {
+      if (bar->GetItemID(i) == ID_SEPARATOR) continue;
+      RECT r{};
+      bar->GetItemRect(i, &r);
+      // The two strongest per cent of the button's pixels: a glyph's core,
+      // not its anti-aliased edge.
+      std::vector<double> contrasts;
+      for (int y = std::max(0, int(r.top)); y < std::min(shot.height(), int(r.bottom)); ++y)
+        for (int x = std::max(0, int(r.left)); x < std::min(shot.width(), int(r.right)); ++x)
+          contrasts.push_back(Contrast(shot.pixelColor(x, y), face));
+      ASSERT_FALSE(contrasts.empty());
+      std::sort(contrasts.rbegin(), contrasts.rend());
+      EXPECT_GE(contrasts[contrasts.size() / 50], 3.0) << "button " << i << " (" << bar->GetItemID(i) << ")";
+      ++buttons;
+    }
+    EXPECT_GE(buttons, 5);
   }
 }
 
