@@ -9,6 +9,7 @@
 
 #include "byte_io.h"
 #include "clock.h"
+#include "cut_text_check.h"
 #include "database.h"
 #include "domain.h"
 #include "fake_collector.h"
@@ -444,90 +445,29 @@ TEST_F(SListView, ATextWiderThanItsColumnKeepsItsStartAndEndsInAnEllipsis) {
   ASSERT_GT(row, 0);
   Pump();
   const QImage shot = wp::ui::GrabWindow(view->Grid().m_hWnd);
-  const QColor background = QColor(GetRValue(AfxGetProfile().GetColor(15)), GetGValue(AfxGetProfile().GetColor(15)),
-                                   GetBValue(AfxGetProfile().GetColor(15)));
-  // The columns of a cell's rectangle that carry ink, and the rows of ink
-  // in each.
-  auto inkColumns = [&](const QImage& image, const RECT& r) {
-    std::vector<std::pair<int, int>> ink;  // x, lowest ink row minus highest
-    for (int x = r.left; x < r.right; ++x) {
-      int top = -1, bottom = -1;
-      for (int y = r.top; y < r.bottom; ++y) {
-        if (image.pixelColor(x, y) == background) continue;
-        if (top < 0) top = y;
-        bottom = y;
-      }
-      if (top >= 0) ink.push_back({x, bottom - top + 1});
-    }
-    return ink;
-  };
+  List().Lock();
+  const CStockInfo stock = List().ElementAt(row - 1);
+  List().UnLock();
+  CFont listFont;
+  LOGFONT lf{};
+  ASSERT_TRUE(view->GetListFont(&lf));
+  listFont.CreateFontIndirect(&lf);
   struct Case {
-    int column;
+    DWORD variant;
     const char* text;
-    bool numeric;
+    int lead;
   };
-  for (const Case& k : {Case{ColumnOf(4), "123456.78", true}, Case{ColumnOf(2), "*ST西南铝业股份", false}}) {
+  for (const Case& k : {Case{4, "123456.78", 2}, Case{2, "*ST西南铝业股份", 3}}) {
     SCOPED_TRACE(k.text);
-    RECT cell = view->Grid().GetCellClientRect(row, k.column);
-    // Left of the text's first pixel, the cell's own.
+    RECT cell = view->Grid().GetCellClientRect(row, ColumnOf(k.variant));
     cell.left += 5;
     cell.right -= 5;
-    const std::vector<std::pair<int, int>> ink = inkColumns(shot, cell);
-    ASSERT_FALSE(ink.empty());
-    // The same text drawn whole, from its start, in the cell's font.
-    CFont listFont;
-    LOGFONT lf{};
-    ASSERT_TRUE(view->GetListFont(&lf));
-    listFont.CreateFontIndirect(&lf);
-    CFont& font = k.numeric ? view->NumericFont() : listFont;
-    int start = 0;
-    {
-      CClientDC measure(&view->Grid());
-      CFont* was = measure.SelectObject(&font);
-      start = measure.GetTextExtent(CString(k.text).Left(k.numeric ? 2 : 3)).cx;
-      measure.SelectObject(was);
-    }
-    QImage whole;
-    {
-      CDC dc;
-      dc.CreateCompatibleDC(nullptr);
-      CBitmap bitmap;
-      bitmap.CreateCompatibleBitmap(&dc, 600, cell.bottom - cell.top);
-      CBitmap* oldBitmap = dc.SelectObject(&bitmap);
-      dc.FillSolidRect(0, 0, 600, cell.bottom - cell.top, AfxGetProfile().GetColor(15));
-      CFont* was = dc.SelectObject(&font);
-      dc.SetBkMode(TRANSPARENT);
-      List().Lock();
-      const CStockInfo first = List().ElementAt(row - 1);
-      List().UnLock();
-      dc.SetTextColor(AfxGetVariantColor(k.numeric ? 4 : 2, first));
-      RECT r{0, 0, 600, cell.bottom - cell.top};
-      dc.DrawText(k.text, -1, &r, DT_LEFT | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
-      dc.SelectObject(was);
-      dc.SelectObject(oldBitmap);
-      whole = wp::ui::ImageOfBitmap(bitmap);
-    }
-    const RECT all{0, 0, 600, cell.bottom - cell.top};
-    const std::vector<std::pair<int, int>> reference = inkColumns(whole, all);
-    ASSERT_FALSE(reference.empty());
-    // The cell begins as the whole text begins: its first characters.
-    const int shift = ink.front().first - reference.front().first;
-    // The fixed columns (number, code, name) draw in a rectangle one pixel
-    // taller: their text may stand a pixel lower.
-    int compared = 0, differing = INT32_MAX;
-    for (int dy : {0, 1}) {
-      int d = 0, n = 0;
-      for (int x = reference.front().first; x < reference.front().first + start - 1; ++x)
-        for (int y = 0; y + 1 < cell.bottom - cell.top; ++y, ++n)
-          d += shot.pixelColor(x + shift, cell.top + y + dy) != whole.pixelColor(x, y);
-      if (d < differing) differing = d, compared = n;
-    }
-    EXPECT_EQ(differing, 0) << "of " << compared << " pixels of the text's start";
-    // And it ends in dots on the line: the last character's ink is low.
-    int lastHeight = 0;
-    for (auto it = ink.rbegin(); it != ink.rend() && it->first > ink.back().first - 3; ++it)
-      lastHeight = std::max(lastHeight, it->second);
-    EXPECT_LE(lastHeight, 3) << "the text ends in a character, not in \"…\"";
+    CFont& font = k.variant == 2 ? listFont : view->NumericFont();
+    const uitest::CutText seen = uitest::LookAtCutText(shot, cell, AfxGetProfile().GetColor(15), k.text, k.lead, font,
+                                                       AfxGetVariantColor(k.variant, stock));
+    ASSERT_GT(seen.compared, 0);
+    EXPECT_EQ(seen.differing, 0) << "of " << seen.compared << " pixels of the text's start";
+    EXPECT_LE(seen.lastInk, 3) << "the text ends in a character, not in \"…\"";
   }
 }
 
