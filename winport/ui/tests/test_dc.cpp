@@ -785,6 +785,43 @@ TEST(DrawingContext, FaceNamesMapToInstalledFonts) {
   }
 }
 
+// The Song face's small sizes are drawn as the original's Song face draws
+// them, from the face's hand-drawn bitmap glyphs: every stroke in the full
+// text colour. Smoothed outlines of this thin face come out as a dim grey.
+// Larger sizes keep smoothed outlines.
+TEST(DrawingContext, SongTextOfTheSmallSizesIsDrawnInTheFullTextColour) {
+  const COLORREF ink = RGB(240, 240, 240);
+  auto look = [&](int px, int* full, int* between) {
+    Canvas c(260, 40, kBlack);
+    CFont f;
+    LOGFONT lf = SongFont(-px);
+    f.CreateFontIndirect(&lf);
+    CFont* old = c.dc.SelectObject(&f);
+    c.dc.SetBkMode(TRANSPARENT);
+    c.dc.SetTextColor(ink);
+    c.dc.TextOut(2, 2, "26 12 9 慢速天数");
+    c.dc.SelectObject(old);
+    const QImage img = c.Image();
+    *full = *between = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) {
+        const COLORREF p = ColorAt(img, x, y);
+        if (p == ink) ++*full;
+        else if (p != kBlack) ++*between;
+      }
+  };
+  for (int px = 11; px <= 16; ++px) {
+    SCOPED_TRACE(px);
+    int full = 0, between = 0;
+    look(px, &full, &between);
+    EXPECT_GT(full, 100);
+    EXPECT_EQ(between, 0) << "pixels neither of the text nor of the ground";
+  }
+  int full = 0, between = 0;
+  look(24, &full, &between);
+  EXPECT_GT(between, 0) << "24 pixels: smoothed";
+}
+
 TEST(DrawingContext, StaleAndStockHandlesAreRefusedWithoutHarm) {
   int baseline = wp::ui::LiveGdiObjectCount();
   HGDIOBJ pen = CreatePen(PS_SOLID, 1, kRed);
