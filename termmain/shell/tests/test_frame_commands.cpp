@@ -697,6 +697,45 @@ TEST_F(FrameCommands, TheKLineChartsNoteAndParameterTreeAreTheRealDialogs) {
   EXPECT_EQ(selected, 10u);
 }
 
+// The "?" of the MACD pane, clicked, shows the note the build ships beside
+// the program (the work folder's data/indnote.tb).
+TEST_F(FrameCommands, TheHelpBoxOfAKLinePaneShowsTheShippedNoteOfItsIndicator) {
+  std::filesystem::create_directories(folder_.path() + "/data");
+  std::filesystem::copy_file(QUILL_BIN_DIR "/data/indnote.tb", folder_.path() + "/data/indnote.tb");
+  Command(ID_SHOW_KLINE);
+  auto* graph = ActiveAs<CGraphView>();
+  ASSERT_NE(graph, nullptr);
+  graph->UpdateWindow();
+  Pump();
+  CKLineGraphBase& g = graph->Engine();
+  CPoint help(-1, -1);
+  for (const TechPane& pane : g.GetTechPanes()) {
+    if (pane.id != 9) continue;
+    for (int y = pane.rect.top; y < pane.rect.top + 20 && help.x < 0; ++y)
+      for (int x = pane.rect.right; x > pane.rect.left && help.x < 0; --x)
+        if (g.TitleHitTest(pane.rect, x, y) == 0) help = CPoint(x - 2, y + 2);
+    if (help.x >= 0) ASSERT_EQ(g.TitleHitTest(pane.rect, help.x, help.y), 0);
+  }
+  ASSERT_GE(help.x, 0) << "the MACD pane and its help box";
+  bool seen = false;
+  std::string shown;
+  WhenUp<CIndicatorNoteDlg>(&seen, [&shown](CIndicatorNoteDlg& dlg) {
+    CString text;
+    dlg.GetDlgItemText(CIndicatorNoteDlg::IDC_NOTE, text);
+    shown = text.GetString();
+    dlg.EndDialog(IDOK);
+  });
+  QWidget* view = wp::ui::WidgetOf(graph->m_hWnd);
+  ASSERT_NE(view, nullptr);
+  CPoint screen = help;
+  graph->ClientToScreen(&screen);
+  QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, view->mapFromGlobal(QPoint(screen.x, screen.y)));
+  Pump();
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(shown.rfind("指数平滑异同移动平均线(MACD)", 0), 0u) << shown;
+  EXPECT_NE(shown.find("DIF"), std::string::npos) << shown;
+}
+
 TEST_F(FrameCommands, TheIntradaySelectorIsTheLevelOnePageOfItsLinesAndItsNoteTheNoteDialog) {
   InstallIntradayServices(true);
   Command(ID_RT_CHARTS_1);
