@@ -65,6 +65,13 @@ class WindowImpl;
 // place of its own.
 void MaximiseTopLevel(WindowImpl& w);
 void LeaveOwnMaximised(WindowImpl& w);
+// A captioned top-level window without a sizing border is sized by the
+// program alone: the window manager is told that its size is fixed, and so
+// offers no sizing handle, grips or maximise box for it. Kept after every
+// change of its size, style or state.
+void KeepUserSizing(WindowImpl& w);
+// Its geometry, set past that fixed size.
+void SetTopLevelGeometry(WindowImpl& w, const QRect& g);
 
 class WindowImpl final : public CMessageWindow {
  public:

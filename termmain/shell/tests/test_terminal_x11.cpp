@@ -12,7 +12,9 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "dialog.h"
 #include "main_frame.h"
+#include "resources.h"
 #include "message_box_log.h"
 #include "messages.h"
 #include "peer_process.h"
@@ -182,6 +184,52 @@ TEST_F(TerminalOnX11, SignsOnByTypedKeysAndACodeTypedOverTheMainFrameIsFoundAndO
   EXPECT_EQ(current, "SHHQ600000");
   EXPECT_EQ(shown, "CGraphView");
   EXPECT_TRUE(searchHidden);
+}
+
+// A dialog without a sizing border, as the window manager frames it: a
+// border as wide at the bottom as at the sides, no sizing handle there; a
+// window with a sizing border keeps its handle.
+TEST(DialogsOnX11, ADialogWithoutASizingBorderIsFramedWithoutASizingHandle) {
+  struct Case {
+    DWORD style;
+    bool sizable;
+  };
+  for (Case c : {Case{WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, false},
+                 Case{WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, true}}) {
+    SCOPED_TRACE(c.sizable ? "sizing border" : "no sizing border");
+    DialogTemplate layout;
+    layout.caption = "指标说明";
+    layout.cx = 200;
+    layout.cy = 120;
+    layout.style = c.style;
+    layout.items = {DialogItem("Button", "关 闭", IDOK, 75, 100, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP)};
+    CDialog dlg;
+    ASSERT_TRUE(dlg.CreateIndirect(layout, nullptr));
+    dlg.ShowWindow(SW_SHOW);
+    QWidget* widget = wp::ui::WidgetOf(dlg.m_hWnd);
+    ASSERT_NE(widget, nullptr);
+    QMargins frame;
+    const auto until = Clock::now() + std::chrono::seconds(10);
+    while (Clock::now() < until) {
+      Pump();
+      if (widget->windowHandle() && widget->windowHandle()->isExposed()) {
+        frame = widget->windowHandle()->frameMargins();
+        if (frame.top() > 0) break;
+      }
+    }
+    ASSERT_GT(frame.top(), 0) << "the window manager frames the dialog";
+    if (c.sizable) EXPECT_GT(frame.bottom(), frame.left()) << "its sizing handle";
+    else EXPECT_EQ(frame.bottom(), frame.left()) << "a border only";
+    // The program still sizes it.
+    dlg.SetWindowPos(nullptr, 0, 0, 420, 260, SWP_NOMOVE | SWP_NOZORDER);
+    Pump();
+    CRect r;
+    dlg.GetWindowRect(&r);
+    EXPECT_EQ(r.Width(), 420);
+    EXPECT_EQ(r.Height(), 260);
+    dlg.DestroyWindow();
+    Pump();
+  }
 }
 
 }  // namespace
