@@ -3,12 +3,15 @@
 // activation, the keyboard focus and the characters of each key are the
 // ones a user meets, which the offscreen platform cannot show.
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 #include <QWindow>
 
@@ -95,6 +98,29 @@ class TerminalOnX11 : public ::testing::Test {
     ForgetTerminalWork();
   }
   int RunTerminal() { return RunTerminalScript(script_); }
+  // The sign-on dialog typed at through the display server, then the main
+  // frame shown with its first view.
+  void SignOnSteps(bool* typedSignOn, bool* signedOn) {
+    script_.Then([=] {
+      CSignOnDlg* dlg = CSignOnDlg::Showing();
+      if (!dlg || !Exposed(dlg)) return false;
+      CRect user;
+      dlg->GetDlgItem(CSignOnDlg::IDC_USER)->GetWindowRect(&user);
+      const CPoint at = user.CenterPoint();
+      *typedSignOn = Xdotool({"windowactivate", "--sync", XWindowOf(dlg)}) &&
+                     Xdotool({"mousemove", "--sync", std::to_string(at.x), std::to_string(at.y), "click", "1"}) &&
+                     Xdotool({"key", "ctrl+a"}) && Xdotool({"type", "--delay", "50", "trader"}) &&
+                     Xdotool({"key", "Tab"}) && Xdotool({"type", "--delay", "50", "secret"}) &&
+                     Xdotool({"key", "Return"});
+      return true;
+    });
+    script_.Then(WaitAtMost(30000, [=] {
+      CMainFrame* frame = GetMainFrame();
+      CStaticDoc* doc = GetStaticDoc();
+      *signedOn = frame && Exposed(frame) && AfxGetProfile().GetSignedOn() == 1 && doc && doc->GetActiveView();
+      return *signedOn;
+    }));
+  }
 
   TempFolder work_;
   quill::tools::CPeerProcess quote_, signCentre_;
@@ -105,27 +131,8 @@ class TerminalOnX11 : public ::testing::Test {
 
 TEST_F(TerminalOnX11, SignsOnByTypedKeysAndACodeTypedOverTheMainFrameIsFoundAndOpened) {
   CTerminalApp app;
-  bool typedSignOn = false;
-  script_.Then([&] {
-    CSignOnDlg* dlg = CSignOnDlg::Showing();
-    if (!dlg || !Exposed(dlg)) return false;
-    CRect user;
-    dlg->GetDlgItem(CSignOnDlg::IDC_USER)->GetWindowRect(&user);
-    const CPoint at = user.CenterPoint();
-    typedSignOn = Xdotool({"windowactivate", "--sync", XWindowOf(dlg)}) &&
-                  Xdotool({"mousemove", "--sync", std::to_string(at.x), std::to_string(at.y), "click", "1"}) &&
-                  Xdotool({"key", "ctrl+a"}) && Xdotool({"type", "--delay", "50", "trader"}) &&
-                  Xdotool({"key", "Tab"}) && Xdotool({"type", "--delay", "50", "secret"}) &&
-                  Xdotool({"key", "Return"});
-    return true;
-  });
-  bool signedOn = false;
-  script_.Then(WaitAtMost(30000, [&] {
-    CMainFrame* frame = GetMainFrame();
-    CStaticDoc* doc = GetStaticDoc();
-    signedOn = frame && Exposed(frame) && AfxGetProfile().GetSignedOn() == 1 && doc && doc->GetActiveView();
-    return signedOn;
-  }));
+  bool typedSignOn = false, signedOn = false;
+  SignOnSteps(&typedSignOn, &signedOn);
   // Typed at an ordinary pace over the first view: the first key opens the
   // pop-up, the others follow it there.
   std::string typed, afterBack, firstLine;
@@ -184,6 +191,83 @@ TEST_F(TerminalOnX11, SignsOnByTypedKeysAndACodeTypedOverTheMainFrameIsFoundAndO
   EXPECT_EQ(current, "SHHQ600000");
   EXPECT_EQ(shown, "CGraphView");
   EXPECT_TRUE(searchHidden);
+}
+
+// What the screen shows (the X server's picture of the root window).
+QImage ScreenAt(const CRect& r) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? screen->grabWindow(0, r.left, r.top, r.Width(), r.Height()).toImage() : QImage();
+}
+
+// The update toast's light olive lower rows.
+bool ToastColoured(QRgb p) {
+  return std::abs(qRed(p) - qGreen(p)) < 6 && qRed(p) > 200 && qBlue(p) < qRed(p) - 40;
+}
+
+// The update toast comes out at the lower right of the work area, where the
+// quick search opens over a maximised frame: a code typed meanwhile shows
+// its pop-up whole, above the toast.
+TEST_F(TerminalOnX11, TheQuickSearchStandsAboveTheUpdateToast) {
+  CTerminalApp app;
+  bool typedSignOn = false, signedOn = false;
+  SignOnSteps(&typedSignOn, &signedOn);
+  CRect work, toast;
+  script_.Then([&] {
+    if (!signedOn) return true;
+    GetMainFrame()->ShowWindow(SW_SHOWMAXIMIZED);
+    ::SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+    // Where the toast of 180 by 150 stands once out.
+    toast = CRect(work.right - 180, work.bottom - 155, work.right - 10, work.bottom - 5);
+    GetMainFrame()->PostMessage(RegisterWindowMessage("WM_UPKEEPER_NOTIFY_DOWNLOAD_COMPLETE"));
+    return true;
+  });
+  bool toastOut = false;
+  script_.Then(WaitAtMost(8000, [&] {
+    if (!signedOn) return true;
+    const QImage shot = ScreenAt(CRect(toast.left + 20, toast.bottom - 6, toast.right - 20, toast.bottom - 2));
+    toastOut = !shot.isNull() && ToastColoured(shot.pixel(0, 0)) && ToastColoured(shot.pixel(shot.width() - 1, 0));
+    return toastOut;
+  }));
+  script_.Then([&] {
+    if (!toastOut) return true;
+    Xdotool({"windowactivate", "--sync", XWindowOf(GetMainFrame())});
+    Xdotool({"type", "--delay", "50", "600"});
+    return true;
+  });
+  CRect popup, common;
+  int covered = -1, compared = 0;
+  script_.Then(WaitAtMost(5000, [&] {
+    if (!toastOut) return true;
+    CQuickSearchDlg* search = GetMainFrame()->QuickSearch();
+    if (!search || !Exposed(search) || search->Text() != "600") return false;
+    Pump();
+    search->GetWindowRect(&popup);
+    if (!common.IntersectRect(&popup, &toast)) return true;
+    // The pop-up's own picture against the screen where the two meet.
+    const QImage own = wp::ui::GrabWindow(search->m_hWnd);
+    const QImage shown = ScreenAt(common);
+    covered = compared = 0;
+    for (int y = 0; y < shown.height(); y += 2)
+      for (int x = 0; x < shown.width(); x += 2) {
+        const QPoint at(common.left - popup.left + x, common.top - popup.top + y);
+        if (!own.rect().contains(at)) continue;
+        ++compared;
+        if (shown.pixel(x, y) != own.pixel(at)) ++covered;
+      }
+    return covered == 0;
+  }));
+  script_.Then([&] {
+    GetTerminalApp()->m_bAskBeforeExit = FALSE;
+    GetMainFrame()->PostMessage(WM_CLOSE);
+    return true;
+  });
+  RunTerminal();
+  ASSERT_TRUE(script_.Done()) << "stopped at step " << script_.Reached();
+  ASSERT_TRUE(signedOn) << boxes_.Last();
+  ASSERT_TRUE(toastOut) << "the toast came out at the lower right";
+  ASSERT_FALSE(common.IsRectEmpty()) << "the pop-up and the toast meet";
+  ASSERT_GT(compared, 100);
+  EXPECT_EQ(covered, 0) << "of " << compared << " pixels where the pop-up and the toast meet";
 }
 
 // A dialog without a sizing border, as the window manager frames it: a
