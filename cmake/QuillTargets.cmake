@@ -4,11 +4,28 @@ include(GoogleTest)
 
 # quill_test_build(<target>): tests are built for building fast: their big
 # case functions spend most of the compile in the optimiser, which buys a
-# test run nothing, and full debug information (line tables are kept).
+# test run nothing, and the debug information of the tree (line tables
+# unless QUILL_DEBUG_INFO asks for more).
 function(quill_test_build target)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" OR CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-    target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-O1 -g1>)
+    target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-O1 ${QUILL_DEBUG_FLAG}>)
   endif()
+  quill_pch_note_test(${target})
+endfunction()
+
+# quill_sources_of(<var> <target>...): the absolute paths of the targets'
+# sources, for a program that compiles them once more (with a sanitizer).
+function(quill_sources_of var)
+  set(all)
+  foreach(lib IN LISTS ARGN)
+    get_target_property(sources ${lib} SOURCES)
+    get_target_property(folder ${lib} SOURCE_DIR)
+    foreach(source IN LISTS sources)
+      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${folder})
+      list(APPEND all ${source})
+    endforeach()
+  endforeach()
+  set(${var} ${all} PARENT_SCOPE)
 endfunction()
 
 # quill_have_sanitizer(<name> <var>): whether the compiler builds and links

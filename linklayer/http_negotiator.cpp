@@ -133,10 +133,16 @@ void CHttpNegotiator::SendRequest() {
       break;
     }
     case State::kNtlmNegotiateDue: {
-      const ProxyInfo& p = socket_.Proxy();
-      std::vector<uint8_t> token = coder.Encode(
-          ntlm::BuildNtlmNegotiate(UpperAscii(socket_.GetTarget().host), ProxyText(p.domain)));
-      request += "Proxy-Authorization: NTLM " + std::string(token.begin(), token.end()) + "\r\n\r\n";
+      // The helper's authenticate message answers the negotiate message it
+      // made itself (its integrity code covers it): that one goes out.
+      std::string token = helperNegotiate_;
+      if (!helper_) {
+        const ProxyInfo& p = socket_.Proxy();
+        std::vector<uint8_t> built = coder.Encode(
+            ntlm::BuildNtlmNegotiate(UpperAscii(socket_.GetTarget().host), ProxyText(p.domain)));
+        token.assign(built.begin(), built.end());
+      }
+      request += "Proxy-Authorization: NTLM " + token + "\r\n\r\n";
       next = State::kNtlmNegotiateSent;
       break;
     }
@@ -244,6 +250,7 @@ void CHttpNegotiator::Evaluate() {
               return;
             }
             if (EqualsNoCase(scheme, "NTLM")) {
+              if (!StartNtlmHelper()) return;
               SetState(State::kNtlmNegotiateDue);
               Resend(r.proxyWillClose);
               return;
@@ -275,15 +282,39 @@ void CHttpNegotiator::Evaluate() {
   }
 }
 
+bool CHttpNegotiator::StartNtlmHelper() {
+  helper_.reset();
+  helperNegotiate_.clear();
+  const ProxyInfo& p = socket_.Proxy();
+  if (!ProxyText(p.user).empty()) return true;
+  auto helper = std::make_unique<ntlm::CNtlmHelper>();
+  if (!helper->Start(ProxyText(p.domain), helperNegotiate_)) {
+    Fail(kProxyErrorRequest, kTextNtlmNeedsAccount);
+    return false;
+  }
+  helper_ = std::move(helper);
+  return true;
+}
+
 void CHttpNegotiator::SendNtlmAuthenticate(const std::string& challenge) {
   std::string token;
-  // On failure the token stays empty and the proxy's refusal decides.
-  ntlm::Environment env = ntlm_;
-  if (!env.toUtf16)
-    env.toUtf16 = [this](std::string_view text) { return socket_.Utf16FromCodePage(std::string(text)); };
-  ntlm::CNtlmContext context(env);
-  ProxyInfo record = socket_.Proxy();
-  context.Respond(challenge, &record, token);
+  if (helper_) {
+    std::string base64;
+    const bool answered = ntlm::ChallengeToken(challenge, base64) && helper_->Respond(base64, token);
+    helper_.reset();
+    if (!answered) {
+      Fail(kProxyErrorRequest, kTextNtlmNeedsAccount);
+      return;
+    }
+  } else {
+    // On failure the token stays empty and the proxy's refusal decides.
+    ntlm::Environment env = ntlm_;
+    if (!env.toUtf16)
+      env.toUtf16 = [this](std::string_view text) { return socket_.Utf16FromCodePage(std::string(text)); };
+    ntlm::CNtlmContext context(env);
+    ProxyInfo record = socket_.Proxy();
+    context.Respond(challenge, &record, token);
+  }
   Reset();
   std::string request = HeaderLines(false) + "Proxy-Connection:Keep-Alive\r\nProxy-Authorization: NTLM " +
                         token + "\r\n\r\n";

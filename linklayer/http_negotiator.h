@@ -12,9 +12,11 @@
 //   Content-Length bytes when one is announced
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "ntlm_auth.h"
+#include "ntlm_helper.h"
 #include "proxy_negotiator.h"
 
 namespace quill::link {
@@ -52,12 +54,18 @@ class CHttpNegotiator : public CProxyNegotiator {
   bool StopAfterRead(int n);
   void Resend(bool proxyWillClose);
   void SendNtlmAuthenticate(const std::string& challenge);
+  // NTLM without a user in the record: winbind's helper answers for the
+  // user who runs the program, or the negotiation fails at once.
+  bool StartNtlmHelper();
 
   State state_ = State::kNothingSent;
   Phase phase_ = Phase::kHeader;
   std::string response_;
   uint64_t bodyLeft_ = 0;
   ntlm::Environment ntlm_;
+  // Kept from the proxy's first 407 to its challenge, across a reconnect.
+  std::unique_ptr<ntlm::CNtlmHelper> helper_;
+  std::string helperNegotiate_;
 };
 
 // Parts of a proxy response, exposed for tests and the fuzz target.

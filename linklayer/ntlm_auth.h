@@ -46,9 +46,9 @@ class CNtlmContext {
   explicit CNtlmContext(const Environment& env = {}) : env_(env) {}
 
   // The authenticate token for a Proxy-Authenticate value "NTLM <challenge>".
-  // Without explicit credentials in the record (the system's log-on
-  // credentials cannot be used here), or with a challenge that does not
-  // parse, the result is false and the token empty; the proxy then refuses.
+  // Without explicit credentials in the record (the negotiator asks
+  // winbind's helper for the user who runs the program then), or with a
+  // challenge that does not parse, the result is false and the token empty.
   bool Respond(std::string_view challengeHeaderValue, const ProxyInfo* record,
                std::string& token);
 

@@ -112,6 +112,8 @@ inline constexpr const char kTextBase64Failed[] = "对帐号密码进行Base64�
 inline constexpr const char kTextConnectionLost[] = "接收代理响应时异常断开：%s";
 inline constexpr const char kTextUnexpected[] = "收到未期待的代理响应：%s";
 inline constexpr const char kTextAbnormal[] = "从代理服务器收到异常的响应：\r\n%s";
+inline constexpr const char kTextNtlmNeedsAccount[] =
+    "代理服务器要求NTLM身份认证，请在通讯设置中填写代理服务器的用户名和密码";
 
 // Replaces the first "%s" of a text.
 std::string WithText(const char* format, const std::string& text);

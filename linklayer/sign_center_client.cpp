@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "random_source.h"
+#include "socket_errors.h"
 #include "text_codec.h"
 
 namespace quill::link {
@@ -51,7 +52,12 @@ int CSignCenterClient::Apply(const SignRequest& r, SignResultCallback callback) 
   x.newPassword = r.newPassword;
   exchange_.Begin(x);
   index_ = -1;
-  return TryNextSignCenter(0);
+  const int started = TryNextSignCenter(0);
+  if (started == 0 && !Finished())
+    timeout_.Start(kSignExchangeTimeoutMs, [this] {
+      if (!Finished()) FailWith(SignSocketErrorText(WSAETIMEDOUT));
+    });
+  return started;
 }
 
 int CSignCenterClient::TryNextSignCenter(int lastError) {
@@ -72,6 +78,7 @@ int CSignCenterClient::TryNextSignCenter(int lastError) {
 }
 
 void CSignCenterClient::Close() {
+  timeout_.Stop();
   CProxySocket::Close();
   exchange_.Close();
 }
@@ -200,6 +207,7 @@ void CSignCenterClient::OnMessage(const std::string& text) {
 }
 
 void CSignCenterClient::OnResult(int kind, sign::Bytes data) {
+  timeout_.Stop();
   CProxySocket::Close();
   queue_.clear();
   // Taken out first: the receiver may apply again from inside the call,

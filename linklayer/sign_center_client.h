@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "channel_ports.h"
+#include "one_shot_timer.h"
 #include "proxy_socket.h"
 #include "sign_exchange.h"
 
@@ -25,6 +26,10 @@ struct SignClientEnvironment {
   // The text is allocated with new char[] and freed by the receiving window.
   std::function<void(HWND window, char* text)> message;
 };
+
+// A sign centre that took the connection and never completes the exchange
+// fails it after this long, with the socket's time-out text.
+inline constexpr unsigned kSignExchangeTimeoutMs = 30000;
 
 class CSignCenterClient : public CProxySocket, public ISignCenterClient, private sign::ISignExchangeSink {
  public:
@@ -67,6 +72,7 @@ class CSignCenterClient : public CProxySocket, public ISignCenterClient, private
   uint32_t applies_ = 0;
   std::deque<std::vector<uint8_t>> queue_;
   size_t headSent_ = 0;
+  wp::COneShotTimer timeout_;  // from Apply to the result
 };
 
 // The text of a socket error as the sign-on shows it.

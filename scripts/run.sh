@@ -7,6 +7,20 @@ top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 . "$top/scripts/ini_section.sh"
 build_dir=${BUILD_DIR:-$top/build}
 export BUILD_DIR=$build_dir
+
+# Started through sudo, only the packages are installed as root: the build,
+# the peers and the terminal are the invoking user's, whose display and
+# files they are (the web engine refuses its sandbox to root). A build
+# folder an earlier start made as root is handed to that user.
+if [ "$(id -u)" = 0 ] && [ -n "${SUDO_USER:-}" ] && [ "$SUDO_USER" != root ]; then
+  "$top/scripts/setup.sh" --no-build
+  if [ -e "$build_dir" ] && [ "$(stat -c %U "$build_dir")" != "$SUDO_USER" ]; then
+    echo "run: handing the build folder $build_dir to $SUDO_USER"
+    chown -R "$SUDO_USER:$(id -gn "$SUDO_USER")" "$build_dir"
+  fi
+  exec runuser -u "$SUDO_USER" -- "$0" "$@"
+fi
+
 "$top/scripts/setup.sh"
 bin=$build_dir/bin
 

@@ -10,6 +10,26 @@
 #include "messages.h"
 #include "winport_log.h"
 
+std::string wp::AddressForLog(const std::string& address) {
+  std::string out;
+  out.reserve(address.size());
+  size_t i = 0;
+  while (i < address.size()) {
+    const bool atParameter = i > 0 && (address[i - 1] == '?' || address[i - 1] == '&');
+    if (atParameter && address.size() - i >= 4 && (address[i] == 'm' || address[i] == 'M') &&
+        (address[i + 1] == 'd' || address[i + 1] == 'D') && address[i + 2] == '5' && address[i + 3] == '=') {
+      out.append(address, i, 4);
+      i += 4;
+      const size_t end = address.find_first_of("&# \t\r\n\"'<>)", i);
+      i = end == std::string::npos ? address.size() : end;
+      out += '*';
+      continue;
+    }
+    out += address[i++];
+  }
+  return out;
+}
+
 namespace wp {
 
 bool ReadUrl(const std::string& url, size_t maxBytes, std::string& body, DWORD timeoutMs) {

@@ -14,6 +14,10 @@ namespace wp {
 // At most maxBytes of the body of a successful reply (2xx) into body; false
 // when the address is not http(s), the connection fails, the server answers
 // with an error status or timeoutMs passes.
+// The address as a log may write it: the value of its md5 query
+// parameter (the signed web query's password digest) left out.
+WINPORT_API std::string AddressForLog(const std::string& address);
+
 WINPORT_API bool ReadUrl(const std::string& url, size_t maxBytes, std::string& body, DWORD timeoutMs = 30000);
 
 }  // namespace wp

@@ -163,6 +163,8 @@ std::shared_ptr<ThreadState> Current() {
   return t_holder.ts;
 }
 
+bool QueueTornDown() { return t_tornDown; }
+
 void ReleaseCurrentThread() {
   if (t_tornDown) return;
   t_state = nullptr;
@@ -546,6 +548,18 @@ bool PostLocal(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool& know
   ts.posted.push_back(m);
   WakeLocked(ts);
   return true;
+}
+
+void PostTimerOnce(HWND hwnd, UINT_PTR id) {
+  {
+    std::lock_guard lock(Lock());
+    auto it = Windows().find(hwnd);
+    if (it == Windows().end()) return;
+    for (const MSG& m : it->second.owner->posted)
+      if (m.hwnd == hwnd && m.message == WM_TIMER && m.wParam == id) return;
+  }
+  bool known = false;
+  PostLocal(hwnd, WM_TIMER, id, 0, known);
 }
 
 }  // namespace wp::detail

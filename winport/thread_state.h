@@ -86,6 +86,12 @@ void ServeSent(ThreadState& ts);
 // Local windows, for requests of other processes (messages.cpp).
 bool LocalWindowInfo(HWND hwnd, WindowInfo& info);
 bool PostLocal(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool& known);
+// A timer's WM_TIMER for a loop reading its own messages, unless one for
+// the same timer still waits in the queue: a timer that fell due many
+// times while nobody read gives one message, as the system's timers do.
+void PostTimerOnce(HWND hwnd, UINT_PTR id);
+// True once this thread's state was torn down at its exit.
+bool QueueTornDown();
 bool SendLocalAsync(HWND hwnd, const std::shared_ptr<SentItem>& item);
 
 // Timers (timers.cpp).

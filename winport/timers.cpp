@@ -56,8 +56,7 @@ void FireOne(DWORD thread, HWND hwnd, UINT_PTR id, uint64_t firedAt) {
   } else if (hwnd) {
     // A loop reading its own messages (a mouse drag's) sees the timer.
     if (Current()->peekDepth > 0) {
-      bool known = false;
-      PostLocal(hwnd, WM_TIMER, id, 0, known);
+      PostTimerOnce(hwnd, id);
       return;
     }
     MSG m;

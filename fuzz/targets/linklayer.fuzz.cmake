@@ -10,7 +10,7 @@ set(QUILL_FUZZ_sign_reply_SOURCES
 set(QUILL_FUZZ_sign_reply_INCLUDES ${QUILL_LINKLAYER_FUZZ_INCLUDES})
 set(QUILL_FUZZ_proxy_reply_SOURCES
     fuzz/targets/fuzz_proxy_reply.cpp linklayer/proxy_negotiator.cpp linklayer/socks_negotiator.cpp
-    linklayer/http_negotiator.cpp linklayer/ntlm_messages.cpp linklayer/ntlm_auth.cpp
+    linklayer/http_negotiator.cpp linklayer/ntlm_messages.cpp linklayer/ntlm_auth.cpp linklayer/ntlm_helper.cpp
     common/base64_coder.cpp common/random_source.cpp)
 set(QUILL_FUZZ_proxy_reply_INCLUDES ${QUILL_LINKLAYER_FUZZ_INCLUDES})
 set(QUILL_FUZZ_proxy_reply_LIBS nettle)

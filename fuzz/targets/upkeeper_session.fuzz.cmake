@@ -8,7 +8,7 @@ set(QUILL_VANTOR_PACKING upkeeper/session/vantor_packing.cpp upkeeper/session/va
 set(QUILL_FUZZ_vantor_fragments_SOURCES
     fuzz/targets/fuzz_vantor_fragments.cpp upkeeper/session/vantor_packet_socket.cpp ${QUILL_VANTOR_PACKING}
     linklayer/proxy_socket.cpp linklayer/proxy_negotiator.cpp linklayer/socks_negotiator.cpp
-    linklayer/http_negotiator.cpp linklayer/ntlm_messages.cpp linklayer/ntlm_auth.cpp
+    linklayer/http_negotiator.cpp linklayer/ntlm_messages.cpp linklayer/ntlm_auth.cpp linklayer/ntlm_helper.cpp
     common/base64_coder.cpp common/random_source.cpp)
 set(QUILL_FUZZ_vantor_fragments_INCLUDES ${QUILL_VANTOR_FUZZ_INCLUDES})
 set(QUILL_FUZZ_vantor_fragments_LIBS nettle lzo2 z)

@@ -23,6 +23,7 @@
 #include "messages.h"
 #include "net_errors.h"
 #include "packet_cutter.h"
+#include "proxy_negotiator.h"
 #include "registry.h"
 #include "peer_support.h"
 #include "scripted_transport.h"
@@ -529,11 +530,19 @@ const Failure kFailures[] = {
        return true;
      },
      {2, 1}, NETERR_SIGN_CENTER, "连接代理服务器失败。 代理服务器认证失败，请检查代理配置", 0},
-    // The log-on credentials of the system are not there to use: the
-    // authenticate token is empty and the proxy refuses it.
-    {"NtlmWithoutExplicitCredentials", {}, false,
-     [](LinkRoad& road, ProxyInfo& p) { return Fake(road, p, FakeProxyScript::kHttpNtlm, PROXYTYPE_HTTP) != nullptr; },
-     {2, 1}, NETERR_SIGN_CENTER, "连接代理服务器失败。 从代理服务器收到异常的响应：\r\nHTTP/1.1 407", 0, true},
+    // An NTLM proxy and a record without a user: the library asks winbind's
+    // helper at its installed place, which the tests' machine lacks (the
+    // stand-in helper is the proxy peers' test), so the first 407 ends the
+    // negotiation with the text saying what to set.
+    {"NtlmWithoutAUserAndWithoutTheHelper", {}, false,
+     [](LinkRoad& road, ProxyInfo& p) {
+       if (access("/usr/bin/ntlm_auth", F_OK) == 0) {
+         ADD_FAILURE() << "winbind's ntlm_auth is installed here; this case is for a machine without it";
+         return false;
+       }
+       return Fake(road, p, FakeProxyScript::kHttpNtlm, PROXYTYPE_HTTP) != nullptr;
+     },
+     {2, 1}, NETERR_SIGN_CENTER, std::string("连接代理服务器失败。 ") + link::kTextNtlmNeedsAccount, 0},
     // The sign centre's address goes as an address, the data server's name
     // is one the proxy does not know.
     {"ProxyCannotReachTheDataServer", {}, true,

@@ -11,6 +11,7 @@
 #include "byte_io.h"
 #include "ntlm_auth.h"
 #include "ntlm_messages.h"
+#include "ntlm_python.h"
 #include "proxy_info.h"
 #include "scripted_transport.h"
 
@@ -137,10 +138,7 @@ TEST(NtlmV2, AgreesWithAnIndependentImplementation) {
   // A folder of this run's own: other checkouts run the same test beside it.
   std::string dir = ::testing::TempDir() + "quill-ntlm-XXXXXX";
   ASSERT_NE(mkdtemp(dir.data()), nullptr);
-  std::string conf = dir + "/ntlm_openssl.cnf";
-  std::ofstream(conf) << "openssl_conf = openssl_init\n[openssl_init]\nproviders = provider_sect\n"
-                         "[provider_sect]\ndefault = default_sect\nlegacy = legacy_sect\n"
-                         "[default_sect]\nactivate = 1\n[legacy_sect]\nactivate = 1\n";
+  const std::string conf = quill::link::testing::WriteLegacyOpensslConf(dir);
   struct Case {
     std::u16string user, password, domain;
     std::string u8user, u8password, u8domain;

@@ -266,6 +266,7 @@ TEST(HttpNegotiator, BasicTokenStaysOnOneLine) {
 
 TEST(HttpNegotiator, FirstOfferedSchemeDecides) {
   HttpRig r;
+  SetCredentials(r.t, "u", "p");
   r.n.SendRequest();
   r.Reply("HTTP/1.1 407 x\r\nProxy-Authenticate: NTLM\r\nProxy-Authenticate: Basic realm=x\r\n\r\n");
   ASSERT_EQ(r.t.writes.size(), 2u);
@@ -346,6 +347,7 @@ TEST(HttpNegotiator, BasicRefusedAndNtlmOutOfTurn) {
   EXPECT_EQ(r.t.errorText.rfind("收到未期待的代理响应：HTTP/1.1 407", 0), 0u);
 
   HttpRig s;
+  SetCredentials(s.t, "u", "p");
   s.n.SendRequest();
   s.Reply("HTTP/1.1 407 x\r\nProxy-Authenticate: NTLM\r\n\r\n");
   s.Reply("HTTP/1.1 200 OK\r\n\r\n");  // 200 to the negotiate message

@@ -1,11 +1,21 @@
 // The negotiators against real proxies on loopback: Debian's microsocks,
 // dante-server and tinyproxy, and our scripted proxy for the rest.
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <fstream>
+#include <functional>
 #include <string>
+#include <vector>
 
+#include "base64_coder.h"
 #include "blocking_transport.h"
+#include "byte_io.h"
 #include "fake_proxy.h"
+#include "ntlm_helper.h"
+#include "ntlm_python.h"
 #include "peer_support.h"
 #include "scripted_transport.h"
 
@@ -178,12 +188,104 @@ TEST_F(ProxyPeers, FakeHttpScripts) {
   }
 }
 
-TEST_F(ProxyPeers, NtlmWithoutExplicitCredentialsIsRefusedByTheProxy) {
+// NTLM without a user in the record: winbind's helper answers for the
+// user who runs the program, here a stand-in that speaks its protocol;
+// where none answers, the negotiation ends at once with a word of what to
+// set, before anything more is sent to the proxy.
+class NtlmHelperPeers : public ProxyPeers {
+ protected:
+  void SetUp() override {
+    ProxyPeers::SetUp();
+    conf_ = WriteLegacyOpensslConf(dir_);
+    passwd* me = getpwuid(geteuid());
+    ASSERT_NE(me, nullptr);
+    login = me->pw_name;
+    log = dir_ + "/helper.log";
+  }
+  void TearDown() override {
+    quill::ntlm::SetNtlmHelperProgram(saved_);
+    ProxyPeers::TearDown();
+  }
+  // A stand-in of the helper for the login, behaving as the mode says; its
+  // path.
+  std::string StandIn(const std::string& name, const std::string& mode, const std::string& forLogin) {
+    const std::string path = dir_ + "/" + name;
+    std::ofstream(path) << "#!/bin/sh\nexport OPENSSL_CONF='" << conf_ << "' STANDIN_LOG='" << log
+                        << "' STANDIN_LOGIN='" << forLogin << "' STANDIN_MODE='" << mode
+                        << "' STANDIN_ACCOUNT='trader:Secret-1:CORP'\nexec /usr/bin/python3 '" QUILL_TEST_DATA
+                           "/ntlm_auth_standin.py' \"$@\"\n";
+    chmod(path.c_str(), 0755);
+    return path;
+  }
+  std::vector<std::string> Logged() const {
+    std::vector<std::string> lines;
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+
+  std::string login, log;
+
+ private:
+  std::string saved_ = quill::ntlm::NtlmHelperProgram();
+  std::string conf_;
+};
+
+TEST_F(NtlmHelperPeers, AHelperThatAnswersForTheUserOpensTheTunnel) {
+  quill::ntlm::SetNtlmHelperProgram(StandIn("ntlm_auth", "answer", login));
   FakeProxy proxy(FakeProxyScript::kHttpNtlm);
-  BlockingTransport t(Record(PROXYTYPE_HTTP, "127.0.0.1", proxy.port()), "127.0.0.1", echo_->port());
-  EXPECT_FALSE(t.Run());
-  EXPECT_EQ(t.error.rfind("从代理服务器收到异常的响应：\r\nHTTP/1.1 407", 0), 0u) << t.error;
-  // The authenticate request went out with an empty token.
+  ProxyInfo r = Record(PROXYTYPE_HTTP, "127.0.0.1", proxy.port());
+  SetTextField(r.domain, sizeof r.domain, "CORP");
+  BlockingTransport t(r, "127.0.0.1", echo_->port());
+  ASSERT_TRUE(t.Run()) << t.error;
+  ExpectTunnel(t, "NTLM by the helper");
+  // Asked as winbind's client for this user, then for the negotiate message
+  // and the answer to the proxy's challenge.
+  const std::vector<std::string> logged = Logged();
+  ASSERT_EQ(logged.size(), 3u);
+  EXPECT_EQ(logged[0], "--helper-protocol=ntlmssp-client-1 --use-cached-creds --username=" + login + " --domain=CORP");
+  EXPECT_EQ(logged[1], "YR");
+  EXPECT_EQ(logged[2].rfind("TT ", 0), 0u);
+  // The negotiate message on the wire is the helper's: its answer answers
+  // that one.
   ASSERT_EQ(proxy.requests().size(), 3u);
-  EXPECT_NE(proxy.requests()[2].find("Proxy-Authorization: NTLM \r\n"), std::string::npos);
+  const std::string sent = proxy.requests()[1];
+  const size_t at = sent.find("Proxy-Authorization: NTLM ");
+  ASSERT_NE(at, std::string::npos);
+  CBase64Coder coder;
+  std::vector<uint8_t> negotiate;
+  ASSERT_TRUE(coder.Decode(sent.substr(at + 26, sent.find('\r', at) - at - 26), negotiate));
+  ASSERT_GE(negotiate.size(), 16u);
+  EXPECT_EQ(quill::LoadU32LE(&negotiate[8]), 1u);
+  EXPECT_NE(quill::LoadU32LE(&negotiate[12]), 0xA203u) << "not the message the layer builds";
+}
+
+TEST_F(NtlmHelperPeers, WithoutAHelperThatAnswersTheNegotiationEndsAtOnceSayingWhatToSet) {
+  struct Case {
+    const char* name;
+    std::function<std::string()> program;
+    size_t requests;  // what the proxy got before the end
+  } cases[] = {
+      {"no helper installed", [&] { return dir_ + "/nowhere/ntlm_auth"; }, 1},
+      {"a helper without credentials for the user", [&] { return StandIn("refuses", "refuse", login); }, 1},
+      {"a helper for another user", [&] { return StandIn("another", "answer", login + "-other"); }, 1},
+      {"a helper that ends after the negotiate message", [&] { return StandIn("ends", "quit", login); }, 2},
+      {"a helper that answers nothing in time",
+       [&] {
+         const std::string path = dir_ + "/silent";
+         std::ofstream(path) << "#!/bin/sh\nexec sleep 30\n";
+         chmod(path.c_str(), 0755);
+         return path;
+       },
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    quill::ntlm::SetNtlmHelperProgram(c.program());
+    FakeProxy proxy(FakeProxyScript::kHttpNtlm);
+    BlockingTransport t(Record(PROXYTYPE_HTTP, "127.0.0.1", proxy.port()), "127.0.0.1", echo_->port());
+    EXPECT_FALSE(t.Run());
+    EXPECT_EQ(t.error, kTextNtlmNeedsAccount);
+    EXPECT_EQ(proxy.requests().size(), c.requests);
+  }
 }

@@ -12,6 +12,7 @@
 #include "net_errors.h"
 #include "reply_dispatcher.h"
 #include "request_object.h"
+#include "socket_errors.h"
 #include "string_printf.h"
 #include "text_codec.h"
 
@@ -66,6 +67,7 @@ CQuotenet::~CQuotenet() {
   // may be gone before the library.
   sinks_.clear();
   receivers_.clear();
+  loginTimeouts_.clear();
   request_.reset();  // closes the services
   ReleaseWindow();
 }
@@ -189,6 +191,7 @@ void CQuotenet::OnServiceState(int serviceId, int cookie, int state, int code, c
       info.serverPort = port;
       serviceInfos_[serviceId] = info;
       request_->SendLogin(serviceId, data, length);
+      StartLoginTimeout(serviceId);
     }
   } else if (state != SERVICESTATE_SIGNING && state != SERVICESTATE_CONNECTING) {
     if (data) {
@@ -221,6 +224,19 @@ int CQuotenet::OnReceive(int serviceId, int cookie, int code, const BYTE* packet
   else dispatcher_->DispatchLarge(serviceId, packet, size_t(length));
   dispatchService_ = outer;
   return 1;
+}
+
+void CQuotenet::StartLoginTimeout(int serviceId) {
+  auto& timer = loginTimeouts_[serviceId];
+  if (!timer) timer = std::make_unique<wp::COneShotTimer>();
+  timer->Start(kLoginTimeoutMs, [this, serviceId] {
+    if (waits_.loginReplied.count(serviceId) || !request_ || !request_->Connection()) return;
+    ILinkConnection* connection = request_->Connection();
+    if (connection->GetServiceState(serviceId) != SERVICESTATE_CONNECTED) return;
+    qCWarning(lcCore) << "service" << serviceId << "did not answer its log-in within" << kLoginTimeoutMs << "ms";
+    SetLastText(wp::FormatSystemError(WSAETIMEDOUT));
+    connection->CloseService(serviceId);
+  });
 }
 
 void CQuotenet::OnDecodeMessage(const std::string& text) { MessageNotice(0, text, 0); }

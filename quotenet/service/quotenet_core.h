@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "messages.h"
+#include "one_shot_timer.h"
 #include "net_async_request.h"
 #include "packet_conversion.h"
 #include "quotenet_api.h"
@@ -59,6 +60,9 @@ struct WaitState {
 };
 
 enum class WaitOutcome { kDone, kStopped, kTimedOut };
+
+// How long a service's log-in may wait for its reply.
+inline constexpr unsigned kLoginTimeoutMs = 30000;
 
 class CQuotenet : public IQuotenet, public ILinkNotify, public codec::IDecodeReporter {
  public:
@@ -154,6 +158,7 @@ class CQuotenet : public IQuotenet, public ILinkNotify, public codec::IDecodeRep
   int DispatchService() const { return dispatchService_; }
 
  private:
+  void StartLoginTimeout(int serviceId);
   class CCoreWindow;
   friend class CReplyDispatcher;
 
@@ -185,6 +190,10 @@ class CQuotenet : public IQuotenet, public ILinkNotify, public codec::IDecodeRep
   std::set<uint32_t> outstanding_;
   std::set<uint32_t> pastDay_;
   std::unordered_map<int, ServiceInfo> serviceInfos_;
+  // Per service, from the log-in sent to its reply: a server that took the
+  // connection and never answers is closed, and the terminal reconnects as
+  // after a lost connection.
+  std::unordered_map<int, std::unique_ptr<wp::COneShotTimer>> loginTimeouts_;
 
   std::vector<std::unique_ptr<CPacketBuffer>> buffers_;
   int deliveryDepth_ = 0;

@@ -389,11 +389,13 @@ void CReplyDispatcher::OnMktData(int serviceId, const uint8_t* packet, size_t le
     codec::DecodeMktDataEntries(b.coded.data(), uint32_t(b.coded.size()), entries.data(), int(b.count));
     uint8_t digest[16];
     Md5Digest(reinterpret_cast<const uint8_t*>(entries.data()), int(b.count * sizeof(codec::MktDataEntry)), digest);
-    if (std::memcmp(digest, b.digest.data(), 16) != 0) {
-      // Neither applied nor remembered: the next flush asks for the table again.
+    // A digest that differs is told, and the table is still used as it
+    // decoded: the server computes it over its own layout, which need not
+    // be byte for byte ours. The digest kept is the block's, so that the
+    // next request names the table the server last sent and is not answered
+    // with the same table at every flush.
+    if (std::memcmp(digest, b.digest.data(), 16) != 0)
       core_.MessageNotice(serviceId, "解码后的 MktData 哈希值不符！", 0);
-      continue;
-    }
     core_.Index().SetMktDataDigest(b.market, b.kind, b.digest.data());
     std::sort(entries.begin(), entries.end(), MktDataEntryBefore);
     for (const codec::MktDataEntry& e : entries) {

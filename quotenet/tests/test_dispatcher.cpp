@@ -335,16 +335,35 @@ TEST_F(Dispatch, MktDataTablesBecomeOneSortedServerSortPacket) {
   EXPECT_EQ(Delivered(DATAKIND_SERVERSORT).back().header.m_nCount, 0u) << "empty tables still deliver a packet";
 }
 
-TEST_F(Dispatch, MktDataBlockWithWrongDigestIsNeitherAppliedNorRemembered) {
-  std::vector<codec::MktDataEntry> sh = {{600000, 2, 50}};
-  Feed(5, proto::BuildMktDataReply({Block(24, "SHHQ", sh, false), Block(25, "SZHQ", {{1, 1, 3}})}));
-  EXPECT_TRUE(sink.Has("解码后的 MktData 哈希值不符！"));
+TEST_F(Dispatch, MktDataBlockWithWrongDigestIsToldYetUsedAsDecodedAndItsDigestKept) {
+  std::vector<codec::MktDataEntry> sh = {{600000, 2, 50}, {600001, 2, 80}};
+  const proto::MktDataBlock bad = Block(24, "SHHQ", sh, false);
+  Feed(5, proto::BuildMktDataReply({bad, Block(25, "SZHQ", {{1, 1, 3}})}));
+  int told = 0;
+  for (const Notice& n : sink.notices) told += n.text == "解码后的 MktData 哈希值不符！" && n.kind == NETNOTIFY_MESSAGE;
+  EXPECT_EQ(told, 1) << "once, for the one block that differs";
+  // The entries go on as decoded, sorted like any other table's.
   std::vector<ReceivedPacket> got = Delivered(DATAKIND_SERVERSORT);
   ASSERT_EQ(got.size(), 1u);
-  ASSERT_EQ(got[0].header.m_nCount, 1u) << "only the good block";
+  ASSERT_EQ(got[0].header.m_nCount, 3u) << "both blocks";
+  const auto* r = reinterpret_cast<const ServerSortRecord*>(got[0].records.data());
+  EXPECT_EQ(r[0].m_dwStockId, 600001u);
+  EXPECT_EQ(r[0].m_nValue, 80);
+  EXPECT_EQ(r[1].m_dwStockId, 600000u);
+  EXPECT_EQ(r[2].m_dwStockId, 1u);
+
+  // The digest map holds the block's digest as the server sent it, and the
+  // next request names it.
   const uint8_t* digest = nullptr;
-  EXPECT_FALSE(core->Index().GetMktDataDigest(Market("SHHQ"), 24, &digest)) << "the next flush asks again";
-  EXPECT_TRUE(core->Index().GetMktDataDigest(Market("SZHQ"), 25, &digest));
+  ASSERT_TRUE(core->Index().GetMktDataDigest(Market("SHHQ"), 24, &digest));
+  EXPECT_EQ(std::vector<uint8_t>(digest, digest + 16), std::vector<uint8_t>(bad.digest.begin(), bad.digest.end()));
+  MktDataKey key{24, Market("SHHQ")};
+  ASSERT_EQ(request->RequestMktData(&key, 1, 0), 1);
+  std::vector<proto::MktDataItem> asked;
+  auto sent = connection.Sent(5, PKT_MKTDATA).back();
+  ASSERT_TRUE(proto::ParseMktDataRequest(sent.data(), sent.size(), asked));
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].digest, bad.digest);
 }
 
 std::vector<uint8_t> L1Record(uint32_t stk, int32_t price) {

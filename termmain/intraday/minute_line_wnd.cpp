@@ -274,7 +274,7 @@ void CMinuteLineWnd::SaveShownToProfile() {
     CTechLineWnd* pane = Pane(int(i));
     if (!pane) continue;
     for (DWORD j = 1; j <= 12; ++j)
-      if (std::strcmp(AfxGetRlineSTTName(j).c_str(), pane->GetTechName().GetString()) == 0) {
+      if (std::strcmp(AfxGetRlineSTTName(j).c_str(), pane->GetTechName()) == 0) {
         list.Add(j);
         break;
       }

@@ -153,10 +153,11 @@ void COrderWnd::Draw(CDC* dc) {
       std::snprintf(text, sizeof text, format, double(tick.m_fPrice));
       Text(dc, p, y, text);
 
-      // Bought at the ask (2) rises, sold at the bid (1) falls, as the
-      // quote board and the snapshot lists show them.
-      const char* mark = tick.m_nDirection == 2 ? upArrow : tick.m_nDirection == 1 ? downArrow : " -";
-      dc->SetTextColor(tick.m_nDirection == 2 ? up : tick.m_nDirection == 1 ? down : flat);
+      // A tick-by-tick record of direction 1 is shown rising and one of 2
+      // falling; the trade snapshots of the quote board and of the snapshot
+      // lists follow a rule of their own.
+      const char* mark = tick.m_nDirection == 1 ? upArrow : tick.m_nDirection == 2 ? downArrow : " -";
+      dc->SetTextColor(tick.m_nDirection == 1 ? up : tick.m_nDirection == 2 ? down : flat);
       std::snprintf(text, sizeof text, "%.0f%s", tick.m_fVolume * 0.01, mark);
       Text(dc, v, y, text);
     }

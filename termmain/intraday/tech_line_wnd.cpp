@@ -4,112 +4,230 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <limits>
-#include <optional>
 
 #include "app_fonts.h"
-#include "chart_draw.h"
+#include "back_buffer_dc.h"
+#include "minute_line_ctrl.h"
 #include "minute_line_wnd.h"
 #include "packet_records.h"
+#include "panel_feeds.h"
 #include "quote_text.h"
 
-void CTechLineWnd::OnMinuteCursor(int minute) { cursor_ = minute < 0 || minute >= kTradeMinutes ? -1 : minute; }
+namespace {
 
-void CTechLineWnd::OnStockChanged(BOOL force) {
-  if (::IsWindow(m_hWnd)) InvalidateRect(nullptr, TRUE);
+// A minute's value, unless it stands for none.
+bool HasValue(float v) { return v > -1e38f && std::isfinite(v); }
+
+bool IsEmptyRect(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+void TextAt(CDC* dc, int x, int y, const char* text) { dc->TextOut(x, y, text, int(std::strlen(text))); }
+
+}  // namespace
+
+// ---- the pane frame ----
+
+CMinuteTechWnd::CMinuteTechWnd(IStockHolder* owner, const char* name) : CStockWnd(owner), name_(name) {}
+
+void CMinuteTechWnd::OnMinuteCursor(int minute) { cursor_ = minute >= 0 && minute < kTradeMinutes ? minute : -1; }
+
+void CMinuteTechWnd::CalcLayout(const RECT& c, CRectArray& out) {
+  out.RemoveAll();
+  out.Add(RECT{c.left, c.top, c.left + kLeftAxisWidth, c.bottom});
+  out.Add(RECT{c.left + kLeftAxisWidth, c.top, c.right - kRightAxisWidth, c.bottom});
+  out.Add(RECT{c.right - kRightAxisWidth, c.top, c.right, c.bottom});
 }
 
-void CTechLineWnd::OnData(int kind, RcvDataPacket* packet) {
-  // The volume ratio follows the minutes; the line window merged them.
-  if (packet && kind == DATAKIND_MINUTE && ::IsWindow(m_hWnd)) InvalidateRect(nullptr, TRUE);
-}
-
-RECT CTechLineWnd::CloseButtonRect() const {
+RECT CMinuteTechWnd::PlotRect() const {
   RECT c{};
   if (::IsWindow(m_hWnd)) GetClientRect(&c);
-  return RECT{c.right - 45 - 16, c.top + 3, c.right - 45 - 2, c.top + 17};
+  return RECT{c.left + kLeftAxisWidth, c.top, c.right - kRightAxisWidth, c.bottom};
 }
 
-RECT CTechLineWnd::PlotRect(const RECT& c) {
-  return RECT{c.left + 60, c.top + kTitleHeight, c.right - 45, c.bottom};
+RECT CMinuteTechWnd::CloseButtonRect() const {
+  RECT c{};
+  if (::IsWindow(m_hWnd)) GetClientRect(&c);
+  return RECT{c.right - kRightAxisWidth, c.top, c.right - kRightAxisWidth + kCloseButtonSize,
+              c.top + kCloseButtonSize};
 }
 
-void CTechLineWnd::OnLButtonDown(UINT flags, CPoint point) {
+void CMinuteTechWnd::Draw(CDC* dc) {
+  RECT c{};
+  GetClientRect(&c);
+  dc->FillSolidRect(&c, PanelColour(15));
+  DrawBody(dc);
+  DrawValues(dc);
+  DrawCursorLine(dc);
+  DrawCloseButton(dc);
+}
+
+void CMinuteTechWnd::DrawCloseButton(CDC* dc) {
+  const RECT b = CloseButtonRect();
+  dc->FillSolidRect(&b, PanelColour(16));
+  const COLORREF cross = PanelColour(20);
+  DrawLine(dc, b.left + 3, b.top + 3, b.right - 3, b.bottom - 3, cross, 2, PS_SOLID);
+  DrawLine(dc, b.left + 3, b.bottom - 3, b.right - 3, b.top + 3, cross, 2, PS_SOLID);
+}
+
+void CMinuteTechWnd::DrawCursorLine(CDC* dc) {
+  const RECT k = PlotRect();
+  if (cursor_ < 0 || cursor_ >= kTradeMinutes || IsEmptyRect(k)) return;
+  const int x = int(LinearInterpolate(0, kTradeMinutes - 1, float(cursor_), float(k.left), float(k.right), TRUE));
+  DrawLine(dc, x, k.top, x, k.bottom, PanelColour(25), 1, PS_DOT);
+}
+
+void CMinuteTechWnd::OnMouseMove(UINT flags, CPoint point) {
+  ::SetCursor(::LoadCursor(nullptr, IDC_ARROW));
+  const RECT plot = PlotRect();
+  const int minute = XToMinuteIndex(&plot, point.x);
+  if (minute != cursor_) {
+    cursor_ = minute;
+    RedrawNow(0);
+    // The line window hands the minute to the other panes and the line.
+    if (CWnd* parent = GetParent())
+      parent->SendMessage(CMinuteLineCtrl::kCursorMessage, WPARAM(GetDlgCtrlID()), LPARAM(uint16_t(minute)));
+  }
+  CStockWnd::OnMouseMove(flags, point);
+}
+
+void CMinuteTechWnd::OnLButtonUp(UINT flags, CPoint point) {
   const RECT close = CloseButtonRect();
   if (::PtInRect(&close, point)) {
     if (CWnd* parent = GetParent())
       parent->SendMessage(CMinuteLineWnd::kPaneClosedMessage, WPARAM(GetDlgCtrlID()), LPARAM(this));
-    return;
   }
-  CStockWnd::OnLButtonDown(flags, point);
+  CStockWnd::OnLButtonUp(flags, point);
 }
 
-void CTechLineWnd::Draw(CDC* dc) {
-  RECT c{};
-  GetClientRect(&c);
-  if (c.right <= c.left || c.bottom <= c.top) return;
-  dc->FillSolidRect(&c, PanelColour(15));
-  const RECT plot = PlotRect(c);
+// ---- the line series ----
+
+void CTechLineWnd::GetLineColors(std::vector<COLORREF>& colours) {
+  colours.clear();
+  for (size_t j = 0; j < lines_.size(); ++j) colours.push_back(PanelColour(j < 5 ? 26 + int(j) : 26));
+}
+
+void CTechLineWnd::GetLineFormats(std::vector<CString>& formats) { formats.assign(lines_.size(), CString("%.2f")); }
+
+void CTechLineWnd::DrawBody(CDC* dc) {
+  const RECT k = PlotRect();
+  if (IsEmptyRect(k)) return;
+  const int height = k.bottom - k.top;
+  const int rows = height / 16;
+  const float rowHeight = rows > 0 ? float(height) / float(rows) : 0;
+  auto rowY = [&](int i) { return k.top + int(float(i) * rowHeight); };
+
+  dc->FillSolidRect(&k, PanelColour(15));
   const COLORREF grid = PanelColour(16);
-  dc->Draw3dRect(&plot, grid, grid);
-  CFont* oldFont = SelectSimSunFont(dc, 12);
+  dc->Draw3dRect(&k, grid, grid);
+  CFont* oldFont = SelectSimSunFont(dc, 14);
   dc->SetBkColor(PanelColour(15));
   dc->SetTextColor(PanelColour(24));
-  const CString& name = GetTechName();
-  dc->TextOut(plot.left + 2, c.top + 4, name.GetString(), name.GetLength());
-  const RECT close = CloseButtonRect();
-  dc->Draw3dRect(&close, PanelColour(38), PanelColour(38));
-  DrawSolidLine(dc, 1, PanelColour(27), close.left + 3, close.top + 3, close.right - 3, close.bottom - 3);
-  DrawSolidLine(dc, 1, PanelColour(27), close.right - 4, close.top + 3, close.left + 2, close.bottom - 3);
+  const CString title = GetTitle();
+  dc->TextOut(k.left + 5, k.top + 2, title.GetString(), title.GetLength());
+  for (int i = 1; i < rows; ++i) DrawLine(dc, k.left + 1, rowY(i), k.right - 1, rowY(i), grid, 1, PS_DOT);
 
-  std::vector<std::vector<float>> series;
-  if (plot.bottom - plot.top > 4 && BuildSeries(series) && !series.empty() && !series[0].empty()) {
-    const std::vector<float>& s = series[0];
-    float low = std::numeric_limits<float>::max(), high = std::numeric_limits<float>::lowest();
-    for (float v : s)
-      if (std::isfinite(v)) low = std::min(low, v), high = std::max(high, v);
-    if (low > high) low = high = 0;
-    if (high - low < 1e-6f) high = low + 1;
-    // 10 % of the height above the largest value, 20 % below the smallest.
-    const double h = plot.bottom - plot.top, top = plot.top + 0.1 * h, bottom = plot.bottom - 0.2 * h;
-    auto y = [&](float v) { return int(bottom - (v - low) / (high - low) * (bottom - top)); };
-    const double w = double(plot.right - plot.left) / kTradeMinutes;
-    CPen pen(PS_SOLID, 1, PanelColour(26));
-    CPen* oldPen = dc->SelectObject(&pen);
-    // The line as its segments in one call, each drawn as LineTo would;
-    // a minute without a value is left out, the line going on from the
-    // last minute with one.
-    std::vector<POINT> ends;
-    ends.reserve(2 * size_t(kTradeMinutes));
-    std::optional<POINT> at;
-    for (size_t i = 0; i < s.size() && i < size_t(kTradeMinutes); ++i) {
-      if (!std::isfinite(s[i])) continue;
-      const POINT next{plot.left + int(w * double(i)), y(s[i])};
-      ends.push_back(at.value_or(next));
+  lines_.clear();
+  if (!Calculate(lines_)) {
+    lines_.clear();
+    dc->SelectObject(oldFont);
+    return;
+  }
+  float lo = 0, hi = 0;
+  bool any = false;
+  for (const std::vector<float>& line : lines_)
+    for (float v : line)
+      if (HasValue(v)) {
+        lo = any ? std::min(lo, v) : v;
+        hi = any ? std::max(hi, v) : v;
+        any = true;
+      }
+  if (!any) {
+    dc->SelectObject(oldFont);
+    return;
+  }
+  // 10 % of the range below the values and 20 % above them.
+  const float margin = (hi - lo) * 0.1f;
+  lo -= margin;
+  hi += 2 * margin;
+
+  SelectSimSunFont(dc, 12);
+  dc->SetTextColor(PanelColour(25));
+  const UINT oldAlign = dc->SetTextAlign(TA_RIGHT | TA_TOP);
+  const CString format = GetValueFormat();
+  char text[64];
+  for (int i = 1; i < rows; ++i) {
+    const int y = rowY(i);
+    const float value = LinearInterpolate(float(k.top), float(k.bottom), float(y), lo, hi, FALSE);
+    std::snprintf(text, sizeof text, format.GetString(), double(value));
+    TextAt(dc, k.left - 1, y - 6, text);
+  }
+  dc->SetTextAlign(oldAlign);
+
+  std::vector<COLORREF> colours;
+  GetLineColors(colours);
+  std::vector<POINT> ends;
+  std::vector<DWORD> counts;
+  for (size_t j = 0; j < lines_.size(); ++j) {
+    const std::vector<float>& line = lines_[j];
+    const size_t n = std::min(line.size(), size_t(kTradeMinutes));
+    if (n == 0) continue;
+    // Each segment as one DrawLine would make it, all of the line in one
+    // call; a minute without a value keeps the line at its last level.
+    ends.clear();
+    ends.reserve(2 * n);
+    POINT at{0, (k.top + k.bottom) / 2};
+    float y = float(at.y);
+    for (size_t i = 0; i < n; ++i) {
+      const int x = int(LinearInterpolate(0, kTradeMinutes - 1, float(i), float(k.left), float(k.right), TRUE));
+      if (HasValue(line[i])) y = LinearInterpolate(lo, hi, line[i], float(k.top), float(k.bottom), FALSE);
+      const POINT next{x, int(y)};
+      ends.push_back(i == 0 ? next : at);
       ends.push_back(next);
       at = next;
     }
-    const std::vector<DWORD> counts(ends.size() / 2, 2);
-    if (!counts.empty()) dc->PolyPolyline(ends.data(), counts.data(), int(counts.size()));
-    if (at) dc->MoveTo(at->x, at->y);
+    counts.assign(ends.size() / 2, 2);
+    CPen pen(PS_SOLID, 1, j < colours.size() ? colours[j] : PanelColour(26));
+    CPen* oldPen = dc->SelectObject(&pen);
+    dc->PolyPolyline(ends.data(), counts.data(), int(counts.size()));
     dc->SelectObject(oldPen);
-    char text[32];
-    const int oldMode = dc->SetBkMode(TRANSPARENT);
-    const UINT oldAlign = dc->SetTextAlign(TA_RIGHT | TA_TOP);
-    dc->SetTextColor(PanelColour(25));
-    // Values at the left every 90 pixels of height at most.
-    const int labels = std::max(1, int((bottom - top) / 90));
-    for (int i = 0; i <= labels; ++i) {
-      const float v = low + (high - low) * float(i) / float(labels);
-      std::snprintf(text, sizeof text, "%.2f", double(v));
-      dc->TextOut(plot.left - 2, y(v) - 6, text, int(std::strlen(text)));
-    }
-    dc->SetTextAlign(oldAlign);
-    dc->SetBkMode(oldMode);
-  }
-  if (cursor_ >= 0) {
-    const int x = plot.left + int(double(plot.right - plot.left) * cursor_ / kTradeMinutes);
-    DrawDotLine(dc, 1, PanelColour(46), x, plot.top, x, plot.bottom);
   }
   dc->SelectObject(oldFont);
+}
+
+void CTechLineWnd::DrawValues(CDC* dc) {
+  const int cursor = GetCursorMinute();
+  if (cursor < 0 || cursor >= kTradeMinutes || lines_.empty()) return;
+  const RECT k = PlotRect();
+  std::vector<COLORREF> colours;
+  GetLineColors(colours);
+  std::vector<CString> formats;
+  GetLineFormats(formats);
+  CFont* oldFont = SelectSimSunFont(dc, 12);
+  const int oldMode = dc->SetBkMode(TRANSPARENT);
+  const UINT oldAlign = dc->SetTextAlign(TA_LEFT | TA_TOP);
+  int x = k.left + 90;
+  const int y = k.top + 3;
+  char text[64];
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    const std::vector<float>& line = lines_[i];
+    if (int(line.size()) <= cursor) continue;
+    const float v = line[size_t(cursor)];
+    text[0] = 0;
+    if (HasValue(v) && i < formats.size()) std::snprintf(text, sizeof text, formats[i].GetString(), double(v));
+    dc->SetTextColor(i < colours.size() ? colours[i] : PanelColour(26));
+    TextAt(dc, x, y, text);
+    x += GetValueStep();
+  }
+  dc->SetTextAlign(oldAlign);
+  dc->SetBkMode(oldMode);
+  dc->SelectObject(oldFont);
+}
+
+// ---- the volume ratio ----
+
+void CTechWndLBDK::OnData(int kind, RcvDataPacket* packet) {
+  if (packet && kind == DATAKIND_MINUTE && ::IsWindow(m_hWnd)) InvalidateRect(nullptr, TRUE);
+}
+
+void CTechWndLBDK::OnStockChanged(BOOL force) {
+  if (TakeStockChange(this, GetStock(), force) && ::IsWindow(m_hWnd)) InvalidateRect(nullptr, TRUE);
 }

@@ -359,6 +359,8 @@ void CGraphView::Changed() {
 void CGraphView::SetPeriod(int period) {
   graph_.SetPeriod(period);
   Changed();
+  // The cursor stands in another series of bars now.
+  if (cornerPage_) cornerPage_->OnCursorMoved();
 }
 
 void CGraphView::NextPeriod() {

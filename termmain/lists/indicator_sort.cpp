@@ -117,6 +117,24 @@ void CIndicatorSortJob::Run() {
   if (sort) sort();
 }
 
+void CSortProgressNote::Put(IStockObject* stock) {
+  if (!stock) return;
+  const char* code = stock->GetStockCode();
+  const char* name = stock->GetStockName();
+  std::lock_guard lock(mu_);
+  code_ = code ? code : "";
+  name_ = name ? name : "";
+  set_ = true;
+}
+
+bool CSortProgressNote::Get(std::string& code, std::string& name) const {
+  std::lock_guard lock(mu_);
+  if (!set_) return false;
+  code = code_;
+  name = name_;
+  return true;
+}
+
 UINT IndicatorSortThread(void* param) {
   if (auto* job = static_cast<CIndicatorSortJob*>(param)) job->Run();
   return 0;

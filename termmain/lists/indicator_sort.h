@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
+#include <string>
 #include <vector>
 
 #include "sp_types.h"
@@ -48,8 +50,9 @@ struct CIndicatorSortJob {
   // Set while the worker should go on; the user's cancel clears it.
   std::atomic<int>* running = nullptr;
   // Called on the worker for each stock before it is computed (the view
-  // posts it to itself), at the end before the sort (the view sends the
-  // progress dialog its cancel), and to sort the list under its lock.
+  // notes it and posts itself a notice; the stock is lent for the call
+  // only), at the end before the sort (the view sends the progress dialog
+  // its cancel), and to sort the list under its lock.
   std::function<void(int index, IStockObject* stock)> progress;
   std::function<void()> finished;
   std::function<void()> sort;
@@ -57,6 +60,24 @@ struct CIndicatorSortJob {
   int computed = 0;
 
   void Run();
+};
+
+// What the progress dialog shows of the stock being computed. The worker
+// names the stock while it holds it and posts the view a notice; the view
+// reads the newest name when it serves the notice. No pointer to a stock
+// waits in the message queue, so a notice served late, or never, neither
+// reads a released stock nor keeps one alive.
+class CSortProgressNote {
+ public:
+  // On the worker, with the stock held.
+  void Put(IStockObject* stock);
+  // The code and the name (code page 936) put last; false before any.
+  bool Get(std::string& code, std::string& name) const;
+
+ private:
+  mutable std::mutex mu_;
+  std::string code_, name_;
+  bool set_ = false;
 };
 
 // The worker procedure: param is the job.

@@ -1,6 +1,5 @@
 #include "indicator_sort_dlg.h"
 
-#include "stk_receiver.h"
 #include "text_codec.h"
 
 void RegisterIndicatorSortDialog() {
@@ -36,10 +35,10 @@ BOOL CIndicatorSortDlg::OnInitDialog() {
   return TRUE;
 }
 
-void CIndicatorSortDlg::ShowStock(IStockObject* stock) {
-  if (!::IsWindow(m_hWnd) || !stock) return;
+void CIndicatorSortDlg::ShowStock(const std::string& code, const std::string& name) {
+  if (!::IsWindow(m_hWnd)) return;
   CString text;
-  text.Format("正在计算：%s %s", stock->GetStockCode(), wp::FromCodePage(stock->GetStockName()).c_str());
+  text.Format("正在计算：%s %s", code.c_str(), wp::FromCodePage(name).c_str());
   SetDlgItemText(IDC_STOCK, text);
 }
 

@@ -4,11 +4,10 @@
 #pragma once
 
 #include <atomic>
+#include <string>
 
 #include "commctrl.h"
 #include "dialog.h"
-
-struct IStockObject;
 
 class CIndicatorSortDlg : public CDialog {
  public:
@@ -20,8 +19,8 @@ class CIndicatorSortDlg : public CDialog {
 
   // Creates the window once (hidden), as a popup owned by parent.
   BOOL CreateOnce(CWnd* parent);
-  // "正在计算：code name" for the stock.
-  void ShowStock(IStockObject* stock);
+  // "正在计算：code name" for the stock's code and its name (code page 936).
+  void ShowStock(const std::string& code, const std::string& name);
   CProgressCtrl& Progress() { return progress_; }
 
   // 1 while the worker should go on.

@@ -992,11 +992,15 @@ void CSListView::StartIndicatorSort() {
   sortJob_.days = NDayCounts{profile.GetDiffDays(), profile.GetDiffPercentDays(), profile.GetScopeDays()};
   sortJob_.list = &List();
   sortJob_.tradeDateSource = &AfxGetStockContainer();
-  sortJob_.receiver = GetStkReceiver();
+  sortJob_.receiver = sortSource_ ? sortSource_ : GetStkReceiver();
   const HWND view = m_hWnd, dialog = sortDlg_.m_hWnd;
   const UINT progress = progressMessage_;
-  sortJob_.progress = [view, progress](int index, IStockObject* stock) {
-    ::PostMessage(view, progress, WPARAM(index), LPARAM(stock));
+  // The worker releases the stock once it is computed: the dialog gets its
+  // code and name through the note, the notice says only that one is there.
+  CSortProgressNote* note = &sortNote_;
+  sortJob_.progress = [view, progress, note](int index, IStockObject* stock) {
+    note->Put(stock);
+    ::PostMessage(view, progress, WPARAM(index), LPARAM(1));
   };
   sortJob_.finished = [dialog] { ::SendMessage(dialog, WM_COMMAND, IDCANCEL, 0); };
   sortJob_.sort = [this] { SortList(); };
@@ -1013,8 +1017,9 @@ void CSListView::StartIndicatorSort() {
   }
 }
 
-void CSListView::OnProgress(WPARAM index, LPARAM stock) {
-  if (!stock) return;
+void CSListView::OnProgress(WPARAM index, LPARAM noted) {
+  if (!noted) return;
   if (::IsWindow(sortDlg_.Progress().m_hWnd)) sortDlg_.Progress().SendMessage(PBM_SETPOS, index, 0);
-  sortDlg_.ShowStock(reinterpret_cast<IStockObject*>(stock));
+  std::string code, name;
+  if (sortNote_.Get(code, name)) sortDlg_.ShowStock(code, name);
 }

@@ -108,6 +108,9 @@ class CSListView : public CView,
   CSkinScrollBar& VerticalBar() { return vertBar_; }
   CSkinScrollBar& HorizontalBar() { return horzBar_; }
   CIndicatorSortDlg& SortDialog() { return sortDlg_; }
+  // Where the indicator sort finds its stock objects: the host's receiver
+  // unless one is set here (tests).
+  void SetSortSource(IStkReceiver* source) { sortSource_ = source; }
 
   // What a cell shows.
   struct CellInfo {
@@ -167,7 +170,7 @@ class CSListView : public CView,
   void OnRemoveFromList();
   void OnAddToGroup(UINT id);
   void OnDeleteGroup();
-  void OnProgress(WPARAM index, LPARAM stock);
+  void OnProgress(WPARAM index, LPARAM noted);
   void OnBoardStockChanged(LPARAM name);
 
   CScrollTabWnd tabs_;
@@ -195,6 +198,8 @@ class CSListView : public CView,
 
   CIndicatorSortDlg sortDlg_;
   CIndicatorSortJob sortJob_;
+  CSortProgressNote sortNote_;
+  IStkReceiver* sortSource_ = nullptr;
   CWinThread* sortThread_ = nullptr;
 
   UINT dataMessage_;

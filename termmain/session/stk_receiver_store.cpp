@@ -130,6 +130,11 @@ CStkReceiver::MarketKey CStkReceiver::MarketKey::Of(const char* text, size_t siz
 }
 
 void CStkReceiver::MarketIndex::Reserve(size_t n) {
+  std::unique_lock lock(mu_);
+  ReserveHeld(n);
+}
+
+void CStkReceiver::MarketIndex::ReserveHeld(size_t n) {
   size_t size = 16;
   while (size < 2 * n) size *= 2;
   if (size <= slots_.size()) return;
@@ -138,10 +143,15 @@ void CStkReceiver::MarketIndex::Reserve(size_t n) {
   slots_.assign(size, Slot{});
   used_ = 0;
   for (const Slot& s : old)
-    if (s.object) Put(s.key, s.object);
+    if (s.object) PutHeld(s.key, s.object);
 }
 
 CStockObject* CStkReceiver::MarketIndex::Find(const MarketKey& k) const {
+  std::shared_lock lock(mu_);
+  return FindShared(k);
+}
+
+CStockObject* CStkReceiver::MarketIndex::FindShared(const MarketKey& k) const {
   if (slots_.empty()) return nullptr;
   const size_t mask = slots_.size() - 1;
   for (size_t i = Hash(k) & mask;; i = (i + 1) & mask) {
@@ -152,7 +162,12 @@ CStockObject* CStkReceiver::MarketIndex::Find(const MarketKey& k) const {
 }
 
 void CStkReceiver::MarketIndex::Put(const MarketKey& k, CStockObject* o) {
-  if (2 * (used_ + 1) > slots_.size()) Reserve(used_ + 1);
+  std::unique_lock lock(mu_);
+  PutHeld(k, o);
+}
+
+void CStkReceiver::MarketIndex::PutHeld(const MarketKey& k, CStockObject* o) {
+  if (2 * (used_ + 1) > slots_.size()) ReserveHeld(used_ + 1);
   const size_t mask = slots_.size() - 1;
   for (size_t i = Hash(k) & mask;; i = (i + 1) & mask) {
     Slot& s = slots_[i];
@@ -170,6 +185,10 @@ void CStkReceiver::MarketIndex::Put(const MarketKey& k, CStockObject* o) {
 
 CStockObject* CStkReceiver::FindByMarketCode(const char* text, size_t size) const {
   return text ? byMarketCode_.Find(MarketKey::Of(text, size)) : nullptr;
+}
+
+CStockObject* CStkReceiver::FindByMarketCodeShared(const char* text, size_t size) const {
+  return text ? byMarketCode_.FindShared(MarketKey::Of(text, size)) : nullptr;
 }
 
 IStockObject* CStkReceiver::GetStockByMarketCode(const char* marketCode) {
@@ -312,11 +331,12 @@ void CStkReceiver::OnHistoryData(RcvDataPacket* packet) {
 void CStkReceiver::MergeReports(const uint8_t* records, uint32_t count) {
   CStockContainer& list = AfxGetStockContainer();
   list.Lock();
+  const auto shared = byMarketCode_.Share();
   for (uint32_t i = 0; i < count; ++i) {
     const uint8_t* rec = records + size_t(i) * sizeof(report_t);
     report_t report;
     std::memcpy(&report, rec, sizeof report);
-    CStockObject* o = FindByMarketCode(report.m_szCode, kStockKeySize);
+    CStockObject* o = FindByMarketCodeShared(report.m_szCode, kStockKeySize);
     const int at = o ? o->ListIndex() : -1;
     if (at >= 0 && at < list.GetSize() &&
         std::strncmp(list.ElementAt(at).GetStockMarketCode(), report.m_szCode, kStockKeySize) == 0)

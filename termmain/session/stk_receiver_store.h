@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -86,13 +87,23 @@ class CStkReceiver final : public IStkReceiver {
   };
   // The market-code index: open addressing over a power-of-two table, so
   // that a lookup of a market-wide push touches one slot and not a node.
+  // The window thread fills it when static data arrive while the plug-in's
+  // workers look stocks up: lookups share its lock, a fill holds it alone,
+  // so that no lookup reads a table being grown.
   class MarketIndex {
    public:
     void Reserve(size_t n);
     CStockObject* Find(const MarketKey& k) const;
     void Put(const MarketKey& k, CStockObject* o);
+    // For many lookups in a row (a market-wide push): the shared hold, and
+    // the lookup made under it.
+    std::shared_lock<std::shared_mutex> Share() const { return std::shared_lock(mu_); }
+    CStockObject* FindShared(const MarketKey& k) const;
 
    private:
+    void ReserveHeld(size_t n);
+    void PutHeld(const MarketKey& k, CStockObject* o);
+
     struct Slot {
       MarketKey key;
       CStockObject* object = nullptr;
@@ -106,6 +117,7 @@ class CStkReceiver final : public IStkReceiver {
       h = (h ^ (h >> 27)) * 0x94D049BB133111EBull;
       return size_t(h ^ (h >> 31));
     }
+    mutable std::shared_mutex mu_;
     std::vector<Slot> slots_;
     size_t used_ = 0;
   };
@@ -123,6 +135,8 @@ class CStkReceiver final : public IStkReceiver {
   void KeepSortRuns(const RcvDataPacket* packet);
   void MergeReports(const uint8_t* records, uint32_t count);
   CStockObject* FindByMarketCode(const char* text, size_t size) const;
+  // The same, with the index already shared (MarketIndex::Share).
+  CStockObject* FindByMarketCodeShared(const char* text, size_t size) const;
 
   // The objects by StkID. Workers (the quote list's indicator sort) look
   // objects up while the window thread makes new ones.

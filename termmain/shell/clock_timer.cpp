@@ -8,6 +8,7 @@ ClockActions ReconnectMachine::OnClockTick(const ClockTick& tick) {
     a.showOffline = tick.anyServiceDown;
     return a;
   }
+  if (!tick.signedOn) return a;
   const bool down = tick.anyServiceDown;
   switch (state) {
     case RECONNECT_IDLE:

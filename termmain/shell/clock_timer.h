@@ -6,7 +6,8 @@
 //                                         once more than 6000 ms passed)
 //   1, 2       -- all up again    -->  0
 //   3 (the user disconnected) and 4 (the server's error notice) are entered
-//   from outside and try nothing.
+//   from outside and try nothing. Before the sign-on the clock only shows
+//   the time.
 #pragma once
 
 #include "win_types.h"
@@ -21,6 +22,9 @@ enum ReconnectState {
 
 struct ClockTick {
   bool offline = false;               // the profile's offline flag
+  // The profile's signed-on flag: before a sign-on no service is expected,
+  // so nothing counts as lost and nothing is tried.
+  bool signedOn = true;
   bool connectDialogVisible = false;  // the connect dialog exists and shows
   bool anyServiceDown = false;
   DWORD tickCount = 0;                // GetTickCount at this tick

@@ -71,6 +71,7 @@ int RunLoopbackServer(const std::string& address, uint16_t port, const SessionFa
   // The line a starter waits for; with port 0 it names the port taken.
   socklen_t alen = sizeof a;
   if (getsockname(listener, reinterpret_cast<sockaddr*>(&a), &alen) == 0) port = ntohs(a.sin_port);
+  if (options.onListening) options.onListening(port);
   std::fprintf(stderr, "listening on %s:%u\n", address.c_str(), port);
   std::fflush(stderr);
   std::map<int, Connection> conns;

@@ -44,6 +44,9 @@ struct LoopOptions {
   size_t writeChunk = 0;
   // Called at every turn of the loop, also right after a signal woke it.
   std::function<void(int64_t nowMs)> onTurn;
+  // Called once with the port listened on (the one taken for port 0),
+  // before the first connection is accepted.
+  std::function<void(uint16_t port)> onListening;
 };
 
 // Runs until SIGTERM or SIGINT. Once it listens it writes "listening on

@@ -5,7 +5,7 @@
 //               [--clock HHMMSS|now] [--speed X] [--push-rate N]
 //               [--part-records N] [--compress none|gzip|zlib]
 //               [--datasets ID,ID,...] [--dyninfo]
-//               [--login accept|refuse|code|fail-g|fail-i|fail-j|fail-k]
+//               [--login accept|refuse|code|fail-g|fail-i|fail-j|fail-k|silent]
 //               [--login-result N] [--login-text TEXT]
 //               [--close-text TEXT] [--write-chunk BYTES]
 //               [--f10-edition N] [--f10-without KEY] [--f10-many-sections KEY]
@@ -93,6 +93,7 @@ bool ParseConfig(int argc, char** argv, ServerConfig& c) {
   if (login == "accept") c.login = LoginOutcome::kAccept;
   else if (login == "refuse") c.login = LoginOutcome::kRefuse;
   else if (login == "code") c.login = LoginOutcome::kCode;
+  else if (login == "silent") c.login = LoginOutcome::kSilent;
   else if (login.rfind("fail-", 0) == 0 && login.size() == 6 && std::string("gijk").find(login[5]) != std::string::npos) {
     c.login = LoginOutcome::kFail;
     c.loginFailId = uint8_t(login[5]);

@@ -23,6 +23,7 @@ enum class LoginOutcome {
   kRefuse,   // the log-in reply with result 1 and the text
   kCode,     // the log-in reply with the result code
   kFail,     // a refusal packet ('g', 'i', 'j' or 'k') with the result and the text
+  kSilent,   // no answer at all: the connection stays open and waits
 };
 
 struct ServerConfig {

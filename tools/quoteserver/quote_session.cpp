@@ -79,6 +79,8 @@ void CQuoteSession::OnLogin(const uint8_t* p, size_t n, Bytes& out) {
   size_t length = 0;
   if (!proto::ParseLogin(p, n, signature, length)) return Fail("登录包格式错误", out);
   const ServerConfig& c = server_.config();
+  // A server that took the connection and never answers the log-in.
+  if (c.login == LoginOutcome::kSilent) return;
   auto refuse = [&](const Bytes& packet) {
     out.insert(out.end(), packet.begin(), packet.end());
     state_ = State::kClosing;

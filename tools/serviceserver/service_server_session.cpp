@@ -46,6 +46,7 @@ void CServiceServerSession::Finish(bool reset) {
 
 Bytes CServiceServerSession::OnBytes(const uint8_t* data, size_t n) {
   Bytes out;
+  if (frozen_) return out;
   pending_.insert(pending_.end(), data, data + n);
   size_t at = 0;
   while (!finished_ && pending_.size() - at >= kFragmentHeadSize) {
@@ -208,6 +209,10 @@ void CServiceServerSession::Serve(uint32_t service, uint32_t id, const Bytes& bo
       break;
     }
     case ServiceKind::kSilent: break;
+    case ServiceKind::kSilentFirst:
+      if (firstServed_) SendPacket(service, id, body, 0xFF, false, out);
+      firstServed_ = true;
+      break;
     case ServiceKind::kControl: Append(out, vantor::ControlFragment(id, s.code)); break;
     case ServiceKind::kPush: {
       const std::string request = "server-request", notice = "server-notice";
@@ -219,9 +224,21 @@ void CServiceServerSession::Serve(uint32_t service, uint32_t id, const Bytes& bo
     case ServiceKind::kPutOut: Append(out, vantor::BuildPutOut()); break;
     case ServiceKind::kClose: Finish(); break;
     case ServiceKind::kReset: Finish(true); break;
-    case ServiceKind::kHandler:
-      if (script_.handler) SendPacket(service, id, script_.handler(service, body), 0xFF, false, out);
+    case ServiceKind::kHandler: {
+      if (!script_.handler) break;
+      Bytes answer = script_.handler(service, body);
+      if (!script_.freezes || !script_.freezes(body)) {
+        SendPacket(service, id, answer, 0xFF, false, out);
+        break;
+      }
+      Bytes whole;
+      SendPacket(service, id, answer, 0xFF, false, whole);
+      whole.resize(std::max<size_t>(1, whole.size() / 2));
+      Append(out, whole);
+      Log("frozen after " + std::to_string(whole.size()) + " bytes");
+      frozen_ = true;
       break;
+    }
   }
 }
 

@@ -28,6 +28,7 @@ enum class ServiceKind {
   kEchoCipher,  // the body back enciphered with the session key
   kMany,        // `size` bytes that do not pack, in many fragments
   kSilent,      // no answer
+  kSilentFirst, // no answer to the first request, the echo to every later one
   kControl,     // a control fragment with `code` for the request
   kPush,        // a server request and a server notice, then the echo
   kPutOut,      // the put-out fragment
@@ -61,6 +62,10 @@ struct Script {
   std::map<uint32_t, Service> services;
   // The answer body of a kHandler service (as the client packs it).
   std::function<Bytes(uint32_t service, const Bytes& body)> handler;
+  // A kHandler request for which this is true gets the first half of its
+  // answer's bytes, and the session then sends nothing more: a server
+  // frozen in the middle of a reply.
+  std::function<bool(const Bytes& body)> freezes;
   // A service not listed is answered with control code 2.
   std::function<void(const std::string& line)> log;
 };
@@ -98,6 +103,8 @@ class CServiceServerSession {
   };
   std::unordered_map<uint32_t, Partial> partial_;
   uint32_t nextServerId_ = 0x10001;
+  bool firstServed_ = false;  // kSilentFirst
+  bool frozen_ = false;       // Script::freezes
 };
 
 // One connection's session for the loopback server loop.

@@ -10,7 +10,8 @@
 //
 // Outcomes: signature (default), wrong-password, temporary-password,
 // refusal, bad-digest-first, bad-digest-second, out-of-sequence, unkeyed-reply,
-// bad-length, empty-parts, close. Under temporary-password an account
+// bad-length, empty-parts, close, silent (the connection is kept and
+// nothing is ever answered). Under temporary-password an account
 // signs on only to change its password; once changed, it signs on as usual.
 //
 // A sign-on is enciphered with the user's password, so the centre must
@@ -56,6 +57,7 @@ bool ParseOutcome(const std::string& name, signcentre::Outcome& out) {
       {"bad-length", signcentre::Outcome::kBadLength},
       {"empty-parts", signcentre::Outcome::kEmptyParts},
       {"close", signcentre::Outcome::kClose},
+      {"silent", signcentre::Outcome::kSilent},
   };
   auto it = kNames.find(name);
   if (it == kNames.end()) return false;

@@ -108,6 +108,8 @@ void CSignCentreSession::OnSignOn(const Bytes& message, Bytes& out) {
     case Outcome::kClose:
       SetState(State::kFinished);
       return;
+    case Outcome::kSilent:
+      return;
     case Outcome::kBadLength: {
       Bytes bad(sign::kHeaderSize);
       sign::Header h;

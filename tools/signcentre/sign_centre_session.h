@@ -30,6 +30,7 @@ enum class Outcome {
   kBadLength,          // a header that announces 24 bytes
   kEmptyParts,         // 1101 and 1301 whose parts each state a length of 0
   kClose,              // closes without a reply
+  kSilent,             // keeps the connection and never replies
 };
 
 // The mode value of the alternative exchange.

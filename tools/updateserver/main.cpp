@@ -9,14 +9,18 @@
 // The service server's log-in dialogue and packet transport, with service
 // 51000 answered from the manifest of DIR (see update_service.h). Faults:
 // wrong-md5, bad-payload, long-list, short-package, dotdot-target,
-// outside-shortcut, deny. With --redirect it sends the updater on to
-// those servers (of the province given) instead of logging it in.
+// outside-shortcut, deny; and of the link: redirect-loop (every log-in
+// sent on to this same server), freeze (a package reply stops half-way
+// and nothing more comes), silent (logged in, no request answered). With
+// --redirect it sends the updater on to those servers (of the province
+// given) instead of logging it in.
 //
 // With --self-update it answers the updater's self-update exchange
 // instead: the sign-centre host and, when the request's MD5 is not that of
 // FILE, FILE as the newer updater. Faults: status-500, total-5242880,
-// payload-length. Every step goes to stderr after the "listening
-// on" line, as the service server logs it.
+// payload-length; silent (the request read, nothing answered) and freeze
+// (half the answer), each holding the connection open. Every step goes to
+// stderr after the "listening on" line, as the service server logs it.
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -70,8 +74,10 @@ int main(int argc, char** argv) {
   }
   auto service = std::make_shared<updateserver::CUpdateService>(folder, faults);
   serviceserver::Script script;
-  script.services[51000] = {serviceserver::ServiceKind::kHandler};
+  script.services[51000] = {faults.count(updateserver::Fault::kSilent) ? serviceserver::ServiceKind::kSilent
+                                                                       : serviceserver::ServiceKind::kHandler};
   script.handler = [service](uint32_t, const serviceserver::Bytes& body) { return service->Answer(body); };
+  script.freezes = [service](const serviceserver::Bytes& body) { return service->Freezes(body); };
   script.fragment = uint16_t(std::strtoul(tools::Option(argc, argv, "--fragment", "4096").c_str(), nullptr, 10));
   if (script.fragment < 64) script.fragment = 64;
   for (const std::string& r : tools::Options(argc, argv, "--redirect")) {
@@ -87,6 +93,11 @@ int main(int argc, char** argv) {
   };
   std::string address = tools::Option(argc, argv, "--address", "127.0.0.1");
   auto port = uint16_t(std::strtoul(tools::Option(argc, argv, "--port", "0").c_str(), nullptr, 10));
-  return tools::RunLoopbackServer(address, port,
-                                  [&] { return std::make_unique<serviceserver::CLoopbackServiceSession>(script); });
+  tools::LoopOptions options;
+  if (faults.count(updateserver::Fault::kRedirectLoop))
+    options.onListening = [&](uint16_t listened) {
+      script.redirect = {{0, 0, wp::ToCodePage("升级服务", CP_GBK), address, listened}};
+    };
+  return tools::RunLoopbackServer(
+      address, port, [&] { return std::make_unique<serviceserver::CLoopbackServiceSession>(script); }, options);
 }

@@ -22,14 +22,19 @@ class CSelfUpdateSession : public tools::ILoopbackSession {
     uint32_t toolId = 0;
     uint8_t md5[16] = {};
     if (!ReadSelfUpdateRequest(received_.data(), received_.size(), &toolId, md5)) return {};
-    return AnswerSelfUpdate(script_, toolId, md5);
+    held_ = script_.faults.count(SelfUpdateFault::kSilent) || script_.faults.count(SelfUpdateFault::kFreeze);
+    if (script_.faults.count(SelfUpdateFault::kSilent)) return {};
+    std::vector<uint8_t> answer = AnswerSelfUpdate(script_, toolId, md5);
+    if (script_.faults.count(SelfUpdateFault::kFreeze)) answer.resize(answer.size() / 2);
+    return answer;
   }
-  bool Finished() const override { return done_; }
+  bool Finished() const override { return done_ && !held_; }
 
  private:
   SelfUpdateScript script_;
   std::vector<uint8_t> received_;
   bool done_ = false;
+  bool held_ = false;  // silent or frozen: the connection stays open
 };
 
 void Put32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
@@ -43,6 +48,8 @@ bool ParseSelfUpdateFault(const std::string& name, SelfUpdateFault* fault) {
       {"status-500", SelfUpdateFault::kStatus500},
       {"total-5242880", SelfUpdateFault::kTotalTooLarge},
       {"payload-length", SelfUpdateFault::kPayloadLength},
+      {"silent", SelfUpdateFault::kSilent},
+      {"freeze", SelfUpdateFault::kFreeze},
   };
   auto it = kFaults.find(name);
   if (it == kFaults.end()) return false;

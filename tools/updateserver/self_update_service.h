@@ -17,6 +17,8 @@ enum class SelfUpdateFault {
   kStatus500,      // "status-500": the head's status is 500
   kTotalTooLarge,  // "total-5242880": the head announces 5,242,880 bytes
   kPayloadLength,  // "payload-length": the payload length disagrees with the total
+  kSilent,         // "silent": the request read, nothing answered, the connection held
+  kFreeze,         // "freeze": half the answer, then nothing, the connection held
 };
 bool ParseSelfUpdateFault(const std::string& name, SelfUpdateFault* fault);
 

@@ -75,7 +75,8 @@ bool ParseFault(const std::string& name, Fault* fault) {
       {"wrong-md5", Fault::kWrongMd5},         {"bad-payload", Fault::kBadPayload},
       {"long-list", Fault::kLongList},         {"short-package", Fault::kShortPackage},
       {"dotdot-target", Fault::kDotDotTarget}, {"outside-shortcut", Fault::kOutsideShortcut},
-      {"deny", Fault::kDeny},
+      {"deny", Fault::kDeny},                  {"redirect-loop", Fault::kRedirectLoop},
+      {"freeze", Fault::kFreeze},              {"silent", Fault::kSilent},
   };
   auto it = kFaults.find(name);
   if (it == kFaults.end()) return false;
@@ -159,6 +160,11 @@ UpdateBytes CUpdateService::Answer(const UpdateBytes& request) {
       return AnswerPackage(LoadU32LE(&request[8]), LoadU32LE(&request[12]));
     default: return BuildErrorReply(10);
   }
+}
+
+bool CUpdateService::Freezes(const UpdateBytes& request) const {
+  uint32_t kind = 0;
+  return faults_.count(Fault::kFreeze) && ReadBodyKind(request.data(), request.size(), &kind) && kind == kReplyPackage;
 }
 
 UpdateBytes CUpdateService::AnswerList() {

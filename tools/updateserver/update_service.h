@@ -38,6 +38,11 @@ enum class Fault {
   kDotDotTarget,     // "dotdot-target": the first file's folder climbs out with ".."
   kOutsideShortcut,  // "outside-shortcut": the first shortcut's folder is "/tmp/"
   kDeny,             // "deny": permission 0
+  // Faults of the link rather than of the answers (the server's main
+  // sets them up; the service only says which request freezes):
+  kRedirectLoop,     // "redirect-loop": every log-in redirected to this same server
+  kFreeze,           // "freeze": a package reply stops after half its bytes, then nothing
+  kSilent,           // "silent": logged in, no request answered
 };
 bool ParseFault(const std::string& name, Fault* fault);
 
@@ -63,6 +68,9 @@ class CUpdateService {
 
   // The answer body of a request body.
   UpdateBytes Answer(const UpdateBytes& request);
+  // The answer to this request is cut short and the link then falls
+  // silent ("freeze": the package requests).
+  bool Freezes(const UpdateBytes& request) const;
 
  private:
   UpdateBytes AnswerList();

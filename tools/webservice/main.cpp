@@ -6,12 +6,14 @@
 // TIME is "2026-12-17 9:30:00" in China Standard Time, or empty for the
 // present. Without --notice the service offers one dated notice of the
 // present time and one single notice. Every request target is written to
-// stderr.
+// stderr, less the value of its md5 parameter (the password digest of the
+// terminal's signed query).
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <vector>
 
+#include "internet.h"
 #include "web_service_session.h"
 
 using namespace quill;
@@ -59,7 +61,7 @@ int main(int argc, char** argv) {
                       {9002, 1010, Now(), "欢迎", "欢迎使用本终端。"}};
   }
   script.onRequest = [](const std::string& target) {
-    std::fprintf(stderr, "request %s\n", target.c_str());
+    std::fprintf(stderr, "request %s\n", wp::AddressForLog(target).c_str());
     std::fflush(stderr);
   };
   const std::string address = tools::Option(argc, argv, "--address", "127.0.0.1");

@@ -132,9 +132,11 @@ bool CVantorConnection::OnLoginFragment(Bytes& fragment) {
       manager_.LinkLoggedIn(*this);
       return true;
     case LoginAnswer::kDetails: {
-      IVantorClient* client = manager_.Client();
-      int region = client ? client->GetRegionId() : 0;
-      int tests = client ? client->IncludeTestServers() : 0;
+      int region = 0, tests = 0;
+      manager_.CallClient([&](IVantorClient& client) {
+        region = client.GetRegionId();
+        tests = client.IncludeTestServers();
+      });
       QueueEcho(BuildDetailsAnswer(region, service, tests, extraLink));
       return true;
     }
@@ -175,6 +177,11 @@ bool CVantorConnection::Redirect(const LoginAnswer& a) {
   }
   // A link no session uses (an extra link) only refreshes the cache.
   if (!manager_.LinkInUse(linkId)) return false;
+  // A server that redirects to itself (or a ring of them) is left.
+  if (redirects >= kMaxRedirects) {
+    errorText = GetCommErrorText(kCommBadScheme);
+    return false;
+  }
   auto address = [&](int i) { return a.servers[size_t(i)].address; };
   std::vector<std::string> addresses;
   for (const ServerEntry& e : a.servers) addresses.push_back(e.address);
@@ -182,12 +189,12 @@ bool CVantorConnection::Redirect(const LoginAnswer& a) {
   // already uses.
   int index = n == 1 ? 0 : manager_.EntryInUse(addresses, services, this);
   if (index < 0) {
-    IVantorClient* client = manager_.Client();
     int chosen = -1;
+    bool picked = false;
     std::string name = a.serviceName;
-    if (client && client->SelectServer(service, name.c_str(), n, records.data(), &chosen) && chosen >= 0 &&
-        chosen < n)
-      index = chosen;
+    manager_.CallClient(
+        [&](IVantorClient& client) { picked = client.SelectServer(service, name.c_str(), n, records.data(), &chosen); });
+    if (picked && chosen >= 0 && chosen < n) index = chosen;
   }
   if (index < 0) {
     serverChoiceFailed = true;
@@ -198,6 +205,7 @@ bool CVantorConnection::Redirect(const LoginAnswer& a) {
   const ServerEntry& r = a.servers[size_t(index)];
   auto next = std::make_unique<CVantorConnection>(manager_, factory_);
   next->fromCache = fromCache;
+  next->redirects = redirects + 1;
   next->service = service;
   next->serviceSet = serviceSet;
   next->param = param;

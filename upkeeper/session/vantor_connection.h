@@ -46,6 +46,8 @@ class CVantorConnection : public CVantorPacketSocket {
   bool serverChoiceFailed = false;
   bool extraLink = false;
   bool fromCache = false;
+  // Redirections that led to this link (a server may send it on forever).
+  int redirects = 0;
 
   bool Serves(uint32_t s) const;
 
@@ -74,6 +76,10 @@ class CVantorConnection : public CVantorPacketSocket {
   link::RawSocketFactory factory_;
   bool reported_ = false;
 };
+
+// A link follows at most this many redirections in a row; the next one
+// ends it with "重定向方案不正确".
+inline constexpr int kMaxRedirects = 8;
 
 // The text of a link's connection error.
 std::string LinkErrorText(int error);

@@ -275,6 +275,7 @@ void CVantorPacketSocket::OnReadable(int error) {
     int n = Receive(buffer, int(sizeof buffer));
     if (n > 0) {
       Touch();
+      receivedBytes_ += uint64_t(n);
       if (!FeedBytes(buffer, size_t(n))) return;
       continue;
     }

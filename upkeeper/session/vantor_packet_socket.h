@@ -48,6 +48,8 @@ class CVantorPacketSocket : public link::CProxySocket {
   void SetSessionKey(const uint8_t key[16]);
   int idleCount() const { return idle_; }
   void CountIdleSecond() { ++idle_; }
+  // Bytes read from the connection so far.
+  uint64_t receivedBytes() const { return receivedBytes_; }
   bool IsOutstanding(uint32_t id) const { return outstanding_.count(id) != 0; }
   bool IsArriving(uint32_t id) const { return arriving_.count(id) != 0; }
   // The room held for the packets being reassembled (their announced sizes).
@@ -138,6 +140,7 @@ class CVantorPacketSocket : public link::CProxySocket {
   int rotation_ = 0;
   bool loggedIn_ = false;
   int idle_ = 0;
+  uint64_t receivedBytes_ = 0;
   uint8_t sessionKey_[16] = {};
   bool closed_ = false;
 };

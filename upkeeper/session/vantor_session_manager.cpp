@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "clock.h"
 #include "info_popup.h"
+#include "name_lookup.h"
 #include "object.h"
 #include "session_texts.h"
 #include "text_codec.h"
@@ -75,9 +77,11 @@ class CVantorSessionManager::NotifyWindow : public CMessageWindow {
   CVantorSessionManager& manager_;
 };
 
+// Never destroyed: a worker that a shutdown left behind may still run
+// when the program ends.
 CVantorSessionManager& CVantorSessionManager::Instance() {
-  static CVantorSessionManager manager;
-  return manager;
+  static CVantorSessionManager* manager = new CVantorSessionManager;
+  return *manager;
 }
 
 CVantorSessionManager::CVantorSessionManager() = default;
@@ -87,6 +91,16 @@ void CVantorSessionManager::SetWaitStartHook(std::function<void()> hook) {
   waitStartHook_ = std::move(hook);
 }
 
+void CVantorSessionManager::SetRequestStallSeconds(int seconds) {
+  std::lock_guard lock(mu_);
+  stallSeconds_ = seconds > 0 ? seconds : 60;
+}
+
+int CVantorSessionManager::RequestStallSeconds() {
+  std::lock_guard lock(mu_);
+  return stallSeconds_;
+}
+
 void CVantorSessionManager::SetSocketFactory(link::RawSocketFactory factory) {
   std::lock_guard lock(mu_);
   factory_ = std::move(factory);
@@ -94,7 +108,24 @@ void CVantorSessionManager::SetSocketFactory(link::RawSocketFactory factory) {
 
 link::RawSocketFactory CVantorSessionManager::SocketFactory() {
   std::lock_guard lock(mu_);
-  return factory_ ? factory_ : link::CWinportRawSocket::Factory();
+  return factory_ ? factory_ : LookUpSocketFactory();
+}
+
+void CVantorSessionManager::SetShutdownBound(int milliseconds) { shutdownBoundMs_ = milliseconds > 0 ? milliseconds : 10000; }
+
+bool CVantorSessionManager::CallClient(const std::function<void(IVantorClient&)>& call) {
+  std::lock_guard lock(clientMu_);
+  if (clientGone_ || !client_) return false;
+  call(*client_);
+  return true;
+}
+
+IVantorSignObserver* CVantorSessionManager::Observer(IVantorClient& client) {
+  return static_cast<IVantorSignObserver*>(client.QueryInterface(VANTOR_IID_SIGN_OBSERVER));
+}
+
+IVantorServerChooser* CVantorSessionManager::Chooser(IVantorClient& client) {
+  return static_cast<IVantorServerChooser*>(client.QueryInterface(VANTOR_IID_SERVER_CHOOSER));
 }
 
 void* CVantorSessionManager::QueryInterface(int id) {
@@ -112,9 +143,25 @@ IVantorSession* CVantorSessionManager::Initialize(void* clientObject, const Prox
   auto* asked = static_cast<IVantorClient*>(clientObject);
   auto* client = static_cast<IVantorClient*>(asked->QueryInterface(VANTOR_IID_CLIENT));
   if (!client) return nullptr;
+  // A worker left behind by the last shutdown still owns the records.
+  if (workerLeft_) {
+    qCWarning(lcVantor) << "the session worker of the last shutdown has not ended yet";
+    return nullptr;
+  }
+  // Workers left behind earlier have ended: their threads are joined.
+  for (CWinThread* left : leftBehind_) {
+    left->StopAndJoin();
+    delete left;
+  }
+  leftBehind_.clear();
+  AllowLookUps();
   {
     std::lock_guard lock(mu_);
-    client_ = client;
+    {
+      std::lock_guard clientLock(clientMu_);
+      client_ = client;
+      clientGone_ = false;
+    }
     cacheFolder_ = cacheFolder ? cacheFolder : "";
     if (!cacheFolder_.empty() && cacheFolder_.back() != '/') cacheFolder_ += '/';
     cacheBypass_.clear();
@@ -130,6 +177,10 @@ IVantorSession* CVantorSessionManager::Initialize(void* clientObject, const Prox
     window_->CreateMessageWindow("Vantor Notification Sink");
   }
   if (!worker_) {
+    {
+      std::lock_guard lock(exitMu_);
+      workerEnded_ = false;
+    }
     worker_ = StartVantorThread(*this);
     workerId_ = worker_ ? worker_->m_nThreadID : 0;
   }
@@ -137,22 +188,28 @@ IVantorSession* CVantorSessionManager::Initialize(void* clientObject, const Prox
 }
 
 void CVantorSessionManager::Shutdown() {
-  {
-    std::lock_guard lock(mu_);
-    stopping_ = true;
-  }
+  // No event is delivered from here on; a worker waiting for a name
+  // look-up has its answer at once. Neither takes the lock, which a worker
+  // in a long call may hold.
+  stopping_ = true;
+  CancelLookUps();
   if (worker_) {
     // Asked to stop and joined, never killed: a worker inside a client
-    // call may wait for this thread, which keeps serving what is sent to it.
-    auto start = std::chrono::steady_clock::now();
-    bool warned = false;
-    while (!worker_->StopAndJoin(10)) {
-      wp::PumpMessages();
-      if (!warned && std::chrono::steady_clock::now() - start > std::chrono::seconds(10)) {
-        qCWarning(lcVantor) << "the session worker is still running after 10 s; waiting for it";
-        warned = true;
-      }
+    // call may wait for this thread, which keeps serving what is sent to
+    // it. One that has not ended within the bound is left behind.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(shutdownBoundMs_.load());
+    bool ended = false;
+    while (!(ended = worker_->StopAndJoin(10)) && std::chrono::steady_clock::now() < deadline) wp::PumpMessages();
+    if (!ended) {
+      std::lock_guard lock(exitMu_);
+      ended = workerEnded_;
+      if (!ended) workerLeft_ = true;
     }
+    if (!ended) {
+      LeaveWorkerBehind();
+      return;
+    }
+    worker_->StopAndJoin();
     delete worker_;
     worker_ = nullptr;
     workerId_ = 0;
@@ -162,11 +219,34 @@ void CVantorSessionManager::Shutdown() {
     window_.reset();
   }
   std::lock_guard lock(mu_);
-  FreeAll();
+  FreeRecords();
+  for (CVantorSessionSigner* s : passwordChanges_) delete s;
+  passwordChanges_.clear();
   stopping_ = false;
 }
 
-void CVantorSessionManager::FreeAll() {
+// The worker keeps its thread object, the records and the notification
+// window (which delivers nothing while stopping); the client, once no call
+// of the worker runs into it, is let go, so that the caller may free it.
+void CVantorSessionManager::LeaveWorkerBehind() {
+  qCWarning(lcVantor) << "the session worker has not ended within" << shutdownBoundMs_.load()
+                      << "ms; it is left to end by itself";
+  for (;;) {
+    if (clientMu_.try_lock()) {
+      clientGone_ = true;
+      clientMu_.unlock();
+      break;
+    }
+    // A client call that waits for this thread is served meanwhile.
+    wp::PumpMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  leftBehind_.push_back(worker_);
+  worker_ = nullptr;
+  workerId_ = 0;
+}
+
+void CVantorSessionManager::FreeRecords() {
   signCenterList_.clear();
   signCenterListLoaded_ = false;
   openWaiters_.clear();
@@ -178,8 +258,6 @@ void CVantorSessionManager::FreeAll() {
   signedStarts_.clear();
   liveSinks_.clear();
   for (CVantorSessionSigner* s : retiredSigners_) delete s;
-  for (CVantorSessionSigner* s : passwordChanges_) delete s;
-  passwordChanges_.clear();
   retiredSigners_.clear();
   delete signer_;
   signer_ = nullptr;
@@ -311,7 +389,9 @@ Bytes CVantorSessionManager::BuildLocalSignData(uint32_t service) {
     if (e.service == service) servers = e.servers;
   // The client may give the two texts; both are empty otherwise.
   char text1[256] = {}, text2[256] = {};
-  if (IVantorServerChooser* chooser = Chooser()) chooser->GetLocalSignText(text1, text2);
+  CallClient([&](IVantorClient& client) {
+    if (IVantorServerChooser* chooser = Chooser(client)) chooser->GetLocalSignText(text1, text2);
+  });
   text1[255] = text2[255] = 0;
   return quill::vantor::BuildLocalSignData(service, servers, text1, text2, uint32_t(wp::MarketHms()),
                                            uint32_t(wp::MarketDate()));

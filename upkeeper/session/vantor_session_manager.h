@@ -5,6 +5,7 @@
 // hidden window.
 #pragma once
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <map>
@@ -83,6 +84,10 @@ struct RequestRecord {
   uint32_t sendFragment = 0;
   uint32_t receiveTotal = 0;
   uint32_t receiveFragment = 0;
+  // The stall count: seconds in which the request's link received nothing,
+  // and the link's byte count when that was last seen.
+  int silentSeconds = 0;
+  uint64_t seenBytes = 0;
 };
 
 struct QueuedPacket {
@@ -209,10 +214,22 @@ class CVantorSessionManager : public IVantorSession, public IVantorEventSink {
   // winport's sockets).
   void SetSocketFactory(link::RawSocketFactory factory);
   link::RawSocketFactory SocketFactory();
+  // A request with a time-out also ends (event 303, as a time-out) when
+  // its link has received no byte for this many seconds: a server frozen
+  // in the middle of a reply holds nobody for the whole time-out. 60 at
+  // start; tests shorten it.
+  void SetRequestStallSeconds(int seconds);
+  int RequestStallSeconds();
   // Tests run this once a waiting form has its session or request and its
   // waiter, before the wait begins (the library's lock held).
   void SetWaitStartHook(std::function<void()> hook);
   DWORD WorkerThreadId() const { return workerId_; }
+  // Shutdown waits this long for the worker (10 s; tests shorten it).
+  // A worker that has not ended by then is left behind: it ends by itself
+  // and frees the records on its way out, without a word to the client,
+  // which it no longer calls; until then Initialize answers null.
+  void SetShutdownBound(int milliseconds);
+  bool WorkerLeftBehind() const { return workerLeft_; }
 
   // --- inside the library; the lock held unless a line says otherwise ---
   std::recursive_mutex& Lock() { return mu_; }
@@ -226,10 +243,17 @@ class CVantorSessionManager : public IVantorSession, public IVantorEventSink {
   std::unique_ptr<QueuedEvent> RequestEvent(const RequestRecord& r, int type);
   void ForgetRequest(uint32_t id);
   uint32_t NextLinkId() { return ++linkCounter_; }
+  // The worker's calls to the client: call(client) runs unless a shutdown
+  // that left the worker behind has let the client go (false then). Never
+  // with the lock taken inside the call's span; the shutdown waits for a
+  // call that runs.
+  bool CallClient(const std::function<void(IVantorClient&)>& call);
+  // The client's optional extensions (null when it answers none), for the
+  // span of a CallClient.
+  static IVantorSignObserver* Observer(IVantorClient& client);
+  static IVantorServerChooser* Chooser(IVantorClient& client);
+  // The client on the caller's own thread (the sign client's form).
   IVantorClient* Client() const { return client_; }
-  // The client's optional extensions (null when it answers none).
-  IVantorSignObserver* Observer() const;
-  IVantorServerChooser* Chooser() const;
   int SignModeDefault() const { return signModeDefault_; }
   bool SignListLoaded() const { return signCenterListLoaded_; }
   // The server list a link was offered, for the sign cache.
@@ -291,7 +315,10 @@ class CVantorSessionManager : public IVantorSession, public IVantorEventSink {
                  const CVantorConnection* except);
 
  private:
-  void FreeAll();
+  // Every record but the password changes (objects of the thread that
+  // asked, freed by Shutdown).
+  void FreeRecords();
+  void LeaveWorkerBehind();
   void PasswordChanged(HWND window, int kind, const Bytes& data);
   void ReapPasswordChanges();
   int OpenAndWait(uint32_t service, uint32_t* sessionId, int logonTimeoutSeconds, HWND window, char errorText[256],
@@ -315,6 +342,7 @@ class CVantorSessionManager : public IVantorSession, public IVantorEventSink {
   ProxyInfo altProxy_{};
   std::vector<std::pair<uint32_t, uint32_t>> ranges_;
   int clientFirst_ = 0, clientSecond_ = 0;
+  int stallSeconds_ = 60;
   std::map<uint32_t, SessionRecord> sessions_;  // in id order: the table order
   std::unordered_map<uint32_t, RequestRecord> requests_;
   std::unordered_map<uint32_t, OpenWaiter> openWaiters_;
@@ -328,7 +356,19 @@ class CVantorSessionManager : public IVantorSession, public IVantorEventSink {
   // Password changes under way or finished, on the thread that asked.
   std::vector<CVantorSessionSigner*> passwordChanges_;
   CWinThread* worker_ = nullptr;
-  DWORD workerId_ = 0;
+  std::atomic<DWORD> workerId_{0};
+  // Workers a shutdown left behind, joined and deleted by the next
+  // Initialize (which waits until they have ended).
+  std::vector<CWinThread*> leftBehind_;
+  std::atomic<int> shutdownBoundMs_{10000};
+  // The hand-over at a worker's end: set by Shutdown when it leaves the
+  // worker, or by the worker when it ended first (exitMu_).
+  std::mutex exitMu_;
+  std::atomic<bool> workerLeft_{false};
+  bool workerEnded_ = false;
+  // The client's calls from the worker, and the client let go (clientMu_).
+  std::recursive_mutex clientMu_;
+  bool clientGone_ = false;
   class NotifyWindow;
   std::unique_ptr<NotifyWindow> window_;
   std::string cacheFolder_;
@@ -341,7 +381,7 @@ class CVantorSessionManager : public IVantorSession, public IVantorEventSink {
   // Sinks named by a live session, request or queued event, with their count.
   std::unordered_map<IVantorEventSink*, int> liveSinks_;
   bool delivering_ = false;
-  bool stopping_ = false;
+  std::atomic<bool> stopping_{false};
   link::RawSocketFactory factory_;
 };
 

@@ -112,15 +112,29 @@ void CVantorSessionManager::ReapRetired() {
 }
 
 void CVantorSessionManager::OnWorkerExit() {
-  std::vector<std::unique_ptr<CVantorConnection>> links;
-  std::lock_guard lock(mu_);
-  ReleaseSigner();
-  for (CVantorSessionSigner* s : retiredSigners_) delete s;
-  retiredSigners_.clear();
-  for (auto& l : links_) l->Close();
-  links.swap(links_);
-  for (auto& l : retiredLinks_) links.push_back(std::move(l));
-  retiredLinks_.clear();
+  {
+    std::vector<std::unique_ptr<CVantorConnection>> links;
+    std::lock_guard lock(mu_);
+    ReleaseSigner();
+    for (CVantorSessionSigner* s : retiredSigners_) delete s;
+    retiredSigners_.clear();
+    for (auto& l : links_) l->Close();
+    links.swap(links_);
+    for (auto& l : retiredLinks_) links.push_back(std::move(l));
+    retiredLinks_.clear();
+  }
+  // Left behind by a shutdown, the worker frees what the shutdown left
+  // to it; then the library may be initialised again.
+  std::lock_guard exit(exitMu_);
+  if (workerLeft_) {
+    {
+      std::lock_guard lock(mu_);
+      FreeRecords();
+    }
+    workerLeft_ = false;
+  } else {
+    workerEnded_ = true;
+  }
 }
 
 void CVantorSessionManager::AddLink(std::unique_ptr<CVantorConnection> link) {
@@ -203,34 +217,35 @@ void CVantorSessionManager::StartNextSignIn() {
   else s->signStarted = 1;
   uint32_t sessionId = s->id;
   int altSign = s->altSign;
-  IVantorClient* client = client_;
   lock.unlock();
 
   SignCenterAddress* addresses = nullptr;
   int count = 0, loginType = 99, passwordLength = 32;
   char user[256] = {};
   char password[32] = {};
-  int supplied = client->GetLoginInfo(&addresses, &count, &loginType, user, password, &passwordLength, altSign);
+  int supplied = 0;
   // The second half renews at the sign centre the observer names; what
   // GetLoginInfo answered does not count for it.
   char resignHost[256] = {};
   int resignPort = 0;
-  if (second) {
-    auto* observer = static_cast<IVantorSignObserver*>(client->QueryInterface(VANTOR_IID_SIGN_OBSERVER));
-    supplied = observer && observer->GetResignData(resignHost, &resignPort) && resignHost[0];
-    resignHost[sizeof resignHost - 1] = 0;
-  }
+  // The addresses are copied and the client's buffer given back at once.
+  std::vector<SignCenterAddress> given;
+  CallClient([&](IVantorClient& client) {
+    supplied = client.GetLoginInfo(&addresses, &count, &loginType, user, password, &passwordLength, altSign);
+    if (addresses && count > 0) given.assign(addresses, addresses + count);
+    if (addresses) client.FreeBuffer(addresses);
+    if (second) {
+      IVantorSignObserver* observer = Observer(client);
+      supplied = observer && observer->GetResignData(resignHost, &resignPort) && resignHost[0];
+      resignHost[sizeof resignHost - 1] = 0;
+    }
+  });
 
   lock.lock();
-  auto giveBack = [&] {
-    if (addresses) client->FreeBuffer(addresses);
-    addresses = nullptr;
-  };
   s = FindSession(sessionId);
   if (!s || signer_ != signer) {
     if (signer_ == signer) ReleaseSigner();
     PostWorker(kWorkerStartSignIn);
-    giveBack();
     std::memset(password, 0, sizeof password);
     return;
   }
@@ -240,7 +255,7 @@ void CVantorSessionManager::StartNextSignIn() {
   signer->loginType = loginType;
   signer->user.assign(user, strnlen(user, sizeof user));
   signer->altSign = altSign;
-  if (!supplied || (!second && (count < 1 || !addresses))) {
+  if (!supplied || (!second && given.empty())) {
     auto e = SessionEvent(*s, s->signOnly ? VANTOR_SIGN_FAILED : VANTOR_SESSION_FAILED);
     e->event.declined = 1;
     SetText(e->event, GetCommErrorText(kCommUserCancelled));
@@ -248,7 +263,6 @@ void CVantorSessionManager::StartNextSignIn() {
     RemoveSession(sessionId);
     ReleaseSigner();
     PostWorker(kWorkerStartSignIn);
-    giveBack();
     return;
   }
   // Sign data of this user kept from an earlier sign-in serves at once.
@@ -261,19 +275,17 @@ void CVantorSessionManager::StartNextSignIn() {
       lock.unlock();
       SignCompleted(signer, 0, std::move(cached), true);
       lock.lock();
-      giveBack();
       return;
     }
   }
   std::vector<SignCentre> centres;
   if (second) centres.push_back({resignHost, resignPort});
   else
-    for (int i = 0; i < count; ++i)
-      centres.push_back({std::string(addresses[i].host, strnlen(addresses[i].host, sizeof addresses[i].host)),
-                         addresses[i].port});
+    for (const SignCenterAddress& a : given)
+      centres.push_back({std::string(a.host, strnlen(a.host, sizeof a.host)), a.port});
   uint8_t key[32] = {};
   uint32_t flags = 0;
-  client->GetExtraSignData(key, &flags);
+  CallClient([&](IVantorClient& client) { client.GetExtraSignData(key, &flags); });
   uint16_t modeValue = uint16_t(flags & 0xFFFF);
   signer->proxy = ChooseProxy(centres.front().host);
   // The restricted server port names no gateway for this library.
@@ -281,7 +293,9 @@ void CVantorSessionManager::StartNextSignIn() {
   auto completion = [this, signer](int kind, Bytes data) { SignCompleted(signer, kind, std::move(data), false); };
   int answer = 0;
   if (second) {
-    auto released = [client](const uint8_t* newKey) { client->ReleaseExtraSignData(newKey); };
+    auto released = [this](const uint8_t* newKey) {
+      CallClient([&](IVantorClient& client) { client.ReleaseExtraSignData(newKey); });
+    };
     answer = signer->socket.StartRenewal(resignHost, resignPort, s->kept, s->service, ownerWindow_, signer->proxy,
                                          completion, modeValue, modeValue ? key : nullptr,
                                          modeValue ? released : std::function<void(const uint8_t*)>{});
@@ -296,7 +310,9 @@ void CVantorSessionManager::StartNextSignIn() {
     }
   } else {
     // The client learns the new key of a keyed exchange, outside the lock.
-    auto released = [client](const uint8_t* newKey) { client->ReleaseExtraSignData(newKey); };
+    auto released = [this](const uint8_t* newKey) {
+      CallClient([&](IVantorClient& client) { client.ReleaseExtraSignData(newKey); });
+    };
     if (altSign) {
       uint8_t value[4] = {};
       std::memcpy(value, signer->password.data(), std::min<size_t>(signer->password.size(), 4));
@@ -310,7 +326,6 @@ void CVantorSessionManager::StartNextSignIn() {
     }
   }
   std::memset(key, 0, sizeof key);
-  giveBack();
   if (answer == 0) return;
   // The start failed at once: retried after the delay, or the end.
   if (answer != 1 && s->retryCount > 0) {
@@ -408,9 +423,11 @@ void CVantorSessionManager::SignCompleted(CVantorSessionSigner* signer, int resu
     if (code == 7 || code == 25) {
       int loginType = signer->loginType;
       std::string user = signer->user;
-      IVantorClient* client = client_;
       lock.unlock();
-      int renewed = code == 7 ? client->AskPassword() : client->OnTemporaryPassword(loginType, user.c_str());
+      int renewed = 0;
+      CallClient([&](IVantorClient& client) {
+        renewed = code == 7 ? client.AskPassword() : client.OnTemporaryPassword(loginType, user.c_str());
+      });
       lock.lock();
       s = FindSession(sessionId);
       if (!s) {
@@ -446,22 +463,15 @@ void CVantorSessionManager::SignCompleted(CVantorSessionSigner* signer, int resu
   finish();
 }
 
-IVantorSignObserver* CVantorSessionManager::Observer() const {
-  return client_ ? static_cast<IVantorSignObserver*>(client_->QueryInterface(VANTOR_IID_SIGN_OBSERVER)) : nullptr;
-}
-
-IVantorServerChooser* CVantorSessionManager::Chooser() const {
-  return client_ ? static_cast<IVantorServerChooser*>(client_->QueryInterface(VANTOR_IID_SERVER_CHOOSER)) : nullptr;
-}
-
 // Every valid sign data is shown to an observing client, with the mark of
 // a double sign-in's second half.
 void CVantorSessionManager::TellObserver(const SessionRecord& s, const Bytes& data) {
-  IVantorSignObserver* observer = Observer();
-  if (!observer) return;
   SignDataView v = ReadSignData(data.data(), data.size());
   if (!v.valid) return;
-  observer->OnSignRecord(v.user.c_str(), v.userNumber, s.doubleSign && s.secondSign);
+  CallClient([&](IVantorClient& client) {
+    if (IVantorSignObserver* observer = Observer(client))
+      observer->OnSignRecord(v.user.c_str(), v.userNumber, s.doubleSign && s.secondSign);
+  });
 }
 
 // The sign data goes to the owner with the local end of the sign
@@ -511,10 +521,12 @@ void CVantorSessionManager::CompleteNormal(SessionRecord& s, Bytes data, bool fr
     return;
   }
   size_t index = 0;
-  if (IVantorServerChooser* chooser = Chooser()) {
+  CallClient([&](IVantorClient& client) {
+    IVantorServerChooser* chooser = Chooser(client);
+    if (!chooser) return;
     int asked = chooser->ChooseSignedServer(int(v.servers.size()), data.data() + kSignDataMinimum);
     if (asked >= 0 && size_t(asked) < v.servers.size()) index = size_t(asked);
-  }
+  });
   const SignServer chosen = v.servers[index];
   if (chosen.key != 0) {
     if (CVantorConnection* link = FindLinkByKey(chosen.key)) {
@@ -624,10 +636,12 @@ bool CVantorSessionManager::ChooseCachedServer(uint32_t sessionId, CVantorConnec
   }
   int index = n == 1 ? 0 : EntryInUse(addresses, link.services, &link);
   if (index < 0) {
-    IVantorClient* client = client_;
     int chosen = -1;
+    bool picked = false;
     mu_.unlock();
-    bool picked = client && client->SelectServer(link.service, cached.name.c_str(), n, records.data(), &chosen);
+    CallClient([&](IVantorClient& client) {
+      picked = client.SelectServer(link.service, cached.name.c_str(), n, records.data(), &chosen);
+    });
     mu_.lock();
     if (picked && chosen >= 0 && chosen < n) index = chosen;
   }
@@ -722,8 +736,22 @@ void CVantorSessionManager::OnTimer() {
     }
     if (!ended.empty()) PostWorker(kWorkerCloseUnused);
     std::vector<uint32_t> expired;
-    for (auto& [id, r] : requests_)
-      if (r.timeout > 0 && --r.timeout == 0) expired.push_back(id);
+    for (auto& [id, r] : requests_) {
+      if (r.timeout <= 0) continue;
+      if (--r.timeout == 0) {
+        expired.push_back(id);
+        continue;
+      }
+      // No byte on the request's link for the stall time: the same end.
+      CVantorConnection* link = FindLink(r.linkId, true);
+      uint64_t bytes = link ? link->receivedBytes() : r.seenBytes;
+      if (bytes != r.seenBytes) {
+        r.seenBytes = bytes;
+        r.silentSeconds = 0;
+      } else if (++r.silentSeconds >= stallSeconds_) {
+        expired.push_back(id);
+      }
+    }
     std::sort(expired.begin(), expired.end());
     for (uint32_t id : expired) {
       const RequestRecord& r = requests_[id];

@@ -182,10 +182,13 @@ BOOL CUpdatePage4::OnSetActive() {
   CheckDlgButton(IDC_START, startProgram ? BST_CHECKED : BST_UNCHECKED);
   CPropertyPage::OnSetActive();
   if (app.switches.silent && app.identity->GetToolId() != 0 && restart == 0) {
+    // A silent run finishes by itself and always ends with -1; what went
+    // wrong is in the log, and so is the page's result. The terminal does
+    // not read the code: it has started the install at its exit and is
+    // gone.
+    qCInfo(lcUpdater).noquote() << resultText.c_str();
     OnWizardFinish();
-    // A silent run ends by its result: -1 only when the install failed
-    // (nothing to install is no failure).
-    sheet->Quit(resultText == Text(kTextInstallFailed) ? -1 : 0);
+    sheet->Quit(-1);
   }
   return TRUE;
 }
@@ -317,11 +320,14 @@ void InstallPackages(CUpdateSheet& sheet) {
   job.toolbarProductName = app.ToolbarProductName();
   HWND owner = sheet.m_hWnd;
   job.text = [](UINT id) { return Text(id); };
+  // The sheet's own boxes; in a quiet run (the install at the terminal's
+  // exit) nobody could answer them, so they go to the log.
+  job.quiet = IsQuietMode();
   job.box = [owner](const std::string& text, UINT type) {
     return ::MessageBox(owner, text.c_str(), Text(32871).c_str(), type);
   };
   job.quietBox = [](const std::string& text, UINT type) { return UpdaterMessageBox(text.c_str(), type); };
-  job.log = [](const std::string& line) { std::fprintf(stderr, "upkeeper: %s\n", line.c_str()); };
+  job.log = [](const std::string& line) { qCWarning(lcUpdater).noquote() << line.c_str(); };
   InstallResult result = RunInstall(job);
   if (result.ran) sheet.finishPage.resultText = result.resultText;
 }

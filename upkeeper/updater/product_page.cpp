@@ -87,10 +87,10 @@ BOOL CUpdatePage2::OnSetActive() {
     }
   }
   // Every server-named path must stay where it belongs before anything is
-  // fetched or deleted.
+  // fetched or deleted; the box says which one did not.
   std::string reason;
   if (!CheckListPaths(list, app.PathContext(), &reason)) {
-    sheet->Fail(Text(61258));
+    sheet->Fail(Text(61258) + "\r\n" + reason);
     return FALSE;
   }
   tree.SetRedraw(FALSE);

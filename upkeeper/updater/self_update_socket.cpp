@@ -1,5 +1,6 @@
 #include "self_update_socket.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "self_update_records.h"
@@ -9,7 +10,24 @@
 
 namespace {
 constexpr int kWouldBlock = 10035;
+constexpr int kTimedOut = 10060;
+std::atomic<int> g_stallSeconds{60};
 }  // namespace
+
+void CSelfUpdateSocket::SetStallSeconds(int seconds) { g_stallSeconds = seconds > 0 ? seconds : 60; }
+int CSelfUpdateSocket::StallSeconds() { return g_stallSeconds; }
+
+bool CSelfUpdateSocket::CountSecond() {
+  if (done_) return false;
+  if (receivedBytes_ != seenBytes_) {
+    seenBytes_ = receivedBytes_;
+    silentSeconds_ = 0;
+  } else if (++silentSeconds_ >= g_stallSeconds) {
+    Fail(SocketErrorText(kTimedOut));
+    return false;
+  }
+  return true;
+}
 
 CSelfUpdateSocket::CSelfUpdateSocket(CUpdateSheet& owner)
     : CProxySocket(quill::link::CWinportRawSocket::Factory()), owner_(owner) {}
@@ -31,6 +49,8 @@ bool CSelfUpdateSocket::Start(const std::string& host, int port, const ProxyInfo
   sentBytes_ = 0;
   std::memset(replyHead_, 0, sizeof replyHead_);
   receivedBytes_ = 0;
+  seenBytes_ = 0;
+  silentSeconds_ = 0;
   replyBody_.clear();
   done_ = false;
   if (!Create()) {

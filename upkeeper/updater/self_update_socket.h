@@ -20,6 +20,13 @@ class CSelfUpdateSocket : public quill::link::CProxySocket {
   // False when the socket could not be made or the connect failed at once
   // (the sheet has been told).
   bool Start(const std::string& host, int port, const ProxyInfo& proxy, uint32_t toolId, const uint8_t md5[16]);
+  // One second of the exchange, false once it is over. After the stall
+  // time without a byte from the server (connecting included) it fails
+  // as a timed-out connection: a silent server holds nobody.
+  bool CountSecond();
+  // The stall time: 60 s at start; tests shorten it.
+  static void SetStallSeconds(int seconds);
+  static int StallSeconds();
 
  protected:
   void OnConnected(int error, bool hadNegotiator) override;
@@ -41,5 +48,7 @@ class CSelfUpdateSocket : public quill::link::CProxySocket {
   uint8_t replyHead_[8] = {};
   std::vector<uint8_t> replyBody_;
   size_t receivedBytes_ = 0;
+  size_t seenBytes_ = 0;  // receivedBytes_ at the last counted second
+  int silentSeconds_ = 0;
   bool done_ = false;
 };

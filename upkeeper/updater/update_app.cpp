@@ -89,8 +89,8 @@ void CUpdateApp::SetUpFolders(const std::string& executablePath) {
   }
   installRoot = FolderOf(executablePath);
   tempFolder = installRoot + "__upkeeper_temp/";
-  if (!EnsureDirectory(tempFolder.c_str()))
-    AfxMessageBox(("创建临时目录失败(" + tempFolder + ")").c_str(), MB_OK);
+  // A quiet run has nobody to answer a box: there it goes to the log.
+  if (!EnsureDirectory(tempFolder.c_str())) UpdaterMessageBox(("创建临时目录失败(" + tempFolder + ")").c_str(), MB_OK);
   installInfoPath = tempFolder + "setupinfo.kf";
   std::ifstream in(executablePath, std::ios::binary);
   if (!in) {

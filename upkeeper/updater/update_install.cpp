@@ -348,11 +348,13 @@ bool RestoreBackup(const BackupSet& set, const std::string& backupFolder, bool* 
 
 namespace {
 
+constexpr char kAsideMark[] = ".upkeeper-old";
+
 struct StagedFile {
   std::string package;
   std::string target;
   std::string staged;
-  std::string aside;   // the replaced file, kept until all are in
+  std::string aside;   // the replaced file, kept until the run ends
   uint32_t fileId = 0;
   bool registerFile = false;
   bool program = false;
@@ -364,6 +366,19 @@ std::string StageName(const std::string& target, const char* mark) {
   return (p.parent_path() / ("." + p.filename().string() + mark)).string();
 }
 
+bool IsRealFolder(const std::string& path) {
+  std::error_code ec;
+  return !IsLink(path) && fs::is_directory(fs::symlink_status(path, ec));
+}
+
+// A run that was killed between moving a target aside and putting the new
+// file in its place left the target missing: the old one comes back first.
+void RecoverInterrupted(const std::string& target) {
+  std::string aside = StageName(target, kAsideMark);
+  if (!Exists(target) && Exists(aside)) ::rename(aside.c_str(), target.c_str());
+  ::unlink(StageName(target, kStagedMark).c_str());
+}
+
 }  // namespace
 
 InstallResult RunInstall(InstallJob& job) {
@@ -371,58 +386,77 @@ InstallResult RunInstall(InstallJob& job) {
   if (job.packages.empty()) return result;
   result.ran = true;
   auto text = [&](UINT id) { return job.text ? job.text(id) : std::string(); };
-  auto box = [&](const std::string& t, UINT type) { return job.box ? job.box(t, type) : QuietAnswer(type); };
   auto log = [&](const std::string& line) {
     if (job.log) job.log(line);
+  };
+  // A box of the run; a quiet run shows none: the text goes to the log and
+  // the answer is the one given for it.
+  auto ask = [&](const std::string& t, UINT type, int quietAnswer) {
+    if (job.quiet) {
+      log(t);
+      return quietAnswer;
+    }
+    return job.box ? job.box(t, type) : quietAnswer;
   };
   const std::string& root = job.set.installRoot;
   std::vector<StagedFile> staged;
   bool error = false, stop = false;
-  auto removeStaged = [&] {
-    for (const StagedFile& s : staged) ::unlink(s.staged.c_str());
+  auto fail = [&](const std::string& what) {
+    error = true;
+    result.failed.push_back(what);
   };
 
   // A terminal of this installation that runs is asked about first.
   for (int tries = 1; TerminalRunning(job.set); ++tries) {
     std::string t = root + job.set.mainProgram + text(61267) + text(61268) + text(61269);
-    int answer = tries > 10 ? IDABORT : box(t, MB_ABORTRETRYIGNORE | MB_ICONQUESTION);
+    int answer = tries > 10 ? IDABORT : ask(t, MB_ABORTRETRYIGNORE | MB_ICONQUESTION, IDABORT);
     if (answer == IDRETRY) continue;
     if (answer == IDIGNORE) break;
     error = stop = true;
     break;
   }
 
-  // Every package checked and staged before anything is written.
+  // Every package is checked and staged beside its target before anything
+  // is replaced; one that does not pass is that record's failure alone.
   std::string temp = NoSlash(job.tempFolder);
   for (const std::string& path : job.packages) {
     if (stop) break;
     fs::path p(path);
     if (NoSlash(p.parent_path().string()) != temp || PackageNumberOfName(p.filename().string()) == 0) continue;
-    auto refuse = [&](UINT why) {
-      box(path + text(why) + text(kTextDeleteTemp), MB_OK | MB_ICONSTOP);
+    auto refuse = [&](const std::string& shown, const std::string& what) {
+      ask(shown, MB_OK | MB_ICONSTOP, IDOK);
       DeleteFile(path.c_str());
-      error = stop = true;
+      fail(what);
     };
     std::vector<uint8_t> bytes;
     if (!ReadFile(path, bytes)) {
-      refuse(kTextOpenFailed);
-      break;
+      refuse(path + text(kTextOpenFailed) + text(kTextDeleteTemp), path);
+      continue;
     }
     UdpFileHead head;
-    if (bytes.size() < kUdpFileHeadSize || !ReadUdpFileHead(bytes.data(), bytes.size(), head) ||
-        head.lengthA != head.lengthB || head.lengthA == 0 || head.lengthA >= kMaxUpdateFileSize ||
-        bytes.size() != uint64_t(head.lengthA) + kUdpFileHeadSize) {
-      refuse(kTextBadHead);
+    if (bytes.size() < kUdpFileHeadSize || !ReadUdpFileHead(bytes.data(), bytes.size(), head)) {
+      // A head cut short ends the run: what follows is not installed.
+      refuse(path + text(kTextBadHead) + text(kTextDeleteTemp), path);
+      stop = true;
       break;
+    }
+    std::string target = ResolveExistingCase(wp::FromCodePage(head.target, CP_GBK));
+    const std::string named = "\r\n文件：" + target;
+    if (head.lengthA != head.lengthB || head.lengthA == 0 || head.lengthA >= kMaxUpdateFileSize ||
+        bytes.size() != uint64_t(head.lengthA) + kUdpFileHeadSize) {
+      refuse(path + text(kTextBadHead) + text(kTextDeleteTemp) + named, target);
+      continue;
     }
     const uint8_t* content = bytes.data() + kUdpFileHeadSize;
     uint8_t digest[16];
     Md5Digest(content, int(head.lengthA), digest);
-    std::string target = ResolveExistingCase(wp::FromCodePage(head.target, CP_GBK));
-    if (std::memcmp(digest, head.md5, 16) != 0 || !PathIsInside(target, root) ||
-        PathIsInside(target, GetBackupRoot(root)) || PathIsInside(target, job.tempFolder)) {
-      refuse(kTextBadHead);
-      break;
+    if (std::memcmp(digest, head.md5, 16) != 0) {
+      refuse(path + text(kTextBadHead) + text(kTextDeleteTemp) + named, target);
+      continue;
+    }
+    if (std::string why = TargetRefusal(target, root); !why.empty()) {
+      refuse(RefusalText(target, "目标" + why), target);
+      continue;
     }
     StagedFile s;
     s.package = path;
@@ -431,43 +465,34 @@ InstallResult RunInstall(InstallJob& job) {
     s.registerFile = head.registerFlag != 0;
     std::vector<uint8_t> body(content, content + head.lengthA);
     if (s.registerFile && !SignedBySamePublisher(body, job.runningUpdater)) {
-      log("not signed by the updater's publisher: " + target);
-      refuse(kTextBadHead);
-      break;
+      refuse(RefusalText(target, kUnsignedRefusal), target);
+      continue;
     }
+    RecoverInterrupted(target);
     s.program = IsElfProgram(body) || EndsWithNoCase(target, "exe");
     s.staged = StageName(target, kStagedMark);
     struct stat st {};
     mode_t mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : (s.program ? 0755 : 0644);
-    int tries = 1;
     bool skip = false;
-    for (;;) {
+    for (int tries = 1;; ++tries) {
       std::string folder = fs::path(target).parent_path().string();
       if (EnsureDirectory(folder.c_str()) && WriteFile(s.staged, body.data(), body.size(), mode)) break;
+      ::unlink(s.staged.c_str());
       uint32_t product = job.productOfFile.count(head.fileId) ? job.productOfFile[head.fileId] : 0;
       std::string t = target + text(61267) + text(61268) + job.productNames[product] + text(61269);
-      int answer = ++tries > 11 ? IDABORT : box(t, MB_ABORTRETRYIGNORE | MB_ICONQUESTION);
+      int answer = tries > 10 ? IDABORT : ask(t, MB_ABORTRETRYIGNORE | MB_ICONQUESTION, IDIGNORE);
       if (answer == IDRETRY) continue;
-      error = true;
-      if (answer == IDIGNORE) {
-        skip = true;
-        DeleteFile(path.c_str());
-      } else {
-        stop = true;
-      }
+      fail(target);
+      skip = true;
+      if (answer == IDIGNORE) DeleteFile(path.c_str());
+      else stop = true;
       break;
     }
-    if (stop) break;
     if (!skip) staged.push_back(std::move(s));
   }
 
-  if (stop) {
-    removeStaged();
-    staged.clear();
-  }
-
   if (!staged.empty()) {
-    // Backed up, then deletions and replacements, each kept aside until all are in.
+    // Backed up, then the deletions and the replacements.
     int backup = BackupInstallation(job.set, job.unixSeconds);
     if (backup < 0) {
       log("the backup of the installation failed (" + std::to_string(backup) + ")");
@@ -475,7 +500,7 @@ InstallResult RunInstall(InstallJob& job) {
                                                MB_YESNO | MB_ICONEXCLAMATION)
                                 : IDYES;
       if (answer != IDYES) {
-        removeStaged();
+        for (const StagedFile& f : staged) ::unlink(f.staged.c_str());
         result.ran = false;
         return result;
       }
@@ -487,18 +512,25 @@ InstallResult RunInstall(InstallJob& job) {
     int n = 0;
     for (const std::string& d : job.deletePaths) {
       std::string path = ResolveExistingCase(NoSlash(d));
-      if (!PathIsInside(path, root) || PathIsInside(path, GetBackupRoot(root)) || PathIsInside(path, job.tempFolder) ||
-          path == NoSlash(job.runningUpdater) || !Exists(path))
+      if (!TargetRefusal(path, root).empty() || path == NoSlash(root) || path == NoSlash(job.runningUpdater) ||
+          !Exists(path))
         continue;
       std::string aside = trash + std::to_string(n++);
       if (::rename(path.c_str(), aside.c_str()) == 0) deleted.emplace_back(path, aside);
     }
+    // A target that cannot be replaced (no permission, a folder in its
+    // place, a full disk) is that record's failure; what was replaced
+    // before it stays replaced, and the backup keeps the old files.
     bool abort = false;
     for (StagedFile& s : staged) {
+      if (abort) {
+        ::unlink(s.staged.c_str());
+        continue;
+      }
       for (int tries = 1;; ++tries) {
-        bool ok = true;
-        if (Exists(s.target)) {
-          s.aside = StageName(s.target, ".upkeeper-old");
+        bool ok = !IsRealFolder(s.target);
+        if (ok && Exists(s.target)) {
+          s.aside = StageName(s.target, kAsideMark);
           ok = ::rename(s.target.c_str(), s.aside.c_str()) == 0;
           if (!ok) s.aside.clear();
         }
@@ -512,57 +544,57 @@ InstallResult RunInstall(InstallJob& job) {
         }
         uint32_t product = job.productOfFile.count(s.fileId) ? job.productOfFile[s.fileId] : 0;
         std::string t = s.target + text(61267) + text(61268) + job.productNames[product] + text(61269);
-        int answer = tries >= 10 ? IDABORT : box(t, MB_ABORTRETRYIGNORE | MB_ICONQUESTION);
+        int answer = tries >= 10 ? IDABORT : ask(t, MB_ABORTRETRYIGNORE | MB_ICONQUESTION, IDIGNORE);
         if (answer == IDRETRY) continue;
-        error = true;
-        if (answer == IDABORT) abort = true;
+        fail(s.target);
+        ::unlink(s.staged.c_str());
+        if (answer == IDIGNORE) DeleteFile(s.package.c_str());
+        else abort = true;
         break;
       }
-      if (abort) break;
     }
-    if (abort) {
-      // Everything back as it was.
-      for (auto it = staged.rbegin(); it != staged.rend(); ++it) {
-        if (it->placed) {
-          ::unlink(it->target.c_str());
-          if (!it->aside.empty()) ::rename(it->aside.c_str(), it->target.c_str());
-        }
-        ::unlink(it->staged.c_str());
-      }
+    result.installed = std::any_of(staged.begin(), staged.end(), [](const StagedFile& f) { return f.placed; });
+    if (!result.installed) {
+      // Nothing new is in: the deletions are taken back too.
       for (const auto& [path, aside] : deleted) ::rename(aside.c_str(), path.c_str());
-      RemoveFolderTree(trash);
-    } else {
-      for (StagedFile& s : staged) {
-        if (!s.aside.empty()) {
-          std::error_code ec;
-          fs::remove(s.aside, ec);
-        }
-        ::unlink(s.staged.c_str());
+    }
+    RemoveFolderTree(trash);
+    for (StagedFile& s : staged) {
+      if (!s.placed) continue;
+      if (!s.aside.empty()) {
+        std::error_code ec;
+        fs::remove(s.aside, ec);
       }
-      RemoveFolderTree(trash);
-      result.installed = true;
-      // Registration once all are in.
-      for (const StagedFile& s : staged) {
-        if (!s.placed || !s.registerFile) continue;
-        if (s.program) {
-          wp::StartProgram(s.target, {"/regserver"}, fs::path(s.target).parent_path().string());
-        } else if (HMODULE library = LoadLibrary(s.target.c_str())) {
-          using Register = long (*)();
-          if (auto reg = reinterpret_cast<Register>(GetProcAddress(library, "DllRegisterServer"))) reg();
-          FreeLibrary(library);
-        }
+      DeleteFile(s.package.c_str());
+    }
+    // Registration once all are in.
+    for (const StagedFile& s : staged) {
+      if (!s.placed || !s.registerFile) continue;
+      if (s.program) {
+        wp::StartProgram(s.target, {"/regserver"}, fs::path(s.target).parent_path().string());
+      } else if (HMODULE library = LoadLibrary(s.target.c_str())) {
+        using Register = long (*)();
+        if (auto reg = reinterpret_cast<Register>(GetProcAddress(library, "DllRegisterServer"))) reg();
+        FreeLibrary(library);
       }
-      for (const StagedFile& s : staged)
-        if (s.placed) DeleteFile(s.package.c_str());
     }
   }
 
-  DeleteFile(job.installInfoPath.c_str());
+  // A run that installed nothing keeps the install info for the next one,
+  // as long as one of its packages is still there to try.
+  bool retry = !result.installed && std::any_of(job.packages.begin(), job.packages.end(), [](const std::string& p) {
+    return FileExists(p.c_str());
+  });
+  if (!retry) DeleteFile(job.installInfoPath.c_str());
   for (const std::string& path : PruneBackups(root)) {
     if (job.quietBox) job.quietBox("删除备份目录\"" + path + "\"失败，请稍后手工删除。", MB_OK | MB_ICONEXCLAMATION);
   }
   result.error = error;
   result.resultText = text(error ? kTextInstallFailed : kTextInstallDone);
+  if (error && !result.failed.empty()) {
+    result.resultText += "\n\n未能安装：";
+    for (const std::string& f : result.failed) result.resultText += "\n" + f;
+  }
   if (!error) DeleteFolderTree(job.tempFolder);
   if (!result.installed) return result;
   if (std::find(job.chosenProducts.begin(), job.chosenProducts.end(), 3u) != job.chosenProducts.end() &&

@@ -2,11 +2,12 @@
 // rollback to one of them.
 //
 // Every package is checked first (its head, lengths and content's MD5, its
-// target inside the installation, the signature of a file to register) and
-// its content staged beside its target; only when all pass is the
-// installation backed up, the deletions applied and the staged files
-// renamed over their targets, each replaced file kept aside until all are
-// in, so that a stop puts everything back.
+// target inside the installation and outside its backups and temp folder,
+// the signature of a file to register) and its content staged beside its
+// target. A package that does not pass, or whose target cannot be
+// replaced, is that record's failure alone: the others are installed after
+// the backup, each replacing its target by a rename, and the run reports
+// the failed ones. Only a package head cut short ends the run there.
 //
 // Backups live in "Backup/" of the installation, named
 // "%08u_%Y%m%d.%H%M%S_backup"; each holds the main program, the libraries
@@ -106,8 +107,10 @@ struct InstallJob {
   std::map<uint32_t, uint32_t> productOfFile;
   std::string toolbarProductName;  // its check files also drop "Settings/Toolbar.opt"
   uint8_t listBlock[kListBlockSize] = {};
-  // The sheet's boxes, shown in quiet mode too; and the backup question,
-  // which follows quiet mode.
+  // The sheet's boxes; in a quiet run none is shown: the text goes to the
+  // log and each box takes its quiet answer (a file that cannot be written
+  // is passed over). The backup question follows quiet mode on its own.
+  bool quiet = false;
   std::function<int(const std::string& text, UINT type)> box;
   std::function<int(const std::string& text, UINT type)> quietBox;
   std::function<std::string(UINT id)> text;
@@ -117,7 +120,8 @@ struct InstallJob {
 struct InstallResult {
   bool ran = false;      // there were packages
   bool error = false;
-  bool installed = false;
+  bool installed = false;  // at least one file was put in place
+  std::vector<std::string> failed;  // targets (or package files) not installed
   std::string resultText;
 };
 

@@ -9,15 +9,15 @@
 unsigned CheckPackageReply(const uint8_t* data, size_t size, const UpdateFileRecord& record,
                            UpdatePackageReply& reply) {
   if (!ParsePackageReply(data, size, reply)) return kTextBadFormat;
-  // The unpacked length sizes the buffer: only the record's own size, below
-  // the ceiling, is taken.
-  if (reply.unpackedLength != record.fileSize || record.fileSize == 0 || record.fileSize >= kMaxUpdateFileSize)
-    return kTextBadFormat;
+  // The unpacked length sizes the buffer: only the record's own size is
+  // taken (the session's decoding has a ceiling of its own). Empty and
+  // large files are the installer's to refuse, each on its own.
+  if (reply.unpackedLength != record.fileSize) return kTextBadFormat;
   return 0;
 }
 
 unsigned CheckPackageContent(const uint8_t* content, size_t size, const UpdateFileRecord& record) {
-  if (size != record.fileSize || size == 0) return kTextBadFormat;
+  if (size != record.fileSize) return kTextBadFormat;
   uint8_t digest[16];
   Md5Digest(content, int(size), digest);
   return std::memcmp(digest, record.md5, 16) == 0 ? 0 : kTextBadFormat;

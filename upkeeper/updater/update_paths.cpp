@@ -85,9 +85,19 @@ bool IsCleanAbsolute(const std::string& path) {
   return true;
 }
 
+// Runs of "/" as one: "a//b" names "a/b", and no check may be passed by
+// doubling a separator.
+std::string SingleSlashes(const std::string& path) {
+  std::string out;
+  for (char ch : path)
+    if (ch != '/' || out.empty() || out.back() != '/') out += ch;
+  return out;
+}
+
 }  // namespace
 
-bool PathIsInside(const std::string& path, const std::string& folder) {
+bool PathIsInside(const std::string& anyPath, const std::string& anyFolder) {
+  const std::string path = SingleSlashes(anyPath), folder = SingleSlashes(anyFolder);
   if (!IsCleanAbsolute(path) || !IsCleanAbsolute(folder)) return false;
   size_t n = folder.size();
   while (n > 1 && folder[n - 1] == '/') --n;
@@ -100,9 +110,34 @@ bool IsPlainName(const std::string& name) {
          name.find('\\') == std::string::npos;
 }
 
+namespace {
+
+std::string Joined(const std::string& folder, const std::string& name) {
+  return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+std::string LowerAscii(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char ch) { return char(std::tolower(ch)); });
+  return s;
+}
+
+}  // namespace
+
+std::string RefusalText(const std::string& path, const std::string& why) { return "拒绝“" + path + "”：" + why; }
+
+std::string TargetRefusal(const std::string& target, const std::string& installRoot, const std::string& ownFolder) {
+  if (!PathIsInside(target, installRoot) && (ownFolder.empty() || !PathIsInside(target, ownFolder)))
+    return "不在安装目录内";
+  // The installer's own folders, in whatever case the list writes them.
+  std::string root = WithoutTrailingSlash(installRoot);
+  if (PathIsInside(LowerAscii(target), LowerAscii(root + "/Backup"))) return "在备份目录(Backup)内";
+  if (PathIsInside(LowerAscii(target), LowerAscii(root + "/__upkeeper_temp"))) return "在临时目录(__upkeeper_temp)内";
+  return std::string();
+}
+
 bool CheckListPaths(const UpdateList& list, const UpdatePathContext& c, std::string* reason) {
-  auto fail = [&](const std::string& why) {
-    if (reason) *reason = why;
+  auto fail = [&](const std::string& path, const std::string& why) {
+    if (reason) *reason = RefusalText(path, why);
     return false;
   };
   // Indexed once: a list has thousands of files and few products.
@@ -117,30 +152,32 @@ bool CheckListPaths(const UpdateList& list, const UpdatePathContext& c, std::str
   };
   // Product 999 may live in a folder of its own; every other product in
   // the installation.
-  auto allowed = [&](const std::string& path, uint32_t product) {
-    if (PathIsInside(path, c.installRoot)) return true;
-    return product == 999 && !ownFolder(product).empty() && PathIsInside(path, ownFolder(product));
+  auto refusal = [&](const std::string& path, uint32_t product) {
+    return TargetRefusal(path, c.installRoot, product == 999 ? ownFolder(product) : std::string());
   };
   for (const UpdateProductRecord& p : list.products)
     if (p.product != 999 && !p.installFolder.empty() && !PathIsInside(Text(p.installFolder), c.installRoot))
-      return fail("product folder outside the installation: " + Text(p.installFolder));
+      return fail(Text(p.installFolder), "产品“" + Text(p.displayName) + "”的安装目录不在安装目录内");
   for (const UpdateFileRecord& f : list.files) {
     auto m = productOfModule.find(f.module);
     uint32_t product = m == productOfModule.end() ? 0 : m->second;
     std::string folder = ExpandPersonId(ExpandRoot(ExpandPathMacros(Text(f.folder), c), ownFolder(product)), c.userNumber);
-    if (!allowed(folder, product)) return fail("file target outside the installation: " + Text(f.folder));
-    if (!IsPlainName(Text(f.name))) return fail("file name not plain: " + Text(f.name));
+    std::string name = Text(f.name);
+    std::string path = Joined(folder, name);
+    if (!IsPlainName(name)) return fail(path, "文件名不正确");
+    if (std::string why = refusal(folder, product); !why.empty()) return fail(path, "目标" + why);
   }
   for (const UpdateCleanupRecord& r : list.cleanups) {
     std::string folder =
         ExpandPersonId(ExpandRoot(ExpandPathMacros(Text(r.folder), c), ownFolder(r.product)), c.userNumber);
-    if (!allowed(folder, r.product)) return fail("cleanup folder outside the installation: " + Text(r.folder));
+    if (std::string why = refusal(folder, r.product); !why.empty()) return fail(folder, "清理目录" + why);
   }
   for (const UpdateShortcutRecord& s : list.shortcuts) {
     std::string folder = ExpandPathMacros(Text(s.folder), c);
+    std::string path = Joined(folder, Text(s.name));
     if (!PathIsInside(folder, c.desktop) && !PathIsInside(folder, c.programs))
-      return fail("shortcut folder outside the desktop and menu folders: " + Text(s.folder));
-    if (!IsPlainName(Text(s.name))) return fail("shortcut name not plain: " + Text(s.name));
+      return fail(path, "快捷方式不在桌面或程序菜单内");
+    if (!IsPlainName(Text(s.name))) return fail(path, "快捷方式名不正确");
   }
   return true;
 }

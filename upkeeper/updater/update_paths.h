@@ -42,6 +42,17 @@ std::string ResolveExistingCase(const std::string& path);
 // Every path of the list (its texts in the code page, the context's in
 // UTF-8) by the rules above, each product's install folder
 // already filled in (product 999: its own folder, which the product's
-// targets may also use). False with the reason of the first offending
-// record.
+// targets may also use). Targets and cleanup folders never lie in the
+// installation's "Backup/" or "__upkeeper_temp/" (whatever their case):
+// the install would refuse them after the download. False with the
+// reason of the first offending record, a text for the user that names
+// the path.
 bool CheckListPaths(const UpdateList& list, const UpdatePathContext& context, std::string* reason);
+
+// The user's text of a refused path: "拒绝“path”：why".
+std::string RefusalText(const std::string& path, const std::string& why);
+// Why a target (expanded, "/" separators) may not be written ("不在安装目录内",
+// a phrase without its subject), empty when it may: outside the installation root (and outside `ownFolder` when given),
+// or in the installation's backups or temp folder.
+std::string TargetRefusal(const std::string& target, const std::string& installRoot,
+                          const std::string& ownFolder = std::string());

@@ -20,7 +20,7 @@ constexpr size_t kShortcutRecordSize = 790;
 constexpr size_t kListBlockSize = 262;
 constexpr size_t kPackageReplyHeadSize = 25;
 constexpr size_t kUdpFileHeadSize = 292;
-// Files above this are refused before anything is unpacked.
+// The installer takes no file of this size or more (nor an empty one).
 constexpr uint32_t kMaxUpdateFileSize = 20971520;
 
 enum UpdateReplyKind : uint32_t {

@@ -680,13 +680,21 @@ void CUpdateSheet::OnPackageReply(const uint8_t* body, size_t size) {
   }
   UpdateFileRecord& f = list.files[fileIndex];
   f.downloadNeeded = 0;
+  const std::string target = TargetPathOf(f);
   // The reply must announce the record's size before anything is unpacked.
   if (CheckPackageReply(body, size, f, reply) != 0) {
-    Fail(Text(61258));
+    Fail(Text(61258) + "\r\n" + RefusalText(target, "下载内容的长度与升级列表不符"));
     return;
   }
+  // An empty file has nothing to unpack.
+  static const uint8_t kNothing = 0;
   const uint8_t* content =
-      session_->DecodeBody(reply.method, reply.payload, int(reply.packedLength), int(reply.unpackedLength));
+      reply.unpackedLength == 0
+          ? &kNothing
+          : session_->DecodeBody(reply.method, reply.payload, int(reply.packedLength), int(reply.unpackedLength));
+  auto release = [&] {
+    if (content != &kNothing) session_->FreeDecodedBody(reply.payload, &content);
+  };
   auto stop = [&](UINT text) {
     // A hidden run has no one to wait on the page: it ends as failed.
     UpdaterSystemMessageBox(m_hWnd, Text(text).c_str(), Text(32871).c_str(), MB_OK | MB_ICONSTOP);
@@ -697,14 +705,23 @@ void CUpdateSheet::OnPackageReply(const uint8_t* body, size_t size) {
     return;
   }
   if (CheckPackageContent(content, reply.unpackedLength, f) != 0) {
-    session_->FreeDecodedBody(reply.payload, &content);
-    Fail(Text(61258));
+    release();
+    Fail(Text(61258) + "\r\n" + RefusalText(target, "下载内容的校验码(MD5)与升级列表不符"));
+    return;
+  }
+  // A file to register is taken only with the running updater's own
+  // signature: the installer would refuse it after the whole download.
+  if (f.registerFlag &&
+      !SignedBySamePublisher(std::vector<uint8_t>(content, content + reply.unpackedLength),
+                             app_.installRoot + app_.exeFileName)) {
+    release();
+    Fail(RefusalText(target, kUnsignedRefusal));
     return;
   }
   std::string path = PackagePath(f);
   UpdateBytes bytes = PackageHead(f, f.fileSize, f.fileSize);
   bytes.insert(bytes.end(), content, content + reply.unpackedLength);
-  session_->FreeDecodedBody(reply.payload, &content);
+  release();
   if (!WriteFile(path, bytes.data(), bytes.size())) {
     stop(61261);
     return;
@@ -717,7 +734,16 @@ void CUpdateSheet::OnPackageReply(const uint8_t* body, size_t size) {
 // ---- the self-update exchange ----
 
 void CUpdateSheet::StartSelfUpdate(const std::string& host, int port) {
-  selfUpdate_->Start(host, port, app_.proxyInfo, uint32_t(app_.identity->GetToolId()), app_.selfMd5);
+  if (selfUpdate_->Start(host, port, app_.proxyInfo, uint32_t(app_.identity->GetToolId()), app_.selfMd5))
+    SetTimer(kSelfUpdateTimer, 1000, nullptr);
+}
+
+void CUpdateSheet::OnTimer(UINT_PTR id) {
+  if (id != kSelfUpdateTimer) {
+    CPropertySheet::OnTimer(id);
+    return;
+  }
+  if (!selfUpdate_ || !selfUpdate_->CountSecond()) KillTimer(kSelfUpdateTimer);
 }
 
 void CUpdateSheet::OnSelfUpdateProgress(size_t received, size_t total) {

@@ -112,6 +112,7 @@ class CUpdateSheet : public CPropertySheet, public IVantorClient {
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   void OnDestroy() override;
   void OnShowWindow(BOOL show, UINT status) override;
+  void OnTimer(UINT_PTR id) override;
 
  private:
   void OnSessionEvent(VantorEvent* event);
@@ -129,6 +130,7 @@ class CUpdateSheet : public CPropertySheet, public IVantorClient {
                              int* index);
   int AskPasswordOnUiThread();
 
+  static constexpr UINT_PTR kSelfUpdateTimer = 0x5E1F;  // the self-update exchange's seconds
   CUpdateApp& app_;
   IVantorLibrary* library_ = nullptr;
   IVantorSession* session_ = nullptr;

@@ -6,9 +6,17 @@
 #include "ui_resource.h"
 #include "update_switches.h"
 
+Q_LOGGING_CATEGORY(lcUpdater, "upkeeper.updater")
+
 namespace {
 std::atomic<int> g_mode{0};
 std::atomic<int> g_silent{0};
+
+// What a quiet box would have said.
+void LogQuiet(const char* caption, const char* text) {
+  if (caption && *caption) qCWarning(lcUpdater).noquote() << caption << ":" << (text ? text : "");
+  else qCWarning(lcUpdater).noquote() << (text ? text : "");
+}
 }  // namespace
 
 void SetQuietModeSource(int mode, int silent) {
@@ -31,7 +39,10 @@ int QuietAnswer(UINT type) {
 }
 
 int UpdaterMessageBox(const char* text, UINT type, UINT) {
-  if (IsQuietMode()) return QuietAnswer(type);
+  if (IsQuietMode()) {
+    LogQuiet(nullptr, text);
+    return QuietAnswer(type);
+  }
   return AfxMessageBox(text ? text : "", type);
 }
 
@@ -46,12 +57,16 @@ int UpdaterSystemMessageBox(const char* text, const char* caption, UINT type) {
 }
 
 int UpdaterSystemMessageBox(HWND owner, const char* text, const char* caption, UINT type) {
-  if (IsQuietMode()) return QuietAnswer(type);
+  if (IsQuietMode()) {
+    LogQuiet(caption, text);
+    return QuietAnswer(type);
+  }
   return ::MessageBox(owner, text ? text : "", caption, type);
 }
 
 int UpdaterEndingMessageBox(const char* text, const char* caption, UINT type) {
   if (IsQuietMode()) {
+    LogQuiet(caption, text);
     PostQuitMessage(-1);
     return QuietAnswer(type);
   }

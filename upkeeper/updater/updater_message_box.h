@@ -1,9 +1,15 @@
 // The updater's message boxes. In quiet mode (modes 1 and 2 with a
-// nonzero "/slient=") none is shown and each answers with the default of
-// its box type; the ending box then also posts the quit message with -1.
+// nonzero "/slient=") none is shown: the text goes to the log and each box
+// answers with the default of its box type; the ending box then also posts
+// the quit message with -1.
 #pragma once
 
+#include <QLoggingCategory>
+
 #include "ui_types.h"
+
+// The updater's log ("upkeeper.updater"): what a quiet run would have shown.
+Q_DECLARE_LOGGING_CATEGORY(lcUpdater)
 
 // The run the boxes belong to: "/model=" and "/slient=" of the command line.
 void SetQuietModeSource(int mode, int silent);

@@ -29,3 +29,25 @@ TEST(ReadUrl, FailuresLeaveNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AddressForLog, LeavesOutOnlyTheValueOfAnMd5Parameter) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"http://h/krvfree/index.php?action=video&user=demo&personid=10001&md5=0123456789abcdef0123456789abcdef&ts=1"
+       "&ver=9",
+       "http://h/krvfree/index.php?action=video&user=demo&personid=10001&md5=*&ts=1&ver=9"},
+      {"https://h/p?md5=ABCDEF", "https://h/p?md5=*"},
+      {"/p?a=1&MD5=ff#top", "/p?a=1&MD5=*#top"},
+      {"/p?a=1&md5=", "/p?a=1&md5=*"},
+      // A page's console text that quotes an address.
+      {"Uncaught Error at \"http://h/x?md5=abc\" line 2", "Uncaught Error at \"http://h/x?md5=*\" line 2"},
+      // Names that only end in md5, and md5 outside a query, stay.
+      {"/p?filemd5=abc&xmd5=1", "/p?filemd5=abc&xmd5=1"},
+      {"/md5=abc", "/md5=abc"},
+      {"", ""},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(wp::AddressForLog(in), out) << in;
+}
+
+}  // namespace

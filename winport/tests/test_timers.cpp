@@ -6,6 +6,7 @@
 
 #include "clock.h"
 #include "messages.h"
+#include "one_shot_timer.h"
 #include "sync.h"
 #include "win_thread.h"
 
@@ -89,6 +90,44 @@ TEST(Timers, AWorkersTimerRunsOnTheWorkerWhenTheClockAdvances) {
   EXPECT_EQ(ticks.load(), 3);
   EXPECT_EQ(where.load(), worker.m_nThreadID);
   EXPECT_TRUE(worker.StopAndJoin(5000));
+}
+
+// A loop that reads only its own messages while a timer falls due again
+// and again finds one WM_TIMER waiting afterwards, not one per period: a
+// clock that ticked through a long wait ticks once when the wait is over.
+TEST(Timers, ATimerDueManyTimesDuringALoopOfItsOwnLeavesOneMessage) {
+  TimerWindow w;
+  w.CreateMessageWindow();
+  ASSERT_EQ(w.SetTimer(3, 10), 3u);
+  const DWORD start = GetTickCount();
+  MSG m;
+  while (GetTickCount() - start < 300) PeekMessage(&m, w.m_hWnd, WM_USER, WM_USER, PM_REMOVE);
+  int timers = 0;
+  while (PeekMessage(&m, w.m_hWnd, WM_TIMER, WM_TIMER, PM_REMOVE)) ++timers;
+  EXPECT_EQ(timers, 1);
+  w.DestroyWindow();
+}
+
+TEST(Timers, AOneShotTimerFiresOnceUnlessStoppedOrStartedAgain) {
+  wp::ScopedVirtualClock clock;
+  std::vector<DWORD> fired;
+  wp::COneShotTimer timer;
+  const DWORD start = GetTickCount();
+  timer.Start(3000, [&] { fired.push_back(GetTickCount() - start); });
+  clock->Advance(2000);
+  // Started again: the time counts from now.
+  timer.Start(3000, [&] { fired.push_back(GetTickCount() - start); });
+  clock->Advance(10000);
+  EXPECT_EQ(fired, std::vector<DWORD>{5000});
+  EXPECT_FALSE(timer.Running());
+  timer.Start(1000, [&] { fired.push_back(0); });
+  timer.Stop();
+  {
+    wp::COneShotTimer gone;
+    gone.Start(1000, [&] { fired.push_back(0); });
+  }
+  clock->Advance(5000);
+  EXPECT_EQ(fired.size(), 1u) << "neither the stopped timer nor the destroyed one fired";
 }
 
 TEST(Timers, RealClockTimerFiresFromTheMessageLoop) {

@@ -105,6 +105,14 @@ void Unfit(ClientData& d, HWND child) {
   ::SetWindowPos(child, 0, r.x(), r.y(), r.width(), r.height(), SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }
 
+CFrameWnd* FrameOf(WindowImpl& client) { return dynamic_cast<CFrameWnd*>(CWnd::FromHandle(client.parent)); }
+
+// The frame's menu bar shows the maximised active child's buttons: it is
+// drawn again whenever that child changes, as the desktop's MDI does.
+void MenuBarChanged(WindowImpl& client) {
+  if (CFrameWnd* f = FrameOf(client)) f->DrawMenuBar();
+}
+
 // Maximises one child; any other maximised child is restored (behind it).
 void Maximise(WindowImpl& client, ClientData& d, HWND child) {
   bool was = d.busy;
@@ -113,16 +121,16 @@ void Maximise(WindowImpl& client, ClientData& d, HWND child) {
     if (other != child) Unfit(d, other);
   Fit(client, d, child);
   d.busy = was;
+  MenuBarChanged(client);
 }
 
-void Restore(ClientData& d, HWND child) {
+void Restore(WindowImpl& client, ClientData& d, HWND child) {
   bool was = d.busy;
   d.busy = true;
   Unfit(d, child);
   d.busy = was;
+  MenuBarChanged(client);
 }
-
-CFrameWnd* FrameOf(WindowImpl& client) { return dynamic_cast<CFrameWnd*>(CWnd::FromHandle(client.parent)); }
 
 void Redraw(HWND h) {
   if (WindowImpl* w = WindowImpl::From(h); w && w->widget) {
@@ -159,6 +167,7 @@ void Activate(WindowImpl& client, ClientData& d, HWND child) {
       focus != child && !::IsChild(child, focus))
     ::SetFocus(child);
   if (CFrameWnd* f = FrameOf(client)) f->DelayUpdateFrameTitle();
+  MenuBarChanged(client);
 }
 
 // The child that comes after `from` in stacking order (visible ones only).
@@ -187,6 +196,7 @@ void ChildGone(WindowImpl& client, ClientData& d, HWND child) {
   d.normal.erase(child);
   d.maximiseOnShow.erase(child);
   if (CFrameWnd* f = FrameOf(client)) f->DelayUpdateFrameTitle();
+  MenuBarChanged(client);
 }
 
 void RefreshWindowMenu(ClientData& d) {
@@ -214,7 +224,7 @@ void RefreshWindowMenu(ClientData& d) {
 
 void Arrange(WindowImpl& client, ClientData& d, UINT message, UINT how) {
   Prune(d);
-  for (HWND h : std::vector<HWND>(d.fitted.begin(), d.fitted.end())) Restore(d, h);
+  for (HWND h : std::vector<HWND>(d.fitted.begin(), d.fitted.end())) Restore(client, d, h);
   std::vector<HWND> shown;
   for (HWND h : d.children)
     if (Visible(h) && !((how & MDITILE_SKIPDISABLED) && (wp::GetWindowStyle(h) & WS_DISABLED))) shown.push_back(h);
@@ -307,7 +317,7 @@ LRESULT ClientProc(WindowImpl& w, UINT message, WPARAM wParam, LPARAM lParam) {
       if (::IsWindow(HWND(wParam)) && std::count(d.children.begin(), d.children.end(), HWND(wParam))) {
         d.maximiseOnShow.erase(HWND(wParam));
         if (IsMaximised(HWND(wParam))) ::ShowWindow(HWND(wParam), SW_RESTORE);
-        if (d.fitted.count(HWND(wParam))) Restore(d, HWND(wParam));
+        if (d.fitted.count(HWND(wParam))) Restore(w, d, HWND(wParam));
       }
       return 0;
     case WM_MDINEXT: {
@@ -425,31 +435,6 @@ void PaintCaption(WindowImpl& w) {
   FlushDrawn(*dc.Impl());
 }
 
-// Drags a child by its caption until the button is released.
-void MoveByCaption(HWND hwnd) {
-  WindowImpl* w = WindowImpl::From(hwnd);
-  if (!w || !w->widget) return;
-  DWORD start = GetMessagePos();
-  QPoint grab(GET_X_LPARAM(LPARAM(start)), GET_Y_LPARAM(LPARAM(start)));
-  QPoint origin = w->WindowRectInParent().topLeft();
-  ::SetCapture(hwnd);
-  CaptureLoop loop(hwnd);
-  MSG msg;
-  while (loop.Next(msg)) {
-    if (msg.message == WM_MOUSEMOVE || msg.message == WM_LBUTTONUP) {
-      DWORD pos = GetMessagePos();
-      QPoint now(GET_X_LPARAM(LPARAM(pos)), GET_Y_LPARAM(LPARAM(pos)));
-      QPoint to = origin + (now - grab);
-      ::SetWindowPos(hwnd, 0, to.x(), to.y(), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-      if (msg.message == WM_LBUTTONUP) break;
-    } else if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) {
-      ::SetWindowPos(hwnd, 0, origin.x(), origin.y(), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-      break;
-    }
-  }
-  if (::GetCapture() == hwnd) ReleaseCapture();
-}
-
 }  // namespace
 
 void MdiChildStateChanged(HWND child) {
@@ -458,7 +443,7 @@ void MdiChildStateChanged(HWND child) {
   ClientData& d = DataOf(*client);
   if (d.busy) return;
   if (IsMaximised(child)) Maximise(*client, d, child);
-  else Restore(d, child);
+  else Restore(*client, d, child);
 }
 
 void RegisterMdiClientClass() {
@@ -504,7 +489,7 @@ LRESULT DefMDIChildProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_NCLBUTTONDOWN:
       toClient(WM_MDIACTIVATE, WPARAM(hwnd), 0);
-      if (wParam == HTCAPTION && !IsMaximised(hwnd)) MoveByCaption(hwnd);
+      if (wParam == HTCAPTION && !IsMaximised(hwnd)) TrackMoveSize(hwnd, HTCAPTION, QPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
       else if (wParam == HTCLOSE) ::SendMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, lParam);
       else if (wParam == HTMAXBUTTON) ::SendMessage(hwnd, WM_SYSCOMMAND, IsMaximised(hwnd) ? SC_RESTORE : SC_MAXIMIZE, lParam);
       return 0;

@@ -33,7 +33,14 @@ WindowImpl* TopLevelOf(WindowImpl* w) {
   return w;
 }
 
-Qt::WindowFlags TopLevelFlags(DWORD style, DWORD exStyle, bool owned) {
+void RemoveChild(WindowImpl& parent, HWND child) {
+  auto& c = parent.children;
+  c.erase(std::remove(c.begin(), c.end(), child), c.end());
+}
+
+}  // namespace
+
+Qt::WindowFlags TopLevelFlags(DWORD style, DWORD exStyle, bool owned, bool ownFrame) {
   Qt::WindowFlags f;
   bool caption = (style & WS_CAPTION) == WS_CAPTION;
   if (style & WS_POPUP) {
@@ -47,6 +54,9 @@ Qt::WindowFlags TopLevelFlags(DWORD style, DWORD exStyle, bool owned) {
   // kind; the window manager gives none the focus that asks for none.
   if (exStyle & WS_EX_NOACTIVATE) f = (f & ~Qt::WindowType_Mask) | Qt::ToolTip | Qt::WindowDoesNotAcceptFocus;
   if (exStyle & WS_EX_TOPMOST) f |= Qt::WindowStaysOnTopHint;
+  // A window that paints its own frame draws its caption and buttons too
+  // (Qt would take a frame back for buttons asked of the window manager).
+  if (ownFrame) return f | Qt::FramelessWindowHint;
   if (caption) {
     f |= Qt::WindowTitleHint | Qt::CustomizeWindowHint;
     if (style & WS_SYSMENU) f |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
@@ -55,13 +65,6 @@ Qt::WindowFlags TopLevelFlags(DWORD style, DWORD exStyle, bool owned) {
   }
   return f;
 }
-
-void RemoveChild(WindowImpl& parent, HWND child) {
-  auto& c = parent.children;
-  c.erase(std::remove(c.begin(), c.end(), child), c.end());
-}
-
-}  // namespace
 
 InputState& Input() {
   static InputState state;
@@ -112,7 +115,9 @@ QMargins FrameMargins(DWORD style, DWORD exStyle) {
 
 }  // namespace
 
-QMargins WindowImpl::NcMargins() const {
+QMargins WindowImpl::NcMargins() const { return ownFrame ? ownMargins : StyleMargins(); }
+
+QMargins WindowImpl::StyleMargins() const {
   DWORD style = Style();
   int right = (style & WS_VSCROLL) ? GetSystemMetrics(SM_CXVSCROLL) : 0;
   int bottom = (style & WS_HSCROLL) ? GetSystemMetrics(SM_CYHSCROLL) : 0;
@@ -164,6 +169,8 @@ LRESULT WindowImpl::ClassDefault(UINT message, WPARAM wParam, LPARAM lParam) {
     WNDPROC p = subclassProc;
     return p(Handle(), message, wParam, lParam);
   }
+  // A built-in class sums its frame as its styles give it.
+  if (message == WM_NCCALCSIZE && cls && cls->builtin) ncCalcDefaulted = true;
   if (cls && cls->builtin) return cls->builtin(*this, message, wParam, lParam);
   if (cls && cls->wc.lpfnWndProc && cls->wc.lpfnWndProc != ::DefWindowProc)
     return cls->wc.lpfnWndProc(Handle(), message, wParam, lParam);
@@ -183,18 +190,94 @@ void DestroyOwnedAndChildren(WindowImpl& w) {
   for (HWND o : owned) ::DestroyWindow(o);
 }
 
+// A window's object outlives the window while a message for the window,
+// or for a window destroyed with it, is still being handled on this thread:
+// a dialog closed by its own button is finished, and deleted when it
+// deletes itself, only once the button's click has returned, since the
+// button's object may live inside the dialog's. The dispatches under way,
+// outermost first; an object left to finish waits until the stack is back
+// at its release depth (the index of the outermost dispatch that holds it).
+struct Dispatch {
+  WindowImpl* window;
+  CWnd* object;
+};
+struct PendingFinish {
+  CWnd* object;
+  bool owned;
+  size_t releaseAt;
+};
+struct PendingFree {
+  void* memory;
+  size_t releaseAt;
+};
+constexpr size_t kNotHeld = SIZE_MAX;
+thread_local std::vector<Dispatch> t_dispatches;
+thread_local std::vector<PendingFinish> t_pendingFinishes;
+thread_local std::vector<PendingFree> t_pendingFrees;
+// The windows whose children and owned windows are being destroyed.
+thread_local std::vector<WindowImpl*> t_destroying;
+
 void FinishObject(CWnd* o, bool owned) {
   o->PostNcDestroy();
   if (owned) delete o;
 }
 
+// The outermost dispatch for w other than the innermost one (the message
+// being handled now), or kNotHeld.
+size_t OutermostOuterDispatch(const WindowImpl* w) {
+  for (size_t i = 0; i + 1 < t_dispatches.size(); ++i)
+    if (t_dispatches[i].window == w) return i;
+  return kNotHeld;
+}
+
+// What waits for the stack to unwind to its depth, in the order it was left.
+void ReleaseUnwound() {
+  const size_t depth = t_dispatches.size();
+  for (;;) {
+    auto ready = std::find_if(t_pendingFinishes.begin(), t_pendingFinishes.end(),
+                              [&](const PendingFinish& p) { return p.releaseAt >= depth; });
+    if (ready == t_pendingFinishes.end()) break;
+    PendingFinish p = *ready;
+    t_pendingFinishes.erase(ready);
+    FinishObject(p.object, p.owned);
+  }
+  for (size_t i = 0; i < t_pendingFrees.size();) {
+    if (t_pendingFrees[i].releaseAt >= depth) {
+      void* memory = t_pendingFrees[i].memory;
+      t_pendingFrees.erase(t_pendingFrees.begin() + ptrdiff_t(i));
+      ::operator delete(memory);
+    } else {
+      ++i;
+    }
+  }
+}
+
 }  // namespace
+
+void ForgetPendingFinish(CWnd* o) {
+  std::erase_if(t_pendingFinishes, [&](const PendingFinish& p) { return p.object == o; });
+}
+
+// Memory of an object that a dispatch under way still runs in waits for
+// that dispatch to return.
+bool HoldFreedObject(void* memory, size_t size) {
+  const auto* begin = static_cast<const char*>(memory);
+  for (size_t i = 0; i < t_dispatches.size(); ++i) {
+    const auto* o = reinterpret_cast<const char*>(t_dispatches[i].object);
+    if (o >= begin && o < begin + size) {
+      t_pendingFrees.push_back({memory, i});
+      return true;
+    }
+  }
+  return false;
+}
 
 LRESULT WindowImpl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   // The core's own creation notice; the library sends the real one.
   if (creating && message == WM_CREATE && lParam == 0 && !object) return 0;
   ++callDepth;
   CWnd* obj = object;
+  t_dispatches.push_back({this, obj});
   WindowImpl* outerFinishing = t_finishing;
   if (message == WM_NCDESTROY) t_finishing = this;
   LRESULT r = obj ? obj->WindowProc(message, wParam, lParam) : ClassDefault(message, wParam, lParam);
@@ -205,32 +288,30 @@ LRESULT WindowImpl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (in.focus == Handle()) in.focus = 0;
     if (in.active == Handle()) in.active = 0;
     if (in.lastMouse == Handle()) in.lastMouse = 0;
+    t_destroying.push_back(this);
     DestroyOwnedAndChildren(*this);
+    t_destroying.pop_back();
   } else if (message == WM_NCDESTROY) {
     CWnd* o = object;
     bool owned = ownsObject;
     object = nullptr;
     ownsObject = false;
+    // Held by a dispatch of its own or by one of a window destroyed with
+    // it; what holds this window holds the windows it was destroyed with.
+    const size_t held = std::min(OutermostOuterDispatch(this), holdUntil);
+    if (held != kNotHeld)
+      for (WindowImpl* w : t_destroying) w->holdUntil = std::min(w->holdUntil, held);
     if (o) {
       o->m_hWnd = 0;
-      // An object still inside one of its own handlers is finished when
-      // that handler returns.
-      if (callDepth > 1) {
-        deferredObject = o;
-        deferredOwned = owned;
-      } else {
-        FinishObject(o, owned);
-      }
+      if (held != kNotHeld) t_pendingFinishes.push_back({o, owned, held});
+      else FinishObject(o, owned);
     }
   }
-  if (--callDepth == 0 && (deferredObject || deletePending)) {
-    CWnd* o = deferredObject;
-    bool owned = deferredOwned;
-    bool del = deletePending;
-    deferredObject = nullptr;
-    if (o) FinishObject(o, owned);
-    if (del) delete this;
-  }
+  t_dispatches.pop_back();
+  const bool last = --callDepth == 0;
+  const bool del = last && deletePending;
+  if (!t_pendingFinishes.empty() || !t_pendingFrees.empty()) ReleaseUnwound();
+  if (del) delete this;
   return r;
 }
 
@@ -255,8 +336,6 @@ void WindowImpl::PostNcDestroy() {
   delete this;
 }
 
-namespace {
-
 // What the desktop gives a top-level window: its screen's work area when
 // maximised, and any size from the smallest window to the whole desktop.
 MINMAXINFO DefaultMinMaxInfo(const WindowImpl& w) {
@@ -270,6 +349,8 @@ MINMAXINFO DefaultMinMaxInfo(const WindowImpl& w) {
   m.ptMaxTrackSize = POINT{desktop.width(), desktop.height()};
   return m;
 }
+
+namespace {
 
 // The maximised rectangle of an answer: its size kept between the tracking
 // sizes, as the original keeps it.
@@ -408,7 +489,7 @@ HWND CreateWindowFor(CWnd* object, DWORD exStyle, const char* className, const c
   if (child) {
     parentWidget = parentImpl->widget;
   } else {
-    flags = TopLevelFlags(style, exStyle, w->owner != 0);
+    flags = TopLevelFlags(style, exStyle, w->owner != 0, false);
     if (WindowImpl* o = WindowImpl::From(w->owner)) parentWidget = o->widget;
   }
   w->widget = new WindowWidget(w, parentWidget, flags);
@@ -468,6 +549,8 @@ HWND CreateWindowFor(CWnd* object, DWORD exStyle, const char* className, const c
     ::DestroyWindow(h);
     return 0;
   }
+  w->CalcNcSize(false);
+  if (!::IsWindow(h)) return 0;
   w->creating = false;
   if (::SendMessage(h, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
     ::DestroyWindow(h);
@@ -511,6 +594,7 @@ IMPLEMENT_DYNCREATE(CWnd, CCmdTarget)
 CWnd::CWnd() = default;
 
 CWnd::~CWnd() {
+  wp::ui::ForgetPendingFinish(this);
   if (m_hWnd) {
     HWND h = m_hWnd;
     if (WindowImpl* w = WindowImpl::From(h)) {
@@ -519,6 +603,10 @@ CWnd::~CWnd() {
     m_hWnd = 0;
     ::DestroyWindow(h);
   }
+}
+
+void CWnd::operator delete(void* memory, std::size_t size) {
+  if (!wp::ui::HoldFreedObject(memory, size)) ::operator delete(memory);
 }
 
 CWnd* CWnd::FromHandle(HWND hwnd) {
@@ -1409,8 +1497,6 @@ BOOL CWnd::SetMenu(CMenu* menu) {
   return TRUE;
 }
 
-void CWnd::DrawMenuBar() {}
-
 CMenu* CWnd::GetSystemMenu(BOOL) const {
   WindowImpl* w = Impl();
   if (!w) return nullptr;
@@ -1709,6 +1795,10 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     }
     w->settingGeometry = false;
     w->ResizeSurface();
+  }
+  if (sized || (flags & SWP_FRAMECHANGED)) {
+    w->CalcNcSize(true);
+    if (!::IsWindow(hwnd)) return FALSE;
   }
   w->LayoutScrollBars();
   QSize newClient = w->ClientSize();

@@ -13,6 +13,7 @@
 // painting, sizing, focus and activation messages are sent.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -42,6 +43,9 @@ class WINPORT_UI_API CWnd : public CCmdTarget {
   CWnd();
   // A window still alive is destroyed (its PostNcDestroy runs).
   ~CWnd() override;
+  // An object deleted inside a message for its window (or for a window
+  // whose object it holds) keeps its memory until that message returns.
+  static void operator delete(void* memory, std::size_t size);
 
   HWND m_hWnd = 0;
   HWND GetSafeHwnd() const { return this ? m_hWnd : 0; }

@@ -11,6 +11,9 @@
 #include <QWebEngineView>
 #include <map>
 
+#include <unistd.h>
+
+#include "internet.h"
 #include "resources.h"
 #include "ui_qt.h"
 
@@ -130,6 +133,16 @@ class Page : public QWebEnginePage {
     return page;
   }
 
+  // The engine's own log of a page's console names the page's address,
+  // whose query may carry the signed password digest: both go to the log
+  // without it.
+  void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
+                                const QString& source) override {
+    QWebEnginePage::javaScriptConsoleMessage(
+        level, QString::fromStdString(wp::AddressForLog(message.toStdString())), line,
+        QString::fromStdString(wp::AddressForLog(source.toStdString())));
+  }
+
  private:
   HWND hwnd_;
 };
@@ -179,10 +192,27 @@ void UseSoftwareSceneGraph() {
   (void)done;
 }
 
+// The engine's browser process refuses to start as root while its sandbox
+// is on, and takes the whole program with it. Run as root, the sandbox goes
+// (the engine reads its switches when the first view starts), and the log
+// says so once.
+void AllowRootWithoutSandbox() {
+  static const bool done = [] {
+    if (geteuid() != 0 || qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) return true;
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (QByteArray(" " + flags + " ").contains(" --no-sandbox ")) return true;
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.isEmpty() ? QByteArray("--no-sandbox") : flags + " --no-sandbox");
+    qCWarning(lcWeb) << "running as root: the web engine's sandbox is off (--no-sandbox)";
+    return true;
+  }();
+  (void)done;
+}
+
 LRESULT BrowserProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
   Browser* b = BrowserOf(h);
   switch (message) {
     case WM_CREATE: {
+      AllowRootWithoutSandbox();
       UseSoftwareSceneGraph();
       auto* created = new Browser;
       created->hwnd = h;

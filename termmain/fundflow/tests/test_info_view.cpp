@@ -13,6 +13,7 @@
 #include "frame.h"
 #include "info_pages.h"
 #include "info_view.h"
+#include "internet.h"
 #include "peer_process.h"
 #include "profile.h"
 #include "qt_wait.h"
@@ -143,8 +144,9 @@ class InfoView : public ::testing::Test {
     s << in.rdbuf();
     return s.str();
   }
+  // The service logs the address without the value of its md5 parameter.
   bool Requested(const std::string& target) const {
-    return Log().find("request " + target + "\n") != std::string::npos;
+    return Log().find("request " + wp::AddressForLog(target) + "\n") != std::string::npos;
   }
 
   // Waits until the page of the address has loaded in the view.

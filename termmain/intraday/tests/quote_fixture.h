@@ -130,7 +130,7 @@ inline bool Blank(const QImage& image, const QRect& cell, COLORREF background) {
 }
 
 // How an expected text is written in a reference picture.
-enum class Face { Chart, Fixed14, SimSun13, SimSun14, Song18 };
+enum class Face { Chart, Fixed14, SimSun12, SimSun13, SimSun14, Song18 };
 
 // The picture the text alone makes on the background, written as the
 // painters write it: aligned at (x, y) with the font of the face.
@@ -149,6 +149,9 @@ inline QImage Reference(QSize size, COLORREF background, Face face, UINT align, 
     }
     case Face::Fixed14:
       old = SelectFaceFont(&c.dc, 14, "Fixedsys");
+      break;
+    case Face::SimSun12:
+      old = SelectSimSunFont(&c.dc, 12);
       break;
     case Face::SimSun13:
       old = SelectSimSunFont(&c.dc, 13);

@@ -319,9 +319,9 @@ TEST_F(TickList, DirectionsShowTheirArrowInTheColourOfTheirSide) {
     const char* volume;
     COLORREF volumeColour, priceColour;
   } const rows[] = {
-      // Bought at the ask rises, sold at the bid falls: as 现手 shows them.
-      {0, "5↑", kUp, kSame},
-      {1, "3↓", kDown, kDown},
+      // Direction 2 falls, direction 1 rises, any other has no arrow.
+      {0, "5↓", kDown, kSame},
+      {1, "3↑", kUp, kDown},
       {2, "7 -", kSame, kUp},
   };
   for (const Row& r : rows) {

@@ -369,7 +369,7 @@ TEST_F(RealTimeRoad, TheVolumeRatioPaneTakesAFifthClosesByItsButtonAndTheProfile
   Pump();
   CTechLineWnd* pane = lineWnd->Pane(1);
   ASSERT_TRUE(pane && pane->IsWindowVisible());
-  EXPECT_STREQ(pane->GetTechName().GetString(), "量比指标");
+  EXPECT_STREQ(pane->GetTechName(), "量比指标");
   RECT c{}, r{};
   lineWnd->GetClientRect(&c);
   pane->GetWindowRect(&r);
@@ -378,9 +378,14 @@ TEST_F(RealTimeRoad, TheVolumeRatioPaneTakesAFifthClosesByItsButtonAndTheProfile
   EXPECT_EQ(r.bottom, band);
   EXPECT_EQ(r.bottom - r.top, int((band - c.top) * 0.2));
 
-  // Its close button.
-  const RECT close = pane->CloseButtonRect();
-  pane->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM((close.left + close.right) / 2, (close.top + close.bottom) / 2));
+  // Its close button, at the top of the right axis strip: the press does
+  // nothing, the release closes the pane.
+  RECT pc{};
+  pane->GetClientRect(&pc);
+  const LPARAM middle = MAKELPARAM(pc.right - 35, pc.top + 10);
+  pane->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, middle);
+  EXPECT_EQ(lineWnd->ShownPanes(), std::vector<UINT>{1});
+  pane->SendMessage(WM_LBUTTONUP, 0, middle);
   EXPECT_TRUE(lineWnd->ShownPanes().empty());
   EXPECT_FALSE(pane->IsWindowVisible());
   EXPECT_EQ(AfxGetProfile().GetRealTimeTechsShow("MainRline", FALSE).GetSize(), 0);

@@ -11,6 +11,7 @@
 
 #include "indicator_sort.h"
 #include "kdata_stub.h"
+#include "receiver_stub.h"
 #include "stock_container.h"
 #include "stock_object.h"
 #include "win_thread.h"
@@ -154,7 +155,7 @@ TEST(NDayReferences, TheScopeColumnTakesTheWindowsRangeAndTheCloseBeforeIt) {
 }
 
 // The receiver's face that the worker uses: stock objects by StkID.
-class StockSource : public IStkReceiver {
+class StockSource : public ReceiverStub {
  public:
   ~StockSource() override {
     for (auto& [id, o] : stocks) o->Release();
@@ -168,32 +169,13 @@ class StockSource : public IStkReceiver {
   }
   std::map<uint32_t, CStockObject*> stocks;
 
-  HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
-  ULONG AddRef() override { return 1; }
-  ULONG Release() override { return 1; }
   int GetStockObjectCount() override { return int(stocks.size()); }
-  IStockObject* GetStockByIndex(int) override { return nullptr; }
-  IStockObject* GetStockByCode(const char*) override { return nullptr; }
-  IStockObject* GetStockByMarketCode(const char*) override { return nullptr; }
   IStockObject* GetStockById(uint32_t id) override {
     auto it = stocks.find(id);
     if (it == stocks.end()) return nullptr;
     it->second->AddRef();
     return it->second;
   }
-  int GetMarketStocks(int, IStockObject***) override { return 0; }
-  void FreeStockArray(IStockObject**) override {}
-  void SetTradeDate(uint32_t) override {}
-  int OnStaticDataList(const StaticDataListEntry*, int, BYTE**, BOOL) override { return 0; }
-  BOOL OnMarketOpen(const MarketOpenEntry*, int) override { return 0; }
-  void OnStaticData(const BYTE*) override {}
-  void OnHistoryData(RcvDataPacket*) override {}
-  uint32_t GetTradeDate() override { return 0; }
-  BYTE* BuildStaticDataListRequest() override { return nullptr; }
-  void* LookupHistoryKey(int, int) override { return nullptr; }
-  void UpdateByReport(const report_t*) override {}
-  int UpdateByKData(const kdata_t*, int) override { return 0; }
-  int Reserved21(int, int) override { return 0; }
 };
 
 class SortJob : public ::testing::Test {

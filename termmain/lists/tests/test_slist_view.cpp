@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <memory>
+#include <thread>
 
 #include "byte_io.h"
 #include "clock.h"
@@ -25,8 +28,10 @@
 #include "packet_builder.h"
 #include "profile.h"
 #include "quotenet_api.h"
+#include "receiver_stub.h"
 #include "sort_fields.h"
 #include "stock_container.h"
+#include "stock_double.h"
 #include "terminal_globals.h"
 #include "text_codec.h"
 #include "ui_qt.h"
@@ -1125,6 +1130,76 @@ TEST_F(IndicatorSort, ItComputesTheNDayColumnsFromTheDatabaseAndSorts) {
   EXPECT_TRUE(std::is_sorted(v.begin(), v.end(), std::greater<double>()));
   EXPECT_EQ(CodeAt(0), "SHHQ600000");
   EXPECT_EQ(frame->commands, std::vector<UINT>{ID_INDICATOR_SORT});
+}
+
+// A stock object lent by a source that keeps none: once its last reference
+// is let go, what is read of it is no longer its own.
+class LentStock : public qn_test::StockDouble {
+ public:
+  using StockDouble::StockDouble;
+  ULONG AddRef() override { return ULONG(++held); }
+  ULONG Release() override { return ULONG(--held); }
+  const char* GetStockCode() override { return Read() ? StockDouble::GetStockCode() : "------"; }
+  const char* GetStockName() override { return Read() ? StockDouble::GetStockName() : "------"; }
+  std::atomic<int> held{0};
+  std::atomic<int> readsAfterRelease{0};
+
+ private:
+  bool Read() {
+    if (held.load() > 0) return true;
+    ++readsAfterRelease;
+    return false;
+  }
+};
+
+// The quote list's stocks, each handed out with a reference of its own.
+class LendingSource : public ReceiverStub {
+ public:
+  void Add(const CStockInfo& info) {
+    stocks[info.GetStkID()] =
+        std::make_unique<LentStock>(info.GetStkID(), info.GetStockMarketCode(), info.GetStockName());
+  }
+  IStockObject* GetStockById(uint32_t id) override {
+    auto it = stocks.find(id);
+    if (it == stocks.end()) return nullptr;
+    it->second->AddRef();
+    last = id;
+    return it->second.get();
+  }
+  std::map<uint32_t, std::unique_ptr<LentStock>> stocks;
+  std::atomic<uint32_t> last{0};
+};
+
+TEST_F(IndicatorSort, TheDialogNamesTheStockAsTheWorkerReadItWhileItHeldIt) {
+  FeedQuotedMarket(12, 0);
+  CSListView* view = OpenLoaded(9);
+  ASSERT_NE(view, nullptr);
+  LendingSource source;
+  List().Lock();
+  for (int i = 0; i < List().GetSize(); ++i) source.Add(List().ElementAt(i));
+  List().UnLock();
+  ASSERT_EQ(source.stocks.size(), 12u);
+  view->SetSortSource(&source);
+  view->StartIndicatorSort();
+  // The worker runs to its end before this thread serves a posted notice:
+  // the waits here serve only what is sent (the dialog's cancel).
+  while (view->IsIndicatorSortRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  for (const auto& [id, stock] : source.stocks) ASSERT_EQ(stock->held.load(), 0) << "the worker let " << id << " go";
+  Pump();
+  // The last stock the worker computed, as the list holds it.
+  CStockInfo last;
+  ASSERT_TRUE(List().GetStockInfoByStkID(source.last.load(), &last));
+  CString text;
+  view->SortDialog().GetDlgItemText(CIndicatorSortDlg::IDC_STOCK, text);
+  EXPECT_EQ(std::string(text.GetString()), std::string("正在计算：") + last.GetStockCode() + " " +
+                                               wp::FromCodePage(last.GetStockName()));
+  int late = 0;
+  for (const auto& [id, stock] : source.stocks) {
+    late += stock->readsAfterRelease.load();
+    EXPECT_EQ(stock->held.load(), 0) << "nothing keeps " << id;
+  }
+  EXPECT_EQ(late, 0) << "no stock was read after the worker let it go";
+  view->SetSortSource(nullptr);
 }
 
 TEST_F(IndicatorSort, CancelStopsTheWorkerWhichStillWritesBackAndSorts) {

@@ -91,11 +91,19 @@ TEST(SkinScrollBar, HeldArrowStepsOnEveryTick) {
   Bar b;
   b.RecordScrolls();
   b.Post(WM_LBUTTONDOWN, MK_LBUTTON, 8, 95);  // the down arrow
-  // While the bar's loop waits: three ticks pass, then the button comes up.
-  WhenCaptured(b.bar.m_hWnd, [&] {
-    clock->Advance(350);
-    b.Post(WM_LBUTTONUP, 0, 8, 95);
-  });
+  // While the bar's loop waits: three ticks pass, each read by the loop
+  // before the next (ticks nobody read come as one message, as the
+  // system's timers do), then the button comes up.
+  std::function<void(int)> tick = [&](int left) {
+    if (left == 0) {
+      clock->Advance(50);
+      b.Post(WM_LBUTTONUP, 0, 8, 95);
+      return;
+    }
+    clock->Advance(100);
+    QTimer::singleShot(0, [&tick, left] { tick(left - 1); });
+  };
+  WhenCaptured(b.bar.m_hWnd, [&] { tick(3); });
   Pump();
   ASSERT_EQ(b.log.scrolls.size(), 3u);
   for (auto& s : b.log.scrolls) EXPECT_EQ(s.first, UINT(SB_LINEDOWN));

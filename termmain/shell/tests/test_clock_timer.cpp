@@ -91,6 +91,25 @@ TEST(ClockTimer, OfflineOnlyShowsTheState) {
   EXPECT_EQ(m.state, RECONNECT_IDLE);
 }
 
+TEST(ClockTimer, BeforeTheSignOnNothingCountsAsLostAndTheClockRuns) {
+  ReconnectMachine m;
+  ClockTick t;
+  t.signedOn = false;
+  t.anyServiceDown = true;
+  for (int i = 0; i < 30; ++i) {
+    t.tickCount = DWORD(i) * 1000;
+    ClockActions a = m.OnClockTick(t);
+    EXPECT_FALSE(a.showOffline) << i;
+    EXPECT_FALSE(a.reconnect) << i;
+    EXPECT_FALSE(a.openConnectDialog) << i;
+  }
+  EXPECT_EQ(m.state, RECONNECT_IDLE);
+  // Signed on, a service still down is noticed at the first tick and the
+  // count starts there.
+  TickRun r = RunDown(m, 14);
+  EXPECT_EQ(r.dialogOpenedAtTick, 12);
+}
+
 TEST(ClockTimer, AServiceBackInStateOneReturnsToIdleAndCountsAfresh) {
   ReconnectMachine m;
   RunDown(m, 6);

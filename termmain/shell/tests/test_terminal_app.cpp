@@ -2,6 +2,8 @@
 // runs its start-up against a loopback sign centre and quote server, the
 // test types into the real sign-on dialog and clicks its buttons, looks at
 // the main frame, and closes it.
+#include <unistd.h>
+
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +22,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 
 #include "clock.h"
 #include "connect_dlg.h"
@@ -43,6 +47,7 @@
 #include "server_config.h"
 #include "replay_shown.h"
 #include "shell_views.h"
+#include "socket_errors.h"
 #include "sign_on_dlg.h"
 #include "host_object.h"
 #include "index_ticker.h"
@@ -68,6 +73,7 @@
 #include "ui_test_util.h"
 #include "user_account.h"
 #include "user_folders.h"
+#include "web_query.h"
 #include "l1_zj_cor_page.h"
 #include "luopan_zj_wnd.h"
 #include "zjlp_wnd.h"
@@ -150,6 +156,15 @@ class TerminalApp : public ::testing::Test {
     });
   }
   int RunTerminal() { return RunTerminalScript(script_); }
+  // Waits for the sign-on dialog and puts the program on a virtual clock
+  // from there: its timers and time-outs run as the steps advance it.
+  void VirtualClockAtSignOnStep(std::optional<wp::ScopedVirtualClock>& clock) {
+    script_.Then([&clock] {
+      if (!CSignOnDlg::Showing() || !CSignOnDlg::Showing()->IsWindowVisible()) return false;
+      clock.emplace();
+      return true;
+    });
+  }
   // One start from sign-on to exit. The sign-on dialog waits a second, as
   // a user takes to type, while the frame's passes run; atSignOn looks
   // before the sign-on, signedOn adds the steps run after it.
@@ -349,6 +364,118 @@ TEST_F(TerminalApp, ASignCentreThatIsDownIsSaidInRedAndTheDialogStaysForAnotherT
   EXPECT_EQ(GetMainFrame(), nullptr);
 }
 
+// A sign centre that takes the connection and never answers: after thirty
+// seconds the sign-on ends with the time-out text and 登陆 takes another try.
+TEST_F(TerminalApp, ASilentSignCentreEndsTheSignOnAfterThirtySecondsWithTheTimeOutText) {
+  ASSERT_TRUE(StartSignCentre({"--outcome", "silent"}));
+  CTerminalApp app;
+  std::optional<wp::ScopedVirtualClock> clock;
+  VirtualClockAtSignOnStep(clock);
+  SignOnSteps("trader", "secret");
+  bool waitingBefore = false;
+  std::string statusBefore;
+  script_.Then([&] {
+    (*clock)->Advance(29000);
+    CSignOnDlg* dlg = CSignOnDlg::Showing();
+    waitingBefore = dlg && !dlg->GetDlgItem(IDOK)->IsWindowEnabled();
+    statusBefore = dlg ? dlg->StatusText().GetString() : "";
+    return true;
+  });
+  std::string status;
+  COLORREF colour = 0;
+  int advanced = 0;
+  script_.Then([&] {
+    CSignOnDlg* dlg = CSignOnDlg::Showing();
+    if (!dlg) return false;
+    if (!dlg->GetDlgItem(IDOK)->IsWindowEnabled()) {
+      if (advanced++ < 20) (*clock)->Advance(100);
+      return advanced > 200;
+    }
+    status = dlg->StatusText().GetString();
+    colour = dlg->StatusColour();
+    return true;
+  });
+  script_.Then([&] {
+    clock.reset();
+    QTest::mouseClick(Control(CSignOnDlg::Showing(), CSignOnDlg::IDC_CLOSE), Qt::LeftButton);
+    return true;
+  });
+  RunTerminal();
+  ASSERT_TRUE(script_.Done()) << "stopped at step " << script_.Reached();
+  EXPECT_TRUE(waitingBefore) << "still waiting after 29 s: " << statusBefore;
+  EXPECT_EQ(status, "服务器主机没有反应，连接尝试失败(10060)。");
+  EXPECT_EQ(colour, RGB(255, 0, 0));
+  EXPECT_LE(advanced, 20) << "ended within two seconds after the thirty";
+  EXPECT_EQ(GetMainFrame(), nullptr);
+}
+
+// A quote server that takes the connection and never answers the log-in:
+// thirty seconds after it the service is closed with the time-out text,
+// and the frame's clock connects it again as after a lost connection, here
+// to the server started again in its usual way.
+TEST_F(TerminalApp, AQuoteServerSilentAfterTheConnectionIsClosedAfterThirtySecondsAndConnectedAgain) {
+  quote_.Stop();
+  ASSERT_TRUE(StartQuoteServer(quotePort_, {"--login", "silent"}));
+  CTerminalApp app;
+  std::optional<wp::ScopedVirtualClock> clock;
+  VirtualClockAtSignOnStep(clock);
+  SignOnSteps("trader", "secret");
+  // The log-in waits on the virtual clock: a second a step.
+  int seconds = 0, closedAt = -1;
+  bool connectedBefore = false;
+  std::string text;
+  script_.Then([&] {
+    if (!connectedBefore && GetNetRequest() && GetNetRequest()->IsServiceConnected(kQuoteService)) {
+      connectedBefore = true;
+      seconds = 0;
+    }
+    if (AfxGetProfile().GetSignedOn() == 1 && GetMainFrame() && GetMainFrame()->IsWindowVisible()) return true;
+    if (connectedBefore) {
+      (*clock)->Advance(1000);
+      ++seconds;
+      if (closedAt < 0 && !GetNetRequest()->IsServiceConnected(kQuoteService)) {
+        closedAt = seconds;
+        text = GetNetRequest()->GetLastErrorText();
+      }
+    }
+    return seconds > 45;
+  });
+  script_.Then([&] {
+    quote_.Stop();
+    if (!StartQuoteServer(quotePort_)) ADD_FAILURE() << "the quote server did not start again";
+    return true;
+  });
+  int ticks = 0;
+  script_.Then([&] {
+    (*clock)->Advance(1000);
+    ++ticks;
+    return (GetNetRequest()->IsServiceConnected(kQuoteService) &&
+            AfxGetProfile().GetReconnectState() == RECONNECT_IDLE) ||
+           ticks > 40;
+  });
+  // Answered this time: the service stays past another thirty seconds.
+  int later = 0;
+  bool stayed = true;
+  script_.Then([&] {
+    (*clock)->Advance(1000);
+    stayed = stayed && GetNetRequest()->IsServiceConnected(kQuoteService);
+    return ++later > 35;
+  });
+  script_.Then([&] {
+    clock.reset();
+    return true;
+  });
+  CloseStep();
+  RunTerminal();
+  ASSERT_TRUE(script_.Done()) << "stopped at step " << script_.Reached();
+  EXPECT_TRUE(connectedBefore);
+  EXPECT_EQ(closedAt, 30) << "the silent service is closed after its thirty seconds";
+  EXPECT_EQ(text, wp::FormatSystemError(WSAETIMEDOUT));
+  EXPECT_LE(seconds, 45) << "the sign-on went on";
+  EXPECT_LE(ticks, 40) << "connected again by the clock";
+  EXPECT_TRUE(stayed) << "the server started again answers the log-in";
+}
+
 TEST_F(TerminalApp, SignsOnThroughAnHttpProxy) {
   CPeerProcess proxy;
   const uint16_t proxyPort = quill::tools::FreePortOn("127.0.0.1");
@@ -430,6 +557,39 @@ TEST_F(TerminalApp, ASecondStartRaisesTheRunningTerminalAndEnds) {
   EXPECT_TRUE(wasIconic);
   EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(second.exitCode(), 0) << secondSaid;
+}
+
+// The sign-on dialog may wait long for its user: the frame behind it counts
+// no service as lost, so no connect dialog comes over it.
+TEST_F(TerminalApp, TheConnectDialogStaysAwayWhileTheSignOnDialogWaits) {
+  CTerminalApp app;
+  std::optional<wp::ScopedVirtualClock> clock;
+  int ticks = 0;
+  bool frameBehind = false, connectDialog = false;
+  int state = -1;
+  VirtualClockAtSignOnStep(clock);
+  script_.Then([&] {
+    frameBehind = GetMainFrame() != nullptr;
+    return true;
+  });
+  script_.Then([&] {
+    (*clock)->Advance(1000);
+    connectDialog = connectDialog || (GetMainFrame() && ::IsWindow(GetMainFrame()->ConnectDialog()));
+    return ++ticks >= 20;
+  });
+  script_.Then([&] {
+    state = AfxGetProfile().GetReconnectState();
+    clock.reset();
+    return true;
+  });
+  SignOnSteps("trader", "secret");
+  SignedOnStep();
+  CloseStep();
+  RunTerminal();
+  ASSERT_TRUE(script_.Done()) << "stopped at step " << script_.Reached();
+  EXPECT_TRUE(frameBehind) << "the frame's clock runs behind the sign-on dialog";
+  EXPECT_FALSE(connectDialog) << "twenty seconds at the sign-on dialog";
+  EXPECT_EQ(state, RECONNECT_IDLE);
 }
 
 TEST_F(TerminalApp, TheClockReconnectsALostQuoteServiceAndPushesResume) {
@@ -1083,6 +1243,146 @@ TEST(ChildRole, ShowsAWindowOfAnotherProgram) {
   frame->DestroyWindow();
 }
 
+
+// The terminal of this work folder and peers, run in a process of its own
+// (the child role below) with the environment more: how it ended and what
+// it wrote to its log. Its engine switches name no sandbox choice, as a
+// user's environment has none.
+struct ChildTerminalRun {
+  bool ended = false;
+  bool normalExit = false;
+  int code = -1;
+  std::string said;
+};
+
+ChildTerminalRun RunChildTerminal(const std::string& work, const std::vector<std::pair<QString, QString>>& more) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QUILL_CHILD_ROLE", "terminal");
+  env.insert("QUILL_CHILD_WORK", QString::fromStdString(work));
+  env.insert("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+  env.remove("QTWEBENGINE_DISABLE_SANDBOX");
+  for (const auto& [name, value] : more) env.insert(name, value);
+  QProcess terminal;
+  terminal.setProcessEnvironment(env);
+  terminal.setProcessChannelMode(QProcess::MergedChannels);
+  terminal.start(QString::fromLocal8Bit(wp::ProcessImageName(GetCurrentProcessId()).c_str()),
+                 {"--gtest_filter=ChildRoleTerminal.SignsOnAndShowsTheInformationViewsPage"});
+  ChildTerminalRun run;
+  if (!terminal.waitForStarted(10000)) return run;
+  run.ended = terminal.waitForFinished(100000);
+  if (!run.ended) terminal.kill(), terminal.waitForFinished(10000);
+  run.said = terminal.readAll().toStdString();
+  run.normalExit = terminal.exitStatus() == QProcess::NormalExit;
+  run.code = terminal.exitCode();
+  return run;
+}
+
+// Run as root, the information view's web engine starts without the
+// sandbox it refuses to run there, and the terminal goes on.
+TEST_F(TerminalApp, RunAsRootTheInformationViewsWebEngineStartsAndTheTerminalLives) {
+  if (geteuid() != 0) GTEST_SKIP() << "only as root";
+  const ChildTerminalRun run = RunChildTerminal(work_.path(), {});
+  ASSERT_TRUE(run.ended) << run.said;
+  EXPECT_TRUE(run.normalExit) << run.said;
+  EXPECT_EQ(run.code, 0) << run.said;
+  EXPECT_NE(run.said.find("[  PASSED  ] 1 test"), std::string::npos) << run.said;
+  const std::string note = "the web engine's sandbox is off";
+  const size_t first = run.said.find(note);
+  EXPECT_NE(first, std::string::npos) << "the log says why the sandbox is off\n" << run.said;
+  EXPECT_EQ(run.said.find(note, first + 1), std::string::npos) << "once\n" << run.said;
+}
+
+// Every address of the web service carries the signed query, whose md5 is
+// a digest of the password: neither the terminal's log nor the web
+// service's writes it, while the service is asked for such addresses.
+TEST_F(TerminalApp, NoLogCarriesTheWebQuerysPasswordDigest) {
+  CPeerProcess web;
+  uint16_t webPort = 0;
+  const std::string webLog = work_.path() + "/webservice.log";
+  ASSERT_TRUE(web.StartServer({QUILL_BIN_DIR "/webservice", "--address", "127.0.0.1", "--port", "0"}, webLog,
+                              &webPort));
+  const ChildTerminalRun run = RunChildTerminal(
+      work_.path(), {{"QUILL_CHILD_WEB_BASE", QString("http://127.0.0.1:%1").arg(webPort)}});
+  web.Stop();
+  ASSERT_TRUE(run.ended) << run.said;
+  EXPECT_EQ(run.code, 0) << run.said;
+  std::ifstream in(webLog);
+  const std::string served((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::regex digest("md5=[0-9a-fA-F]{32}");
+  EXPECT_FALSE(std::regex_search(run.said, digest)) << run.said;
+  EXPECT_FALSE(std::regex_search(served, digest)) << served;
+  EXPECT_NE(served.find("action=mainconsult"), std::string::npos) << served;
+  EXPECT_NE(served.find("&md5=*&ts="), std::string::npos) << "a signed address was asked for\n" << served;
+}
+
+// The other side of the tests above: the terminal of the parent's work
+// folder and peers, signed on, with the information view's page rendered
+// by the engine's own process; given a web service, it opens 主力内参,
+// whose address carries the signed query.
+class ChildRoleTerminal : public TerminalApp {
+ protected:
+  void SetUp() override {
+    if (qgetenv("QUILL_CHILD_ROLE") != "terminal") GTEST_SKIP() << "runs as a child of another test";
+    const std::string work = qgetenv("QUILL_CHILD_WORK").toStdString();
+    AfxGetProfile().SetWorkDirectory((work + "/").c_str());
+    wp::SetUserConfigFolder(work + "/config");
+    quill::settings::GetServerConfig().SetAppFolder(work + "/");
+    SetWebServiceBase(qgetenv("QUILL_CHILD_WEB_BASE").toStdString());
+  }
+  void TearDown() override {
+    SetWebServiceBase("");
+    TerminalApp::TearDown();
+  }
+};
+
+TEST_F(ChildRoleTerminal, SignsOnAndShowsTheInformationViewsPage) {
+  CTerminalApp app;
+  SignOnSteps("trader", "secret");
+  SignedOnStep();
+  qint64 renderer = 0;
+  uint64_t since = 0;
+  script_.Then([&] {
+    if (!since) since = GetTickCount64();
+    for (QWidget* w : QApplication::allWidgets())
+      if (auto* view = qobject_cast<QWebEngineView*>(w); view && view->isVisible() && view->page())
+        renderer = std::max(renderer, view->page()->renderProcessPid());
+    return renderer > 0 || GetTickCount64() - since > 30000;
+  });
+  // With a web service: 主力内参 from the frame, loaded in the view.
+  const bool withService = !qgetenv("QUILL_CHILD_WEB_BASE").isEmpty();
+  bool consulted = !withService;
+  uint64_t asked = 0;
+  script_.Then([&] {
+    if (!withService) return true;
+    if (!asked) {
+      asked = GetTickCount64();
+      GetMainFrame()->PostMessage(WM_COMMAND, ID_WEB_CONSULT);
+      return false;
+    }
+    for (QWidget* w : QApplication::allWidgets())
+      if (auto* view = qobject_cast<QWebEngineView*>(w); view && view->url().toString().contains("mainconsult"))
+        consulted = true;
+    return consulted || GetTickCount64() - asked > 30000;
+  });
+  // Some seconds more with the engine running.
+  uint64_t rendered = 0;
+  script_.Then([&] {
+    if (!rendered) rendered = GetTickCount64();
+    return GetTickCount64() - rendered > 3000;
+  });
+  bool frameAlive = false;
+  script_.Then([&] {
+    frameAlive = GetMainFrame() && GetMainFrame()->IsWindowVisible();
+    return true;
+  });
+  CloseStep();
+  RunTerminal();
+  ASSERT_TRUE(script_.Done()) << "stopped at step " << script_.Reached();
+  EXPECT_GT(renderer, 0) << "the page's own process ran";
+  EXPECT_TRUE(frameAlive);
+  EXPECT_TRUE(consulted);
+}
+
 }  // namespace
 
 
@@ -1357,7 +1657,8 @@ std::string DateText(const char* label, uint32_t date) {
 
 // The corner's 资金 page beside the K-line chart follows the chart's cursor
 // through the days the server sent, and a band dragged over the bars opens
-// 区域统计 on the marked interval, whose "<" moves the chart's own start.
+// 区域统计 on the marked interval, with the index's change over it from
+// the index's bars it asks for, and whose "<" moves the chart's own start.
 TEST_F(TerminalApp, TheKLineViewsFundPageFollowsTheCursorAndAMarkedIntervalOpensTheRangeStatistics) {
   CGraphView* view = nullptr;
   CZJLPWnd* fund = nullptr;
@@ -1365,7 +1666,7 @@ TEST_F(TerminalApp, TheKLineViewsFundPageFollowsTheCursorAndAMarkedIntervalOpens
   uint32_t cursorDate = 0, shownDate = 0, expectedDate = 0, wheelDate = 0;
   int marked[2] = {-1, -1}, startAfterPrev = -1;
   uint32_t markedDates[3] = {};  // the band's first and last bar, the bar before it
-  std::string startText, endText, count, startAfterText;
+  std::string startText, endText, count, startAfterText, indexText, indexExpected;
   bool pieFilled = false, wheelFilled = false, repainted = false;
   HWND dialog = 0;
   auto waitFor = [&](const std::function<bool()>& done, const char* what) { return WaitStep(from, done, what); };
@@ -1432,6 +1733,21 @@ TEST_F(TerminalApp, TheKLineViewsFundPageFollowsTheCursorAndAMarkedIntervalOpens
       startText = range->ControlText(IDC_STAT_START);
       endText = range->ControlText(IDC_STAT_END);
       count = range->ControlText(IDC_STAT_COUNT);
+      // The index's change from the close before the band to its last day,
+      // by the index's bars the terminal holds now.
+      indexText = range->ControlText(IDC_STAT_INDEX);
+      if (IStockObject* index = GetStkReceiver()->GetStockByMarketCode("SHHQ000001")) {
+        IKDataObject* days = index->GetKData(CKData::ktypeDay);
+        const int a = days->GetAboutIndexByDate(markedDates[2]), b = days->GetAboutIndexByDate(markedDates[1]);
+        if (a >= 0 && b >= 0 && days->GetDate(a) == markedDates[2] && days->GetDate(b) == markedDates[1]) {
+          char text[64];
+          std::snprintf(text, sizeof text, "同期大盘涨跌幅:%.2f％",
+                        (days->ElementAt(b)->m_fClose / days->ElementAt(a)->m_fClose - 1.0) * 100.0);
+          indexExpected = text;
+        }
+        days->Release();
+        index->Release();
+      }
       pieFilled = range->Pie()->Current().m_dwTime == 150000 && range->Pie()->Current().m_groups[0].m_nAmount1 > 0;
       const SQuillCjData& wheel = range->Wheel()->Record();
       for (int k = 0; k < 6; ++k) wheelFilled = wheelFilled || wheel.m_nValues[k] != 0;
@@ -1454,10 +1770,78 @@ TEST_F(TerminalApp, TheKLineViewsFundPageFollowsTheCursorAndAMarkedIntervalOpens
   EXPECT_EQ(startText, DateText("起始日期:", markedDates[0]));
   EXPECT_EQ(endText, DateText("截止日期:", markedDates[1]));
   EXPECT_EQ(count, "统计个数:16");
+  EXPECT_FALSE(indexExpected.empty()) << "the index's bars of the band's days came";
+  EXPECT_EQ(indexText, indexExpected);
   EXPECT_TRUE(pieFilled) << "the days' fund flows summed";
   EXPECT_TRUE(wheelFilled) << "the days' behaviour summed";
   EXPECT_TRUE(repainted);
   EXPECT_EQ(startAfterText, DateText("起始日期:", markedDates[2]));
+}
+
+// The corner's 资金 page follows the chart into a minute period and back to
+// the days: on the minutes it shows the last minute's day, back on the days
+// the last day, though the bars of one period are not those of the other.
+TEST_F(TerminalApp, TheKLineViewsFundPageShowsTheLastDayAgainAfterAMinutePeriod) {
+  CGraphView* view = nullptr;
+  CZJLPWnd* fund = nullptr;
+  uint64_t from = 0;
+  FundFlowSummary before{}, minutesShown{}, onMinutes{}, after{};
+  int minuteBars = 0, dayBars = 0;
+  auto waitFor = [&](const std::function<bool()>& done, const char* what) { return WaitStep(from, done, what); };
+  // The page painted as the screen shows it, and what it painted.
+  auto painted = [&] {
+    fund->Page()->Invalidate(FALSE);
+    fund->Page()->UpdateWindow();
+    return fund->Page()->BuildSummary();
+  };
+  auto period = [&](UINT command) {
+    AfxGetMainWnd()->SendMessage(WM_COMMAND, command, 0);
+    return true;
+  };
+  StartTerminal([] {}, [&] {
+    OpenFirstShanghaiShareInKLine(script_, view);
+    script_.Then(waitFor(
+        [&] {
+          fund = FindPanel<CZJLPWnd>(view->CornerPage()->ShownSheet());
+          return view->PendingRequests().empty() && Bars(view) > 60 && fund && fund->IsWindowVisible() &&
+                 fund->OutstandingRequests().empty() && fund->Page()->History().size() > 5;
+        },
+        "the bars and the fund page's days"));
+    script_.Then([&] {
+      if (!fund) return true;
+      before = painted();
+      dayBars = Bars(view);
+      return period(ID_KL_MIN1);
+    });
+    script_.Then(waitFor(
+        [&] { return view->Engine().GetPeriod() == 1 && view->PendingRequests().empty() && Bars(view) > 0; },
+        "the minute bars"));
+    // The mouse over the minute chart's last bar on its way back to the menu.
+    script_.Then([&] {
+      minuteBars = Bars(view);
+      minutesShown = painted();
+      const RECT price = *view->Engine().GetPricePaneRect();
+      const int x = view->Engine().IndexToX(view->Engine().GetLastBar());
+      view->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(x, (price.top + price.bottom) / 2));
+      onMinutes = painted();
+      return period(ID_KL_DAY);
+    });
+    script_.Then(waitFor(
+        [&] { return view->Engine().GetPeriod() == 6 && view->PendingRequests().empty() && Bars(view) > 60; },
+        "the days again"));
+    script_.Then([&] {
+      after = painted();
+      return true;
+    });
+  });
+  ASSERT_TRUE(script_.Done()) << "stopped at step " << script_.Reached();
+  ASSERT_NE(before.date, 0u) << "the last day shown at first";
+  ASSERT_NE(minuteBars, dayBars) << "the minute chart's last bar is another index";
+  EXPECT_EQ(minutesShown.date, before.date) << "the minutes' last bar is of the last day";
+  EXPECT_EQ(onMinutes.date, before.date) << "the mouse on the minutes' last bar";
+  EXPECT_EQ(after.date, before.date) << "back on the days: the last day";
+  EXPECT_EQ(after.time != 0, before.time != 0);
+  EXPECT_GT(after.main.buyAmount + after.main.sellAmount, 0);
 }
 
 // The intraday view's corner: its 资金 page shows today's pushed record, its

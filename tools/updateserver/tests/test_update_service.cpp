@@ -169,6 +169,17 @@ TEST_F(UpdateService, FaultsBreakWhatTheyName) {
   UpdateBytes permission = deny.Answer(BuildUpdatePermissionRequest());
   ASSERT_TRUE(ReadPermissionReply(permission.data(), permission.size(), &allowed));
   EXPECT_FALSE(allowed);
+
+  // Only the package requests of a freezing server are cut short.
+  CUpdateService frozen(folder.path(), {Fault::kFreeze});
+  EXPECT_TRUE(frozen.Freezes(BuildUpdatePackageRequest(10, 100)));
+  EXPECT_FALSE(frozen.Freezes(BuildUpdateListRequest(2052)));
+  EXPECT_FALSE(frozen.Freezes(BuildUpdatePermissionRequest()));
+  EXPECT_FALSE(clean.Freezes(BuildUpdatePackageRequest(10, 100)));
+  for (const char* name : {"redirect-loop", "freeze", "silent"}) {
+    Fault f;
+    EXPECT_TRUE(ParseFault(name, &f)) << name;
+  }
 }
 
 TEST_F(UpdateService, ABadManifestOrRequestGetsAnErrorReply) {

@@ -3,6 +3,7 @@
 #include "session_fixture.h"
 
 #include "text_codec.h"
+#include "vantor_connection.h"
 
 namespace quill::vantor::testing {
 namespace {
@@ -107,6 +108,9 @@ const FailureCase kCases[] = {
     {"a log-in error text", [](SessionFixture& f) { f.server.loginError = wp::ToCodePage("服务器维护中", CP_GBK); }, 51000, false,
      VANTOR_SESSION_FAILED, "服务器维护中", 0, 0},
     {"one redirect entry", [](SessionFixture&) {}, 51000, false, VANTOR_SESSION_READY, "", 0, 0},
+    {"a redirect loop",
+     [](SessionFixture& f) { f.secondScript.redirect = {{1, 2, "备用服务器", f.address, f.secondPeer->port()}}; }, 51000,
+     false, VANTOR_SESSION_FAILED, "重定向方案不正确", 0, 0},
     {"two redirect entries and no choice",
      [](SessionFixture& f) { f.server.redirect.push_back({3, 4, "第三服务器", "127.0.0.1", 9}); }, 51000, false,
      VANTOR_SESSION_FAILED, "用户放弃选择服务器", 0, 1},
@@ -121,6 +125,22 @@ const FailureCase kCases[] = {
     {"control code 5", [](SessionFixture& f) { f.server.services[51001] = {serviceserver::ServiceKind::kControl, 0, 5}; },
      51001, true, VANTOR_REQUEST_PEER_CANCELLED, "", 0, 0},
 };
+
+// A server that sends the link to itself is followed eight times, then
+// left: nine log-ins in all, where an unbounded link logs in for ever.
+class SessionRedirects : public SessionFixture {};
+
+TEST_F(SessionRedirects, ALoopEndsAfterEightRedirections) {
+  Start();
+  server.redirect = {{1, 2, "自己", address, servicePeer->port()}};
+  uint32_t id = Open();
+  ASSERT_TRUE(WaitForEvent(VANTOR_SESSION_FAILED)) << ::testing::PrintToString(window.Types());
+  EXPECT_EQ(window.Of(VANTOR_SESSION_FAILED)[0].text(), "重定向方案不正确");
+  EXPECT_EQ(window.Of(VANTOR_SESSION_FAILED)[0].event.sessionId, id);
+  WaitFor([] { return false; }, 300);
+  EXPECT_EQ(LogLines("login first=").size(), size_t(1 + kMaxRedirects));
+  EXPECT_EQ(window.events.size(), 1u) << "one final event";
+}
 
 INSTANTIATE_TEST_SUITE_P(Table, SessionFailures, ::testing::ValuesIn(kCases), [](const auto& info) {
   std::string n;

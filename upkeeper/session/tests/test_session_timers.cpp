@@ -17,7 +17,19 @@ class SessionTimers : public SessionFixture {
     for (int i = 0; i < seconds; ++i) clock->Advance(1000);
     WaitFor([] { return false; }, 50);
   }
+  // The request stall time for this test only.
+  void ShortenStall(int seconds) {
+    CVantorSessionManager::Instance().SetRequestStallSeconds(seconds);
+    stallShortened_ = true;
+  }
+  void TearDown() override {
+    if (stallShortened_) CVantorSessionManager::Instance().SetRequestStallSeconds(60);
+    SessionFixture::TearDown();
+  }
   wp::ScopedVirtualClock clock;
+
+ private:
+  bool stallShortened_ = false;
 };
 
 TEST_F(SessionTimers, LogOnTimeOutOfFiveSecondsEndsTheSessionAfterFiveTicks) {
@@ -57,6 +69,67 @@ TEST_F(SessionTimers, RequestTimeOutOfThreeSecondsCancelsItAtTheServerWithCode1)
   EXPECT_TRUE(WaitFor([&] { return Logged(cancel); })) << cancel;
   Tick(5);
   EXPECT_EQ(window.Of(VANTOR_REQUEST_TIMEOUT).size(), 1u) << "exactly one final event";
+}
+
+// A server that stops sending holds a request only for the stall time, not
+// for its whole time-out; bytes on the link, of any reply, keep it waiting.
+TEST_F(SessionTimers, ARequestWhoseLinkFallsSilentEndsAfterTheStallTime) {
+  ShortenStall(5);
+  server.services[51001] = {serviceserver::ServiceKind::kSilentFirst};
+  Start();
+  uint32_t id = Open(180, 51001);
+  ASSERT_TRUE(WaitForEvent(VANTOR_SESSION_READY));
+  uint8_t body[] = {9};
+  uint32_t waiting = 0;
+  ASSERT_EQ(session->SendRequest(id, 51001, &waiting, body, 1, 100, 0, window.m_hWnd, nullptr, nullptr, 0, 0, 0), 0);
+  ASSERT_TRUE(WaitFor([&] { return Logged("request service=51001"); }));
+  // Another request answered every second: the link is not silent.
+  for (int i = 0; i < 8; ++i) {
+    uint32_t echo = 0;
+    ASSERT_EQ(session->SendRequest(id, 51001, &echo, body, 1, 100, 0, window.m_hWnd, nullptr, nullptr, 0, 0, 0), 0);
+    ASSERT_TRUE(WaitFor([&] { return window.Of(VANTOR_REQUEST_REPLY).size() == size_t(i + 1); }));
+    Tick(1);
+  }
+  EXPECT_FALSE(window.Has(VANTOR_REQUEST_TIMEOUT));
+  Tick(4);
+  EXPECT_FALSE(window.Has(VANTOR_REQUEST_TIMEOUT));
+  Tick(1);
+  ASSERT_TRUE(WaitForEvent(VANTOR_REQUEST_TIMEOUT));
+  SeenEvent e = window.Of(VANTOR_REQUEST_TIMEOUT)[0];
+  EXPECT_EQ(e.event.requestId, waiting);
+  EXPECT_EQ(e.text(), "请求超时！");
+  std::string cancel = "control id=" + std::to_string(waiting) + " code=1";
+  EXPECT_TRUE(WaitFor([&] { return Logged(cancel); })) << cancel;
+}
+
+// A server frozen half-way through a long reply: the request ends the
+// stall time after the last byte came, long before its time-out.
+TEST_F(SessionTimers, AReplyFrozenHalfWayEndsTheStallTimeAfterItsLastByte) {
+  ShortenStall(5);
+  server.services[51001] = {serviceserver::ServiceKind::kHandler};
+  server.handler = [](uint32_t, const serviceserver::Bytes&) {
+    serviceserver::Bytes noise(30000);
+    uint32_t x = 7;
+    for (uint8_t& b : noise) b = uint8_t((x = x * 1103515245u + 12345u) >> 24);
+    return noise;
+  };
+  server.freezes = [](const serviceserver::Bytes&) { return true; };
+  Start();
+  uint32_t id = Open(180, 51001);
+  ASSERT_TRUE(WaitForEvent(VANTOR_SESSION_READY));
+  uint8_t body[] = {9};
+  uint32_t request = 0;
+  ASSERT_EQ(session->SendRequest(id, 51001, &request, body, 1, 1000, 0, window.m_hWnd, nullptr, nullptr, 0, 0, 0), 0);
+  ASSERT_TRUE(WaitFor([&] { return Logged("frozen after"); }));
+  WaitFor([] { return false; }, 200);  // the half reply reaches the link
+  Tick(1);
+  Tick(4);
+  EXPECT_FALSE(window.Has(VANTOR_REQUEST_TIMEOUT));
+  Tick(1);
+  ASSERT_TRUE(WaitForEvent(VANTOR_REQUEST_TIMEOUT));
+  EXPECT_EQ(window.Of(VANTOR_REQUEST_TIMEOUT)[0].event.requestId, request);
+  EXPECT_EQ(window.Of(VANTOR_REQUEST_TIMEOUT)[0].text(), "请求超时！");
+  EXPECT_FALSE(window.Has(VANTOR_REQUEST_REPLY));
 }
 
 // Reconnection armed with two attempts ten seconds apart: the loss of the

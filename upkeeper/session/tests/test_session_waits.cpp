@@ -133,6 +133,9 @@ TEST_F(SessionWaits, CloseAsSoonAsTheSessionIsOpenedStillEndsTheWait) {
   UINT_PTR guard = ::SetTimer(0, 0, 5000, [](HWND, UINT, UINT_PTR, DWORD) { ::PostQuitMessage(9); });
   EXPECT_EQ(OpenAndWait(id, 0), -104);
   ::KillTimer(0, guard);
+  // The close may end the wait before the worker is back from the log-in
+  // call it closed from.
+  for (int i = 0; i < 500 && !client.loginReturned; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_TRUE(client.loginReturned);
   EXPECT_FALSE(session->IsSessionReady(id));
   MSG msg{};

@@ -2,10 +2,14 @@
 // with "/slient=", and every box shown otherwise.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "message_box_log.h"
 #include "messages.h"
 #include "updater_message_box.h"
 #include "updater_resource_ids.h"
+#include "updater_log_capture.h"
 #include "updater_test_util.h"
 
 namespace {
@@ -34,11 +38,18 @@ TEST_F(MessageBoxes, QuietModeIsModesOneAndTwoWithSilentSet) {
     SetQuietModeSource(c.mode, c.silent);
     EXPECT_EQ(IsQuietMode(), c.quiet) << c.mode << " " << c.silent;
     boxes_.Clear();
+    UpdaterLogCapture log;
     int answer = UpdaterMessageBox("文本", MB_YESNO);
     UpdaterSystemMessageBox("文本", "标题", MB_OKCANCEL);
     UpdaterSystemMessageBox(0, "文本", "标题", MB_RETRYCANCEL);
     EXPECT_EQ(boxes_.Texts().size(), c.quiet ? 0u : 3u) << c.mode << " " << c.silent;
-    if (c.quiet) EXPECT_EQ(answer, IDYES);
+    if (c.quiet) {
+      EXPECT_EQ(answer, IDYES);
+      // Nobody sees a quiet run: what its boxes would have said is logged.
+      EXPECT_EQ(UpdaterLogCapture::lines(), (std::vector<std::string>{"文本", "标题 : 文本", "标题 : 文本"}));
+    } else {
+      EXPECT_TRUE(UpdaterLogCapture::lines().empty());
+    }
   }
 }
 

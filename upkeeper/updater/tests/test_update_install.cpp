@@ -1,5 +1,7 @@
 // The installation of downloaded packages: every package checked and
-// staged before anything is written, the backup first, three backups kept,
+// staged before anything is written, a bad one or one whose target cannot
+// be replaced the failure of that record alone, the backup first, three
+// backups kept,
 // registration of signed files only, the per-product files; and the
 // rollback to a backup, undone when it cannot finish.
 #include <gtest/gtest.h>
@@ -17,6 +19,7 @@
 #include "message_box.h"
 #include "temp_folder.h"
 #include "update_install.h"
+#include "update_paths.h"
 #include "update_records.h"
 
 namespace {
@@ -160,15 +163,16 @@ TEST_F(Install, BacksUpThenReplacesEveryTargetAndCleansUp) {
     EXPECT_EQ(e.path().filename().string().find(".upkeeper-"), std::string::npos) << e.path().string();
 }
 
-// Each head or content that does not hold: the run installs nothing, makes
-// no backup, deletes that package and keeps the others for a later run.
-TEST_F(Install, ABadPackageInstallsNothing) {
+// Each head or content that does not hold is that record's failure alone:
+// its package is deleted and reported by a box that names it, the good
+// ones are installed after the backup, which keeps what they replaced.
+TEST_F(Install, ABadPackageIsThatRecordsFailureAlone) {
   struct Row {
     const char* what;
     HeadChange change;
   } rows[] = {
       {"lengths differ", {10, 9, "", false}},
-      {"length 0", {0, 0, "", false}},
+      {"an empty file", {0, 0, "", false}},
       {"length at the ceiling", {20971520, 20971520, "", false}},
       {"a byte more than announced", {-1, -1, "x", false}},
       {"content changed after the download", {-1, -1, "", true}},
@@ -176,20 +180,160 @@ TEST_F(Install, ABadPackageInstallsNothing) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     boxes.clear();
-    std::string good = Package(1, root + "Plugins/a.dat", "plugins 2");
+    fs::remove_all(root + "Backup");
+    Write(root + "termmain", "terminal 1", 0755);
+    Write(root + "Plugins/a.dat", "plugins 1");
+    fs::create_directories(temp);
+    std::string first = Package(1, root + "Plugins/a.dat", "plugins 2");
     std::string bad = Package(2, root + "termmain", "terminal 2", 0, row.change);
-    InstallResult r = RunJob({good, bad});
+    std::string last = Package(3, root + "Plugins/new.dat", "a new plugin");
+    InstallJob job = Job({first, bad, last});
+    Write(job.installInfoPath, "info");
+    InstallResult r = RunInstall(job);
     EXPECT_TRUE(r.error);
-    EXPECT_EQ(r.resultText, "<61273>");
+    EXPECT_TRUE(r.installed);
+    EXPECT_EQ(r.failed, std::vector<std::string>{root + "termmain"});
+    EXPECT_EQ(r.resultText, "<61273>\n\n未能安装：\n" + root + "termmain");
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0], bad + "<61275><61252>");
+    EXPECT_EQ(boxes[0], bad + "<61275><61252>\r\n文件：" + root + "termmain");
     EXPECT_EQ(Read(root + "termmain"), "terminal 1");
-    EXPECT_EQ(Read(root + "Plugins/a.dat"), "plugins 1");
-    EXPECT_TRUE(Backups().empty());
-    EXPECT_FALSE(fs::exists(bad));
-    EXPECT_TRUE(fs::exists(good));
-    fs::remove(good);
+    EXPECT_EQ(Read(root + "Plugins/a.dat"), "plugins 2");
+    EXPECT_EQ(Read(root + "Plugins/new.dat"), "a new plugin");
+    ASSERT_EQ(Backups().size(), 1u);
+    std::string b = GetBackupRoot(root) + Backups()[0] + "/";
+    EXPECT_EQ(Read(b + "termmain"), "terminal 1");
+    EXPECT_EQ(Read(b + "Plugins/a.dat"), "plugins 1");
+    for (const std::string& p : {first, bad, last}) EXPECT_FALSE(fs::exists(p)) << p;
+    // Something was installed: the install info has done its work; the
+    // temp folder stays after a failure.
+    EXPECT_FALSE(fs::exists(job.installInfoPath));
+    EXPECT_TRUE(fs::exists(temp));
   }
+}
+
+// A head cut short ends the run there: what came before is installed,
+// what follows is not (its package stays for a later run).
+TEST_F(Install, AHeadCutShortStopsTheRecordsAfterIt) {
+  std::string first = Package(1, root + "Plugins/a.dat", "plugins 2");
+  Write(temp + "00000002.udp", "short");
+  std::string after = Package(3, root + "termmain", "terminal 2");
+  InstallResult r = RunJob({first, temp + "00000002.udp", after});
+  EXPECT_TRUE(r.error);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], temp + "00000002.udp<61275><61252>");
+  EXPECT_EQ(Read(root + "Plugins/a.dat"), "plugins 2");
+  EXPECT_EQ(Read(root + "termmain"), "terminal 1");
+  EXPECT_TRUE(fs::exists(after));
+  EXPECT_FALSE(fs::exists(temp + "00000002.udp"));
+}
+
+// Targets that cannot be replaced: a folder where the file goes, a file
+// where its folder goes. Ignore passes that record over, Abort also those
+// after it; the others stay installed and the backup keeps the old files.
+TEST_F(Install, ATargetThatCannotBeReplacedIsThatRecordsFailure) {
+  fs::create_directories(root + "Plugins/b.dat/inside");
+  Write(root + "Help", "a file where a folder goes");
+  std::string a = Package(1, root + "Plugins/a.dat", "plugins 2");
+  std::string b = Package(2, root + "Plugins/b.dat", "b");
+  std::string c = Package(3, root + "Help/index.html", "help");
+  std::string d = Package(4, root + "termmain", "terminal 2");
+  answers = {IDRETRY, IDIGNORE, IDIGNORE};
+  InstallResult r = RunJob({a, b, c, d});
+  EXPECT_TRUE(r.error);
+  EXPECT_EQ(r.failed, (std::vector<std::string>{root + "Help/index.html", root + "Plugins/b.dat"}));
+  ASSERT_EQ(boxes.size(), 3u) << "asked again after Retry";
+  EXPECT_EQ(boxes[0], root + "Help/index.html<61267><61268><61269>");
+  EXPECT_EQ(boxes[1], boxes[0]);
+  EXPECT_EQ(boxes[2], root + "Plugins/b.dat<61267><61268><61269>");
+  EXPECT_EQ(Read(root + "Plugins/a.dat"), "plugins 2");
+  EXPECT_EQ(Read(root + "termmain"), "terminal 2");
+  EXPECT_TRUE(fs::is_directory(root + "Plugins/b.dat/inside"));
+  EXPECT_EQ(Read(root + "Help"), "a file where a folder goes");
+  ASSERT_EQ(Backups().size(), 1u);
+  EXPECT_EQ(Read(GetBackupRoot(root) + Backups()[0] + "/termmain"), "terminal 1");
+  for (const std::string& p : {a, b, c, d}) EXPECT_FALSE(fs::exists(p)) << p;
+  for (const auto& e : fs::recursive_directory_iterator(root))
+    EXPECT_EQ(e.path().filename().string().find(".upkeeper-"), std::string::npos) << e.path().string();
+
+  // Abort at the folder: the records after it are left for a later run.
+  fs::create_directories(temp);
+  Write(root + "Plugins/a.dat", "plugins 1");
+  std::string e = Package(5, root + "Plugins/b.dat", "b");
+  std::string f = Package(6, root + "Plugins/a.dat", "plugins 3");
+  boxes.clear();
+  answers = {IDABORT};
+  InstallJob job = Job({e, f});
+  Write(job.installInfoPath, "info");
+  r = RunInstall(job);
+  EXPECT_TRUE(r.error);
+  EXPECT_FALSE(r.installed);
+  EXPECT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(Read(root + "Plugins/a.dat"), "plugins 1");
+  EXPECT_TRUE(fs::exists(e));
+  EXPECT_TRUE(fs::exists(f));
+  // Nothing was installed and its packages are there: the next run tries again.
+  EXPECT_EQ(Read(job.installInfoPath), "info");
+}
+
+// The install at the terminal's exit has nobody to answer: no box, each
+// text in the log, and a file that cannot be written is passed over.
+TEST_F(Install, AQuietRunShowsNoBoxAndLogsWhatItWouldHaveShown) {
+  fs::create_directories(root + "Plugins/b.dat");
+  std::string bad = Package(1, root + "termmain", "terminal 2", 0, {-1, -1, "", true});
+  std::string locked = Package(2, root + "Plugins/b.dat", "b");
+  std::string good = Package(3, root + "Plugins/a.dat", "plugins 2");
+  InstallJob job = Job({bad, locked, good});
+  job.quiet = true;
+  std::vector<std::string> logged;
+  job.log = [&](const std::string& line) { logged.push_back(line); };
+  InstallResult r = RunInstall(job);
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_TRUE(r.error);
+  EXPECT_EQ(Read(root + "Plugins/a.dat"), "plugins 2");
+  EXPECT_EQ(Read(root + "termmain"), "terminal 1");
+  ASSERT_EQ(logged.size(), 2u);
+  EXPECT_EQ(logged[0], bad + "<61275><61252>\r\n文件：" + root + "termmain");
+  EXPECT_EQ(logged[1], root + "Plugins/b.dat<61267><61268><61269>");
+}
+
+// Every package refused: nothing to try again, so the install info goes;
+// the deletions of the run are not applied either.
+TEST_F(Install, ARunThatInstalledNothingKeepsTheInstallInfoOnlyWhilePackagesRemain) {
+  Write(root + "Help/old.txt", "an old page");
+  InstallJob job = Job({Package(1, root + "termmain", "terminal 2", 0, {0, 0, "", false})});
+  job.deletePaths = {root + "Help/"};
+  Write(job.installInfoPath, "info");
+  InstallResult r = RunInstall(job);
+  EXPECT_TRUE(r.error);
+  EXPECT_FALSE(r.installed);
+  EXPECT_FALSE(fs::exists(job.installInfoPath));
+  EXPECT_EQ(Read(root + "Help/old.txt"), "an old page");
+  EXPECT_TRUE(Backups().empty());
+
+  // A target in place of which stands a folder: staged, backed up, then
+  // refused; the deletions come back.
+  fs::create_directories(root + "Plugins/b.dat");
+  fs::create_directories(temp);
+  job = Job({Package(2, root + "Plugins/b.dat", "b")});
+  job.deletePaths = {root + "Help/"};
+  job.quiet = true;
+  r = RunInstall(job);
+  EXPECT_FALSE(r.installed);
+  EXPECT_EQ(Read(root + "Help/old.txt"), "an old page");
+}
+
+// A run killed after it moved a target aside and before it put the new
+// one in: the next run brings the old one back first.
+TEST_F(Install, ATargetLeftAsideByAKilledRunComesBack) {
+  fs::rename(root + "Plugins/a.dat", root + "Plugins/.a.dat.upkeeper-old");
+  Write(root + "Plugins/.a.dat.upkeeper-new", "half");
+  InstallResult r = RunJob({Package(1, root + "Plugins/a.dat", "plugins 2", 0, {-1, -1, "", true}),
+                            Package(2, root + "Plugins/a.dat", "plugins 2")});
+  EXPECT_EQ(Read(root + "Plugins/a.dat"), "plugins 2");
+  ASSERT_EQ(Backups().size(), 1u);
+  EXPECT_EQ(Read(GetBackupRoot(root) + Backups()[0] + "/Plugins/a.dat"), "plugins 1");
+  EXPECT_FALSE(fs::exists(root + "Plugins/.a.dat.upkeeper-old"));
+  EXPECT_FALSE(fs::exists(root + "Plugins/.a.dat.upkeeper-new"));
 }
 
 TEST_F(Install, NamesThatAreNotPackagesArePassedOverWithoutAnError) {
@@ -201,14 +345,29 @@ TEST_F(Install, NamesThatAreNotPackagesArePassedOverWithoutAnError) {
   EXPECT_EQ(Read(root + "Plugins/a.dat"), "plugins 2");
 }
 
-TEST_F(Install, ATargetOutsideTheInstallationIsRefused) {
+TEST_F(Install, ATargetOutsideTheInstallationOrInItsOwnFoldersIsRefused) {
   TempFolder outside;
-  InstallResult r = RunJob({Package(1, outside / "evil", "x")});
-  EXPECT_TRUE(r.error);
+  const std::pair<std::string, std::string> cases[] = {
+      {outside / "evil", "不在安装目录内"},
+      {root + "Backup/x", "在备份目录(Backup)内"},
+      {root + "backup/x", "在备份目录(Backup)内"},
+      {root + "__upkeeper_temp/00000009.udp", "在临时目录(__upkeeper_temp)内"},
+  };
+  for (const auto& [target, why] : cases) {
+    boxes.clear();
+    fs::create_directories(temp);
+    InstallResult r = RunJob({Package(1, target, "x"), Package(2, root + "Plugins/a.dat", "plugins 2")});
+    EXPECT_TRUE(r.error) << target;
+    std::string shown = ResolveExistingCase(target);
+    EXPECT_EQ(r.failed, std::vector<std::string>{shown});
+    ASSERT_EQ(boxes.size(), 1u) << target;
+    EXPECT_EQ(boxes[0], "拒绝“" + shown + "”：目标" + why);
+    EXPECT_EQ(Read(root + "Plugins/a.dat"), "plugins 2") << "the others are installed";
+    Write(root + "Plugins/a.dat", "plugins 1");
+  }
   EXPECT_FALSE(fs::exists(outside / "evil"));
-  r = RunJob({Package(2, root + "Backup/x", "x")});
-  EXPECT_TRUE(r.error);
   EXPECT_FALSE(fs::exists(root + "Backup/x"));
+  EXPECT_FALSE(fs::exists(root + "backup/x"));
 }
 
 TEST_F(Install, WithoutAMainProgramNothingIsBackedUpAndNothingAsked) {

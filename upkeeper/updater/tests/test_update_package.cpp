@@ -26,7 +26,9 @@ UpdateFileRecord Record(const UpdateBytes& content) {
   return r;
 }
 
-TEST(UpdatePackage, TheReplyMustAnnounceTheRecordsSizeBelowTheCeiling) {
+// Empty files and files of 20 MB and more are lists' ordinary records: the
+// download takes them, the installer refuses them one by one.
+TEST(UpdatePackage, TheReplyMustAnnounceTheRecordsSizeWhateverItIs) {
   UpdateBytes content = Content(5000);
   UpdateFileRecord record = Record(content);
   UpdatePackageReply r;
@@ -39,11 +41,21 @@ TEST(UpdatePackage, TheReplyMustAnnounceTheRecordsSizeBelowTheCeiling) {
   EXPECT_EQ(CheckPackageReply(truncated.data(), truncated.size(), record, r), kTextBadFormat);
   UpdateFileRecord huge = record;
   huge.fileSize = kMaxUpdateFileSize;
-  UpdateBytes hugeReply = BuildPackageReply(0, kMaxUpdateFileSize, content);
-  EXPECT_EQ(CheckPackageReply(hugeReply.data(), hugeReply.size(), huge, r), kTextBadFormat);
-  huge.fileSize = kMaxUpdateFileSize - 1;
-  hugeReply = BuildPackageReply(0, kMaxUpdateFileSize - 1, content);
+  UpdateBytes hugeReply = BuildPackageReply(3, kMaxUpdateFileSize, content);
   EXPECT_EQ(CheckPackageReply(hugeReply.data(), hugeReply.size(), huge, r), 0u);
+  EXPECT_EQ(r.unpackedLength, kMaxUpdateFileSize);
+  huge.fileSize = kMaxUpdateFileSize - 1;
+  EXPECT_EQ(CheckPackageReply(hugeReply.data(), hugeReply.size(), huge, r), kTextBadFormat) << "not the record's size";
+
+  UpdateBytes none;
+  UpdateFileRecord empty = Record(none);
+  UpdateBytes emptyReply = BuildPackageReply(0, 0, none);
+  ASSERT_EQ(emptyReply.size(), kPackageReplyHeadSize);
+  EXPECT_EQ(CheckPackageReply(emptyReply.data(), emptyReply.size(), empty, r), 0u);
+  EXPECT_EQ(CheckPackageContent(none.data(), 0, empty), 0u);
+  EXPECT_EQ(CheckPackageContent(none.data(), 0, record), kTextBadFormat);
+  UpdateBytes cut(emptyReply.begin(), emptyReply.end() - 1);
+  EXPECT_EQ(CheckPackageReply(cut.data(), cut.size(), empty, r), kTextBadFormat) << "24 bytes";
 
   EXPECT_EQ(CheckPackageContent(content.data(), content.size(), record), 0u);
   UpdateBytes other = content;

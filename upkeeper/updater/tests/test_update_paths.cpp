@@ -47,6 +47,9 @@ TEST(UpdatePaths, InsideMeansBelowWithoutClimbing) {
       {"/home/u/Quill/../etc/", "/home/u/Quill/", false},
       {"/home/u/Quill/./x", "/home/u/Quill/", false},
       {"/home/u/Quillx/", "/home/u/Quill/", false},
+      {"/home/u/Quill//Backup//x", "/home/u/Quill/Backup/", true},
+      {"/home/u//Quill/x", "/home/u/Quill//", true},
+      {"/home/u//Quillx/", "/home/u/Quill/", false},
       {"/etc/", "/home/u/Quill/", false},
       {"Dlls/", "/home/u/Quill/", false},
       {"", "/home/u/Quill/", false},
@@ -110,13 +113,48 @@ TEST(UpdatePaths, AListWithOneStrayPathIsRefused) {
       {"shortcut in /tmp", [](UpdateList& l) { l.shortcuts[0].folder = "/tmp/"; }},
       {"shortcut climbs out", [](UpdateList& l) { l.shortcuts[1].folder = "$PROGRAM$\\..\\..\\"; }},
       {"shortcut name with a folder", [](UpdateList& l) { l.shortcuts[0].name = "a/b"; }},
+      {"target in the backups", [](UpdateList& l) { l.files[0].folder = "$ROOT$\\Backup\\"; }},
+      {"target in the backups by doubled separators", [](UpdateList& l) { l.files[0].folder = "$ROOT$\\\\Backup\\\\"; }},
+      {"cleanup of the temp folder by doubled separators",
+       [](UpdateList& l) { l.cleanups[0].folder = "$ROOT$\\\\__upkeeper_temp\\"; }},
+      {"target below the backups in another case", [](UpdateList& l) { l.files[0].folder = "$ROOT$\\BACKUP\\x\\"; }},
+      {"target in the temp folder", [](UpdateList& l) { l.files[0].folder = "$ROOT$\\__upkeeper_temp\\"; }},
+      {"999's target in the installation's backups", [](UpdateList& l) { l.files[1].folder = "$PROGRAMFILE$\\..\\Backup\\"; }},
+      {"cleanup of the backups", [](UpdateList& l) { l.cleanups[0].folder = "$ROOT$\\Backup\\"; }},
+      {"cleanup of the temp folder", [](UpdateList& l) { l.cleanups[0].folder = "$ROOT$\\__UPKEEPER_TEMP\\"; }},
   };
   for (const auto& k : cases) {
     UpdateList l = List();
     k.spoil(l);
     why.clear();
     EXPECT_FALSE(CheckListPaths(l, c, &why)) << k.name;
-    EXPECT_FALSE(why.empty()) << k.name;
+    EXPECT_EQ(why.rfind("拒绝“", 0), 0u) << k.name << ": " << why;
+  }
+}
+
+// The refusal names the path as it was expanded and why it was refused.
+TEST(UpdatePaths, ARefusalNamesThePathAndTheReason) {
+  UpdatePathContext c = Context();
+  const struct {
+    void (*spoil)(UpdateList&);
+    const char* reason;
+  } cases[] = {
+      {[](UpdateList& l) { l.files[0].folder = "$ROOT$\\Backup\\"; },
+       "拒绝“/home/u/Quill/Backup/linklayer.so”：目标在备份目录(Backup)内"},
+      {[](UpdateList& l) { l.files[0].folder = "$ROOT$\\__upkeeper_temp\\"; },
+       "拒绝“/home/u/Quill/__upkeeper_temp/linklayer.so”：目标在临时目录(__upkeeper_temp)内"},
+      {[](UpdateList& l) { l.files[0].folder = "$PROGRAMFILE$\\..\\..\\"; },
+       "拒绝“/home/u/Quill/Ostrel/../../linklayer.so”：目标不在安装目录内"},
+      {[](UpdateList& l) { l.files[0].name = "..\\termmain"; }, "拒绝“/home/u/Quill/Dlls/../termmain”：文件名不正确"},
+      {[](UpdateList& l) { l.cleanups[0].folder = "/var/"; }, "拒绝“/var/”：清理目录不在安装目录内"},
+      {[](UpdateList& l) { l.shortcuts[0].folder = "/tmp/"; }, "拒绝“/tmp/终端”：快捷方式不在桌面或程序菜单内"},
+  };
+  for (const auto& k : cases) {
+    UpdateList l = List();
+    k.spoil(l);
+    std::string why;
+    EXPECT_FALSE(CheckListPaths(l, c, &why));
+    EXPECT_EQ(why, k.reason);
   }
 }
 

@@ -129,7 +129,7 @@ TEST_P(ServerFault, EndsTheRunWritingNothingOutsideTheTempFolder) {
 
 INSTANTIATE_TEST_SUITE_P(Faults, ServerFault,
                          ::testing::Values("wrong-md5", "bad-payload", "long-list", "short-package", "dotdot-target",
-                                           "outside-shortcut"),
+                                           "outside-shortcut", "redirect-loop"),
                          [](const auto& info) {
                            std::string name = info.param;
                            for (char& c : name)
@@ -249,7 +249,9 @@ TEST_F(InstallAtExit, BacksUpInstallsAndStartsTheTerminalWithItsLogInOnly) {
   ASSERT_EQ(RunBackground(), 0) << LastLog();
   std::string oldPlugins = Read(inst + "/Plugins/quotes.dat");
   UpdaterLaunch launch = BuildInstallLaunch(inst + "/", true);
-  ASSERT_EQ(Run(launch.program, launch.arguments, "", false), 0) << LastLog();
+  // A silent finish ends with -1 whatever the install did; the terminal,
+  // gone by then, reads nothing of it.
+  ASSERT_EQ(Run(launch.program, launch.arguments, "", false), -1) << LastLog();
   // The backup holds what was installed before.
   std::vector<std::string> backups;
   for (const auto& e : std::filesystem::directory_iterator(inst + "/Backup")) backups.push_back(e.path().filename());
@@ -267,6 +269,62 @@ TEST_F(InstallAtExit, BacksUpInstallsAndStartsTheTerminalWithItsLogInOnly) {
   std::string entry = Read(Desktop() + "/行情终端.desktop");
   EXPECT_NE(entry.find("Exec=\"" + inst + "/termmain\""), std::string::npos) << entry;
   // The terminal starts with the log-in type and the user only.
+  std::string args;
+  for (int i = 0; i < 200 && (args = Read(inst + "/started.args")).empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(args, "/LoginType=0 /User=10001\n");
+}
+
+// Among good packages, an empty file and one of 21 MB: the list and the
+// download take them, the install refuses each on its own and installs the
+// rest after the backup, the log names the refused ones, the old files of
+// those stay, and the terminal starts again.
+TEST_F(InstallAtExit, PackagesTheInstallerCannotTakeFailAloneAndTheRestIsInstalled) {
+  Write(inst + "/Plugins/empty.dat", "the old empty file");
+  Write(inst + "/Plugins/big.dat", "the old big file");
+  Write(serverFolder + "/empty.bin", "");
+  Write(serverFolder + "/big.bin", std::string(21 << 20, 'b'));
+  Write(serverFolder + "/manifest.txt",
+        Read(serverFolder + "/manifest.txt") +
+            "file\t2\t13\t103\t$ROOT$\\Plugins\\\tempty.dat\tempty.bin\t0\n"
+            "file\t2\t14\t104\t$ROOT$\\Plugins\\\tbig.dat\tbig.bin\t3\n");
+  StartPeers();
+  ASSERT_EQ(RunBackground(), 0) << LastLog();
+  std::string temp = inst + "/__upkeeper_temp/";
+  CInstallInfoFile info;
+  ASSERT_TRUE(info.Load(temp + "setupinfo.kf"));
+  EXPECT_EQ(info.packages().size(), 4u);
+  EXPECT_EQ(Read(temp + "00000103.udp").size(), kUdpFileHeadSize);
+  EXPECT_EQ(Read(temp + "00000104.udp").size(), kUdpFileHeadSize + (21u << 20));
+  std::string oldPlugins = Read(inst + "/Plugins/quotes.dat");
+  UpdaterLaunch launch = BuildInstallLaunch(inst + "/", true);
+  ASSERT_EQ(Run(launch.program, launch.arguments, "", false), -1) << LastLog();
+  std::string log = LastLog();
+  for (const char* name : {"empty.dat", "big.dat"}) {
+    std::string refused = "文件头部信息不正确\r\n请删除临时目录(__upkeeper_temp)，重新启动升级工具\r\n文件：" + inst +
+                          "/Plugins/" + name;
+    EXPECT_NE(log.find(refused), std::string::npos) << log;
+  }
+  EXPECT_NE(log.find("您没有正确完成升级！\n\n谢谢使用升级工具！\n\n未能安装：\n" + inst + "/Plugins/empty.dat\n" + inst +
+                     "/Plugins/big.dat"),
+            std::string::npos)
+      << log;
+  // The good ones are installed, the refused ones' old files stay.
+  EXPECT_EQ(Read(inst + "/termmain"), kTerminalScript);
+  EXPECT_EQ(Read(inst + "/Plugins/quotes.dat"), Read(serverFolder + "/quotes.bin"));
+  EXPECT_EQ(Read(inst + "/Plugins/empty.dat"), "the old empty file");
+  EXPECT_EQ(Read(inst + "/Plugins/big.dat"), "the old big file");
+  EXPECT_FALSE(std::filesystem::exists(inst + "/Help/old.txt"));
+  // The backup is whole: it holds what the good ones replaced.
+  std::vector<std::string> backups;
+  for (const auto& e : std::filesystem::directory_iterator(inst + "/Backup")) backups.push_back(e.path().filename());
+  ASSERT_EQ(backups.size(), 1u);
+  std::string backup = inst + "/Backup/" + backups[0] + "/";
+  EXPECT_EQ(Read(backup + "termmain"), "the old terminal");
+  EXPECT_EQ(Read(backup + "Plugins/quotes.dat"), oldPlugins);
+  // Nothing left to install: no install info, no package.
+  EXPECT_FALSE(std::filesystem::exists(temp + "setupinfo.kf"));
+  EXPECT_FALSE(std::filesystem::exists(temp + "00000103.udp"));
   std::string args;
   for (int i = 0; i < 200 && (args = Read(inst + "/started.args")).empty(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -318,7 +376,7 @@ TEST_F(UpdateRoad, AnInstallFromTheInstallInfoMakesItsShortcutsAndDropsOldEntrie
   ASSERT_TRUE(info.Save(temp + "setupinfo.kf"));
   Write(Desktop() + "/old.desktop", "[Desktop Entry]\nType=Application\nName=old\nExec=\"C:\\\\Program Files\\\\Calvore.EXE\"\n");
   Write(Desktop() + "/other.desktop", "[Desktop Entry]\nType=Application\nName=other\nExec=/usr/bin/other %u\n");
-  ASSERT_EQ(Run(updater, {"/model=2", "/startmain=0", "/slient=1"}, "", false), 0) << LastLog();
+  ASSERT_EQ(Run(updater, {"/model=2", "/startmain=0", "/slient=1"}, "", false), -1) << LastLog();
   EXPECT_EQ(Read(inst + "/termmain"), content);
   EXPECT_FALSE(std::filesystem::exists(Desktop() + "/old.desktop"));
   EXPECT_TRUE(std::filesystem::exists(Desktop() + "/other.desktop"));
@@ -332,10 +390,11 @@ TEST_F(UpdateRoad, AnInstallFromTheInstallInfoMakesItsShortcutsAndDropsOldEntrie
 }
 
 // The terminal starts the install at every exit: with nothing downloaded
-// there is nothing to do, which is no failure.
-TEST_F(UpdateRoad, AnInstallWithNothingDownloadedEndsWithZeroChangingNothing) {
+// there is nothing to do, and the silent finish ends as every silent
+// finish does, with -1.
+TEST_F(UpdateRoad, AnInstallWithNothingDownloadedChangesNothing) {
   Write(inst + "/termmain", "the terminal", true);
-  ASSERT_EQ(Run(updater, {"/model=2", "/startmain=0", "/slient=1"}, "", false), 0) << LastLog();
+  ASSERT_EQ(Run(updater, {"/model=2", "/startmain=0", "/slient=1"}, "", false), -1) << LastLog();
   EXPECT_EQ(Read(inst + "/termmain"), "the terminal");
   EXPECT_FALSE(std::filesystem::exists(inst + "/Backup"));
 }

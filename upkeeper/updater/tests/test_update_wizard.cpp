@@ -22,8 +22,15 @@
 #include "region_groups.h"
 #include "server_filter.h"
 #include "update_road.h"
+#include "self_update_socket.h"
+#include "socket_errors.h"
 #include "update_sheet.h"
+#include "updater_log_capture.h"
 #include "updater_message_box.h"
+#include "update_package.h"
+#include "update_paths.h"
+#include "vantor_connection.h"
+#include "vantor_session_manager.h"
 
 namespace upkeeper_road {
 namespace {
@@ -130,7 +137,13 @@ class Wizard : public UpdateRoad {
   }
   static int AnswerBox(HWND, const char* text, const char*, UINT) {
     Boxes().push_back(text);
+    if (BoxProbe()) BoxProbe()();
     return IDOK;
+  }
+  // Called at every box, before it is answered.
+  static std::function<void()>& BoxProbe() {
+    static std::function<void()> probe;
+    return probe;
   }
   static std::vector<std::string>& Boxes() {
     static std::vector<std::string> boxes;
@@ -454,6 +467,7 @@ TEST(ProductTree, VersionFlagsChooseTheFilesOfTheTestOrTheReleaseVersion) {
   }
 }
 
+// The install at the terminal's exit shows no box: nobody could answer it.
 TEST_F(Wizard, ASilentInstallOfAChangedPackageRefusesItAndEndsWithMinusOne) {
   std::string temp = inst + "/__upkeeper_temp/";
   WritePackage(temp, 10, 100, inst + "/termmain", "the new terminal");
@@ -467,16 +481,212 @@ TEST_F(Wizard, ASilentInstallOfAChangedPackageRefusesItAndEndsWithMinusOne) {
   CUpdateApp app;
   ASSERT_TRUE(StartApp(app, {"/model=2", "/startmain=1", "/slient=1"}));
   Boxes().clear();
+  UpdaterLogCapture log;
   CUpdateSheet sheet(app);
   EXPECT_EQ(sheet.Run(), -1);
-  // The box shows in quiet mode too.
-  ASSERT_EQ(Boxes().size(), 1u);
-  EXPECT_EQ(Boxes()[0], temp + "00000100.udp文件头部信息不正确\r\n请删除临时目录(__upkeeper_temp)，重新启动升级工具");
-  EXPECT_EQ(sheet.finishPage.resultText, "您没有正确完成升级！\n\n谢谢使用升级工具！");
+  EXPECT_TRUE(Boxes().empty());
+  // The box it would have shown, then the finish page's result.
+  const std::string result = "您没有正确完成升级！\n\n谢谢使用升级工具！\n\n未能安装：\n" + inst + "/termmain";
+  EXPECT_EQ(UpdaterLogCapture::lines(),
+            (std::vector<std::string>{temp + "00000100.udp文件头部信息不正确\r\n请删除临时目录(__upkeeper_temp)，重新启动升级工具\r\n文件：" +
+                                          inst + "/termmain",
+                                      result}));
+  EXPECT_EQ(sheet.finishPage.resultText, result);
   EXPECT_EQ(Read(inst + "/termmain"), "the old terminal");
   EXPECT_FALSE(std::filesystem::exists(inst + "/Backup"));
   EXPECT_FALSE(std::filesystem::exists(temp + "setupinfo.kf"));
   SetQuietModeSource(0, 0);
+}
+
+// A hostile or broken update server in the shown wizard: each run ends
+// with -1 after one box that says what happened (the sheet still up while
+// the box waits for its answer), and the installation is left as it was.
+class HostileServer : public Wizard {
+ protected:
+  void SetUp() override {
+    Wizard::SetUp();
+    Boxes().clear();
+    BoxProbe() = [this] { sheetShownAtBox.push_back(sheet_ && sheet_->m_hWnd && sheet_->IsWindowVisible()); };
+  }
+  void TearDown() override {
+    BoxProbe() = nullptr;
+    quill::vantor::CVantorSessionManager::Instance().SetRequestStallSeconds(60);
+    CSelfUpdateSocket::SetStallSeconds(60);
+    Wizard::TearDown();
+  }
+  // Mode 0 through the log-in and the tree, until the sheet ends; its code.
+  int RunShown() {
+    CUpdateApp app;
+    if (!StartApp(app, {"/model=0", "/pid=10001"})) return 1000;
+    CUpdateSheet sheet(app);
+    sheet_ = &sheet;
+    bool pressed = false, leftTree = false;
+    Driver driver(sheet, [&]() -> bool {
+      if (sheet.Quitting()) return true;  // failed: no further press
+      if (PassLogInPage(sheet, "secret", pressed)) return false;
+      if (sheet.GetActivePage() == &sheet.productPage && !leftTree) {
+        leftTree = true;
+        sheet.PressButton(ID_WIZNEXT);
+      }
+      return false;
+    });
+    auto start = std::chrono::steady_clock::now();
+    int code = sheet.Run();
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    sheet_ = nullptr;
+    EXPECT_FALSE(driver.timedOut);
+    return code;
+  }
+  void ExpectInstallationUntouched() {
+    EXPECT_EQ(Read(inst + "/termmain"), "the old terminal");
+    EXPECT_EQ(Read(inst + "/Plugins/quotes.dat"), "old quotes");
+    EXPECT_FALSE(std::filesystem::exists(inst + "/Backup"));
+    EXPECT_FALSE(std::filesystem::exists(inst + "/__upkeeper_temp/setupinfo.kf"));
+    EXPECT_TRUE(std::filesystem::is_empty(Desktop()));
+  }
+  // A package of this many bytes that do not pack, as file 14 of module
+  // 1, the first one downloaded.
+  void ServeLargePackage(size_t size) {
+    std::string noise(size, '\0');
+    uint32_t x = 99;
+    for (char& c : noise) c = char((x = x * 1103515245u + 12345u) >> 24);
+    Write(serverFolder + "/large.bin", noise);
+    std::string manifest = Read(serverFolder + "/manifest.txt");
+    manifest.insert(manifest.find("file\t"), "file\t1\t14\t104\t$ROOT$\\\tlarge.dat\tlarge.bin\t0\n");
+    Write(serverFolder + "/manifest.txt", manifest);
+  }
+  // A package file with its content (not the head written before the
+  // download).
+  static bool CompletePackage(const std::string& path) {
+    std::string bytes = Read(path);
+    UdpFileHead head;
+    return ReadUdpFileHead(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), head) && head.lengthB != 0;
+  }
+  // The server's log lines that start with this text.
+  size_t ServerLines(const std::string& start) {
+    std::istringstream in(Read(root / "updateserver.log"));
+    size_t n = 0;
+    for (std::string line; std::getline(in, line);) n += line.rfind(start, 0) == 0;
+    return n;
+  }
+  std::vector<bool> sheetShownAtBox;
+  double seconds = 0;
+
+ private:
+  CUpdateSheet* sheet_ = nullptr;
+};
+
+TEST_F(HostileServer, ARedirectLoopEndsAfterEightRedirectionsWithTheCommunicationErrorText) {
+  StartPeers({"redirect-loop"});
+  EXPECT_EQ(RunShown(), -1);
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{"重定向方案不正确"}));
+  EXPECT_EQ(sheetShownAtBox, (std::vector<bool>{true}));
+  // The first log-in and the eight it was sent back to.
+  EXPECT_EQ(ServerLines("login "), size_t(1 + quill::vantor::kMaxRedirects)) << Read(root / "updateserver.log");
+  ExpectInstallationUntouched();
+}
+
+TEST_F(HostileServer, AServerFrozenInThePackageReplyEndsItAfterTheStallTimeNotTheWholeTimeOut) {
+  quill::vantor::CVantorSessionManager::Instance().SetRequestStallSeconds(2);
+  // Three megabytes: the request's own time-out is more than eight hours.
+  ServeLargePackage(3 << 20);
+  StartPeers({"freeze"});
+  EXPECT_EQ(RunShown(), -1);
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{"请求超时"}));
+  EXPECT_EQ(sheetShownAtBox, (std::vector<bool>{true}));
+  EXPECT_EQ(ServerLines("frozen after "), 1u);
+  std::string log = Read(root / "updateserver.log");
+  size_t at = log.find("frozen after ");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_GT(std::strtoul(log.c_str() + at + 13, nullptr, 10), 1ul << 20) << "the large package froze";
+  EXPECT_LT(seconds, 30.0);
+  ExpectInstallationUntouched();
+}
+
+TEST_F(HostileServer, ASilentServerEndsTheListRequestAfterTheStallTime) {
+  quill::vantor::CVantorSessionManager::Instance().SetRequestStallSeconds(2);
+  StartPeers({"silent"});
+  EXPECT_EQ(RunShown(), -1);
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{"请求超时"}));
+  EXPECT_LT(seconds, 30.0);
+  ExpectInstallationUntouched();
+}
+
+// The self-update server silent after the request, or frozen half-way
+// through its answer: the exchange ends as a timed-out connection.
+TEST_F(HostileServer, ASelfUpdateServerThatFallsSilentEndsTheExchangeAfterTheStallTime) {
+  CSelfUpdateSocket::SetStallSeconds(2);
+  for (const char* fault : {"silent", "freeze"}) {
+    Boxes().clear();
+    sheetShownAtBox.clear();
+    StartPeers({}, {fault});
+    EXPECT_EQ(RunShown(), -1) << fault;
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{wp::FormatSystemError(10060)})) << fault;
+    EXPECT_EQ(sheetShownAtBox, (std::vector<bool>{true})) << fault;
+    EXPECT_LT(seconds, 30.0) << fault;
+    EXPECT_EQ(ServerLines("login "), 0u) << "no sign-in after a failed exchange";
+    ExpectInstallationUntouched();
+    signCentre.Stop();
+    updateServer.Stop();
+    selfServer.Stop();
+  }
+}
+
+TEST_F(HostileServer, ATargetClimbingOutOfTheInstallationIsRefusedInABoxThatNamesItBeforeAnyDownload) {
+  StartPeers({"dotdot-target"});
+  EXPECT_EQ(RunShown(), -1);
+  ASSERT_EQ(Boxes().size(), 1u);
+  const std::string& box = Boxes()[0];
+  const std::string start = "数据格式不正确\r\n拒绝“" + inst + "/", end = "/../../termmain”：目标不在安装目录内";
+  EXPECT_EQ(box.substr(0, start.size()), start) << box;
+  ASSERT_GE(box.size(), end.size());
+  EXPECT_EQ(box.substr(box.size() - end.size()), end) << box;
+  EXPECT_EQ(sheetShownAtBox, (std::vector<bool>{true}));
+  EXPECT_EQ(ServerLines("answer "), 1u) << "the list, no package";
+  ExpectInstallationUntouched();
+}
+
+TEST_F(HostileServer, ATargetInTheBackupOrTempFolderIsRefusedBeforeAnyDownload) {
+  for (const char* folder : {"Backup", "__UPKEEPER_TEMP"}) {
+    Boxes().clear();
+    sheetShownAtBox.clear();
+    Write(serverFolder + "/manifest.txt",
+          "user\t10001\n"
+          "product\t15\tCalvore\t行情终端\n"
+          "module\t15\t1\t001\t1\t0\t1\t主程序\n"
+          "file\t1\t10\t100\t$ROOT$\\\ttermmain\ttermmain.bin\t0\n"
+          "file\t1\t11\t101\t$ROOT$\\" + std::string(folder) + "\\\tquotes.dat\tquotes.bin\t0\n");
+    StartPeers();
+    EXPECT_EQ(RunShown(), -1);
+    std::string why = folder[0] == 'B' ? "目标在备份目录(Backup)内" : "目标在临时目录(__upkeeper_temp)内";
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{"数据格式不正确\r\n" +
+                                                 RefusalText(inst + "/" + folder + "/quotes.dat", why)}));
+    EXPECT_EQ(ServerLines("answer "), 1u) << "the list, no package";
+    ExpectInstallationUntouched();
+    signCentre.Stop();
+    updateServer.Stop();
+    selfServer.Stop();
+  }
+}
+
+TEST_F(HostileServer, AWrongDigestIsRefusedInABoxThatNamesTheFileAndStoresNothing) {
+  StartPeers({"wrong-md5"});
+  EXPECT_EQ(RunShown(), -1);
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0], "数据格式不正确\r\n" + RefusalText(inst + "/termmain", "下载内容的校验码(MD5)与升级列表不符"));
+  EXPECT_EQ(sheetShownAtBox, (std::vector<bool>{true}));
+  EXPECT_FALSE(CompletePackage(inst + "/__upkeeper_temp/00000100.udp"));
+  ExpectInstallationUntouched();
+}
+
+TEST_F(HostileServer, AnUnsignedFileToRegisterIsRefusedWhenItArrivesAndNotStored) {
+  Write(serverFolder + "/manifest.txt",
+        Read(serverFolder + "/manifest.txt") + "file\t1\t14\t104\t$ROOT$\\Dlls\\\tlibreg.so\ticon.bin\t0\t1\n");
+  StartPeers();
+  EXPECT_EQ(RunShown(), -1);
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{RefusalText(inst + "/Dlls/libreg.so", kUnsignedRefusal)}));
+  EXPECT_FALSE(CompletePackage(inst + "/__upkeeper_temp/00000104.udp"));
+  ExpectInstallationUntouched();
 }
 
 TEST_F(Wizard, ABrokerAccountIsCheckedOnNext) {

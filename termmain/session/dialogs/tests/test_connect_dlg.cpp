@@ -147,10 +147,13 @@ TEST_F(ConnectDialog, AConnectionMadeAtOnceAndAFailedCloseLeaveTheButtonUsable) 
   EXPECT_EQ(AfxGetProfile().GetReconnectState(), RECONNECT_IDLE);
 }
 
+// 关闭 is a member of the dialog that its own click deletes.
 TEST_F(ConnectDialog, ClosingUnregistersAndDeletesTheDialog) {
   Open();
   ASSERT_EQ(net_.sinks.size(), 1u);
-  dlg_->SendMessage(WM_COMMAND, IDCANCEL, 0);
+  dlg_->ShowWindow(SW_SHOW);
+  QTest::mouseClick(wp::ui::WidgetOf(dlg_->GetDlgItem(IDCANCEL)->m_hWnd), Qt::LeftButton, Qt::NoModifier,
+                    QPoint(5, 5));
   wp::PumpMessages();
   EXPECT_FALSE(::IsWindow(window_));
   EXPECT_TRUE(net_.sinks.empty());

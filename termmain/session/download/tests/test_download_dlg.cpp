@@ -11,11 +11,14 @@
 #include <string>
 #include <vector>
 
+#include <QTest>
+
 #include "download_dlg.h"
 #include "download_fixture.h"
 #include "message_box_log.h"
 #include "quotenet_api.h"
 #include "recording_request.h"
+#include "ui_qt.h"
 
 namespace {
 
@@ -212,9 +215,21 @@ TEST_F(DownloadDialog, ARunShowsEachPartAndEndsWithTheBoxWhileTheDialogStaysUsab
   EXPECT_EQ(Text(IDOK), "下载");
   EXPECT_TRUE(dlg_->OptionsPage().IsWindowVisible());
   EXPECT_EQ(dlg_->TaskListPage().List().GetItemCount(), 0) << "the list is emptied";
-  // Its OK closes the box.
-  ::SendMessage(boxWindow, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  // A click on its 确定, a member of the box, closes and deletes the box.
+  QTest::mouseClick(wp::ui::WidgetOf(box->GetDlgItem(IDOK)->m_hWnd), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+  wp::PumpMessages();
   EXPECT_FALSE(::IsWindow(boxWindow));
+}
+
+// 关闭 is a member of the dialog, which deletes itself once its window is
+// gone: a click on it ends both.
+TEST_F(DownloadDialog, ACloseClickEndsAndDeletesTheDialog) {
+  CWnd* close = dlg_->GetDlgItem(IDCANCEL);
+  ASSERT_TRUE(close->IsWindowEnabled());
+  QTest::mouseClick(wp::ui::WidgetOf(close->m_hWnd), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+  wp::PumpMessages();
+  EXPECT_FALSE(::IsWindow(window_));
+  EXPECT_EQ(CWnd::FromHandle(window_), nullptr);
 }
 
 TEST_F(DownloadDialog, TheProgressFollowsThePartsOfTheRunningBatch) {
