@@ -86,7 +86,10 @@ void CKLineGraphBase::DispatchPane(CDC* dc, int id, RECT pane, int pass) {
     dc->MoveTo(l, t);
     dc->LineTo(l, b);
   }
-  if (id == 9)
+  // The grid and the lines of the first pass lie under the title strip.
+  if (pass == 0 && m_bLegendsOnly)
+    ;
+  else if (id == 9)
     DrawMACD(dc, pane, pass);
   else if (id == 12 && m_nVolSetPara == 4)
     DrawFloatSharePane(dc, l, t, r, b, pass == 1);

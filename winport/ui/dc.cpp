@@ -245,7 +245,11 @@ class DirectSegments {
   bool Draw(int x1, int y1, int x2, int y2) {
     if (!ok_) return false;
     x1 += dx_, x2 += dx_, y1 += dy_, y2 += dy_;
-    if (!clip_.contains(x1, y1) || !clip_.contains(x2, y2)) return false;
+    // A line across the clip's edge is cut here when it runs along an
+    // axis, as a chart's frame and grid under a clipped strip do; others
+    // are the painter's.
+    const bool inside = clip_.contains(x1, y1) && clip_.contains(x2, y2);
+    if (!inside && x1 != x2 && y1 != y2) return false;
     const bool vertical = std::abs(x2 - x1) < std::abs(y2 - y1);
     // Dashes are laid from the line's start, along horizontal and vertical
     // lines only.
@@ -257,10 +261,19 @@ class DirectSegments {
       std::swap(b1, b2);
     }
     if (a1 == a2) return true;
+    int from = a1, to = a2;
+    if (!inside) {
+      // Along one axis: the other coordinate is b1 throughout.
+      const int bLow = vertical ? clip_.left() : clip_.top(), bHigh = vertical ? clip_.right() : clip_.bottom();
+      if (b1 < bLow || b1 > bHigh) return true;
+      from = std::max(a1, vertical ? clip_.top() : clip_.left());
+      to = std::min(a2, (vertical ? clip_.bottom() : clip_.right()) + 1);
+      if (from >= to) return true;
+    }
     const int64_t inc = (int64_t(b2 - b1) << 16) / (a2 - a1);
     int64_t b = int64_t(b1) << 16;
     if (inc > 0) b += (32 * inc) >> 6;
-    for (int a = a1; a < a2; ++a, b += inc) {
+    for (int a = from; a < to; ++a, b += inc) {
       if (period_ && !On(reversed ? a2 - 1 - a : a - a1)) continue;
       const int m = int(b >> 16);
       const int x = vertical ? m : a, y = vertical ? a : m;

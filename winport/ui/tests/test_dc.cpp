@@ -157,16 +157,19 @@ TEST(DrawingContext, PolyPolylineDrawsEachSegmentAsLineToWould) {
 TEST(DrawingContext, StyledAndXorLinesGiveThePaintersPixels) {
   // Each LineTo against the painter drawing the same one-pixel cosmetic
   // line: dotted and dashed cross-hairs and grids in both directions, and
-  // solid lines of a raster operation in every direction.
+  // solid lines of a raster operation in every direction; with a clip that
+  // cuts lines along both axes and across.
   struct Case {
     int style, rop;
     bool axisOnly;
     std::vector<qreal> dashes;
+    bool clip = false;
   };
   const Case cases[] = {
       {PS_DOT, R2_XORPEN, true, {1, 1}},          {PS_DOT, R2_COPYPEN, true, {1, 1}},
       {PS_DASH, R2_XORPEN, true, {6, 2}},         {PS_DASHDOT, R2_COPYPEN, true, {6, 2, 1, 2}},
-      {PS_SOLID, R2_XORPEN, false, {}},
+      {PS_SOLID, R2_XORPEN, false, {}},           {PS_DOT, R2_XORPEN, true, {1, 1}, true},
+      {PS_DASHDOT, R2_COPYPEN, true, {6, 2, 1, 2}, true}, {PS_SOLID, R2_COPYPEN, false, {}, true},
   };
   std::srand(11);
   for (const Case& c : cases) {
@@ -184,6 +187,10 @@ TEST(DrawingContext, StyledAndXorLinesGiveThePaintersPixels) {
     qpen.setJoinStyle(Qt::MiterJoin);
     if (!c.dashes.empty()) qpen.setDashPattern(QVector<qreal>(c.dashes.begin(), c.dashes.end()));
     p.setPen(qpen);
+    if (c.clip) {
+      p.setClipRect(QRect(40, 30, 200, 150));
+      a.dc.IntersectClipRect(40, 30, 240, 180);
+    }
     CPen pen(c.style, 1, RGB(colour.red(), colour.green(), colour.blue()));
     a.dc.SelectObject(&pen);
     a.dc.SetROP2(c.rop);
@@ -209,7 +216,8 @@ TEST(DrawingContext, StyledAndXorLinesGiveThePaintersPixels) {
           if (!differ) first = QString("%1,%2: %3 vs %4").arg(x).arg(y).arg(ia.pixel(x, y), 0, 16).arg(b.pixel(x, y), 0, 16);
           ++differ;
         }
-    EXPECT_EQ(differ, 0) << "style " << c.style << " rop " << c.rop << " first " << first.toStdString();
+    EXPECT_EQ(differ, 0) << "style " << c.style << " rop " << c.rop << " clip " << c.clip << " first "
+                         << first.toStdString();
   }
 }
 
