@@ -605,9 +605,13 @@ CWnd::~CWnd() {
   }
 }
 
+void* CWnd::operator new(std::size_t size) { return ::operator new(size); }
+void* CWnd::operator new(std::size_t size, const std::nothrow_t& tag) noexcept { return ::operator new(size, tag); }
+
 void CWnd::operator delete(void* memory, std::size_t size) {
   if (!wp::ui::HoldFreedObject(memory, size)) ::operator delete(memory);
 }
+void CWnd::operator delete(void* memory, const std::nothrow_t&) noexcept { ::operator delete(memory); }
 
 CWnd* CWnd::FromHandle(HWND hwnd) {
   WindowImpl* w = WindowImpl::From(hwnd);

@@ -31,6 +31,7 @@
 #include "domain.h"
 #include "download_dlg.h"
 #include "frame_command_dialogs.h"
+#include "internet.h"
 #include "main_frame.h"
 #include "messages.h"
 #include "net_async_request.h"
@@ -254,6 +255,49 @@ TEST_F(TerminalApp, SignsOnShowsTheMainFrameWithTheTickerAndExitsCleanly) {
   CUserAccountStore store;
   store.Load();
   EXPECT_STREQ(store.GetAccount().GetUserName(), "trader") << "a successful sign-on keeps the account";
+}
+
+// The terminal of a test runs from the build's program folder, whose
+// termmain.ini the run command points at the web service of a display run.
+// The test account's pages, whose addresses carry its signed query, go to
+// the refusing address of the test's own: never to the web service the
+// ini names (whose log then showed the test's account), nor to the
+// outside default.
+TEST_F(TerminalApp, ATestTerminalsPagesGoToNoWebServiceOfTheProgramFolder) {
+  CTerminalApp app;
+  SignOnSteps("trader", "secret");
+  SignedOnStep();
+  std::string cover, consult;
+  const auto infoView = [] {
+    CStaticDoc* doc = GetStaticDoc();
+    CView* view = doc ? doc->GetActiveView() : nullptr;
+    return view && view->IsKindOf(RUNTIME_CLASS(CInfoView)) ? static_cast<CInfoView*>(view) : nullptr;
+  };
+  script_.Then([&] {
+    CInfoView* view = infoView();
+    cover = view ? view->GetLocationURL().GetString() : "";
+    return !cover.empty();
+  });
+  // 主力内参, a page of the web service itself, into the same view.
+  script_.Then([&] {
+    GetMainFrame()->SendMessage(WM_COMMAND, 34916);
+    return true;
+  });
+  script_.Then([&] {
+    CInfoView* view = infoView();
+    consult = view ? view->GetLocationURL().GetString() : "";
+    return consult.find("action=mainconsult") != std::string::npos;
+  });
+  CloseStep();
+  RunTerminal();
+  ASSERT_TRUE(script_.Done()) << "stopped at step " << script_.Reached();
+  const std::string ours = RefusingWebAddress() + "/";
+  const std::string named = WebSetting("BaseAddress", "(none)");
+  for (const std::string& page : {cover, consult}) {
+    EXPECT_EQ(page.rfind(ours, 0), 0u) << wp::AddressForLog(page) << "\nthe program folder's termmain.ini names "
+                                       << named;
+    EXPECT_NE(page.find("user=trader&personid="), std::string::npos) << "a signed address: " << wp::AddressForLog(page);
+  }
 }
 
 TEST_F(TerminalApp, AWrongPasswordIsSaidAndCancellingEndsTheProgram) {
@@ -1327,10 +1371,12 @@ class ChildRoleTerminal : public TerminalApp {
     AfxGetProfile().SetWorkDirectory((work + "/").c_str());
     wp::SetUserConfigFolder(work + "/config");
     quill::settings::GetServerConfig().SetAppFolder(work + "/");
-    SetWebServiceBase(qgetenv("QUILL_CHILD_WEB_BASE").toStdString());
+    // Without a web service of the parent's, the pages go nowhere.
+    const std::string base = qgetenv("QUILL_CHILD_WEB_BASE").toStdString();
+    PointWebPagesAt(base.empty() ? RefusingWebAddress() : base);
   }
   void TearDown() override {
-    SetWebServiceBase("");
+    PointWebPagesAt("");
     TerminalApp::TearDown();
   }
 };
