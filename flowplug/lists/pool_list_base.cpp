@@ -26,8 +26,10 @@ constexpr DWORD kGridWindowStyle = 0x52010000;
 constexpr int kTipWidth = 150;
 constexpr int kTitleBuffer = 256;
 constexpr int kTextInset = 5;
-constexpr UINT kHeaderFlags = 0x24;  // vertical centre, one line
-constexpr UINT kCellFlags = 0x824;   // and no prefix
+// A text wider than its column keeps its start and ends in "…": a number
+// cut at the left would read as another number.
+constexpr UINT kHeaderFlags = 0x24 | DT_END_ELLIPSIS;  // vertical centre, one line
+constexpr UINT kCellFlags = 0x824 | DT_END_ELLIPSIS;   // and no prefix
 constexpr UINT kStripFlags = 37;     // centred both ways, one line
 constexpr char kNoSignalText[] = "无出击股票";
 

@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <cfloat>
 
+#include "cut_text_check.h"
 #include "dragon_top_list.h"
 #include "list_fixture.h"
 #include "profile.h"
@@ -330,6 +331,39 @@ TEST_F(PoolLists, AFundTypeOutsideTheFourCountsAsTheFirst) {
   EXPECT_EQ(list.GetFundType(), 0);
   EXPECT_EQ(CellById(list, 1, 32785).text, "12.35万");
   EXPECT_EQ(CellById(list, 0, 32785).text, "1日供求资金");
+}
+
+// A figure wider than its column (one the user made narrow) keeps its
+// first digits and ends in "…"; cut at the left it would read as another
+// number.
+TEST_F(PoolLists, AFigureWiderThanItsColumnKeepsItsStartAndEndsInAnEllipsis) {
+  CZJStockList list(&owner_, CZJStockList::kFlowStockList);
+  Create(list);
+  FundFlowRow r = FlowRow(Stock(1));
+  r.fund1[0] = 9.87654321e11f;
+  list.SetRows(1, 1, 0, &r, 1);
+  const Cell cell = CellById(list, 1, 32785);
+  ASSERT_EQ(cell.isText, 1);
+  const int column = list.ColumnIndexOf(32785);
+  list.Grid().SetColWidth(column, 56);
+  list.Grid().RecalcSizes();
+  RECT rect = list.Grid().GetCellClientRect(1, column);
+  rect.left += 5;
+  rect.right -= 5;
+  {
+    CClientDC dc(&list.Grid());
+    CFont* old = dc.SelectObject(PoolListFont());
+    ASSERT_GT(dc.GetTextExtent(CString(cell.text.c_str())).cx, rect.right - rect.left) << cell.text << ": it fits";
+    dc.SelectObject(old);
+  }
+  const QImage image = GrabGrid(list);
+  // The first row stands marked: its ground is the marking colour.
+  const QRgb ground = image.pixel(rect.left, rect.top);
+  const uitest::CutText seen = uitest::LookAtCutText(image, rect, RGB(qRed(ground), qGreen(ground), qBlue(ground)),
+                                                     cell.text.c_str(), 3, *PoolListFont(), cell.colour);
+  ASSERT_GT(seen.compared, 0);
+  EXPECT_EQ(seen.differing, 0) << "of " << seen.compared << " pixels of \"" << cell.text << "\"'s start";
+  EXPECT_LE(seen.lastInk, 3) << "\"" << cell.text << "\" ends in a character, not in \"…\"";
 }
 
 TEST_F(PoolLists, FundFlowCellsShowMissingPercentsAndColourBySign) {

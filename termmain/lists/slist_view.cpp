@@ -589,7 +589,9 @@ void CSListView::DrawCell(CDC* dc, int row, int col, UINT state, const RECT& cel
     if (state & GVCS_PRESSED) OffsetRect(&r, 1, 1);
     r.left += 5;
     r.right -= 5;
-    const UINT format = info.align | DT_SINGLELINE | DT_VCENTER | (row == 0 ? 0 : DT_NOPREFIX);
+    // A text wider than its column keeps its start and ends in "…": a
+    // number cut at the left would read as another number.
+    const UINT format = info.align | DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | (row == 0 ? 0 : DT_NOPREFIX);
     dc->DrawText(info.text, &r, format);
   }
   dc->SetBkMode(oldMode);

@@ -70,6 +70,8 @@ class CSListView : public CView,
   void SetListFont(const LOGFONT* font);
   // The font the rows are drawn in; FALSE while none was set.
   BOOL GetListFont(LOGFONT* font) const { return listFont_.m_hObject && listFont_.GetLogFont(font) ? TRUE : FALSE; }
+  // The font the numbers are drawn in ("System", 14).
+  CFont& NumericFont() { return numericFont_; }
   void StartIndicatorSort();
 
   // ---- the COM-style faces (one QueryInterface; the frame owns the view) ----

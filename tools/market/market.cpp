@@ -31,7 +31,7 @@ int CMarket::NextDay() {
   if (next) openDate_ = next;
   ++generation_;
   List();
-  marketMinute_ = -2;
+  marketSecond_ = -2;
   market_.clear();
   breadth_.clear();
   return openDate_;
@@ -154,13 +154,13 @@ int MinuteEnd(int second) { return second < 0 ? -1 : second / 60 * 60; }
 }  // namespace
 
 const std::vector<Snapshot>& CMarket::MarketAt(int second) const {
-  const int end = MinuteEnd(second);
-  if (end == marketMinute_ && market_.size() == listed_.size()) return market_;
+  const int at = second < 0 ? -1 : second;
+  if (at == marketSecond_ && market_.size() == listed_.size()) return market_;
   const int day = TradingCalendar::Get().IndexOf(openDate_);
   market_.clear();
   market_.reserve(listed_.size());
-  for (const Security* s : listed_) market_.push_back(SnapshotOf(BuildDayPath(*s, Events(*s), day), end));
-  marketMinute_ = end;
+  for (const Security* s : listed_) market_.push_back(SnapshotOf(BuildDayPath(*s, Events(*s), day), at));
+  marketSecond_ = at;
   return market_;
 }
 

@@ -76,8 +76,8 @@ class CMarket {
   // The previous close after the open day's ex-rights: the day's base.
   int32_t ReferencePrice(const Security& s) const;
 
-  // Every listed security (parallel to Listed()) at the end of the last
-  // whole minute up to the second; kept until that minute changes.
+  // Every listed security (parallel to Listed()) at the session second, as
+  // Now() gives each; kept until another second is asked for.
   const std::vector<Snapshot>& MarketAt(int second) const;
 
   // Rising, unchanged and falling members at the end of the last whole
@@ -121,7 +121,7 @@ class CMarket {
   std::unordered_map<std::string, const Security*> byCode_;  // "SHHQ600000"
 
   mutable std::unordered_map<uint32_t, std::vector<ExRights>> events_;
-  mutable int marketMinute_ = -2;
+  mutable int marketSecond_ = -2;
   mutable std::vector<Snapshot> market_;
   mutable std::unordered_map<uint64_t, Breadth> breadth_;  // (StkID, minute)
   // Positions of the whole universe (by StkID - 1) at (day, minute), and

@@ -346,6 +346,7 @@ inline constexpr DWORD TVS_CHECKBOXES = 0x100;
 
 inline constexpr DWORD TCS_BOTTOM = 0x2;
 inline constexpr DWORD TCS_BUTTONS = 0x100;
+inline constexpr DWORD TCS_MULTILINE = 0x200;
 inline constexpr DWORD TCS_FIXEDWIDTH = 0x400;
 
 inline constexpr DWORD PBS_SMOOTH = 0x1;

@@ -153,8 +153,10 @@ TEST(ChartDraw, FramedTextsAreClippedToTheirClip) {
   const RECT pane{0, 0, 60, 60};
   DrawFramedText(&c.dc, 40, 10, 90, 30, "1.00", RGB(0, 0, 200), kInk, 0, &pane);
   const QImage img = c.Image();
-  EXPECT_EQ(img.pixelColor(40, 20), QColor(0, 0, 200));  // the left edge
-  EXPECT_EQ(img.pixelColor(59, 20), QColor(0, 0, 200));  // the right edge moved to the clip
+  // The edges on a row above the text, which is wider than the clipped box
+  // and runs over them in the middle rows.
+  EXPECT_EQ(img.pixelColor(40, 12), QColor(0, 0, 200));  // the left edge
+  EXPECT_EQ(img.pixelColor(59, 12), QColor(0, 0, 200));  // the right edge moved to the clip
   EXPECT_FALSE(Inked(img, 70, 20));
 }
 

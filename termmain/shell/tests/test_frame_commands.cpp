@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -831,6 +832,45 @@ TEST_F(FrameCommands, TheKLineChartsNoteAndParameterTreeAreTheRealDialogs) {
   EXPECT_EQ(KLineDialogs().techParamTree(nullptr, 10), IDCANCEL);
   EXPECT_TRUE(seen);
   EXPECT_EQ(selected, 10u);
+}
+
+// The "?" of the MACD pane, clicked, shows the note the build ships beside
+// the program (the work folder's data/indnote.tb).
+TEST_F(FrameCommands, TheHelpBoxOfAKLinePaneShowsTheShippedNoteOfItsIndicator) {
+  std::filesystem::create_directories(folder_.path() + "/data");
+  std::filesystem::copy_file(QUILL_BIN_DIR "/data/indnote.tb", folder_.path() + "/data/indnote.tb");
+  Command(ID_SHOW_KLINE);
+  auto* graph = ActiveAs<CGraphView>();
+  ASSERT_NE(graph, nullptr);
+  graph->UpdateWindow();
+  Pump();
+  CKLineGraphBase& g = graph->Engine();
+  CPoint help(-1, -1);
+  for (const TechPane& pane : g.GetTechPanes()) {
+    if (pane.id != 9) continue;
+    for (int y = pane.rect.top; y < pane.rect.top + 20 && help.x < 0; ++y)
+      for (int x = pane.rect.right; x > pane.rect.left && help.x < 0; --x)
+        if (g.TitleHitTest(pane.rect, x, y) == 0) help = CPoint(x - 2, y + 2);
+    if (help.x >= 0) ASSERT_EQ(g.TitleHitTest(pane.rect, help.x, help.y), 0);
+  }
+  ASSERT_GE(help.x, 0) << "the MACD pane and its help box";
+  bool seen = false;
+  std::string shown;
+  WhenUp<CIndicatorNoteDlg>(&seen, [&shown](CIndicatorNoteDlg& dlg) {
+    CString text;
+    dlg.GetDlgItemText(CIndicatorNoteDlg::IDC_NOTE, text);
+    shown = text.GetString();
+    dlg.EndDialog(IDOK);
+  });
+  QWidget* view = wp::ui::WidgetOf(graph->m_hWnd);
+  ASSERT_NE(view, nullptr);
+  CPoint screen = help;
+  graph->ClientToScreen(&screen);
+  QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, view->mapFromGlobal(QPoint(screen.x, screen.y)));
+  Pump();
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(shown.rfind("指数平滑异同移动平均线(MACD)", 0), 0u) << shown;
+  EXPECT_NE(shown.find("DIF"), std::string::npos) << shown;
 }
 
 TEST_F(FrameCommands, TheIntradaySelectorIsTheLevelOnePageOfItsLinesAndItsNoteTheNoteDialog) {
@@ -1901,6 +1941,56 @@ TEST_F(FrameCommands, LeavingFullScreenBringsBackOnlyTheBarsItHid) {
       const bool expected = std::find(c.shownAfter.begin(), c.shownAfter.end(), bar) != c.shownAfter.end();
       EXPECT_EQ(BarShown(bar), expected) << "bar " << bar;
     }
+  }
+}
+
+// The contrast of two colours as the accessibility guidelines measure it
+// (1 to 21), from their relative luminance.
+double Contrast(const QColor& a, const QColor& b) {
+  auto channel = [](int c) {
+    const double v = c / 255.0;
+    return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  auto luminance = [&](const QColor& c) {
+    return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+  };
+  const double x = luminance(a), y = luminance(b);
+  return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+// The view and period tool bars, shown from the 查看 menu, draw their
+// pictures on the button face: every button's glyph stands out from it as
+// a graphic must (3:1 at least, from its strongest pixels), as the main
+// bar's gold glyphs stand out from its dark skin.
+TEST_F(FrameCommands, TheViewAndPeriodBarsGlyphsStandOutFromTheFaceTheyAreDrawnOn) {
+  for (UINT id : {ID_BAR_VIEW, ID_BAR_PERIOD})
+    if (!BarShown(id)) Command(id);
+  Pump();
+  const QColor face(GetRValue(GetSysColor(COLOR_BTNFACE)), GetGValue(GetSysColor(COLOR_BTNFACE)),
+                    GetBValue(GetSysColor(COLOR_BTNFACE)));
+  for (UINT id : {ID_BAR_VIEW, ID_BAR_PERIOD}) {
+    SCOPED_TRACE(id);
+    auto* bar = dynamic_cast<CToolBar*>(frame_->GetControlBar(id));
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(BarShown(id));
+    const QImage shot = wp::ui::GrabWindow(bar->m_hWnd);
+    int buttons = 0;
+    for (int i = 0; i < bar->GetCount(); ++i) {
+      if (bar->GetItemID(i) == ID_SEPARATOR) continue;
+      RECT r{};
+      bar->GetItemRect(i, &r);
+      // The two strongest per cent of the button's pixels: a glyph's core,
+      // not its anti-aliased edge.
+      std::vector<double> contrasts;
+      for (int y = std::max(0, int(r.top)); y < std::min(shot.height(), int(r.bottom)); ++y)
+        for (int x = std::max(0, int(r.left)); x < std::min(shot.width(), int(r.right)); ++x)
+          contrasts.push_back(Contrast(shot.pixelColor(x, y), face));
+      ASSERT_FALSE(contrasts.empty());
+      std::sort(contrasts.rbegin(), contrasts.rend());
+      EXPECT_GE(contrasts[contrasts.size() / 50], 3.0) << "button " << i << " (" << bar->GetItemID(i) << ")";
+      ++buttons;
+    }
+    EXPECT_GE(buttons, 5);
   }
 }
 

@@ -339,9 +339,17 @@ TEST(Snapshots, BreadthCountsTheExchangesShares) {
   EXPECT_GT(b.rising, 0u);
   EXPECT_GT(b.falling, 0u);
   EXPECT_EQ(m.BreadthOf(sh, -1).rising, 0u);
-  // The market-wide snapshot agrees with each stock's own at a minute end.
-  const std::vector<Snapshot>& all = m.MarketAt(3630);
-  for (size_t i = 0; i < m.Listed().size(); i += 97) EXPECT_EQ(all[i].last, m.Now(*m.Listed()[i], 3600).last);
+  // The market-wide snapshot agrees with each stock's own at the second,
+  // inside a minute as at its end.
+  for (int second : {3630, 3600}) {
+    const std::vector<Snapshot>& all = m.MarketAt(second);
+    for (size_t i = 0; i < m.Listed().size(); i += 97) {
+      const Snapshot own = m.Now(*m.Listed()[i], second);
+      EXPECT_EQ(all[i].last, own.last) << i << " at " << second;
+      EXPECT_EQ(all[i].volume, own.volume) << i << " at " << second;
+      EXPECT_EQ(all[i].amount, own.amount) << i << " at " << second;
+    }
+  }
 }
 
 TEST(Leaders, PositionsRankTheSharesTheirIndustriesAndTheBoardsByTheChange) {

@@ -4,9 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 
+#include "data_sets.h"
+#include "decoded_records.h"
 #include "market.h"
+#include "market_calendar.h"
 #include "mktdata_tables.h"
 
 namespace {
@@ -129,6 +134,47 @@ TEST(MktDataTables, TheLeaderFiguresAreTheMeansOfTheLeaderRecordsDays) {
       EXPECT_GT(checked, 0) << field;
     }
   }
+}
+
+// The ranking tables and the quotes the server pushes tell one market: at
+// any second of the session, not only at the end of a minute, a stock's
+// price, change, volume and amount in a table are those of the quote record
+// the server pushes for it at that second. A table that lagged its pushes
+// left the lists sorted by values the rows no longer showed.
+TEST(MktDataTables, TheTablesCarryTheValuesOfThePushedQuotesAtTheSameSecond) {
+  const market::CMarket market({3, 200, 20240520});
+  const quoteserver::CDataSets sets(market);
+  std::vector<codec::MktDataEntry> price, change, volume, amount;
+  int compared = 0;
+  // Inside minutes (seconds 37 and 59 of them), and at a minute's end.
+  for (int second : {600 + 37, 3600 + 59, kAfternoon + 21, kAfternoon + 60}) {
+    for (uint32_t key : {market::kShanghai, market::kShenzhen}) {
+      ASSERT_TRUE(quoteserver::BuildMktDataTable(market, 123, key, second, price));
+      ASSERT_TRUE(quoteserver::BuildMktDataTable(market, 197, key, second, change));
+      ASSERT_TRUE(quoteserver::BuildMktDataTable(market, 120, key, second, volume));
+      ASSERT_TRUE(quoteserver::BuildMktDataTable(market, 141, key, second, amount));
+      ASSERT_EQ(price.size(), change.size());
+      for (size_t i = 0; i < price.size(); ++i) {
+        const market::Security* s = market.ById(price[i].m_dwStockId);
+        ASSERT_NE(s, nullptr);
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(sets.Push(83, *s, second, int(market::ClockOfSessionSecond(second)), bytes));
+        ASSERT_EQ(bytes.size(), sizeof(codec::StkL1Record));
+        codec::StkL1Record pushed{};
+        std::memcpy(&pushed, bytes.data(), sizeof pushed);
+        // Prices of two decimals travel in cents, the table's in mills.
+        const int64_t mills = int64_t(pushed.m_last.m_nPrice) * (s->decimals >= 3 ? 1 : 10);
+        const int32_t ref = market.ReferencePrice(*s);
+        EXPECT_EQ(price[i].m_nValue, mills) << s->code << " at " << second;
+        EXPECT_EQ(change[i].m_nValue, mills && ref ? std::llround((double(mills) / ref - 1.0) * 10000.0) : 0)
+            << s->code << " at " << second;
+        EXPECT_EQ(volume[i].m_nValue, pushed.m_last.m_nVolume) << s->code << " at " << second;
+        EXPECT_EQ(amount[i].m_nValue, pushed.m_last.m_nAmount) << s->code << " at " << second;
+        ++compared;
+      }
+    }
+  }
+  EXPECT_GT(compared, 400);
 }
 
 }  // namespace

@@ -812,13 +812,13 @@ TEST(DrawingContext, FaceNamesMapToInstalledFonts) {
   std::string gbkSong = wp::ToCodePage("宋体", CP_GBK);
   for (Case k : {Case{"宋体", "AR PL UMing CN"}, Case{"新宋体", "AR PL UMing CN"}, Case{"SimSun", "AR PL UMing CN"},
                  Case{"黑体", "WenQuanYi Zen Hei"}, Case{"Fixedsys", "DejaVu Sans Mono"},
-                 Case{"System", "DejaVu Sans"}, Case{"", "AR PL UMing CN"}, Case{gbkSong.c_str(), "AR PL UMing CN"},
+                 Case{"System", "Liberation Sans Narrow"}, Case{"Tahoma", "DejaVu Sans"}, Case{"", "AR PL UMing CN"}, Case{gbkSong.c_str(), "AR PL UMing CN"},
                  Case{"Liberation Sans", "Liberation Sans"}}) {
     SCOPED_TRACE(k.requested);
     EXPECT_STREQ(wp::ui::MappedFaceName(k.requested), k.family);
   }
   // The mapped faces are the ones drawn with.
-  for (const char* face : {"宋体", "黑体", "Fixedsys"}) {
+  for (const char* face : {"宋体", "黑体", "Fixedsys", "System"}) {
     LOGFONT lf = SongFont(-14);
     std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", face);
     CFont f;
@@ -827,6 +827,43 @@ TEST(DrawingContext, FaceNamesMapToInstalledFonts) {
     EXPECT_EQ(info.family().toStdString(), std::string(wp::ui::MappedFaceName(face))) << face;
     EXPECT_EQ(info.pixelSize(), 14) << face;
   }
+}
+
+// The Song face's small sizes are drawn as the original's Song face draws
+// them, from the face's hand-drawn bitmap glyphs: every stroke in the full
+// text colour. Smoothed outlines of this thin face come out as a dim grey.
+// Larger sizes keep smoothed outlines.
+TEST(DrawingContext, SongTextOfTheSmallSizesIsDrawnInTheFullTextColour) {
+  const COLORREF ink = RGB(240, 240, 240);
+  auto look = [&](int px, int* full, int* between) {
+    Canvas c(260, 40, kBlack);
+    CFont f;
+    LOGFONT lf = SongFont(-px);
+    f.CreateFontIndirect(&lf);
+    CFont* old = c.dc.SelectObject(&f);
+    c.dc.SetBkMode(TRANSPARENT);
+    c.dc.SetTextColor(ink);
+    c.dc.TextOut(2, 2, "26 12 9 慢速天数");
+    c.dc.SelectObject(old);
+    const QImage img = c.Image();
+    *full = *between = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) {
+        const COLORREF p = ColorAt(img, x, y);
+        if (p == ink) ++*full;
+        else if (p != kBlack) ++*between;
+      }
+  };
+  for (int px = 11; px <= 16; ++px) {
+    SCOPED_TRACE(px);
+    int full = 0, between = 0;
+    look(px, &full, &between);
+    EXPECT_GT(full, 100);
+    EXPECT_EQ(between, 0) << "pixels neither of the text nor of the ground";
+  }
+  int full = 0, between = 0;
+  look(24, &full, &between);
+  EXPECT_GT(between, 0) << "24 pixels: smoothed";
 }
 
 TEST(DrawingContext, StaleAndStockHandlesAreRefusedWithoutHarm) {
