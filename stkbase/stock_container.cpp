@@ -235,7 +235,7 @@ int CStockContainer::RetrieveFromStatic(int type, const char* name, int id, int)
         row.SetStockName(dom.m_strName);
         double sum = 0, volume = 0, amount = 0;
         int n = 0;
-        for (const CSPString& code : dom.m_astrStocks) {
+        for (const CSPString& code : dom.GetStocks()) {
           int i = all.IndexOfMarketStkCode(code.view());
           if (i < 0) continue;
           const CStockInfo& s = all.items_[size_t(i)];
