@@ -144,6 +144,11 @@ int CStockContainer::Add(const CStockInfo& info) {
   return GetSize() - 1;
 }
 
+void CStockContainer::Reserve(int n) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  if (n > 0) items_.reserve(size_t(n));
+}
+
 int CStockContainer::SetStock(const CStockInfo& info) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   if (!*info.GetStockMarketCode()) return -1;
