@@ -4,11 +4,13 @@ include(GoogleTest)
 
 # quill_test_build(<target>): tests are built for building fast: their big
 # case functions spend most of the compile in the optimiser, which buys a
-# test run nothing, and full debug information (line tables are kept).
+# test run nothing, and the debug information of the tree (line tables
+# unless QUILL_DEBUG_INFO asks for more).
 function(quill_test_build target)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" OR CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-    target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-O1 -g1>)
+    target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-O1 ${QUILL_DEBUG_FLAG}>)
   endif()
+  quill_pch_note_test(${target})
 endfunction()
 
 # quill_sources_of(<var> <target>...): the absolute paths of the targets'

@@ -67,10 +67,33 @@ if [ ! -f "$build_dir/CMakeCache.txt" ]; then
         -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" >"$build_dir.configure.log" 2>&1 ||
     { cat "$build_dir.configure.log" >&2; exit 1; }
 fi
-# Ninja's progress lines are noise; errors and warnings still show.
+# On a terminal ninja keeps its progress line ([done/total] and the step
+# running) up to date. In a log, as in CI, a line a step would be noise: one
+# at every tenth of the build shows it moving. Errors and warnings show
+# whole either way; in a log the test programs' complaint, while they list
+# their cases for CTest, that no runtime folder is set is left out.
+jobs=${JOBS:-$(nproc)}
+if [ -t 1 ]; then
+  rc=0
+  cmake --build "$build_dir" --parallel "$jobs" || rc=$?
+  exit "$rc"
+fi
 rcfile=$(mktemp)
-{ cmake --build "$build_dir" --parallel "${JOBS:-$(nproc)}" 2>&1; echo $? >"$rcfile"; } |
-  grep -vE '^\[[0-9]+/[0-9]+\] |^ninja: no work to do' || true
+{ cmake --build "$build_dir" --parallel "$jobs" 2>&1; echo $? >"$rcfile"; } |
+  awk '
+    BEGIN { start = systime() }
+    /^ninja: no work to do/ || /^QStandardPaths: XDG_RUNTIME_DIR not set/ { next }
+    match($0, /^\[[0-9]+\/[0-9]+\] /) {
+      split(substr($0, 2, RLENGTH - 3), n, "/")
+      step = int(n[1] * 10 / n[2])
+      if (step > shown) {
+        shown = step
+        printf "setup: built %d of %d steps (%d%%) in %d s\n", n[1], n[2], step * 10, systime() - start
+        fflush()
+      }
+      next
+    }
+    { print; fflush() }' || true
 rc=$(cat "$rcfile")
 rm -f "$rcfile"
 exit "$rc"

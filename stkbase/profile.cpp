@@ -236,7 +236,7 @@ CStProfile::CStProfile() : techParams_(std::make_unique<CTechParameters>()) {
 CStProfile::~CStProfile() = default;
 
 void CStProfile::SetDefaults() {
-  interfaceLook_ = -1;
+  interfaceLook_ = 0;
   schemes_.Reset();
   solidKLine_ = 0;
   fontSList_ = DefaultFont(14);

@@ -104,7 +104,8 @@ class STKBASE_API CStProfile {
   CSPString GetStkPlateFile() const;
   CSPString GetViewSettingPath() const;
   CSPString GetWhatsnewFile() const;
-  // -1 for no skinned look, else the number of the look.
+  // -1 for no skinned look, else the number of the look (the first, 0,
+  // unless the profile says otherwise).
   int NeedLoadInterface() const { return interfaceLook_; }
   void SetNeedLoadInterface(int look) { interfaceLook_ = look; }
 
@@ -233,7 +234,7 @@ class STKBASE_API CStProfile {
   void ParseTechParameters(const std::string& hex);
 
   CSPString workDir_;
-  int interfaceLook_ = -1;
+  int interfaceLook_ = 0;
   CColorClassContainer schemes_;
   int solidKLine_ = 0;
   LOGFONT fontSList_, fontBase_, fontKLineR_;

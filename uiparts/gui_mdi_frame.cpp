@@ -35,6 +35,12 @@ void CMenuBar::SetBackAndTitle(HBITMAP background, BOOL showTitle) {
   if (m_hWnd) Invalidate();
 }
 
+void CMenuBar::SetCaptionButtons(HBITMAP buttons, HBITMAP childClose) {
+  buttons_ = buttons;
+  childClose_ = childClose;
+  if (m_hWnd) Invalidate();
+}
+
 void CMenuBar::InvalidateCaption() {
   if (!m_hWnd) return;
   CRect r = CaptionRect();
@@ -49,12 +55,48 @@ CWnd* CMenuBar::MaximisedChild() const {
   return maximised ? child : nullptr;
 }
 
+CRect CMenuBar::CaptionButtonRect(int button) const {
+  if (!m_hWnd || !buttons_ || button < 0 || button >= kCaptionButtons) return CRect(0, 0, 0, 0);
+  BITMAP info{};
+  CBitmap::FromHandle(buttons_)->GetBitmap(&info);
+  const int w = info.bmWidth / 4, h = info.bmHeight / 2;
+  if (w <= 0 || h <= 0) return CRect(0, 0, 0, 0);
+  CRect client;
+  GetClientRect(&client);
+  const int right = client.right - 2 - (kCaptionButtons - 1 - button) * w;
+  const int top = client.top + std::max(0, (client.Height() - h) / 2);
+  return CRect(right - w, top, right, top + h);
+}
+
+int CMenuBar::CaptionButtonAt(CPoint point) const {
+  for (int b = 0; b < kCaptionButtons; ++b)
+    if (CaptionButtonRect(b).PtInRect(point)) return b;
+  return -1;
+}
+
 CRect CMenuBar::ChildCloseRect() const {
   if (!m_hWnd || !MaximisedChild()) return CRect(0, 0, 0, 0);
   CRect client;
   GetClientRect(&client);
+  const CRect first = CaptionButtonRect(kMinimise);
+  const int right = first.IsRectEmpty() ? client.right - 4 : first.left - 6;
+  BITMAP info{};
+  if (childClose_) CBitmap::FromHandle(childClose_)->GetBitmap(&info);
+  if (info.bmWidth > 0 && info.bmHeight > 0) {
+    const int top = client.top + std::max(0, (client.Height() - int(info.bmHeight)) / 2);
+    return CRect(right - info.bmWidth, top, right, top + info.bmHeight);
+  }
   int size = std::max(0, int(client.Height()) - 6);
-  return CRect(client.right - 4 - size, client.top + 3, client.right - 4, client.top + 3 + size);
+  return CRect(right - size, client.top + 3, right, client.top + 3 + size);
+}
+
+int CMenuBar::CaptionRight() const {
+  CRect client;
+  GetClientRect(&client);
+  const CRect close = ChildCloseRect();
+  if (!close.IsRectEmpty()) return close.left - 4;
+  const CRect first = CaptionButtonRect(kMinimise);
+  return first.IsRectEmpty() ? client.right - 4 : first.left - 4;
 }
 
 CRect CMenuBar::CaptionRect() const {
@@ -63,8 +105,7 @@ CRect CMenuBar::CaptionRect() const {
   GetClientRect(&client);
   std::vector<CRect> titles = Layout();
   int left = titles.empty() ? client.left : titles.back().right + 8;
-  CRect close = ChildCloseRect();
-  int right = close.IsRectEmpty() ? client.right - 4 : close.left - 4;
+  int right = CaptionRight();
   return right > left ? CRect(left, client.top, right, client.bottom) : CRect(0, 0, 0, 0);
 }
 
@@ -97,7 +138,9 @@ void CMenuBar::OnPaint() {
     dc.DrawText(title, &caption, DT_SINGLELINE | DT_VCENTER | DT_CENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
   }
   CRect close = ChildCloseRect();
-  if (!close.IsRectEmpty()) {
+  if (!close.IsRectEmpty() && childClose_) {
+    uiparts::DrawStretched(&dc, childClose_, close);
+  } else if (!close.IsRectEmpty()) {
     dc.Draw3dRect(&close, RGB(120, 120, 120), RGB(60, 60, 60));
     CPen pen(PS_SOLID, 2, kBarText);
     CPen* oldPen = dc.SelectObject(&pen);
@@ -109,7 +152,73 @@ void CMenuBar::OnPaint() {
     dc.LineTo(x.left, x.bottom);
     dc.SelectObject(oldPen);
   }
+  DrawCaptionButtons(&dc);
   dc.SelectObject(old);
+}
+
+void CMenuBar::DrawCaptionButtons(CDC* dc) {
+  if (!buttons_) return;
+  // Lit while pressed, or while the pointer is on it: a move off a button
+  // onto the caption reaches the frame, not this bar, and the frame has the
+  // bar painted again, so the pointer is read here.
+  int lit = pressedButton_;
+  if (lit < 0 && hotButton_ >= 0) {
+    POINT cursor{};
+    CPoint p;
+    if (::GetCursorPos(&cursor)) {
+      p = CPoint(cursor);
+      ScreenToClient(&p);
+    }
+    if (CaptionButtonAt(p) == hotButton_) lit = hotButton_;
+  }
+  CWnd* top = GetTopLevelParent();
+  const bool zoomed = top && top->IsZoomed();
+  CDC mem;
+  mem.CreateCompatibleDC(dc);
+  CBitmap* old = mem.SelectObject(CBitmap::FromHandle(buttons_));
+  for (int b = 0; b < kCaptionButtons; ++b) {
+    const CRect r = CaptionButtonRect(b);
+    if (r.IsRectEmpty()) continue;
+    // The picture's columns: minimise, maximise, restore, close.
+    const int column = b == kMinimise ? 0 : b == kMaximise ? (zoomed ? 2 : 1) : 3;
+    dc->BitBlt(r.left, r.top, r.Width(), r.Height(), &mem, column * r.Width(), b == lit ? r.Height() : 0, SRCCOPY);
+  }
+  mem.SelectObject(old);
+}
+
+void CMenuBar::OnSize(UINT type, int cx, int cy) {
+  CFrameMenuBar::OnSize(type, cx, cy);
+  // The caption, the boxes and the buttons keep to the right end.
+  Invalidate();
+}
+
+LRESULT CMenuBar::OnNcHitTest(CPoint point) {
+  const LRESULT hit = CFrameMenuBar::OnNcHitTest(point);
+  if (hit != HTCLIENT || !showTitle_) return hit;
+  CPoint p = point;
+  ScreenToClient(&p);
+  if (HitTest(p) >= 0 || CaptionButtonAt(p) >= 0 || ChildCloseRect().PtInRect(p)) return HTCLIENT;
+  // The rest of a title bar is the frame's: the frame beneath answers for
+  // it (its caption drags it).
+  return HTTRANSPARENT;
+}
+
+void CMenuBar::OnMouseMove(UINT flags, CPoint point) {
+  CFrameMenuBar::OnMouseMove(flags, point);
+  const int b = CaptionButtonAt(point);
+  if (b == hotButton_) return;
+  hotButton_ = b;
+  Invalidate();
+  TRACKMOUSEEVENT t{sizeof t, TME_LEAVE, m_hWnd, 0};
+  ::TrackMouseEvent(&t);
+}
+
+void CMenuBar::OnMouseLeave() {
+  CFrameMenuBar::OnMouseLeave();
+  if (hotButton_ >= 0) {
+    hotButton_ = -1;
+    Invalidate();
+  }
 }
 
 void CMenuBar::OnLButtonDown(UINT flags, CPoint point) {
@@ -117,7 +226,38 @@ void CMenuBar::OnLButtonDown(UINT flags, CPoint point) {
     if (CWnd* child = MaximisedChild()) child->SendMessage(WM_SYSCOMMAND, SC_CLOSE);
     return;
   }
+  if (const int b = CaptionButtonAt(point); b >= 0) {
+    // A caption button acts when the button comes up over it.
+    pressedButton_ = b;
+    SetCapture();
+    Invalidate();
+    return;
+  }
   CFrameMenuBar::OnLButtonDown(flags, point);
+}
+
+void CMenuBar::OnLButtonUp(UINT flags, CPoint point) {
+  const int b = pressedButton_;
+  if (b < 0) {
+    CFrameMenuBar::OnLButtonUp(flags, point);
+    return;
+  }
+  pressedButton_ = -1;
+  if (GetCapture() == this) ReleaseCapture();
+  Invalidate();
+  CWnd* top = GetTopLevelParent();
+  if (!top || CaptionButtonAt(point) != b) return;
+  // The close is posted: closing the frame takes this bar with it.
+  if (b == kClose) top->PostMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
+  else top->SendMessage(WM_SYSCOMMAND, b == kMinimise ? SC_MINIMIZE : top->IsZoomed() ? SC_RESTORE : SC_MAXIMIZE, 0);
+}
+
+void CMenuBar::OnCaptureChanged(CWnd* wnd) {
+  if (pressedButton_ >= 0) {
+    pressedButton_ = -1;
+    Invalidate();
+  }
+  CFrameMenuBar::OnCaptureChanged(wnd);
 }
 
 // ---- CGuiMDITabbed ----

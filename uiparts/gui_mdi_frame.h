@@ -23,22 +23,45 @@ class UIPARTS_API CMenuBar : public CFrameMenuBar {
   // A picture behind the titles (null: the plain look); with showTitle the
   // frame's caption is drawn in the room right of the titles.
   void SetBackAndTitle(HBITMAP background, BOOL showTitle = TRUE);
+  // The caption buttons of a frame whose title bar this is: a picture of
+  // the minimise, maximise, restore and close buttons side by side, each
+  // as shown above as under the mouse; and the picture of the close box of
+  // a maximised child (null: the drawn one). Not owned.
+  void SetCaptionButtons(HBITMAP buttons, HBITMAP childClose);
   // Repaints the caption (after the frame's text changed).
   void InvalidateCaption();
   // The caption's and the child close box's rectangles (empty: none).
   CRect CaptionRect() const;
   CRect ChildCloseRect() const;
+  // The caption buttons, left to right.
+  enum CaptionButton { kMinimise, kMaximise, kClose, kCaptionButtons };
+  CRect CaptionButtonRect(int button) const;
+  // The caption button at a client point, -1 for none.
+  int CaptionButtonAt(CPoint point) const;
 
  protected:
   void DrawBackground(CDC* dc, const CRect& rect) override;
   void DrawTitle(CDC* dc, int index, const CRect& rect, bool hot, bool open) override;
+  void DrawCaptionButtons(CDC* dc);
   void OnPaint() override;
+  void OnSize(UINT type, int cx, int cy) override;
+  LRESULT OnNcHitTest(CPoint point) override;
+  void OnMouseMove(UINT flags, CPoint point) override;
+  void OnMouseLeave() override;
   void OnLButtonDown(UINT flags, CPoint point) override;
+  void OnLButtonUp(UINT flags, CPoint point) override;
+  void OnCaptureChanged(CWnd* wnd) override;
   // The maximised active child of the frame, or null.
   CWnd* MaximisedChild() const;
+  // The room right of the titles that the caption may take.
+  int CaptionRight() const;
 
   HBITMAP background_ = nullptr;
   bool showTitle_ = false;
+  HBITMAP buttons_ = nullptr;
+  HBITMAP childClose_ = nullptr;
+  int hotButton_ = -1;      // under the mouse as the bar saw it last
+  int pressedButton_ = -1;  // pressed, until the button comes up
 };
 
 // The tabs of the child frames: one per visible child in the order they

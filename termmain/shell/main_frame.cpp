@@ -116,6 +116,9 @@ BOOL CMainFrame::OnCreateClient(LPCREATESTRUCT cs, CCreateContext*) { return Cre
 int CMainFrame::OnCreate(LPCREATESTRUCT cs) {
   if (CGuiMDIFrame::OnCreate(cs) == -1) return -1;
   if (skin_ && !LoadSkinImages()) skin_ = false;
+  // The window system sums the frame again now that the skin is known: its
+  // own border, or the window manager's frame without it.
+  SetWindowPos(nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   if (!CreateBars()) return -1;
 
   // The quick search waits, hidden, for the first key over a view.
@@ -177,7 +180,10 @@ BOOL CMainFrame::CreateBars() {
   }
   m_wndMenuBar.SetDlgCtrlID(ID_BAR_MENU);
   m_wndMenuBar.SetWindowText(CString(LoadStringText(IDS_MENU_BAR)));
-  if (skin_) m_wndMenuBar.SetBackAndTitle(skinTitle_, TRUE);
+  if (skin_) {
+    m_wndMenuBar.SetBackAndTitle(skinTitle_, TRUE);
+    m_wndMenuBar.SetCaptionButtons(skinButtons_, skinCloseChild_);
+  }
 
   mainBar_.SetBigIconShow(TRUE);
   if (skin_) mainBar_.SetBackDraw(skinToolBack_);

@@ -166,6 +166,9 @@ class CMainFrame : public CGuiMDIFrame,
   void OnInitMenuPopup(CMenu* popup, UINT index, BOOL sysMenu) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   void OnGetMinMaxInfo(MINMAXINFO* info) override;
+  // The skinned frame: a border of 4 pixels, the menu bar as title bar.
+  void OnNcCalcSize(BOOL calcValidRects, void* params) override;
+  LRESULT OnNcHitTest(CPoint point) override;
   void OnMouseMove(UINT flags, CPoint point) override;
 
  private:
@@ -173,6 +176,10 @@ class CMainFrame : public CGuiMDIFrame,
   void OnNetNotify(int notifyKind, int serviceId, const char* text, int code, int state) override;
   void LayOutStatusBar();
   BOOL CreateBars();
+  // The skin's messages of the non-client area; false leaves the message
+  // to the frame's usual handling.
+  bool SkinWindowProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+  void PaintSkinFrame();
   void MapCommands();
   // The families of view, list, board, shortcut, forwarding, layout,
   // settings, data, program, bar and plug-in commands.

@@ -438,6 +438,7 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     OnUpdateReady();
     return 0;
   }
+  if (LRESULT result = 0; skin_ && SkinWindowProc(message, wParam, lParam, result)) return result;
   switch (message) {
     case WM_SHOW_NET_NOTICE: {
       std::unique_ptr<std::string> text(reinterpret_cast<std::string*>(lParam));
@@ -471,8 +472,11 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_ADD_PLATE_STOCK:
       return OnAddPlateStock(wParam, lParam);
     case WM_SYSCOMMAND:
-      // A second start asks the running terminal to come forward.
-      if ((wParam & 0xFFF0) == SC_RESTORE) {
+      // A second start asks the running terminal to come forward (posted,
+      // from its own process); a restore sent here, from the caption's
+      // button, restores.
+      if ((wParam & 0xFFF0) == SC_RESTORE && wp::CurrentMessageSource() != wp::MessageSource::ThisThread &&
+          wp::CurrentMessageSource() != wp::MessageSource::OtherThread) {
         if (IsIconic()) ShowWindow(SW_RESTORE);
         BringWindowToTop();
         SetForegroundWindow();
@@ -491,6 +495,75 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       break;
   }
   return CGuiMDIFrame::WindowProc(message, wParam, lParam);
+}
+
+// ---- the skinned frame -------------------------------------------------------
+
+namespace {
+// Sent by the platform's theme to draw the caption; the skin draws its own.
+constexpr UINT WM_NCUAHDRAWCAPTION = 0x00AE;
+}  // namespace
+
+bool CMainFrame::SkinWindowProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  switch (message) {
+    case WM_ACTIVATE:
+    case WM_NCACTIVATE:
+      // The frame, its border and every window in it show the new state.
+      RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+      result = 1;
+      return true;
+    case WM_NCPAINT:
+      PaintSkinFrame();
+      result = 0;
+      return true;
+    case WM_NCUAHDRAWCAPTION:
+      result = 0;
+      return true;
+    case WM_NCMOUSEMOVE:
+    case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONUP:
+      // The caption buttons of the title bar follow the mouse.
+      result = CGuiMDIFrame::WindowProc(message, wParam, lParam);
+      if (::IsWindow(m_wndMenuBar.m_hWnd)) m_wndMenuBar.Invalidate();
+      return true;
+    default:
+      return false;
+  }
+}
+
+void CMainFrame::PaintSkinFrame() {
+  CWindowDC dc(this);
+  CRect r;
+  GetWindowRect(&r);
+  r.OffsetRect(-r.left, -r.top);
+  const COLORREF face = ::GetSysColor(COLOR_BTNFACE);
+  dc.Draw3dRect(&r, face, RGB(0, 0, 0));
+  r.DeflateRect(1, 1);
+  dc.Draw3dRect(&r, ::GetSysColor(COLOR_WINDOW), ::GetSysColor(COLOR_BTNSHADOW));
+  r.DeflateRect(1, 1);
+  dc.Draw3dRect(&r, face, face);
+  r.DeflateRect(1, 1);
+  dc.Draw3dRect(&r, face, face);
+}
+
+void CMainFrame::OnNcCalcSize(BOOL calcValidRects, void* params) {
+  if (!skin_ || !params) {
+    CGuiMDIFrame::OnNcCalcSize(calcValidRects, params);
+    return;
+  }
+  RECT* proposed = calcValidRects ? &static_cast<NCCALCSIZE_PARAMS*>(params)->rgrc[0] : static_cast<RECT*>(params);
+  ::InflateRect(proposed, -4, -4);
+  if (!calcValidRects) proposed->top += ::GetSystemMetrics(SM_CYCAPTION);
+}
+
+LRESULT CMainFrame::OnNcHitTest(CPoint point) {
+  if (skin_ && m_wndMenuBar.m_hWnd && m_wndMenuBar.IsWindowVisible()) {
+    // The title bar drags the frame.
+    CRect bar;
+    m_wndMenuBar.GetWindowRect(&bar);
+    if (bar.PtInRect(point)) return HTCAPTION;
+  }
+  return CGuiMDIFrame::OnNcHitTest(point);
 }
 
 // ---- dynamic menus -------------------------------------------------------------

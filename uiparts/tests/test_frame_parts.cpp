@@ -227,6 +227,70 @@ TEST_F(FrameParts, TheMenuBarPaintsItsPictureAndCaptionAndClosesAMaximisedChild)
   EXPECT_EQ(frame->MDIGetActive(), nullptr);
 }
 
+TEST_F(FrameParts, TheCaptionButtonsSitAtTheRightEndLightUnderTheMouseAndFollowTheFramesWidth) {
+  // Minimise, maximise, restore and close in a row of their own colours,
+  // lit a shade brighter in the row below.
+  const COLORREF shown[4] = {RGB(200, 0, 0), RGB(0, 0, 200), RGB(0, 200, 200), RGB(200, 200, 0)};
+  const COLORREF lit[4] = {RGB(255, 80, 80), RGB(80, 80, 255), RGB(80, 255, 255), RGB(255, 255, 80)};
+  CBitmap buttons;
+  ASSERT_TRUE(uitest::SolidBitmap(buttons, 104, 40, RGB(0, 0, 0)));
+  {
+    CDC mem;
+    mem.CreateCompatibleDC(nullptr);
+    CBitmap* old = mem.SelectObject(&buttons);
+    for (int b = 0; b < 4; ++b) {
+      mem.FillSolidRect(b * 26, 0, 26, 20, shown[b]);
+      mem.FillSolidRect(b * 26, 20, 26, 20, lit[b]);
+    }
+    mem.SelectObject(old);
+  }
+  CBitmap back;
+  ASSERT_TRUE(uitest::SolidBitmap(back, 4, 4, RGB(0, 160, 0)));
+  CMenuBar& bar = frame->m_wndMenuBar;
+  bar.SetBackAndTitle(static_cast<HBITMAP>(back.m_hObject), TRUE);
+  bar.SetCaptionButtons(static_cast<HBITMAP>(buttons.m_hObject), nullptr);
+
+  CRect client;
+  bar.GetClientRect(&client);
+  const CRect close = bar.CaptionButtonRect(CMenuBar::kClose);
+  EXPECT_EQ(close.right, client.right - 2);
+  EXPECT_EQ(close.Size(), CSize(26, 20));
+  EXPECT_EQ(bar.CaptionButtonRect(CMenuBar::kMaximise).right, close.left);
+  EXPECT_LT(bar.CaptionRect().right, bar.CaptionButtonRect(CMenuBar::kMinimise).left);
+  ::SetCursorPos(0, 0);
+  QImage strip = uitest::Grab(bar);
+  const COLORREF expected[3] = {shown[0], shown[1], shown[3]};
+  for (int b = 0; b < CMenuBar::kCaptionButtons; ++b) {
+    const CRect r = bar.CaptionButtonRect(b);
+    EXPECT_EQ(CountColour(strip, r, skintest::Q(expected[b]).rgb()), r.Width() * r.Height()) << "button " << b;
+  }
+
+  // Under the pointer the button shows its lit picture; moved on to the
+  // caption (which the frame hears of, not the bar) it is unlit at the next
+  // paint.
+  QWidget* w = uitest::WidgetOf(bar);
+  uitest::SendMouse(w, QEvent::MouseMove, QPoint(close.CenterPoint().x, close.CenterPoint().y), Qt::NoButton,
+                    Qt::NoButton);
+  Pump();
+  strip = uitest::Grab(bar);
+  EXPECT_EQ(CountColour(strip, close, skintest::Q(lit[3]).rgb()), close.Width() * close.Height());
+  const CPoint onCaption = bar.CaptionRect().CenterPoint();
+  uitest::SendMouse(w, QEvent::MouseMove, QPoint(onCaption.x, onCaption.y), Qt::NoButton, Qt::NoButton);
+  Pump();
+  bar.Invalidate();
+  strip = uitest::Grab(bar);
+  EXPECT_EQ(CountColour(strip, close, skintest::Q(shown[3]).rgb()), close.Width() * close.Height());
+
+  // A wider frame takes the buttons along; nothing is left where they were.
+  ::SetCursorPos(0, 0);
+  frame->MoveWindow(0, 0, 1000, 600);
+  Pump();
+  strip = uitest::Grab(bar);
+  EXPECT_EQ(CountColour(strip, close, skintest::Q(shown[3]).rgb()), 0);
+  const CRect moved = bar.CaptionButtonRect(CMenuBar::kClose);
+  EXPECT_EQ(CountColour(strip, moved, skintest::Q(shown[3]).rgb()), moved.Width() * moved.Height());
+}
+
 TEST_F(FrameParts, DropDownButtonsOpenTheirMenuOrAskTheFrame) {
   CGuiToolBarWnd& bar = frame->tools;
   EXPECT_FALSE(bar.SetButtonDropDown(12345, IDR_RANKING));

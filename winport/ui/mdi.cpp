@@ -425,31 +425,6 @@ void PaintCaption(WindowImpl& w) {
   FlushDrawn(*dc.Impl());
 }
 
-// Drags a child by its caption until the button is released.
-void MoveByCaption(HWND hwnd) {
-  WindowImpl* w = WindowImpl::From(hwnd);
-  if (!w || !w->widget) return;
-  DWORD start = GetMessagePos();
-  QPoint grab(GET_X_LPARAM(LPARAM(start)), GET_Y_LPARAM(LPARAM(start)));
-  QPoint origin = w->WindowRectInParent().topLeft();
-  ::SetCapture(hwnd);
-  CaptureLoop loop(hwnd);
-  MSG msg;
-  while (loop.Next(msg)) {
-    if (msg.message == WM_MOUSEMOVE || msg.message == WM_LBUTTONUP) {
-      DWORD pos = GetMessagePos();
-      QPoint now(GET_X_LPARAM(LPARAM(pos)), GET_Y_LPARAM(LPARAM(pos)));
-      QPoint to = origin + (now - grab);
-      ::SetWindowPos(hwnd, 0, to.x(), to.y(), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-      if (msg.message == WM_LBUTTONUP) break;
-    } else if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) {
-      ::SetWindowPos(hwnd, 0, origin.x(), origin.y(), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-      break;
-    }
-  }
-  if (::GetCapture() == hwnd) ReleaseCapture();
-}
-
 }  // namespace
 
 void MdiChildStateChanged(HWND child) {
@@ -504,7 +479,7 @@ LRESULT DefMDIChildProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_NCLBUTTONDOWN:
       toClient(WM_MDIACTIVATE, WPARAM(hwnd), 0);
-      if (wParam == HTCAPTION && !IsMaximised(hwnd)) MoveByCaption(hwnd);
+      if (wParam == HTCAPTION && !IsMaximised(hwnd)) TrackMoveSize(hwnd, HTCAPTION, QPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
       else if (wParam == HTCLOSE) ::SendMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, lParam);
       else if (wParam == HTMAXBUTTON) ::SendMessage(hwnd, WM_SYSCOMMAND, IsMaximised(hwnd) ? SC_RESTORE : SC_MAXIMIZE, lParam);
       return 0;

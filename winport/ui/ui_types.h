@@ -624,6 +624,16 @@ struct WINDOWPOS {
   UINT flags;
 };
 
+// WM_NCCALCSIZE with wParam TRUE: rgrc[0] comes as the window's new
+// rectangle and goes back as its client rectangle (parent coordinates, the
+// screen for a top-level window); rgrc[1] and rgrc[2] are the window's and
+// the client's rectangles before the change. With wParam FALSE lParam is
+// only the RECT of rgrc[0].
+struct NCCALCSIZE_PARAMS {
+  RECT rgrc[3];
+  WINDOWPOS* lppos;
+};
+
 // ---- scroll bars ----
 inline constexpr UINT SB_HORZ = 0;
 inline constexpr UINT SB_VERT = 1;
@@ -729,7 +739,11 @@ inline constexpr int HTMAXBUTTON = 9;
 inline constexpr int HTLEFT = 10;
 inline constexpr int HTRIGHT = 11;
 inline constexpr int HTTOP = 12;
+inline constexpr int HTTOPLEFT = 13;
+inline constexpr int HTTOPRIGHT = 14;
 inline constexpr int HTBOTTOM = 15;
+inline constexpr int HTBOTTOMLEFT = 16;
+inline constexpr int HTBOTTOMRIGHT = 17;
 inline constexpr int HTBORDER = 18;
 inline constexpr int HTCLOSE = 20;
 

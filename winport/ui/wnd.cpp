@@ -33,7 +33,14 @@ WindowImpl* TopLevelOf(WindowImpl* w) {
   return w;
 }
 
-Qt::WindowFlags TopLevelFlags(DWORD style, DWORD exStyle, bool owned) {
+void RemoveChild(WindowImpl& parent, HWND child) {
+  auto& c = parent.children;
+  c.erase(std::remove(c.begin(), c.end(), child), c.end());
+}
+
+}  // namespace
+
+Qt::WindowFlags TopLevelFlags(DWORD style, DWORD exStyle, bool owned, bool ownFrame) {
   Qt::WindowFlags f;
   bool caption = (style & WS_CAPTION) == WS_CAPTION;
   if (style & WS_POPUP) {
@@ -47,6 +54,9 @@ Qt::WindowFlags TopLevelFlags(DWORD style, DWORD exStyle, bool owned) {
   // kind; the window manager gives none the focus that asks for none.
   if (exStyle & WS_EX_NOACTIVATE) f = (f & ~Qt::WindowType_Mask) | Qt::ToolTip | Qt::WindowDoesNotAcceptFocus;
   if (exStyle & WS_EX_TOPMOST) f |= Qt::WindowStaysOnTopHint;
+  // A window that paints its own frame draws its caption and buttons too
+  // (Qt would take a frame back for buttons asked of the window manager).
+  if (ownFrame) return f | Qt::FramelessWindowHint;
   if (caption) {
     f |= Qt::WindowTitleHint | Qt::CustomizeWindowHint;
     if (style & WS_SYSMENU) f |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
@@ -55,13 +65,6 @@ Qt::WindowFlags TopLevelFlags(DWORD style, DWORD exStyle, bool owned) {
   }
   return f;
 }
-
-void RemoveChild(WindowImpl& parent, HWND child) {
-  auto& c = parent.children;
-  c.erase(std::remove(c.begin(), c.end(), child), c.end());
-}
-
-}  // namespace
 
 InputState& Input() {
   static InputState state;
@@ -112,7 +115,9 @@ QMargins FrameMargins(DWORD style, DWORD exStyle) {
 
 }  // namespace
 
-QMargins WindowImpl::NcMargins() const {
+QMargins WindowImpl::NcMargins() const { return ownFrame ? ownMargins : StyleMargins(); }
+
+QMargins WindowImpl::StyleMargins() const {
   DWORD style = Style();
   int right = (style & WS_VSCROLL) ? GetSystemMetrics(SM_CXVSCROLL) : 0;
   int bottom = (style & WS_HSCROLL) ? GetSystemMetrics(SM_CYHSCROLL) : 0;
@@ -164,6 +169,8 @@ LRESULT WindowImpl::ClassDefault(UINT message, WPARAM wParam, LPARAM lParam) {
     WNDPROC p = subclassProc;
     return p(Handle(), message, wParam, lParam);
   }
+  // A built-in class sums its frame as its styles give it.
+  if (message == WM_NCCALCSIZE && cls && cls->builtin) ncCalcDefaulted = true;
   if (cls && cls->builtin) return cls->builtin(*this, message, wParam, lParam);
   if (cls && cls->wc.lpfnWndProc && cls->wc.lpfnWndProc != ::DefWindowProc)
     return cls->wc.lpfnWndProc(Handle(), message, wParam, lParam);
@@ -329,8 +336,6 @@ void WindowImpl::PostNcDestroy() {
   delete this;
 }
 
-namespace {
-
 // What the desktop gives a top-level window: its screen's work area when
 // maximised, and any size from the smallest window to the whole desktop.
 MINMAXINFO DefaultMinMaxInfo(const WindowImpl& w) {
@@ -344,6 +349,8 @@ MINMAXINFO DefaultMinMaxInfo(const WindowImpl& w) {
   m.ptMaxTrackSize = POINT{desktop.width(), desktop.height()};
   return m;
 }
+
+namespace {
 
 // The maximised rectangle of an answer: its size kept between the tracking
 // sizes, as the original keeps it.
@@ -453,7 +460,7 @@ HWND CreateWindowFor(CWnd* object, DWORD exStyle, const char* className, const c
   if (child) {
     parentWidget = parentImpl->widget;
   } else {
-    flags = TopLevelFlags(style, exStyle, w->owner != 0);
+    flags = TopLevelFlags(style, exStyle, w->owner != 0, false);
     if (WindowImpl* o = WindowImpl::From(w->owner)) parentWidget = o->widget;
   }
   w->widget = new WindowWidget(w, parentWidget, flags);
@@ -512,6 +519,8 @@ HWND CreateWindowFor(CWnd* object, DWORD exStyle, const char* className, const c
     ::DestroyWindow(h);
     return 0;
   }
+  w->CalcNcSize(false);
+  if (!::IsWindow(h)) return 0;
   w->creating = false;
   if (::SendMessage(h, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
     ::DestroyWindow(h);
@@ -1754,6 +1763,10 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     w->widget->setGeometry(g);
     w->settingGeometry = false;
     w->ResizeSurface();
+  }
+  if (sized || (flags & SWP_FRAMECHANGED)) {
+    w->CalcNcSize(true);
+    if (!::IsWindow(hwnd)) return FALSE;
   }
   w->LayoutScrollBars();
   QSize newClient = w->ClientSize();

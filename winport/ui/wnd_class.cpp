@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QUrl>
+#include <algorithm>
 #include <cstring>
 #include <list>
 #include <mutex>
@@ -236,7 +237,27 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       QPoint local = w->widget->mapFromGlobal(QPoint(p.x, p.y));
       return HitTest(*w, local);
     }
-    case WM_NCCALCSIZE: return 0;
+    case WM_NCCALCSIZE: {
+      // The frame of the styles around the client (the desktop's own frame
+      // of a top-level window lies outside its rectangle).
+      w->ncCalcDefaulted = true;
+      if (auto* r = reinterpret_cast<RECT*>(lParam)) {
+        const QMargins m = w->StyleMargins();
+        *r = RECT{r->left + m.left(), r->top + m.top(), std::max(r->left + m.left(), r->right - m.right()),
+                  std::max(r->top + m.top(), r->bottom - m.bottom())};
+      }
+      return 0;
+    }
+    case WM_NCLBUTTONDOWN:
+      // A top-level window moves by its caption and sizes by its border.
+      if (!w->IsChildWindow()) BeginMoveSize(hwnd, UINT(wParam), QPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
+      return 0;
+    case WM_NCLBUTTONDBLCLK:
+      if (!w->IsChildWindow() && wParam == HTCAPTION && (w->Style() & WS_MAXIMIZEBOX)) {
+        const bool zoomed = (w->widget && w->widget->isMaximized()) || w->showState == SW_SHOWMAXIMIZED;
+        ::SendMessage(hwnd, WM_SYSCOMMAND, zoomed ? SC_RESTORE : SC_MAXIMIZE, lParam);
+      }
+      return 0;
     case WM_CLOSE: ::DestroyWindow(hwnd); return 0;
     case WM_SYSCOMMAND:
       switch (wParam & 0xFFF0) {
@@ -256,7 +277,23 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         SetCursor(w->cls->wc.hCursor);
         return TRUE;
       }
-      if (LOWORD(lParam) != HTCLIENT) SetCursor(LoadCursor(nullptr, IDC_ARROW));
+      if (LOWORD(lParam) != HTCLIENT) {
+        // The arrows of the border that sizes the window.
+        LPCSTR shape = IDC_ARROW;
+        switch (short(LOWORD(lParam))) {
+          case HTLEFT:
+          case HTRIGHT: shape = IDC_SIZEWE; break;
+          case HTTOP:
+          case HTBOTTOM: shape = IDC_SIZENS; break;
+          case HTTOPLEFT:
+          case HTBOTTOMRIGHT: shape = IDC_SIZENWSE; break;
+          case HTTOPRIGHT:
+          case HTBOTTOMLEFT: shape = IDC_SIZENESW; break;
+          default: break;
+        }
+        SetCursor(LoadCursor(nullptr, shape));
+        return shape != IDC_ARROW;
+      }
       return FALSE;
     }
     case WM_MOUSEACTIVATE:

@@ -135,6 +135,7 @@ void NoteModifiers(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons) {
 UINT HitTest(WindowImpl& w, QPoint widgetPos) {
   QRect client = w.ClientInWidget();
   if (client.contains(widgetPos)) return HTCLIENT;
+  if (UINT edge = SizingHitTest(w, widgetPos)) return edge;
   QMargins m = w.NcMargins();
   QSize s = w.widget ? w.widget->size() : QSize();
   if ((w.Style() & WS_VSCROLL) && widgetPos.x() >= s.width() - m.right() && widgetPos.y() < s.height() - m.bottom())
@@ -158,7 +159,7 @@ void ApplyCursor(HCURSOR cursor) {
 }
 
 void PostMouse(WindowImpl& origin, UINT message, QPoint widgetPos, QPoint globalPos, Qt::MouseButtons buttons,
-               Qt::KeyboardModifiers mods, short wheelDelta) {
+               Qt::KeyboardModifiers mods, short wheelDelta, bool doubleClick) {
   InputState& in = Input();
   NoteModifiers(mods, buttons);
   in.lastScreenPos = globalPos;
@@ -223,7 +224,8 @@ void PostMouse(WindowImpl& origin, UINT message, QPoint widgetPos, QPoint global
     if (!::IsWindow(h)) return;
   }
   if (hit != HTCLIENT) {
-    UINT nc = NcMessageFor(message);
+    // The non-client area knows double clicks whatever the class's style.
+    UINT nc = NcMessageFor(doubleClick && message == WM_LBUTTONDOWN ? UINT(WM_LBUTTONDBLCLK) : message);
     if (nc) Post(h, nc, hit, MAKELPARAM(WORD(globalPos.x()), WORD(globalPos.y())));
     return;
   }
@@ -539,6 +541,8 @@ void WindowWidget::resizeEvent(QResizeEvent* e) {
   if (!impl || impl->settingGeometry || impl->creating) return;
   // A size the window manager gave: as SetWindowPos would, minus the move.
   HWND h = impl->Handle();
+  impl->CalcNcSize(true);
+  if (WindowImpl::From(h) != impl) return;
   QSize oldClient = impl->surface ? impl->surface->size() : QSize();
   impl->ResizeSurface();
   impl->LayoutScrollBars();
@@ -599,7 +603,9 @@ void WindowWidget::mousePressEvent(QMouseEvent* e) {
 void WindowWidget::mouseDoubleClickEvent(QMouseEvent* e) {
   if (!impl) return;
   UINT m = DownMessage(e->button(), true, impl->cls ? impl->cls->wc.style : 0);
-  if (m) PostMouse(*impl, m, e->position().toPoint(), e->globalPosition().toPoint(), e->buttons(), e->modifiers());
+  if (m)
+    PostMouse(*impl, m, e->position().toPoint(), e->globalPosition().toPoint(), e->buttons(), e->modifiers(), 0,
+              true);
   e->accept();
 }
 

@@ -66,6 +66,24 @@ class WindowImpl;
 // place of its own.
 void MaximiseTopLevel(WindowImpl& w);
 void LeaveOwnMaximised(WindowImpl& w);
+// What the desktop gives a top-level window (before WM_GETMINMAXINFO).
+MINMAXINFO DefaultMinMaxInfo(const WindowImpl& w);
+// The Qt flags of a top-level window of these styles; one that paints its
+// own frame gets none from the window manager.
+Qt::WindowFlags TopLevelFlags(DWORD style, DWORD exStyle, bool owned, bool ownFrame);
+// The border code (HTLEFT ... HTBOTTOMRIGHT) of a point of a sizable
+// top-level window that paints its own frame, else HTNOWHERE.
+UINT SizingHitTest(const WindowImpl& w, QPoint widgetPos);
+// A press at a screen point on a top-level window's caption (HTCAPTION) or
+// border (HTLEFT ... HTBOTTOMRIGHT): the move or size the window system
+// runs for its own windows, or our loop where it offers none. False when
+// the window cannot be moved or sized that way (a maximised one, a border
+// of a fixed frame).
+bool BeginMoveSize(HWND hwnd, UINT hit, QPoint pressed);
+// Moves (HTCAPTION) or sizes the window with the mouse under capture, from
+// the press at a screen point until the button is released; Esc puts it
+// back.
+void TrackMoveSize(HWND hwnd, UINT hit, QPoint pressed);
 
 class WindowImpl final : public CMessageWindow {
  public:
@@ -115,6 +133,14 @@ class WindowImpl final : public CMessageWindow {
   // rather than by the desktop; the rectangle a restore gives back.
   bool ownMaximised = false;
   QRect normalRect;
+  // The window sums and paints its non-client area itself: its answer to
+  // WM_NCCALCSIZE did not come from the default (a top-level one then has
+  // no frame of the window manager's), and the margins the answer left
+  // around the client area. A window that leaves the sums to the default
+  // keeps the frame of its styles.
+  bool ownFrame = false;
+  QMargins ownMargins;
+  bool ncCalcDefaulted = false;  // the default saw the sum being asked
   bool trackLeave = false;
   bool trackHover = false;
   UINT hoverTime = 400;
@@ -135,8 +161,10 @@ class WindowImpl final : public CMessageWindow {
 
   DWORD Style() const { return GetStyle(); }
   bool IsChildWindow() const { return (Style() & WS_CHILD) != 0; }
-  // Frame widths and scroll bars around the client area, in pixels.
+  // Frame widths and scroll bars around the client area, in pixels: the
+  // window's own sums, or what its styles give.
   QMargins NcMargins() const;
+  QMargins StyleMargins() const;
   QRect ClientInWidget() const;
   QPoint ClientOrigin() const { return ClientInWidget().topLeft(); }
   QSize ClientSize() const { return ClientInWidget().size(); }
@@ -156,6 +184,9 @@ class WindowImpl final : public CMessageWindow {
   void ResizeSurface();
   void LayoutScrollBars();
   void UpdateNcFrame();
+  // Asks the window for its client area within its window rectangle
+  // (WM_NCCALCSIZE, validRects as its wParam).
+  void CalcNcSize(bool validRects);
 
  protected:
   void PostNcDestroy() override;
@@ -228,8 +259,10 @@ InputState& Input();
 
 // Turns Qt's mouse and key events into posted messages (also used by the
 // hosted Qt controls' event filter).
+// A double click (doubleClick) that the class takes as a press stays one
+// in the non-client area.
 void PostMouse(WindowImpl& w, UINT message, QPoint widgetPos, QPoint globalPos, Qt::MouseButtons buttons,
-               Qt::KeyboardModifiers mods, short wheelDelta = 0);
+               Qt::KeyboardModifiers mods, short wheelDelta = 0, bool doubleClick = false);
 bool PostKey(WindowImpl& w, QKeyEvent* e, bool down);
 int VirtualKeyOf(const QKeyEvent* e);
 void NoteModifiers(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons);

@@ -1809,6 +1809,183 @@ TEST_F(FrameCommands, WithTheSkinTheFullScreenHeightGainsWhatTheCaptionHasOverTh
   EXPECT_EQ(WindowRect().Height(), monitor.Height() + 2 + above);
 }
 
+namespace {
+
+// The skin's pictures with each part in a colour of its own: the caption
+// buttons' picture holds minimise, maximise, restore and close side by side
+// over their lit row.
+constexpr QRgb kButtonColours[4] = {qRgb(220, 30, 30), qRgb(30, 200, 30), qRgb(30, 30, 220), qRgb(230, 210, 20)};
+constexpr QRgb kTitleColour = qRgb(40, 40, 90), kChildCloseColour = qRgb(200, 40, 200);
+
+bool WriteSkinPictures(const std::string& folder) {
+  std::filesystem::create_directories(folder);
+  QImage title(200, 24, QImage::Format_RGB32), buttons(104, 40, QImage::Format_RGB32);
+  QImage childClose(16, 14, QImage::Format_RGB32), toolBack(40, 20, QImage::Format_RGB32);
+  title.fill(kTitleColour);
+  childClose.fill(kChildCloseColour);
+  toolBack.fill(Qt::darkGray);
+  for (int b = 0; b < 4; ++b)
+    for (int row = 0; row < 2; ++row)
+      for (int y = row * 20; y < row * 20 + 20; ++y)
+        for (int x = b * 26; x < b * 26 + 26; ++x)
+          buttons.setPixel(x, y, row ? QColor(kButtonColours[b]).lighter(150).rgb() : kButtonColours[b]);
+  const QString at = QString::fromStdString(folder);
+  return title.save(at + "Title.jpg", "JPG", 100) && buttons.save(at + "Btns.jpg", "JPG", 100) &&
+         childClose.save(at + "CloseChild.jpg", "JPG", 100) && toolBack.save(at + "ToolBack.jpg", "JPG", 100);
+}
+
+// Within a few steps of the colour (the pictures went through JPEG).
+bool Near(QColor seen, QRgb wanted, int tolerance = 30) {
+  return std::abs(seen.red() - qRed(wanted)) <= tolerance && std::abs(seen.green() - qGreen(wanted)) <= tolerance &&
+         std::abs(seen.blue() - qBlue(wanted)) <= tolerance;
+}
+
+QRgb Sys(int index) {
+  const COLORREF c = ::GetSysColor(index);
+  return qRgb(GetRValue(c), GetGValue(c), GetBValue(c));
+}
+
+CPoint ScreenOf(CWnd& w, CPoint client) {
+  w.ClientToScreen(&client);
+  return client;
+}
+
+LRESULT HitTestAt(CWnd& w, CPoint screen) {
+  return w.SendMessage(WM_NCHITTEST, 0, MAKELPARAM(WORD(screen.x), WORD(screen.y)));
+}
+
+// A press at a client point of the window, two moves by `by` and the
+// release, as the mouse gives them.
+void DragBy(CWnd& w, CPoint from, CPoint by) {
+  QWidget* widget = wp::ui::WidgetOf(w.m_hWnd);
+  const QPoint a(from.x, from.y), d(by.x, by.y);
+  uitest::SendMouse(widget, QEvent::MouseButtonPress, a);
+  uitest::SendMouse(widget, QEvent::MouseMove, a + d / 2, Qt::NoButton);
+  uitest::SendMouse(widget, QEvent::MouseMove, a + d, Qt::NoButton);
+  uitest::SendMouse(widget, QEvent::MouseButtonRelease, a + d, Qt::LeftButton, Qt::NoButton);
+  uitest::Pump();
+}
+
+void ClickAt(CWnd& w, CPoint at) { DragBy(w, at, CPoint(0, 0)); }
+
+}  // namespace
+
+TEST_F(FrameCommands, TheSkinnedFrameDrawsItsOwnBorderAndItsMenuBarIsTheTitleBarThatDragsIt) {
+  DestroyFrame();
+  AfxGetProfile().SetNeedLoadInterface(0);
+  ASSERT_TRUE(WriteSkinPictures(AfxGetProfile().GetViewSettingPath().c_str()));
+  MakeFrame();
+  QWidget* widget = wp::ui::WidgetOf(frame_->m_hWnd);
+  ASSERT_NE(widget, nullptr);
+  EXPECT_TRUE(widget->windowFlags() & Qt::FramelessWindowHint) << "no frame of the window manager's";
+
+  // A border of 4 pixels all round.
+  const CRect window = WindowRect();
+  CRect client;
+  frame_->GetClientRect(&client);
+  EXPECT_EQ(client.Size(), CSize(window.Width() - 8, window.Height() - 8));
+  EXPECT_EQ(ScreenOf(*frame_, CPoint(0, 0)), window.TopLeft() + CPoint(4, 4));
+
+  // Four nested frames: button face over black, window colour over button
+  // shadow, then twice button face.
+  QImage shot = uitest::Grab(*frame_);
+  const int w = shot.width(), h = shot.height(), midY = h / 2, midX = w / 2;
+  struct Pixel {
+    QPoint at;
+    QRgb colour;
+  };
+  const Pixel border[] = {
+      {{0, midY}, Sys(COLOR_BTNFACE)},     {{midX, 0}, Sys(COLOR_BTNFACE)},   {{w - 1, midY}, qRgb(0, 0, 0)},
+      {{midX, h - 1}, qRgb(0, 0, 0)},      {{1, midY}, Sys(COLOR_WINDOW)},    {{w - 2, midY}, Sys(COLOR_BTNSHADOW)},
+      {{midX, h - 2}, Sys(COLOR_BTNSHADOW)}, {{2, midY}, Sys(COLOR_BTNFACE)}, {{3, midY}, Sys(COLOR_BTNFACE)},
+      {{w - 4, midY}, Sys(COLOR_BTNFACE)},
+  };
+  for (const Pixel& p : border) EXPECT_TRUE(Near(shot.pixelColor(p.at), p.colour, 0)) << p.at.x() << "," << p.at.y();
+
+  // The menu bar is the title bar: its free room is the frame's caption,
+  // its titles and buttons are its own.
+  CMenuBar& bar = frame_->m_wndMenuBar;
+  const CRect caption = bar.CaptionRect();
+  ASSERT_FALSE(caption.IsRectEmpty());
+  const CPoint free = ScreenOf(bar, caption.CenterPoint());
+  EXPECT_EQ(HitTestAt(bar, free), HTTRANSPARENT);
+  EXPECT_EQ(HitTestAt(*frame_, free), HTCAPTION);
+  CRect title;
+  bar.GetItemRect(0, &title);
+  EXPECT_EQ(HitTestAt(bar, ScreenOf(bar, title.CenterPoint())), HTCLIENT);
+  for (int b = 0; b < CMenuBar::kCaptionButtons; ++b)
+    EXPECT_EQ(HitTestAt(bar, ScreenOf(bar, bar.CaptionButtonRect(b).CenterPoint())), HTCLIENT) << "button " << b;
+  EXPECT_EQ(HitTestAt(*frame_, window.TopLeft() + CPoint(1, window.Height() / 2)), HTLEFT);
+  EXPECT_EQ(HitTestAt(*frame_, window.BottomRight() - CPoint(2, 2)), HTBOTTOMRIGHT);
+
+  // The title bar shows the title picture and the caption buttons from
+  // theirs: minimise, maximise and close.
+  QImage strip = uitest::Grab(bar);
+  const CRect room(caption.left + 2, caption.top + 2, caption.left + 12, caption.bottom - 2);
+  EXPECT_TRUE(Near(strip.pixelColor(room.left, room.CenterPoint().y), kTitleColour));
+  const QRgb shown[3] = {kButtonColours[0], kButtonColours[1], kButtonColours[3]};
+  for (int b = 0; b < CMenuBar::kCaptionButtons; ++b) {
+    const CPoint c = bar.CaptionButtonRect(b).CenterPoint();
+    EXPECT_TRUE(Near(strip.pixelColor(c.x, c.y), shown[b])) << "button " << b;
+  }
+
+  // A drag of the title bar moves the frame; one of the corner sizes it.
+  const CRect before = WindowRect();
+  DragBy(bar, caption.CenterPoint(), CPoint(40, 30));
+  CRect moved = before;
+  moved.OffsetRect(40, 30);
+  EXPECT_EQ(WindowRect(), moved);
+  QPoint corner(moved.Width() - 2, moved.Height() - 2);
+  uitest::SendMouse(widget, QEvent::MouseButtonPress, corner);
+  uitest::SendMouse(widget, QEvent::MouseMove, corner + QPoint(60, 50), Qt::NoButton);
+  uitest::SendMouse(widget, QEvent::MouseButtonRelease, corner + QPoint(60, 50), Qt::LeftButton, Qt::NoButton);
+  uitest::Pump();
+  EXPECT_EQ(WindowRect(), CRect(moved.left, moved.top, moved.right + 60, moved.bottom + 50));
+
+  // Deactivated, the frame paints its border again.
+  {
+    CWindowDC dc(frame_);
+    dc.FillSolidRect(0, 0, 4, h, RGB(255, 0, 255));
+  }
+  EXPECT_EQ(frame_->SendMessage(WM_NCACTIVATE, FALSE), 1);
+  shot = uitest::Grab(*frame_);
+  EXPECT_TRUE(Near(shot.pixelColor(1, midY), Sys(COLOR_WINDOW), 0));
+
+  // Its buttons maximise, restore, minimise and close it.
+  auto button = [&](int b) { return bar.CaptionButtonRect(b).CenterPoint(); };
+  ClickAt(bar, button(CMenuBar::kMaximise));
+  EXPECT_TRUE(frame_->IsZoomed());
+  strip = uitest::Grab(bar);
+  const CPoint restore = button(CMenuBar::kMaximise);
+  EXPECT_TRUE(Near(strip.pixelColor(restore.x, restore.y), kButtonColours[2], 30) ||
+              Near(strip.pixelColor(restore.x, restore.y), QColor(kButtonColours[2]).lighter(150).rgb(), 30))
+      << "the restore picture";
+  ClickAt(bar, button(CMenuBar::kMaximise));
+  EXPECT_FALSE(frame_->IsZoomed());
+  ClickAt(bar, button(CMenuBar::kMinimise));
+  EXPECT_TRUE(frame_->IsIconic());
+  frame_->ShowWindow(SW_RESTORE);
+  Pump();
+  const HWND h0 = frame_->m_hWnd;
+  ClickAt(bar, button(CMenuBar::kClose));
+  EXPECT_FALSE(::IsWindow(h0));
+  frame_ = nullptr;
+  DropQuit();
+
+  // Without the pictures the window manager keeps its frame and the menu
+  // bar is a menu bar only.
+  RemakeFrame(false);
+  widget = wp::ui::WidgetOf(frame_->m_hWnd);
+  EXPECT_FALSE(widget->windowFlags() & Qt::FramelessWindowHint);
+  frame_->GetClientRect(&client);
+  EXPECT_EQ(client.Size(), WindowRect().Size());
+  CRect plainTitle;
+  frame_->m_wndMenuBar.GetClientRect(&plainTitle);
+  const CPoint empty = ScreenOf(frame_->m_wndMenuBar, CPoint(plainTitle.right - 40, plainTitle.CenterPoint().y));
+  EXPECT_EQ(HitTestAt(frame_->m_wndMenuBar, empty), HTCLIENT);
+  EXPECT_EQ(frame_->m_wndMenuBar.CaptionButtonRect(CMenuBar::kClose), CRect(0, 0, 0, 0));
+}
+
 TEST_F(FrameCommands, TheTraditionalStyleShowsTheMenuBarOnlyWhileTheMouseIsInTheTopStripAndEscKeepsFullScreen) {
   const int cxScreen = ::GetSystemMetrics(SM_CXSCREEN), cyCaption = ::GetSystemMetrics(SM_CYCAPTION);
   Command(ID_TRADITIONAL_STYLE);

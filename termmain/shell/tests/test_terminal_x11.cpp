@@ -3,6 +3,7 @@
 // activation, the keyboard focus and the characters of each key are the
 // ones a user meets, which the offscreen platform cannot show.
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,44 @@ std::function<bool()> WaitAtMost(int ms, std::function<bool()> condition) {
   };
 }
 
+// A step that only lets ms go by (the window manager's answers land).
+std::function<bool()> Pause(int ms) {
+  return WaitAtMost(ms, [] { return false; });
+}
+
+std::string Number(int v) { return std::to_string(v); }
+
+CRect WindowRectOf(CWnd* w) {
+  CRect r;
+  if (w) w->GetWindowRect(&r);
+  return r;
+}
+
+// A press at a point of the screen, the pointer carried by `by` in a few
+// steps and the release, as a hand drags.
+bool DragOnScreen(CPoint from, CSize by) {
+  std::vector<std::string> args = {"mousemove", "--sync", Number(from.x), Number(from.y), "sleep", "0.3",
+                                   "mousedown", "1",      "sleep",        "0.3"};
+  for (int i = 1; i <= 4; ++i)
+    args.insert(args.end(),
+                {"mousemove", Number(from.x + by.cx * i / 4), Number(from.y + by.cy * i / 4), "sleep", "0.15"});
+  args.insert(args.end(), {"sleep", "0.3", "mouseup", "1"});
+  return Xdotool(args);
+}
+
+bool ClickOnScreen(CPoint at) {
+  return Xdotool({"mousemove", "--sync", Number(at.x), Number(at.y), "sleep", "0.3", "click", "1"});
+}
+
+// The middle of one of the caption buttons on the main frame's title bar,
+// on the screen.
+CPoint CaptionButtonOnScreen(int button) {
+  CMenuBar& bar = GetMainFrame()->m_wndMenuBar;
+  CPoint at = bar.CaptionButtonRect(button).CenterPoint();
+  bar.ClientToScreen(&at);
+  return at;
+}
+
 std::string FirstLine(CQuickSearchDlg* search) {
   if (!search || search->List().GetCount() <= 0) return {};
   CString line;
@@ -94,36 +133,48 @@ class TerminalOnX11 : public ::testing::Test {
   }
   int RunTerminal() { return RunTerminalScript(script_); }
 
+  // The steps that type the account into the sign-on dialog (over what an
+  // earlier run left in its fields) and wait for the main frame with its
+  // first view.
+  void SignOnByTypedKeys() {
+    script_.Then([this] {
+      CSignOnDlg* dlg = CSignOnDlg::Showing();
+      if (!dlg || !Exposed(dlg)) return false;
+      CRect user;
+      dlg->GetDlgItem(CSignOnDlg::IDC_USER)->GetWindowRect(&user);
+      const CPoint at = user.CenterPoint();
+      typedSignOn_ = Xdotool({"windowactivate", "--sync", XWindowOf(dlg)}) &&
+                     Xdotool({"mousemove", "--sync", std::to_string(at.x), std::to_string(at.y), "click", "1"}) &&
+                     Xdotool({"key", "ctrl+a"}) && Xdotool({"type", "--delay", "50", "trader"}) &&
+                     Xdotool({"key", "Tab"}) && Xdotool({"key", "ctrl+a"}) &&
+                     Xdotool({"type", "--delay", "50", "secret"}) &&
+                     Xdotool({"key", "Return"});
+      return true;
+    });
+    script_.Then(WaitAtMost(30000, [this] {
+      CMainFrame* frame = GetMainFrame();
+      CStaticDoc* doc = GetStaticDoc();
+      signedOn_ = frame && Exposed(frame) && AfxGetProfile().GetSignedOn() == 1 && doc && doc->GetActiveView();
+      signOnSeen_ = std::string("typed ") + (typedSignOn_ ? "yes" : "no") + ", frame " +
+                    (frame ? (Exposed(frame) ? "shown" : "not shown") : "none") + ", signed on " +
+                    std::to_string(AfxGetProfile().GetSignedOn()) + ", view " +
+                    (doc && doc->GetActiveView() ? "yes" : "no");
+      return signedOn_;
+    }));
+  }
+
   TempFolder work_;
   quill::tools::CPeerProcess quote_, signCentre_;
   uint16_t quotePort_ = 0;
   Script script_;
   MessageBoxLog boxes_;
+  bool typedSignOn_ = false, signedOn_ = false;
+  std::string signOnSeen_;  // what the wait for the signed-on frame saw last
 };
 
 TEST_F(TerminalOnX11, SignsOnByTypedKeysAndACodeTypedOverTheMainFrameIsFoundAndOpened) {
   CTerminalApp app;
-  bool typedSignOn = false;
-  script_.Then([&] {
-    CSignOnDlg* dlg = CSignOnDlg::Showing();
-    if (!dlg || !Exposed(dlg)) return false;
-    CRect user;
-    dlg->GetDlgItem(CSignOnDlg::IDC_USER)->GetWindowRect(&user);
-    const CPoint at = user.CenterPoint();
-    typedSignOn = Xdotool({"windowactivate", "--sync", XWindowOf(dlg)}) &&
-                  Xdotool({"mousemove", "--sync", std::to_string(at.x), std::to_string(at.y), "click", "1"}) &&
-                  Xdotool({"key", "ctrl+a"}) && Xdotool({"type", "--delay", "50", "trader"}) &&
-                  Xdotool({"key", "Tab"}) && Xdotool({"type", "--delay", "50", "secret"}) &&
-                  Xdotool({"key", "Return"});
-    return true;
-  });
-  bool signedOn = false;
-  script_.Then(WaitAtMost(30000, [&] {
-    CMainFrame* frame = GetMainFrame();
-    CStaticDoc* doc = GetStaticDoc();
-    signedOn = frame && Exposed(frame) && AfxGetProfile().GetSignedOn() == 1 && doc && doc->GetActiveView();
-    return signedOn;
-  }));
+  SignOnByTypedKeys();
   // Typed at an ordinary pace over the first view: the first key opens the
   // pop-up, the others follow it there.
   std::string typed, afterBack, firstLine;
@@ -132,7 +183,7 @@ TEST_F(TerminalOnX11, SignsOnByTypedKeysAndACodeTypedOverTheMainFrameIsFoundAndO
     return search && search->IsWindowVisible() ? std::string(search->Text().GetString()) : std::string();
   };
   script_.Then([&] {
-    if (!signedOn) return true;
+    if (!signedOn_) return true;
     Xdotool({"windowactivate", "--sync", XWindowOf(GetMainFrame())});
     Xdotool({"type", "--delay", "50", "600000"});
     return true;
@@ -174,14 +225,150 @@ TEST_F(TerminalOnX11, SignsOnByTypedKeysAndACodeTypedOverTheMainFrameIsFoundAndO
   });
   RunTerminal();
   ASSERT_TRUE(script_.Done()) << "stopped at step " << script_.Reached();
-  EXPECT_TRUE(typedSignOn);
-  ASSERT_TRUE(signedOn) << boxes_.Last();
+  EXPECT_TRUE(typedSignOn_);
+  ASSERT_TRUE(signedOn_) << signOnSeen_ << "; " << boxes_.Last();
   EXPECT_EQ(typed, "600000") << "each key once, the first one kept";
   EXPECT_EQ(firstLine.substr(0, 6), "600000") << firstLine;
   EXPECT_EQ(afterBack, "6000");
   EXPECT_EQ(current, "SHHQ600000");
   EXPECT_EQ(shown, "CGraphView");
   EXPECT_TRUE(searchHidden);
+}
+
+// The skin's pictures beside the program: the frame has no window manager's
+// frame, a drag of its title bar moves it and one of its border corner
+// sizes it, and its own buttons maximise, restore, minimise and close it,
+// all through the window manager.
+TEST_F(TerminalOnX11, TheSkinnedFrameIsMovedAndSizedByDragsAndAnsweredByItsButtons) {
+  std::error_code ec;
+  std::filesystem::create_directories(work_.path() + "/ViewSet", ec);
+  for (const char* picture : {"Title.jpg", "Btns.jpg", "CloseChild.jpg", "ToolBack.jpg"}) {
+    std::filesystem::copy_file(std::string(QUILL_BIN_DIR) + "/ViewSet/" + picture,
+                               work_.path() + "/ViewSet/" + picture, ec);
+    ASSERT_FALSE(ec) << picture;
+  }
+  CTerminalApp app;
+  SignOnByTypedKeys();
+  bool frameless = false, startedZoomed = false;
+  script_.Then([&] {
+    if (!signedOn_) return true;
+    CMainFrame* frame = GetMainFrame();
+    QWidget* widget = wp::ui::WidgetOf(frame->m_hWnd);
+    frameless = widget && (widget->windowFlags() & Qt::FramelessWindowHint);
+    startedZoomed = frame->IsZoomed();
+    GetTerminalApp()->m_bAskBeforeExit = FALSE;
+    return true;
+  });
+  // Restored first, from a maximised start, so that there is room to move.
+  bool restored = false;
+  script_.Then([&] {
+    if (GetMainFrame() && GetMainFrame()->IsZoomed()) ClickOnScreen(CaptionButtonOnScreen(CMenuBar::kMaximise));
+    return true;
+  });
+  script_.Then(WaitAtMost(5000, [&] { return restored = GetMainFrame() && !GetMainFrame()->IsZoomed(); }));
+  script_.Then(Pause(500));
+
+  CRect normal, moved, sized;
+  bool dragged = false;
+  script_.Then([&] {
+    if (!restored) return true;
+    normal = WindowRectOf(GetMainFrame());
+    CMenuBar& bar = GetMainFrame()->m_wndMenuBar;
+    CPoint at = bar.CaptionRect().CenterPoint();
+    bar.ClientToScreen(&at);
+    dragged = DragOnScreen(at, CSize(60, 40));
+    return true;
+  });
+  script_.Then(WaitAtMost(5000, [&] {
+    moved = WindowRectOf(GetMainFrame());
+    return moved.TopLeft() == normal.TopLeft() + CPoint(60, 40);
+  }));
+  script_.Then(Pause(300));
+  script_.Then([&] {
+    if (!dragged) return true;
+    moved = WindowRectOf(GetMainFrame());
+    DragOnScreen(moved.BottomRight() - CPoint(2, 2), CSize(-150, -100));
+    return true;
+  });
+  script_.Then(WaitAtMost(5000, [&] {
+    sized = WindowRectOf(GetMainFrame());
+    return sized.Size() == moved.Size() - CSize(150, 100);
+  }));
+  script_.Then(Pause(300));
+
+  // Maximise and restore by the same button (its picture follows the state).
+  bool maximised = false, restoredAgain = false;
+  CRect zoomedRect, restoredRect;
+  script_.Then([&] {
+    sized = WindowRectOf(GetMainFrame());
+    ClickOnScreen(CaptionButtonOnScreen(CMenuBar::kMaximise));
+    return true;
+  });
+  script_.Then(WaitAtMost(5000, [&] {
+    zoomedRect = WindowRectOf(GetMainFrame());
+    return maximised = GetMainFrame()->IsZoomed() && zoomedRect.Width() > sized.Width();
+  }));
+  script_.Then(Pause(300));
+  script_.Then([&] {
+    ClickOnScreen(CaptionButtonOnScreen(CMenuBar::kMaximise));
+    return true;
+  });
+  script_.Then(WaitAtMost(5000, [&] {
+    restoredRect = WindowRectOf(GetMainFrame());
+    return restoredAgain = !GetMainFrame()->IsZoomed() && restoredRect == sized;
+  }));
+  script_.Then(Pause(300));
+
+  // Minimised by its button, and brought back through the window manager.
+  bool minimised = false, back = false;
+  script_.Then([&] {
+    ClickOnScreen(CaptionButtonOnScreen(CMenuBar::kMinimise));
+    return true;
+  });
+  script_.Then(WaitAtMost(5000, [&] {
+    QWidget* widget = wp::ui::WidgetOf(GetMainFrame()->m_hWnd);
+    return minimised = GetMainFrame()->IsIconic() && widget && !widget->windowHandle()->isExposed();
+  }));
+  script_.Then([&] {
+    Xdotool({"windowactivate", "--sync", XWindowOf(GetMainFrame())});
+    return true;
+  });
+  script_.Then(WaitAtMost(5000, [&] {
+    return back = !GetMainFrame()->IsIconic() && Exposed(GetMainFrame()) && WindowRectOf(GetMainFrame()) == sized;
+  }));
+  script_.Then(Pause(300));
+
+  // Closed by its button, the program ends; a close of our own only if not.
+  bool closeClicked = false, closedForIt = false;
+  script_.Then([&] {
+    closeClicked = ClickOnScreen(CaptionButtonOnScreen(CMenuBar::kClose));
+    return true;
+  });
+  script_.Then(Pause(10000));
+  script_.Then([&] {
+    closedForIt = true;
+    GetTerminalApp()->m_bAskBeforeExit = FALSE;
+    GetMainFrame()->PostMessage(WM_CLOSE);
+    return true;
+  });
+  RunTerminal();
+  ASSERT_TRUE(signedOn_) << signOnSeen_ << "; " << boxes_.Last();
+  EXPECT_TRUE(frameless);
+  EXPECT_TRUE(startedZoomed);
+  ASSERT_TRUE(restored);
+  EXPECT_TRUE(dragged);
+  EXPECT_EQ(moved.TopLeft(), normal.TopLeft() + CPoint(60, 40)) << "moved by the drag of the title bar";
+  EXPECT_EQ(moved.Size(), normal.Size());
+  EXPECT_EQ(sized.TopLeft(), moved.TopLeft());
+  EXPECT_EQ(sized.Size(), moved.Size() - CSize(150, 100)) << "sized by the drag of the corner";
+  EXPECT_TRUE(maximised) << zoomedRect.Width() << "x" << zoomedRect.Height();
+  EXPECT_TRUE(restoredAgain) << restoredRect.left << "," << restoredRect.top << " " << restoredRect.Width() << "x"
+                             << restoredRect.Height();
+  EXPECT_TRUE(minimised);
+  EXPECT_TRUE(back);
+  EXPECT_TRUE(closeClicked);
+  EXPECT_FALSE(closedForIt) << "the close button did not end the program";
+  EXPECT_EQ(GetMainFrame(), nullptr);
 }
 
 }  // namespace

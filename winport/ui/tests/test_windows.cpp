@@ -114,8 +114,8 @@ TEST(Windows, CreationSendsItsMessagesInOrderAndAFailedCreateLeavesNoWindow) {
   ASSERT_TRUE(top.Make(nullptr, CRect(10, 10, 210, 110), 0, WS_POPUP));
   Recorder child;
   ASSERT_TRUE(child.Make(&top, CRect(5, 6, 55, 46), 1234));
-  std::vector<UINT> first(child.seen.begin(), child.seen.begin() + 4);
-  EXPECT_EQ(first, (std::vector<UINT>{WM_NCCREATE, WM_CREATE, WM_SIZE, WM_MOVE}));
+  std::vector<UINT> first(child.seen.begin(), child.seen.begin() + 5);
+  EXPECT_EQ(first, (std::vector<UINT>{WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_SIZE, WM_MOVE}));
   EXPECT_EQ(child.lastCreateSize, CPoint(50, 40));
   EXPECT_EQ(child.GetDlgCtrlID(), 1234);
   EXPECT_EQ(top.GetDlgItem(1234), &child);

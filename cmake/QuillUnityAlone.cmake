@@ -1,0 +1,150 @@
+# The sources that are compiled alone in a unity build (cmake/QuillUnity.cmake),
+# by target: each defines a file-local name (a helper, a constant, an alias)
+# that another source of its folder defines too. The F10 view's tests that
+# include draw_context.h are alone for another reason: its ChartViewState
+# and DrawContext are other definitions of the records of kline_records.h.
+
+# Targets without batches: the record codecs spend their compile in the
+# optimiser, not in headers, and in one batch would make one long step.
+set_target_properties(quotenet_codec PROPERTIES UNITY_BUILD OFF)
+quill_unity_alone(common_tests
+    common/tests/test_lzo_block_sizes.cpp)
+quill_unity_alone(common_ui_gui_tests
+    common/ui/tests/test_resource_bitmap.cpp)
+quill_unity_alone(flowplug_analysis
+    flowplug/analysis/fund_flow_rows.cpp
+    flowplug/analysis/info_decision.cpp
+    flowplug/analysis/leader_calc.cpp
+    flowplug/analysis/zjls_rows.cpp)
+quill_unity_alone(flowplug_analysis_tests
+    flowplug/tests/test_pool_tables.cpp)
+quill_unity_alone(flowplug_core
+    flowplug/lists/zj_stock_list.cpp
+    flowplug/lists/zjls_pool_list.cpp
+    flowplug/tools/dragon_pool_view.cpp
+    flowplug/tools/fv_full_view.cpp
+    flowplug/tools/info_pool_view.cpp
+    flowplug/tools/jl_pool_view.cpp
+    flowplug/tools/jl_pool_wnd.cpp
+    flowplug/tools/plate_duty_view.cpp
+    flowplug/tools/zj_pool_view.cpp
+    flowplug/tools/zjls_chart_wnd.cpp
+    flowplug/tools/zjls_gauge.cpp
+    flowplug/tools/zjls_view.cpp)
+quill_unity_alone(flowplug_tests
+    flowplug/tests/test_dragon_pool.cpp)
+quill_unity_alone(linklayer_tests
+    linklayer/tests/test_link_objects.cpp
+    linklayer/tests/test_proxy_socket.cpp
+    linklayer/tests/test_server_choice.cpp
+    linklayer/tests/test_sign_protocol.cpp)
+quill_unity_alone(market
+    tools/market/securities.cpp)
+quill_unity_alone(mine_writer
+    tools/minewriter/info_writer.cpp)
+quill_unity_alone(mine_writer_tests
+    tools/minewriter/tests/test_info_writer.cpp)
+quill_unity_alone(panels_tests
+    termmain/panels/tests/test_split_layout.cpp)
+quill_unity_alone(peer_process
+    tools/common/x11_display.cpp)
+quill_unity_alone(quotenet_codec_tests
+    quotenet/tests/test_flow_codecs.cpp)
+quill_unity_alone(quotenet_service
+    quotenet/service/request_object.cpp
+    quotenet/service/security_index.cpp)
+quill_unity_alone(quoteserver_tests
+    tools/quoteserver/tests/test_f10_service.cpp)
+quill_unity_alone(stkbase
+    stkbase/stock_info.cpp
+    stkbase/tech/tech_swing.cpp)
+quill_unity_alone(termmain_f10_gui_tests
+    termmain/fundflow/tests/test_f10_road.cpp
+    termmain/fundflow/tests/test_fin_cor_page.cpp
+    termmain/fundflow/tests/test_fund_panels.cpp
+    termmain/fundflow/tests/test_fund_road.cpp
+    termmain/fundflow/tests/test_l1_componse_wnd.cpp
+    termmain/fundflow/tests/test_minute_stat_dialogs.cpp)
+quill_unity_alone(termmain_fundflow
+    termmain/fundflow/bargain_distribution_wnd.cpp
+    termmain/fundflow/fin_cor_page_wnd.cpp
+    termmain/fundflow/fund_action_wheel.cpp
+    termmain/fundflow/fund_table_draw.cpp
+    termmain/fundflow/interval_stat_dlg.cpp
+    termmain/fundflow/l1_zj_cor_page.cpp
+    termmain/fundflow/luopan_zj_wnd.cpp
+    termmain/fundflow/market_bargain_wnd.cpp
+    termmain/fundflow/minute_stat_dlgs.cpp
+    termmain/fundflow/stat_chart_wnds.cpp
+    termmain/fundflow/zjlp_wnd.cpp)
+quill_unity_alone(termmain_indicators
+    termmain/indicators/leader_indicator.cpp
+    termmain/indicators/ostrel_cyq_wnd.cpp
+    termmain/indicators/price_overlays.cpp
+    termmain/indicators/tech_indicator.cpp
+    termmain/indicators/valuation_indicator.cpp)
+quill_unity_alone(termmain_indicators_gui_tests
+    termmain/indicators/tests/test_tech_indicator.cpp)
+quill_unity_alone(termmain_intraday_gui_tests
+    termmain/intraday/tests/test_panel_road.cpp
+    termmain/intraday/tests/test_rline_engine.cpp
+    termmain/intraday/tests/test_tech_line_wnd.cpp)
+quill_unity_alone(termmain_kline
+    termmain/kline/kline_main_pane.cpp
+    termmain/kline/kline_painters.cpp
+    termmain/kline/kline_panes.cpp)
+quill_unity_alone(termmain_kline_gui_tests
+    termmain/kline/tests/test_kline_mines.cpp
+    termmain/kline/tests/test_kline_paint.cpp)
+quill_unity_alone(termmain_kline_view
+    termmain/kline/stock_chart_wnd.cpp)
+quill_unity_alone(termmain_lists
+    termmain/lists/multi_sort_view.cpp
+    termmain/lists/rank_header_wnd.cpp
+    termmain/lists/ranking_view.cpp
+    termmain/lists/trade_analysis_view.cpp)
+quill_unity_alone(termmain_lists_gui_tests
+    termmain/lists/tests/test_slist_view.cpp)
+quill_unity_alone(termmain_session_tests
+    termmain/session/replay/tests/test_replay_engine.cpp
+    termmain/session/tests/test_receiver.cpp
+    termmain/session/tests/test_receiver_threads.cpp
+    termmain/session/tests/test_static_data.cpp
+    termmain/session/tests/test_stock_lock.cpp
+    termmain/session/tests/test_stock_objects.cpp)
+quill_unity_alone(termmain_shell_gui_tests
+    termmain/shell/tests/test_frame_services.cpp)
+quill_unity_alone(termmain_stock_lock_tsan_tests
+    stkbase/stock_info.cpp)
+quill_unity_alone(uihelp_tests
+    uihelp/tests/test_frame_help.cpp)
+quill_unity_alone(uiparts
+    uiparts/gui_mdi_frame.cpp)
+quill_unity_alone(upkeeper_session_tsan_tests
+    winport/registry.cpp
+    winport/secrets.cpp)
+quill_unity_alone(upkeeper_update_core_tests
+    upkeeper/updater/tests/test_self_update.cpp)
+quill_unity_alone(upkeeper_updater
+    upkeeper/updater/finish_pages.cpp
+    upkeeper/updater/login_page.cpp
+    upkeeper/updater/product_page.cpp
+    upkeeper/updater/update_sheet.cpp)
+quill_unity_alone(upkeeper_updater_tests
+    upkeeper/updater/tests/test_update_install.cpp)
+quill_unity_alone(winport
+    winport/user_folders.cpp)
+quill_unity_alone(winport_ui
+    winport/ui/combobox.cpp
+    winport/ui/datetime_picker.cpp
+    winport/ui/edit.cpp
+    winport/ui/listbox.cpp
+    winport/ui/listview.cpp
+    winport/ui/mdi.cpp
+    winport/ui/richedit.cpp
+    winport/ui/scroll_bar.cpp
+    winport/ui/static.cpp
+    winport/ui/trackbar.cpp)
+quill_unity_alone(winport_ui_tests
+    winport/ui/tests/test_dialogs.cpp
+    winport/ui/tests/test_print.cpp)
