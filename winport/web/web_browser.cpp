@@ -250,6 +250,19 @@ struct Registration {
 
 }  // namespace
 
+void StartWebEngineSoon() {
+  static bool asked = false;
+  if (asked) return;
+  asked = true;
+  QTimer::singleShot(0, [] {
+    AllowRootWithoutSandbox();
+    UseSoftwareSceneGraph();
+    // A page of the browsers' profile brings the engine up; the engine
+    // stays when the page goes.
+    delete new QWebEnginePage;
+  });
+}
+
 void RegisterWebBrowser() {
   static bool done = [] {
     WNDCLASS wc{};

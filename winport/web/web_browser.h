@@ -75,4 +75,10 @@ namespace wp::web {
 // for programs that link the library statically or call it first).
 WINPORT_WEB_API void RegisterWebBrowser();
 
+// Starts the web engine with the thread's next turn, once, so that the
+// first browser made after that finds it running: a program calls it
+// before it waits for the user (a sign-on), which makes the first page's
+// start no longer part of the wait for its first window.
+WINPORT_WEB_API void StartWebEngineSoon();
+
 }  // namespace wp::web

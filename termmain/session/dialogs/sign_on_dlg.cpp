@@ -463,6 +463,15 @@ LRESULT CSignOnDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SIGNON_RUNUPDATER:
       StartUpdater(FALSE, FALSE);
       return 0;
+    case WM_PAINT:
+      if (shown_) {
+        const LRESULT painted = CDialog::WindowProc(message, wParam, lParam);
+        std::function<void()> shown = std::move(shown_);
+        shown_ = nullptr;
+        shown();
+        return painted;
+      }
+      break;
     case WM_ERASEBKGND:
       if (CDC* dc = CDC::FromHandle(HDC(wParam)); dc && !background_.IsEmpty()) {
         background_.Draw(dc, CPoint(0, 0));

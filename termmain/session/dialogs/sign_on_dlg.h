@@ -80,6 +80,9 @@ class CSignOnDlg : public CDialog, private INetNotifySink {
   static CSignOnDlg* Showing();
   void SetLoadCallback(LoadCallback callback) { load_ = std::move(callback); }
   void SetLoadArg(int arg) { loadArg_ = arg; }
+  // Called once, when the dialog has painted itself for the first time:
+  // what the program can start while the user types begins there.
+  void SetShownCallback(std::function<void()> callback) { shown_ = std::move(callback); }
 
   // What the status line shows and in which colour.
   CString StatusText() const;
@@ -114,6 +117,7 @@ class CSignOnDlg : public CDialog, private INetNotifySink {
   void EnableSignOn(BOOL enable);
 
   LoadCallback load_;
+  std::function<void()> shown_;
   int loadArg_ = 0;
   bool sinkRegistered_ = false;
   CEdit user_, password_;
