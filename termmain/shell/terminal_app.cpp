@@ -109,7 +109,7 @@ int RunSignOnDialog(int (*callback)(HWND, int, int), int arg) {
   CSignOnDlg dlg;
   if (callback) dlg.SetLoadCallback(callback);
   // The web engine of the first view starts while the user signs on.
-  dlg.SetShownCallback(&wp::web::StartWebEngineSoon);
+  dlg.SetShownCallback(&wp::web::StartWebEngine);
   dlg.SetLoadArg(arg);
   return int(dlg.DoModal());
 }

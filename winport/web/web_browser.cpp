@@ -250,17 +250,16 @@ struct Registration {
 
 }  // namespace
 
-void StartWebEngineSoon() {
-  static bool asked = false;
-  if (asked) return;
-  asked = true;
-  QTimer::singleShot(0, [] {
+void StartWebEngine() {
+  static const bool started = [] {
     AllowRootWithoutSandbox();
     UseSoftwareSceneGraph();
     // A page of the browsers' profile brings the engine up; the engine
     // stays when the page goes.
     delete new QWebEnginePage;
-  });
+    return true;
+  }();
+  (void)started;
 }
 
 void RegisterWebBrowser() {

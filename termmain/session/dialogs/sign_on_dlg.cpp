@@ -232,6 +232,7 @@ void CSignOnDlg::EnableSignOn(BOOL enable) {
 }
 
 void CSignOnDlg::OnOK() {
+  shown_ = nullptr;
   UpdateData(TRUE);
   StoreIspChoice();
   auto& config = GetServerConfig();
@@ -464,14 +465,18 @@ LRESULT CSignOnDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       StartUpdater(FALSE, FALSE);
       return 0;
     case WM_PAINT:
+      if (shown_ && !shownPosted_) {
+        shownPosted_ = true;
+        PostMessage(WM_SIGNON_SHOWN, 0, 0);
+      }
+      break;
+    case WM_SIGNON_SHOWN:
       if (shown_) {
-        const LRESULT painted = CDialog::WindowProc(message, wParam, lParam);
         std::function<void()> shown = std::move(shown_);
         shown_ = nullptr;
         shown();
-        return painted;
       }
-      break;
+      return 0;
     case WM_ERASEBKGND:
       if (CDC* dc = CDC::FromHandle(HDC(wParam)); dc && !background_.IsEmpty()) {
         background_.Draw(dc, CPoint(0, 0));
