@@ -3,7 +3,8 @@
 // volume band, the MACD, KDJ and RSI panes and the cursor cross shown.
 //   RepaintUnchanged: a repaint with nothing changed.
 //   PushMergedAndPainted: one pushed quote of the stock merged into the
-//     last bar and painted at once (its indicators computed again once).
+//     last bar and painted at once (its indicators computed again once),
+//     the pushes a frame apart (the chart paints once a frame at most).
 //   CursorMovedOneBar: the cursor one bar on, painted at once.
 // The K-line view at the same size, its chart 70 % of the width beside the
 // corner page, the indicator tabs under it:
@@ -196,6 +197,14 @@ struct Chart {
   }
 };
 
+// The chart paints pushes once a frame at most: the measured pushes come a
+// frame apart, each painted, as a stock's quotes do.
+void FrameApart(benchmark::State& state) {
+  state.PauseTiming();
+  usleep(17000);
+  state.ResumeTiming();
+}
+
 // Out of line so that a profiler can take the measured paints alone.
 [[gnu::noinline]] void RepaintOnce(Chart& chart) { chart.Repaint(); }
 
@@ -214,7 +223,10 @@ void PushMergedAndPainted(benchmark::State& state) {
   QuotePusher pusher(chart.market.TradeDate());
   auto push = [&] { g.OnData(DATAKIND_REPORT, pusher.Next()); };
   push();
-  for (auto _ : state) push();
+  for (auto _ : state) {
+    FrameApart(state);
+    push();
+  }
   state.counters["bars"] = double(g.GetStock()->GetKData(CKData::ktypeDay).GetSize());
 }
 BENCHMARK(PushMergedAndPainted)->Unit(benchmark::kMillisecond);
@@ -302,7 +314,10 @@ void ViewPushMergedAndPainted(benchmark::State& state) {
   };
   push();
   const int draws = screen.view->DrawCount();
-  for (auto _ : state) push();
+  for (auto _ : state) {
+    FrameApart(state);
+    push();
+  }
   state.counters["chart_paints_per_push"] =
       double(screen.view->DrawCount() - draws) / double(std::max<int64_t>(state.iterations(), 1));
 }

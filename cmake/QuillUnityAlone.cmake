@@ -1,8 +1,6 @@
 # The sources that are compiled alone in a unity build (cmake/QuillUnity.cmake),
 # by target: each defines a file-local name (a helper, a constant, an alias)
-# that another source of its folder defines too. The F10 view's tests that
-# include draw_context.h are alone for another reason: its ChartViewState
-# and DrawContext are other definitions of the records of kline_records.h.
+# that another source of its folder defines too.
 
 # Targets without batches: the record codecs spend their compile in the
 # optimiser, not in headers, and in one batch would make one long step.

@@ -472,9 +472,26 @@ void CGridView::OnTimer(UINT_PTR id) {
   if (userData_ && m_callbacks.timer) m_callbacks.timer(userData_, id);
 }
 
+CPoint CGridView::KeyboardMenuPoint() const {
+  CPoint at(0, 0);
+  const int row = GetCurRow();
+  if (row >= fixedRows_ && row < rows_ && row >= topRow_ && row < topRow_ + GetPageRows()) {
+    const RECT band = GetRowsRect(row, 1);
+    at = CPoint(band.left + 8, (band.top + band.bottom) / 2);
+  }
+  ClientToScreen(&at);
+  return at;
+}
+
 void CGridView::OnContextMenu(CWnd* wnd, CPoint screenPoint) {
+  // From the keyboard the menu comes up at the current row, where a right
+  // click on it would bring it; the owner or the parent gets that point.
+  const bool keyboard = screenPoint.x == -1 && screenPoint.y == -1;
+  if (keyboard) screenPoint = KeyboardMenuPoint();
   if (m_callbacks.contextMenu)
     m_callbacks.contextMenu(userData_, wnd, screenPoint.x, screenPoint.y);
+  else if (CWnd* parent = keyboard && (GetStyle() & WS_CHILD) ? GetParent() : nullptr)
+    parent->SendMessage(WM_CONTEXTMENU, WPARAM(m_hWnd), MAKELPARAM(WORD(screenPoint.x), WORD(screenPoint.y)));
   else
     CWnd::OnContextMenu(wnd, screenPoint);
 }

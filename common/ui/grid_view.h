@@ -88,6 +88,11 @@ class CGridView : public CWnd, public GridModel {
   virtual void DrawBackground(CDC* dc);
   virtual void DrawGridLines(CDC* dc);
 
+  // Where a menu asked for from the keyboard comes up, in screen
+  // coordinates: inside the current row near its left end when the row is
+  // on the page, else at the grid's corner.
+  CPoint KeyboardMenuPoint() const;
+
   CScrollBar* GetScrollBarCtrl(int bar) const override;
   BOOL PreCreateWindow(CREATESTRUCT& cs) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;

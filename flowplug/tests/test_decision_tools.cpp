@@ -18,6 +18,7 @@
 #include "fund_flow_plugin.h"
 #include "kline_pane_wnd.h"
 #include "messages.h"
+#include "profile.h"
 #include "qb_pool_view.h"
 #include "result_lists.h"
 #include "temp_folder.h"
@@ -227,6 +228,55 @@ TEST_F(DecisionTools, OpensOnceWithTheListOverTheWidthAndShowsThePanesAtTheirRat
   EXPECT_EQ(lower->stock, &b_);
   qb->ShowStock(nullptr);
   EXPECT_EQ(upper->stock, &b_);
+}
+
+// A description that wraps to more lines than 50 pixels hold (资金决策's
+// beside its panes) takes the height its lines need: the list ends above
+// it and every line is drawn whole, the last one above the bottom edge.
+TEST_F(DecisionTools, TheDescriptionTakesTheHeightOfItsLinesUnderTheList) {
+  CZJPoolView* zj = OpenZJ();
+  ASSERT_TRUE(zj && zj->m_hWnd);
+  for (bool panes : {false, true}) {
+    SCOPED_TRACE(panes ? "panes shown" : "panes hidden");
+    if (panes) {
+      // Narrower, so that the text wraps to more lines than 50 pixels hold.
+      zj->MoveWindow(0, 0, 700, 700);
+      Click(zj->Button(CDecisionToolView::kPanesButton));
+    }
+    CRect client;
+    zj->GetClientRect(&client);
+    // Its lines measured in the plug-in's font at the width the text gets.
+    CClientDC dc(zj);
+    CFont* old = dc.SelectObject(FlowToolFont());
+    TEXTMETRIC metric{};
+    dc.GetTextMetrics(&metric);
+    const int lineHeight = metric.tmHeight;
+    RECT measured{0, 0, std::min(zj->SplitX(), int(client.right)) - 20, 0};
+    dc.DrawText(zj->Description(), -1, &measured, DT_WORDBREAK | DT_NOPREFIX | DT_CALCRECT);
+    dc.SelectObject(old);
+    const int lines = (measured.bottom - measured.top) / lineHeight;
+    if (panes) EXPECT_GE(lines * lineHeight, 50) << "beside the panes the lines need more than 50 pixels";
+    const CRect list = RectIn(zj->List(), zj);
+    EXPECT_LE(list.bottom + lines * lineHeight, client.bottom) << "the list ends above the description";
+    EXPECT_EQ(list.bottom, client.bottom - std::max(50, lines * lineHeight + 8));
+
+    zj->Invalidate(FALSE);
+    zj->UpdateWindow();
+    const QImage shown = wp::ui::GrabWindow(zj->m_hWnd);
+    const COLORREF back = AfxGetProfile().GetColor(15);
+    const QColor background(GetRValue(back), GetGValue(back), GetBValue(back));
+    // The rows with ink below the list, left of the split.
+    int first = -1, last = -1;
+    for (int y = list.bottom; y < client.bottom; ++y) {
+      bool ink = false;
+      for (int x = 20; x < std::min(zj->SplitX(), int(client.right)) && !ink; ++x)
+        ink = shown.pixelColor(x, y) != background;
+      if (ink) last = y, first = first < 0 ? y : first;
+    }
+    EXPECT_GT(last - first + 1, (lines - 1) * lineHeight) << "the ink reaches into the last line";
+    EXPECT_LT(last, client.bottom - 1) << "the last line whole";
+    EXPECT_GT(first, list.bottom) << "nothing over the list";
+  }
 }
 
 TEST_F(DecisionTools, SplittersFollowTheDragAndStopAHundredPixelsFromTheEdges) {

@@ -534,8 +534,12 @@ void CFlowToolWnd::PaintPaneToolFrame(CDC* dc, const CRect& client, const Header
   dc->MoveTo(splitX, splitY);
   dc->LineTo(client.right, splitY);
   dc->SetTextColor(profile.GetColor(25));
+  // The lines as a block in the middle of the description's height.
   RECT text{client.left + 20, client.bottom - descriptionHeight, std::min(splitX, int(client.right)), client.bottom};
-  dc->DrawText(description, -1, &text, DT_WORDBREAK | DT_NOPREFIX | DT_VCENTER);
+  RECT block = text;
+  const int height = dc->DrawText(description, -1, &block, DT_WORDBREAK | DT_NOPREFIX | DT_CALCRECT);
+  if (height < descriptionHeight) text.top += (descriptionHeight - height) / 2;
+  dc->DrawText(description, -1, &text, DT_WORDBREAK | DT_NOPREFIX);
 }
 
 // ---- painting ----

@@ -230,7 +230,8 @@ class CFlowToolWnd : public CWnd, public IPluginWindow, public IDataSubscription
   // Such a tool's frame on a painter's dc: the line under a header of
   // headerHeight, the title and the date label in colour 14, the splitter
   // lines of the list with its two panes at the right, and the description
-  // under the list (descriptionHeight high) in colour 25.
+  // under the list (descriptionHeight high, its lines in the middle) in
+  // colour 25.
   void PaintPaneToolFrame(CDC* dc, const CRect& client, const HeaderBar& bar, int headerHeight, int splitX, int splitY,
                           const char* description, int descriptionHeight) const;
 

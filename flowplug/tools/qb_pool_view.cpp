@@ -10,16 +10,16 @@ namespace {
 const int kOwnFields[] = {185, 230};
 constexpr int kDecisionField = 230;
 
-const DecisionToolSpec kSpec{
+const DecisionToolSpec kSpec{{
     {"QBPoolView", "技术决策", 0xF4, 1002, kSlotQBPool, kWorkerQBPool,
      "【技术决策】\r\n\r\n超跌情况下，寻找买入的机会，进行技术决策出击。"},
-    1,
     "JSPool_RLINE",
     "JSPool_KLINE",
     {62, 66, 84},
     "技术决策：超跌情况下，寻找买入的机会，进行技术决策出击。\r\n股市有风险，投资需谨慎！",
     kOwnFields,
-    2,
+    2},
+    1,
 };
 
 }  // namespace

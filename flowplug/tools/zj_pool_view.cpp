@@ -10,18 +10,18 @@ namespace {
 
 const int kOwnFields[] = {185, 166, 167, 170};
 
-const DecisionToolSpec kSpec{
+const DecisionToolSpec kSpec{{
     {"ZJPoolView", "资金决策", 0xF6, 1001, kSlotZJPool, kWorkerZJPool,
      "【资金决策】\r\n\r\n供求资金的拉升&打压资金和跟风&杀跌资金，不同强势作用的结果。包括强势拉升；拉升、跟风共同进入、"
      "热捧跟风三种类型。同时，技术形态形成上升趋势。"},
-    0,
     "ZJPool_RLINE",
     "ZJPool_KLINE",
     {62, 66, 85},
     "资金决策：供求资金的拉升&打压资金和跟风&杀跌资金，不同强势作用的结果。包括强势拉升；拉升、跟风共同进入、热捧跟风"
     "三种类型。同时，技术形态形成上升趋势。\r\n股市有风险，投资需谨慎！",
     kOwnFields,
-    4,
+    4},
+    0,
 };
 
 }  // namespace

@@ -1,7 +1,7 @@
 // A drawing-line file from arbitrary bytes, read as the chart reads one:
 // records of a 20-byte tool name and the tool's data, ended by a short name
 // field, an unknown tool or data the tool refuses; the test provider's
-// tools stand for the registry. The names never run past their field, and
+// tools stand for the registry, each with its data's size. The names never run past their field, and
 // a name written into a field reads back as its start. The first byte
 // gives the length of a market code before the file, which names a file
 // only when it is letters and digits.
@@ -17,7 +17,18 @@
 #include "text_codec.h"
 
 namespace {
-bool IsTool(const std::string& name) { return name == "水平线" || name == "直线段" || name == "单向箭头"; }
+// The bytes of a tool's line, 0 for a name that is no tool: the parallel
+// lines keep three points.
+int DataSizeOf(const std::string& name) {
+  static const char* const kTwoPoints[] = {"水平线",     "垂直线",       "直线",           "直线段",     "单向箭头",
+                                           "双向箭头",   "栅形线",       "黄金弧形线",     "黄金扇形线", "黄金预测线",
+                                           "周期线",     "数字线",       "黄金分割线",     "时间黄金分割线",
+                                           "新黄金分割线", "新时间黄金分割线", "向上箭头",   "向下箭头"};
+  if (name == "平行线") return drawtools::kThreePointDataSize;
+  for (const char* tool : kTwoPoints)
+    if (name == tool) return drawtools::kLineDataSize;
+  return 0;
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -49,9 +60,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string back = drawlines::ToolNameOf(field, drawlines::kNameField);
     if (wp::FromCodePage(wp::ToCodePage(name)) == name && name.compare(0, back.size(), back) != 0) __builtin_trap();
     at += drawlines::kNameField;
-    if (!IsTool(name) || size - at < size_t(drawtools::kLineDataSize)) break;
-    if (!drawtools::DecodeLineData(data + at, drawtools::kLineDataSize)) break;
-    at += drawtools::kLineDataSize;
+    const int lineSize = DataSizeOf(name);
+    if (!lineSize || size - at < size_t(lineSize)) break;
+    if (!drawtools::DecodeLineData(data + at, lineSize)) break;
+    at += size_t(lineSize);
     ++lines;
   }
   if (size_t(lines) * (drawlines::kNameField + drawtools::kLineDataSize) > size - std::min(size, 1 + codeLength))

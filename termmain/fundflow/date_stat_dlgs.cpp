@@ -5,7 +5,9 @@
 
 #include "fund_figures.h"
 #include "interval_stat_dlgs.h"
+#include "database.h"
 #include "kline_dialogs.h"
+#include "kline_helpers.h"
 #include "kline_records.h"
 #include "net_async_request.h"
 #include "profile.h"
@@ -184,10 +186,31 @@ CRangeStatDlg::CRangeStatDlg(KLineIntervalContext* context, CWnd* parent)
 void CRangeStatDlg::Start() {
   ComputePrices();
   RequestDays({DATAKIND_FUNDFLOW_DAY, DATAKIND_FUNDACTION_DAY});
+  if (indexMissing_) RequestIndexBars();
+}
+
+void CRangeStatDlg::RequestIndexBars() {
+  const std::string code = IndexCodeOf(MarketCode());
+  INetAsyncRequest* net = Net();
+  IKDataObject* chart = context_ && context_->context ? context_->context->kdata : nullptr;
+  if (code.empty() || !net || !chart) return;
+  // The whole reply ends the index's history in the database, where the
+  // index's stock object reads its bars from.
+  const int kind = KLineKindOfPeriod(chart->GetKType());
+  CStDatabase* db = AfxGetDB();
+  const int from = db ? int(db->GetLastDate(kind, code.c_str())) : 0;
+  KeepRequest(kind, net->RequestItem(code.c_str(), kind, from, -1, 1, 1000000));
 }
 
 void CRangeStatDlg::OnStatData(int kind, RcvDataPacket* packet) {
   if (!TakeReply(kind, packet)) return;
+  if (kind != int(DATAKIND_FUNDFLOW_DAY) && kind != int(DATAKIND_FUNDACTION_DAY)) {
+    // The index's bars.
+    uint32_t first = 0, last = 0;
+    int lo = 0, hi = 0;
+    if (IntervalDates(&first, &last, &lo, &hi)) SetText(IDC_STAT_INDEX, IndexChangeText(lo, hi));
+    return;
+  }
   if (kind == int(DATAKIND_FUNDFLOW_DAY)) {
     const std::vector<SWav2CjData> days = StockRecords<SWav2CjData>(packet);
     if (days.empty()) return;
@@ -242,12 +265,14 @@ void CRangeStatDlg::ComputePrices() {
 
 std::string CRangeStatDlg::IndexChangeText(int lo, int hi) {
   const std::string label = "同期大盘涨跌幅:";
+  indexMissing_ = false;
   const std::string code = IndexCodeOf(MarketCode());
   IStkReceiver* receiver = GetStkReceiver();
   if (code.empty() || !receiver) return label;
   IStockObject* index = receiver->GetStockByMarketCode(code.c_str());
   if (!index) return label;
   std::string text = label;
+  indexMissing_ = true;
   IKDataObject* chart = context_->context->kdata;
   index->PrepareData2();
   if (IKDataObject* days = index->GetKData(chart->GetKType())) {
@@ -259,6 +284,10 @@ std::string CRangeStatDlg::IndexChangeText(int lo, int hi) {
       const double change = end && base > 0.0001f ? (end->m_fClose / base - 1.0) * 100.0 : 0.0;
       text = StringPrintf("%s%.2f％", label.c_str(), change);
     }
+    // Bars that end before the interval are asked for; what they give
+    // stands meanwhile.
+    const int count = days->GetSize();
+    indexMissing_ = count == 0 || days->GetDate(count - 1) < chart->GetDate(hi);
     days->Release();
   }
   index->Release();

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "dc.h"
-#include "draw_context.h"
+#include "kline_records.h"
 #include "profile.h"
 #include "stock.h"
 #include "stock_objects.h"
@@ -91,7 +91,7 @@ void CFinCorPageWnd::OnStockChanged(BOOL force) {
 
 void CFinCorPageWnd::OnChartCursorChanged() {
   if (!chart_) return;
-  int n = chart_->view ? chart_->view->lockedBar : -1;
+  int n = chart_->view ? chart_->view->locked : -1;
   if (n == -1) n = chart_->kdata ? chart_->kdata->GetSize() - 1 : -1;
   if (n == cursor_) return;
   cursor_ = n;

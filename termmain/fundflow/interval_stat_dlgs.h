@@ -218,6 +218,11 @@ class CRangeStatDlg : public CDateStatDlg {
  private:
   void ComputePrices();
   std::string IndexChangeText(int lo, int hi);
+  // Asks for the market index's bars of the chart's period that the
+  // terminal does not hold yet; their reply fills 同期大盘涨跌幅.
+  void RequestIndexBars();
+
+  bool indexMissing_ = false;
 };
 
 // ---- the minutes' dialogs ----

@@ -86,6 +86,10 @@ void CRealTimeView::SetChartCount(int n) {
     if (mode != 1) SetViewMode(1);
   }
   for (int i = 0; i < kCharts; ++i) charts_[size_t(i)]->Show(i < n);
+  // A new count is a new grid, which an activation that still waits for
+  // the view's first paint must not keep: the shell shows the view after
+  // it activates it, and sets the count before that paint.
+  activation_ = 0;
   OnUpdate(nullptr, 5, nullptr);
   LayoutCharts();
 }

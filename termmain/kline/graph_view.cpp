@@ -4,7 +4,6 @@
 #include <cstring>
 #include <filesystem>
 
-#include "back_buffer_dc.h"
 #include "database.h"
 #include "dc.h"
 #include "frame_window.h"
@@ -359,6 +358,8 @@ void CGraphView::Changed() {
 void CGraphView::SetPeriod(int period) {
   graph_.SetPeriod(period);
   Changed();
+  // The cursor stands in another series of bars now.
+  if (cornerPage_) cornerPage_->OnCursorMoved();
 }
 
 void CGraphView::NextPeriod() {
@@ -620,12 +621,10 @@ void CGraphView::OnDraw(CDC* dc) {
   RECT c{};
   GetClientRect(&c);
   const RECT chart = ChartRect();
-  CBackBufferDC buffer(dc);
-  if (buffer.Begin(chart)) {
-    graph_.DrawTo(buffer.GetMemDC(), chart);
-    buffer.Flush(SRCCOPY);
-    buffer.End();
-  }
+  // The chart paints through its own back buffer; a chart without a stock
+  // leaves its area black.
+  graph_.DrawTo(dc, chart);
+  if (!graph_.LayersKept() && !RectIsEmpty(chart)) dc->FillSolidRect(&chart, RGB(0, 0, 0));
   CPen pen(PS_SOLID, 1, AfxGetProfile().GetColor(16));
   CPen* old = dc->SelectObject(&pen);
   dc->MoveTo(chart.right, c.top);

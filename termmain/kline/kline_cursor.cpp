@@ -41,6 +41,9 @@ void CKLineGraphBase::DrawCursor(CDC* dc, const POINT* point) {
   ::GetCursorPos(&mouse);
   m_pOwner->ScreenToClient(&mouse);
   if (RectHolds(m_rcChart, mouse.x, mouse.y)) {
+    // Where the lines lie, a pixel wider on each side.
+    AddCursorMark(RECT{m_rcBars.left - 1, y - 1, m_rcBars.right + 1, y + 2});
+    AddCursorMark(RECT{x - 1, m_rcBars.top - 1, x + 2, m_rcChart.bottom - m_nBottomMargin + 1});
     KeptPen pen(dc, PaintCache(), PS_DOT, 1, Colour(46));
     const int rop = dc->SetROP2(R2_XORPEN);
     dc->MoveTo(m_rcBars.left, y);
@@ -64,7 +67,9 @@ void CKLineGraphBase::DrawCursor(CDC* dc, const POINT* point) {
     const int width = dc->GetTextExtent(date.c_str(), int(date.size())).cx;
     int x0 = x;
     if (x0 >= m_rcPrice.right - width) x0 = m_rcPrice.right - width;
-    dc->TextOut(x0, m_rcChart.bottom - m_nBottomMargin, date.c_str(), int(date.size()));
+    const int top = m_rcChart.bottom - m_nBottomMargin;
+    AddCursorMark(RECT{x0 - 2, top - 2, x0 + width + 2, top + dc->GetTextExtent(date.c_str(), int(date.size())).cy + 2});
+    dc->TextOut(x0, top, date.c_str(), int(date.size()));
     dc->SetTextAlign(align);
     dc->SetBkMode(mode);
     dc->SetTextColor(text);
@@ -77,6 +82,7 @@ void CKLineGraphBase::DrawCursor(CDC* dc, const POINT* point) {
     RECT box = m_rcSideBlock;
     box.top = y - h / 2 - 1;
     box.bottom = box.top + h + 2;
+    AddCursorMark(RECT{box.left - 2, box.top - 2, box.right + 2, box.bottom + 2});
     dc->FillSolidRect(&box, Colour(17));
     const COLORREF text = dc->SetTextColor(kWhite);
     dc->DrawText(price.c_str(), int(price.size()), &box, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);

@@ -419,7 +419,7 @@ int CKLineGraphBase::OnData(int kind, RcvDataPacket* packet) {
       if (changed) {
         if (reset) SetRange(-1, -1, -1);
         DataChanged();
-        RepaintOwnerNow();
+        RepaintForPush();
       }
       break;
     }

@@ -25,6 +25,9 @@
 #include "tech_parameters.h"
 
 class CDC;
+namespace wp {
+class COneShotTimer;
+}
 class CMineWnd;
 class CWnd;
 class CTechIndicatorMap;
@@ -89,6 +92,7 @@ class CKLineGraphBase : public IKLineGraph,
                                int cursor, double min, double max);
   virtual void DrawExtTechLast(CDC* dc, RECT* pane, CKData* kdata, CStock* stock, int first, int last,
                                int cursor, double min, double max);
+  virtual BOOL HasExtTechs() const { return FALSE; }
   virtual void GetExtTechMinMax(RECT* pane, CKData* kdata, CStock* stock, int first, int last, double* min,
                                 double* max);
   ~CKLineGraphBase() override;
@@ -238,6 +242,7 @@ class CKLineGraphBase : public IKLineGraph,
   BOOL HitTitleBox(const RECT& pane, int x, int y, BOOL volumeBoxes, int* index) const;
   int VolumeBoxAt(const RECT& pane, int x, int y) const;
   int GetNameBoxWidth() const { return m_boxName[0]; }
+  int GetTitleHeight() const { return m_nTitleHeight; }
 
   // The sheets and dialogs of the indicator settings (kline_dialogs.h).
   virtual void ShowKLineSettingsSheet();
@@ -291,6 +296,20 @@ class CKLineGraphBase : public IKLineGraph,
 
   // ---- painting ----
   void Paint(CDC* target);
+  // The cursor moved over layers that stand: the window gets back what the
+  // old cross covered from the back buffer and the new cross over it, the
+  // legends' strips drawn again when the bar changed. False when the
+  // layers must be painted whole.
+  BOOL RepaintCursor(BOOL legends);
+  // Whether the last paint drew the chart (and keeps its layers).
+  BOOL LayersKept() const { return m_bLayersKept; }
+  void PaintLayers(CDC* dc, CKData& kdata);
+  void DrawChartFrame(CDC* dc);
+  int RedrawLegendStrips(CDC* dc, RECT* strips, int room);
+  BOOL LegendsRedrawable() const;
+  void AddCursorMark(RECT r) {
+    if (m_nCursorMarks < kCursorMarks) m_rcCursorMarks[m_nCursorMarks++] = r;
+  }
   void PaintNoData(CDC* dc);
   void DrawDateAxis(CDC* dc);
   void DrawLockLine(CDC* dc);
@@ -309,6 +328,14 @@ class CKLineGraphBase : public IKLineGraph,
   void DrawMaxBox(CDC* dc, RECT pane);
   void DrawHelpBox(CDC* dc, RECT pane);
   void DrawNameBox(CDC* dc, RECT pane, const char* text);
+  // The boxes own the right end of a title strip: from left to the pane's
+  // right edge the strip is filled again in its own colour (profile colour
+  // strip: 40 under an indicator's legend, 15 where none fills it), so a
+  // title running that far is covered by them rather than drawn through.
+  void CoverTitleStrip(CDC* dc, const RECT& pane, int left, int strip);
+  // The name box's width for its text in the box font, kept for the boxes
+  // placed from it.
+  int MeasureNameBox(CDC* dc, const char* text);
   void DrawCloseBox(CDC* dc, RECT pane);
   void DrawHighLowMarks(CDC* dc);
   void DrawCursor(CDC* dc, const POINT* point);
@@ -393,6 +420,9 @@ class CKLineGraphBase : public IKLineGraph,
   // What the logic asks of the owner window (defined with the painting).
   void InvalidateOwner(const RECT* rect);
   void RepaintOwnerNow();
+  // A push's paint: at once after a frame without one, else once when the
+  // frame ends, however many pushes come meanwhile.
+  void RepaintForPush();
   void MovePointerTo(POINT client);
   LRESULT SendOwnerMessage(const char* registeredName, WPARAM wParam, LPARAM lParam);
   BOOL HasOwnerWindow() const;
@@ -516,7 +546,20 @@ class CKLineGraphBase : public IKLineGraph,
   BOOL m_bPassesInARow = FALSE;
   // Set while a paint's background is untouched where the next layer draws.
   BOOL m_bFreshBackground = FALSE;
+  // Set while only the title strips are drawn again: the bodies of panes
+  // and lines, which lie under them, are left out.
+  BOOL m_bLegendsOnly = FALSE;
+  // The back buffer holds the layers of the last paint, the cursor not
+  // among them; the last paint's main pane reached the place of the cross.
+  BOOL m_bLayersKept = FALSE;
+  BOOL m_bCursorDue = FALSE;
+  // Where the cross and its labels lie on the window.
+  static constexpr int kCursorMarks = 4;
+  RECT m_rcCursorMarks[kCursorMarks]{};
+  int m_nCursorMarks = 0;
   KLinePaintCache* m_paint = nullptr;  // made by the first paint
+  wp::COneShotTimer* m_pushFrame = nullptr;  // the frame's paint on its way
+  uint64_t m_nPushPaintMs = 0;               // when a push last painted
 };
 
 // Adds the information-mine markers: a "★" above each bar of a day with
@@ -567,6 +610,7 @@ class CKLineGraph : public CKLineMineGraph {
                        double min, double max) override;
   void GetExtTechMinMax(RECT* pane, CKData* kdata, CStock* stock, int first, int last, double* min,
                         double* max) override;
+  BOOL HasExtTechs() const override { return !m_arrExtTechs.empty(); }
   BOOL IsExtTechActive(int index) const;
   void AddExtTech(int index);
   void RemoveExtTech(int index);

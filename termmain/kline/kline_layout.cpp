@@ -285,6 +285,8 @@ BOOL CKLineGraphBase::AddSelBar(int index) {
 }
 
 void CKLineGraphBase::MoveCursorTo(int index, BOOL mark, BOOL keepMark) {
+  const int first = m_nFirstBar, last = m_nLastBar;
+  const bool marked = m_arrSelBars.GetSize() > 0;
   if (mark && index >= 0) {
     if (m_nCursor < 0) {
       AddSelBar(index);
@@ -313,7 +315,10 @@ void CKLineGraphBase::MoveCursorTo(int index, BOOL mark, BOOL keepMark) {
   m_nCursor = index;
   if (index != -1) m_bCursorShown = 1;
   SyncViewState();
-  Paint(nullptr);
+  // Within the same bars and without marks the layers stand but for the
+  // legends.
+  const bool same = first == m_nFirstBar && last == m_nLastBar && !marked && m_arrSelBars.GetSize() == 0;
+  if (!same || !RepaintCursor(TRUE)) Paint(nullptr);
 }
 
 void CKLineGraphBase::MoveCursorBy(int delta, BOOL mark, BOOL keepMark) {

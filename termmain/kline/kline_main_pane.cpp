@@ -69,7 +69,8 @@ void CKLineGraphBase::DrawMainPane(CDC* dc) {
   // all bars are drawn after the bodies, one call a colour.
   KLinePaintCache& cache = PaintCache();
   cache.gatherBarLines = true;
-  for (int i = m_nFirstBar; i <= m_nLastBar; ++i) {
+  // The bars lie under the title strip.
+  for (int i = m_nFirstBar; i <= m_nLastBar && !m_bLegendsOnly; ++i) {
     const int prev = i > 0 ? i - 1 : i;
     BOOL exRights = 0;
     if (!index && prev != i && i < kdata.GetSize())
@@ -106,7 +107,10 @@ void CKLineGraphBase::DrawMainPane(CDC* dc) {
   RECT band{area.left, area.top, area.right, area.top + m_nTitleHeight};
   DrawExtTechLast(dc, &band, &kdata, &m_stock, m_nFirstBar, m_nLastBar, m_nCursor, min, max);
   DrawLines(dc);
-  if (m_bCursorShown) DrawCursor(dc, &m_ptMouse);
+  // The cross goes over the finished layers (see Paint).
+  m_bCursorDue = TRUE;
+  // The overlays' legend fills the strip; without one it is the pane's.
+  CoverTitleStrip(dc, m_rcMain, m_rcMain.right - MeasureNameBox(dc, "快捷选择") - 2, m_arrMainTechs.empty() ? 15 : 40);
   DrawNameBox(dc, m_rcMain, "快捷选择");
 }
 

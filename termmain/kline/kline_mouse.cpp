@@ -165,11 +165,11 @@ void CKLineGraphBase::OnMouseMove(UINT, int x, int y) {
         MoveCursorTo(bar, 0, 0);
         return;
       }
-      RepaintOwnerNow();
+      if (!RepaintCursor(FALSE)) RepaintOwnerNow();
       return;
     }
     m_bCursorShown = 0;
-    RepaintOwnerNow();
+    if (!RepaintCursor(FALSE)) RepaintOwnerNow();
     return;
   }
   if (m_pViewState->armedTool != 0) return;

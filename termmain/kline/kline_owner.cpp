@@ -6,6 +6,8 @@
 #include "kline_dialogs.h"
 #include "kline_paint_cache.h"
 #include "messages.h"
+#include "clock.h"
+#include "one_shot_timer.h"
 #include "stock_objects.h"
 #include "tech_indicator.h"
 #include "wnd.h"
@@ -50,6 +52,8 @@ CKLineGraphBase::~CKLineGraphBase() {
   m_pDayDlg = nullptr;
   delete m_paint;
   m_paint = nullptr;
+  delete m_pushFrame;
+  m_pushFrame = nullptr;
   ClearStocks();
   if (m_pSidePanel && ::IsWindow(m_pSidePanel->GetSafeHwnd())) m_pSidePanel->DestroyWindow();
   delete m_pSidePanel;
@@ -68,6 +72,23 @@ void CKLineGraphBase::RepaintOwnerNow() {
   if (!HasOwnerWindow()) return;
   m_pOwner->InvalidateRect(nullptr, TRUE);
   m_pOwner->UpdateWindow();
+}
+
+void CKLineGraphBase::RepaintForPush() {
+  // A frame of the screen at sixty a second.
+  constexpr uint64_t kFrameMs = 16;
+  if (m_pushFrame && m_pushFrame->Running()) return;
+  const uint64_t now = ::GetTickCount64();
+  if (m_nPushPaintMs == 0 || now - m_nPushPaintMs >= kFrameMs) {
+    m_nPushPaintMs = now;
+    RepaintOwnerNow();
+    return;
+  }
+  if (!m_pushFrame) m_pushFrame = new wp::COneShotTimer;
+  m_pushFrame->Start(UINT(kFrameMs - (now - m_nPushPaintMs)), [this] {
+    m_nPushPaintMs = ::GetTickCount64();
+    RepaintOwnerNow();
+  });
 }
 
 void CKLineGraphBase::MovePointerTo(POINT client) {

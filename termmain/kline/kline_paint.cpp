@@ -25,6 +25,7 @@ COLORREF Colour(int index) { return AfxGetProfile().GetColor(index); }
 }  // namespace
 
 void CKLineGraphBase::Paint(CDC* target) {
+  m_bLayersKept = FALSE;
   if (!HasOwnerWindow() || !m_stock.GetStockInfo().IsValidStock()) return;
   const int width = m_rcChart.right - m_rcChart.left, height = m_rcChart.bottom - m_rcChart.top;
   if (width <= 0 || height <= 0) return;
@@ -52,6 +53,18 @@ void CKLineGraphBase::Paint(CDC* target) {
   CDC* dc = &cache.memDC;
   // The chart's own coordinates land in the bitmap.
   dc->SetWindowOrg(m_rcChart.left, m_rcChart.top);
+  m_bCursorDue = FALSE;
+  PaintLayers(dc, kdata);
+  target->BitBlt(m_rcChart.left, m_rcChart.top, width, height, dc, m_rcChart.left, m_rcChart.top, SRCCOPY);
+  dc->SetWindowOrg(0, 0);
+  // The cursor cross and its labels lie over the layers on the target
+  // alone: the back buffer keeps what is under them.
+  m_nCursorMarks = 0;
+  if (m_bCursorDue && m_bCursorShown) DrawCursor(target, &m_ptMouse);
+  m_bLayersKept = TRUE;
+}
+
+void CKLineGraphBase::PaintLayers(CDC* dc, CKData& kdata) {
   // The visible range first: fitting it draws nothing.
   const bool layers = !kdata.IsEmpty() && FixVisibleRange();
   // Panes of the stock library's indicators fill themselves first thing:
@@ -88,7 +101,11 @@ void CKLineGraphBase::Paint(CDC* target) {
     if (m_bShowHighLow) DrawHighLowMarks(dc);
   }
   m_bFreshBackground = FALSE;
+  DrawChartFrame(dc);
+}
 
+void CKLineGraphBase::DrawChartFrame(CDC* dc) {
+  KLinePaintCache& cache = PaintCache();
   {
     KeptPen pen(dc, cache, PS_SOLID, 1, Colour(16));
     dc->MoveTo(m_rcChart.right, m_rcChart.top);
@@ -110,9 +127,6 @@ void CKLineGraphBase::Paint(CDC* target) {
     dc->MoveTo(m_rcMain.left, m_rcMain.top);
     dc->LineTo(m_rcMain.left, m_rcMain.bottom);
   }
-
-  target->BitBlt(m_rcChart.left, m_rcChart.top, width, height, dc, m_rcChart.left, m_rcChart.top, SRCCOPY);
-  dc->SetWindowOrg(0, 0);
 }
 
 void CKLineGraphBase::DrawDateAxis(CDC* dc) {
@@ -249,4 +263,81 @@ void CKLineGraphBase::DrawMainBack(CDC* dc) {
   if (x1 <= x0) return;
   const RECT band{x0, m_rcPrice.top, x1, m_rcPrice.bottom};
   dc->FillSolidRect(&band, AfxGetProfile().IsBlackGround() ? COLORREF(0x606060) : COLORREF(0xF0C0C0));
+}
+
+BOOL CKLineGraphBase::LegendsRedrawable() const {
+  // What draws its own legend, or over the whole chart, is painted whole.
+  if (HasExtTechs() || m_nVolSetPara == 4) return FALSE;
+  for (const auto* list : {&m_arrMainTechs, &m_arrTechPanes})
+    for (const TechPane& p : *list)
+      if (p.special) return FALSE;
+  return TRUE;
+}
+
+int CKLineGraphBase::RedrawLegendStrips(CDC* dc, RECT* strips, int room) {
+  int count = 0;
+  // Each strip is cleared as the paint leaves it before its pane draws and
+  // the frame goes over it last, all clipped to the strip.
+  auto strip = [&](RECT r, auto&& draw) {
+    if (RectIsEmpty(r) || count >= room) return;
+    strips[count++] = r;
+    const int saved = dc->SaveDC();
+    dc->IntersectClipRect(&r);
+    dc->FillSolidRect(&r, Colour(15));
+    draw();
+    DrawChartFrame(dc);
+    dc->RestoreDC(saved);
+  };
+  m_bLegendsOnly = TRUE;
+  strip(RECT{m_rcVolume.left, m_rcVolume.top, m_rcVolume.right, m_rcVolume.top + m_nTitleHeight},
+        [&] { DrawVolumeBand(dc, m_rcVolume.left, m_rcVolume.top, m_rcVolume.right, m_rcVolume.bottom); });
+  for (TechPane& p : m_arrTechPanes)
+    strip(RECT{p.rect.left, p.rect.top, p.rect.right, p.rect.top + m_nTitleHeight + 1}, [&] {
+      m_bPassesInARow = TRUE;
+      DispatchPane(dc, p.id, p.rect, 0);
+      DispatchPane(dc, p.id, p.rect, 1);
+      m_bPassesInARow = FALSE;
+    });
+  strip(RECT{m_rcMain.left, m_rcMain.top, m_rcMain.right, m_rcMain.top + m_nTitleHeight}, [&] {
+    m_bFreshBackground = TRUE;
+    DrawMainBack(dc);
+    DrawMainPane(dc);
+    m_bFreshBackground = FALSE;
+    if (m_bLockMode) DrawLockLine(dc);
+    if (m_bShowHighLow) DrawHighLowMarks(dc);
+  });
+  m_bLegendsOnly = FALSE;
+  return count;
+}
+
+BOOL CKLineGraphBase::RepaintCursor(BOOL legends) {
+  if (!m_bLayersKept || !m_paint || !HasOwnerWindow()) return FALSE;
+  KLinePaintCache& cache = *m_paint;
+  const int width = m_rcChart.right - m_rcChart.left, height = m_rcChart.bottom - m_rcChart.top;
+  if (width <= 0 || height <= 0 || cache.width != width || cache.height != height) return FALSE;
+  // A paint on its way draws everything anyway, from layers made then.
+  if (m_pOwner->GetUpdateRect(nullptr, FALSE)) return FALSE;
+  if (ShownKData().IsEmpty() || m_nFirstBar == -1 || (legends && !LegendsRedrawable())) return FALSE;
+  CDC* dc = &cache.memDC;
+  dc->SetWindowOrg(m_rcChart.left, m_rcChart.top);
+  RECT strips[16];
+  const int count = legends ? RedrawLegendStrips(dc, strips, 16) : 0;
+  CClientDC window(m_pOwner);
+  auto restore = [&](RECT r) {
+    r.left = std::max(r.left, m_rcChart.left);
+    r.top = std::max(r.top, m_rcChart.top);
+    r.right = std::min(r.right, m_rcChart.right);
+    r.bottom = std::min(r.bottom, m_rcChart.bottom);
+    if (r.right > r.left && r.bottom > r.top)
+      window.BitBlt(r.left, r.top, r.right - r.left, r.bottom - r.top, dc, r.left, r.top, SRCCOPY);
+  };
+  for (int i = 0; i < m_nCursorMarks; ++i) restore(m_rcCursorMarks[i]);
+  for (int i = 0; i < count; ++i) restore(strips[i]);
+  dc->SetWindowOrg(0, 0);
+  m_nCursorMarks = 0;
+  if (m_bCursorDue && m_bCursorShown) {
+    DrawCursor(&window, &m_ptMouse);
+    RefreshInfoWnd(nullptr, 0);
+  }
+  return TRUE;
 }

@@ -110,7 +110,8 @@ void CKLineGraphBase::DrawTechLegend(CDC* dc, RECT pane, BOOL legend, double min
     WriteLegendEntries(dc, pane.left + 15 + titleWidth, pane.top + 1, pane.right, entries);
     return;
   }
-  if (max - min < 0.0001) return;
+  // The lines lie under the title strip.
+  if (max - min < 0.0001 || m_bLegendsOnly) return;
   const int top = pane.top, bottom = pane.bottom, band = top + m_nTitleHeight;
   const int h = bottom - m_nTitleHeight - top - 2;
   SegmentBatch& batch = PaintCache().batch;
@@ -155,7 +156,7 @@ void CKLineGraphBase::DrawTechLinesN(CDC* dc, RECT pane, BOOL legend, double min
     WriteLegendEntries(dc, pane.left + 15 + titleWidth, pane.top + 1, pane.right, entries);
     return;
   }
-  if (max - min < 0.0001) return;
+  if (max - min < 0.0001 || m_bLegendsOnly) return;
   const int top = pane.top, bottom = pane.bottom, band = top + m_nTitleHeight;
   const int h = bottom - m_nTitleHeight - top - 2;
   // One sweep a line, each drawn in one call: the lines stay in their
@@ -301,7 +302,7 @@ void CKLineGraphBase::DrawMACD(CDC* dc, RECT pane, int pass, int id, CMACD* obje
   }
   const int legendBar = m_nCursor >= 0 ? m_nCursor : ShownKData().GetSize() - 1;
   // A flat range (no movement at all) has no scale to draw on.
-  const bool body = max - min >= 0.0001 && !again;
+  const bool body = max - min >= 0.0001 && !again && !m_bLegendsOnly;
   const int band = t + m_nTitleHeight;
   KLinePaintCache& cache = PaintCache();
   CPen* oldPen = dc->SelectObject(cache.Pen(PS_SOLID, 1, Colour(26)));
@@ -481,7 +482,7 @@ void CKLineGraphBase::DrawVolumeKind(CDC* dc, RECT pane, int pass, VolumeMeasure
   if (!ok) return;
   const int l = pane.left, t = pane.top, r = pane.right, b = pane.bottom;
   const bool again = pass == 1 && m_bPassesInARow;
-  if (!again) {
+  if (!again && !m_bLegendsOnly) {
     if (measure == VolumeMeasure::kHandRate)
       DrawScaleGrid(dc, l, t, r, b, m_nTitleHeight, 3, min, max, 0, 1, 2, 1);
     else
@@ -535,7 +536,7 @@ void CKLineGraphBase::DrawVolumeKind(CDC* dc, RECT pane, int pass, VolumeMeasure
       if (font) dc->SelectObject(font);
     }
   }
-  if (!again) DrawVolumeBars(dc, pane, min, max, measure, &volume, false, false);
+  if (!again && !m_bLegendsOnly) DrawVolumeBars(dc, pane, min, max, measure, &volume, false, false);
 }
 
 void CKLineGraphBase::DrawVolumeBars(CDC* dc, RECT pane, double min, double max, VolumeMeasure measure,

@@ -1,7 +1,6 @@
 #include "minute_axis.h"
 
 #include <algorithm>
-#include <limits>
 #include <cstring>
 
 #include "clock.h"
@@ -57,21 +56,24 @@ void BuildVolumeRatio(const CStock& stock, std::vector<float>& ratio) {
   ratio.clear();
   // Without a reference volume there is no ratio to give.
   if (base <= 0 || minutes.GetSize() == 0) return;
-  // One place per trading minute up to the last record's: pushes bring
-  // several records of the minute being traded, and a minute without a
-  // record has no value (NaN), which the pane leaves out.
-  const auto indexOf = [](const minute_t& m) {
-    const quill::mkt::CivilTime t = quill::mkt::CstFromTime(m.m_time);
-    return TradeMinuteIndex(t.hour, t.minute);
-  };
-  const int last = std::clamp(indexOf(minutes.ElementAt(minutes.GetSize() - 1)), 0, kTradeMinutes - 1);
-  ratio.assign(size_t(last + 1), std::numeric_limits<float>::quiet_NaN());
+  // The day's minute records come one a minute, and a record's volume is
+  // averaged over the minutes counted up to it. Pushed quotes add records
+  // within the minute being traded: a minute counts once however many
+  // records it has, and the last of them gives its value.
+  const auto minuteOf = [](const minute_t& m) { return uint32_t(m.m_time) / 60; };
+  int counted = 0;
+  for (int i = 0; i < minutes.GetSize(); ++i)
+    if (i == 0 || minuteOf(minutes.ElementAt(i)) != minuteOf(minutes.ElementAt(i - 1))) ++counted;
+  // As many places as minutes counted, by trading minute: a record whose
+  // minute lies past them is left out, a minute without a record stays 0.
+  ratio.assign(size_t(counted), 0.0f);
+  int elapsed = 0;
   for (int i = 0; i < minutes.GetSize(); ++i) {
     const minute_t& m = minutes.ElementAt(i);
-    const int index = indexOf(m);
-    // The day's volume per minute elapsed: the record of 9:31 closes the
-    // first minute.
+    if (i == 0 || minuteOf(m) != minuteOf(minutes.ElementAt(i - 1))) ++elapsed;
+    const quill::mkt::CivilTime t = quill::mkt::CstFromTime(m.m_time);
+    const int index = TradeMinuteIndex(t.hour, t.minute);
     if (index >= 0 && index < int(ratio.size()))
-      ratio[size_t(index)] = float((double(m.m_fVolume) / std::max(1, index)) / base);
+      ratio[size_t(index)] = float((double(m.m_fVolume) / elapsed) / base);
   }
 }

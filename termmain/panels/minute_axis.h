@@ -34,8 +34,8 @@ struct OrderQueue {
 // Copies the stock's two queue halves: the first (buy) into first, the
 // second (sell) into second, volumes divided by 100.
 void CopyOrderQueues(const CTop50BS& queues, OrderQueue* first, OrderQueue* second);
-// Per trading minute up to the last record's, the average volume per
-// elapsed minute of the day over the average volume per minute of the
-// reference period; NaN for a minute without a record. Empty without
-// records or without a reference volume.
+// Per trading minute, the day's average volume per minute so far over the
+// average volume per minute of the reference period: one place per minute
+// with records (several records of one minute count once), 0 for a minute
+// without a record. Empty without records or without a reference volume.
 void BuildVolumeRatio(const CStock& stock, std::vector<float>& ratio);

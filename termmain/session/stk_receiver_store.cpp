@@ -456,8 +456,7 @@ void CStkReceiver::ApplyStaticItem(const std::vector<uint8_t>& item) {
         if (!o) continue;
         DWORD v[4];
         for (int k = 0; k < 4; ++k) v[k] = quill::LoadU32LE(p + off + 4 + 4 * k);
-        o->Info().SetStaticValues5(v);
-        o->Stock().SetStockInfo(&o->Info());
+        o->TakeStaticValues5(v);
       }
       break;
     case STATICITEM_SECURITIES:
@@ -477,8 +476,7 @@ void CStkReceiver::ApplyStaticItem(const std::vector<uint8_t>& item) {
         if (!o) continue;
         DWORD v[3];
         for (int k = 0; k < 3; ++k) v[k] = quill::LoadU32LE(p + off + 4 + 4 * k);
-        o->Info().SetStaticValues11(v);
-        o->Stock().SetStockInfo(&o->Info());
+        o->TakeStaticValues11(v);
       }
       break;
     default:
@@ -487,38 +485,41 @@ void CStkReceiver::ApplyStaticItem(const std::vector<uint8_t>& item) {
 }
 
 //   0 u32 StkID | 4 u32 market | 8 code[13] | 21 name[27]
+// The plug-in's workers find stock objects and read them while a refresh
+// runs: a new object is whole before it can be found, and a known one
+// takes what changed under its own lock.
 void CStkReceiver::ApplySecurities(const uint8_t* records, size_t count) {
   const size_t r = decoded_.size() / count;
   for (size_t k = 0; k < count; ++k) {
     const uint8_t* rec = records + k * r;
     const uint32_t id = quill::LoadU32LE(rec);
-    CStockObject* o = nullptr;
-    {
-      std::lock_guard lock(stocksMu_);
-      o = FindObjectLocked(id);
-      if (!o) {
-        CStockInfo info;
-        info.SetStkID(id);
-        o = new CStockObject(info);
-        stocks_.emplace(id, o);
-      }
-    }
     const uint32_t market = quill::LoadU32LE(rec + 4);
     const std::string code = Field(rec + 8, 13);
     const std::string name = Field(rec + 21, 27);
-    CStockInfo& info = o->Info();
-    info.SetStockCode(market, code.c_str());
-    info.SetStockName(name.c_str());
-    info.SetStkID(id);
     const std::string marketText = MarketText(market);
-    info.SetType(AfxStockTypeOfClass(AfxClassifySecurity(marketText.c_str(), code.c_str())));
+    CStockInfo listed;
+    listed.SetStkID(id);
+    listed.SetStockCode(market, code.c_str());
+    listed.SetStockName(name.c_str());
+    listed.SetType(AfxStockTypeOfClass(AfxClassifySecurity(marketText.c_str(), code.c_str())));
     std::string shortName;
     if (parser_.Abbreviate(name.c_str())) shortName = parser_.GetResult().str();
     for (char& c : shortName)
       if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    info.SetStockShortName(shortName.c_str());
-    info.SetStockNameEnu("");
-    o->Stock().SetStockInfo(&info);
+    listed.SetStockShortName(shortName.c_str());
+    listed.SetStockNameEnu("");
+    CStockObject* o = nullptr;
+    bool made = false;
+    {
+      std::lock_guard lock(stocksMu_);
+      o = FindObjectLocked(id);
+      if (!o) {
+        o = new CStockObject(listed);
+        stocks_.emplace(id, o);
+        made = true;
+      }
+    }
+    if (!made) o->TakeSecurity(listed);
     const std::string key = marketText + code;
     byMarketCode_.Put(MarketKey::Of(key.c_str(), key.size()), o);
   }

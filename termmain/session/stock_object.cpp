@@ -100,6 +100,44 @@ void CStockObject::SetLatestRecord(int kind, const uint8_t* record) {
   if (replace) slot->assign(record, record + size);
 }
 
+void CStockObject::TakeSecurity(const CStockInfo& listed) {
+  std::lock_guard hold(lock_);
+  bool changed = false;
+  if (info_.GetMarket() != listed.GetMarket() || std::strcmp(info_.GetStockCode(), listed.GetStockCode()) != 0) {
+    info_.SetStockCode(listed.GetMarket(), listed.GetStockCode());
+    changed = true;
+  }
+  const auto text = [&](const char* now, const char* wanted, void (CStockInfo::*set)(const char*)) {
+    if (std::strcmp(now, wanted) == 0) return;
+    (info_.*set)(wanted);
+    changed = true;
+  };
+  text(info_.GetStockName(), listed.GetStockName(), &CStockInfo::SetStockName);
+  text(info_.GetStockShortName(), listed.GetStockShortName(), &CStockInfo::SetStockShortName);
+  text(info_.GetStockNameEnu(), listed.GetStockNameEnu(), &CStockInfo::SetStockNameEnu);
+  if (info_.GetStkID() != listed.GetStkID()) {
+    info_.SetStkID(listed.GetStkID());
+    changed = true;
+  }
+  if (info_.GetType() != listed.GetType()) {
+    info_.SetType(listed.GetType());
+    changed = true;
+  }
+  if (changed) stock_.SetStockInfo(&info_);
+}
+
+void CStockObject::TakeStaticValues5(const DWORD values[4]) {
+  std::lock_guard hold(lock_);
+  info_.SetStaticValues5(values);
+  stock_.SetStockInfo(&info_);
+}
+
+void CStockObject::TakeStaticValues11(const DWORD values[3]) {
+  std::lock_guard hold(lock_);
+  info_.SetStaticValues11(values);
+  stock_.SetStockInfo(&info_);
+}
+
 void CStockObject::MarketOpenClear() {
   std::lock_guard hold(lock_);
   info_.MarketOpenClear();

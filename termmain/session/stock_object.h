@@ -81,6 +81,16 @@ class CStockObject final : public IStockObject, public IStockLock {
 
   // The receiver's side.
   CStockInfo& Info() { return info_; }
+  // A static-data refresh: the security's code, names, type and id as the
+  // list gives them now, under the lock. Every static-data packet applies
+  // the whole list again, and workers read these values through the
+  // getters without the lock: only what differs is written, so that a
+  // refresh that repeats a security writes nothing they read.
+  void TakeSecurity(const CStockInfo& listed);
+  // The static values of types 5 and 11 (previous close, shares, average
+  // volume, issue price), under the lock.
+  void TakeStaticValues5(const DWORD values[4]);
+  void TakeStaticValues11(const DWORD values[3]);
   CStock& Stock() { return stock_; }
   // Keeps a pushed record as the latest of its kind when it is not older.
   void SetLatestRecord(int kind, const uint8_t* record);

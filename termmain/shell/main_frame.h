@@ -234,6 +234,9 @@ class CMainFrame : public CGuiMDIFrame,
   HMENU windowMenu_ = nullptr;
   std::vector<uint8_t> stateBuffer_;
   std::unique_ptr<CPopMsgManager> notices_;
+  // The child window active when the frame's title was last brought up to
+  // date: the notices make way when the user turns to another.
+  HWND activeChild_ = 0;
   std::vector<CCommandToolBar*> pluginBars_;
   // Asked of the host until it answers, then kept for the run.
   IToolLauncher* toolLauncher_ = nullptr;
@@ -245,6 +248,9 @@ class CMainFrame : public CGuiMDIFrame,
   // hid (menu bar, main, view, period and stock tool bars, status bar).
   int fullScreen_ = 0, wasMaximised_ = 0;
   int barHidden_[6] = {};
+  // Where a maximised frame stood when full screen began: leaving puts it
+  // back there.
+  CRect maximisedRect_;
   // The traditional style; the menu bar shown while the mouse is in the
   // top strip; the normal style left full screen.
   int traditional_ = 0, menuHover_ = 0, menuRestore_ = 0;

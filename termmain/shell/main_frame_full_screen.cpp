@@ -26,12 +26,10 @@ bool BarShown(const CFrameWnd& frame, UINT id) {
 
 void CMainFrame::ToggleFullScreen() {
   static_assert(std::size(kFullScreenBars) == std::extent_v<decltype(barHidden_)>);
-  const int cxScreen = ::GetSystemMetrics(SM_CXSCREEN), cyScreen = ::GetSystemMetrics(SM_CYSCREEN);
-  const int cxFrame = ::GetSystemMetrics(SM_CXFRAME), cyFrame = ::GetSystemMetrics(SM_CYFRAME);
-  const int cyCaption = ::GetSystemMetrics(SM_CYCAPTION);
   if (!fullScreen_) {
     fullScreen_ = 1;
     wasMaximised_ = IsZoomed() ? 1 : 0;
+    if (wasMaximised_) GetWindowRect(&maximisedRect_);
     if (!barHidden_[kMenuBar] && BarShown(*this, ID_BAR_MENU)) {
       barHidden_[kMenuBar] = 1;
       OnBarCheck(ID_BAR_MENU);
@@ -40,17 +38,20 @@ void CMainFrame::ToggleFullScreen() {
       barHidden_[kStatusBar] = 1;
       OnBarCheck(ID_BAR_STATUS);
     }
-    // Maximising asks OnGetMinMaxInfo, which answers the full-screen size.
-    if (!wasMaximised_) {
-      SendMessage(WM_SYSCOMMAND, SC_MAXIMIZE, 0);
-    } else if (!skin_) {
-      MoveWindow(-cxFrame, -(cyCaption + cyFrame), cxScreen + 2 * cxFrame, cyCaption + cyScreen + 8 * cyFrame, TRUE);
-    }
+    // Maximising asks OnGetMinMaxInfo, which answers the full-screen size:
+    // the frame's client takes the whole monitor, what the desktop puts
+    // around it (caption and borders) falls past the screen's edges, and the
+    // tool bars at the top and the views' tab bars at the bottom stay whole.
+    // A maximised frame is maximised again so; with the skin it stays.
+    if (!wasMaximised_ || !skin_) SendMessage(WM_SYSCOMMAND, SC_MAXIMIZE, 0);
     return;
   }
   fullScreen_ = 0;
-  if (wasMaximised_) {
-    MoveWindow(-cxFrame, -cyFrame, cxScreen + 2 * cxFrame, cyScreen + 2 * cyFrame, TRUE);
+  if (wasMaximised_ && !skin_) {
+    // Maximised again with the desktop's own answer.
+    SendMessage(WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+  } else if (wasMaximised_) {
+    MoveWindow(&maximisedRect_, TRUE);
   } else {
     // The frame's own restore, past the come-forward answer that a second
     // start gets from WindowProc.

@@ -1,5 +1,5 @@
 // The test drawing-tool provider as a plug-in of the terminal: at its
-// initialisation it registers its three tools with the host's registry.
+// initialisation it registers its tools with the host's registry.
 #include "draw_tools.h"
 #include "plugin_api.h"
 

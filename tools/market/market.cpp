@@ -204,6 +204,32 @@ CMarket::Position CMarket::PositionOf(const Security& s, int date, int minute) c
   return it->second[s.stkId - 1];
 }
 
+CMarket::LeaderFigures CMarket::LeaderFiguresOf(const Security& s, bool tradedToday, int minute) const {
+  constexpr int kDays = 35;
+  const TradingCalendar& cal = TradingCalendar::Get();
+  // The days of the figures, oldest first: one more than the mean takes,
+  // for the mean before.
+  std::vector<Position> days;
+  const int last = cal.IndexOf(PreviousDate());
+  const int listed = cal.IndexOf(s.listDate);
+  if (last < 0 || listed < 0) return {};
+  for (int i = std::max(listed, last - kDays + (tradedToday ? 1 : 0)); i <= last; ++i)
+    days.push_back(PositionOf(s, cal.DateAt(i), kSessionMinutes));
+  if (tradedToday) days.push_back(PositionOf(s, openDate_, minute));
+  LeaderFigures f;
+  if (days.empty()) return f;
+  const auto mean = [&](size_t end, int32_t Position::*field) {
+    const size_t first = end > size_t(kDays) ? end - size_t(kDays) : 0;
+    double sum = 0;
+    for (size_t i = first; i < end; ++i) sum += days[i].*field;
+    return sum / double(end - first);
+  };
+  f.vsIndustry = mean(days.size(), &Position::a);
+  f.vsMarket = mean(days.size(), &Position::b);
+  if (days.size() >= 2) f.dragon = f.vsMarket - mean(days.size() - 1, &Position::b);
+  return f;
+}
+
 std::vector<CMarket::Position> CMarket::RankAt(int day, int date, int minute) const {
   // A whole day needs only its bar; a minute the day's curves, kept for
   // the next minute of the same day.

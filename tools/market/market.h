@@ -95,6 +95,15 @@ class CMarket {
     int32_t a = 0, b = 0;
   };
   Position PositionOf(const Security& s, int date, int minute) const;
+  // The leader figures (龙头指数) the tools show for the open day, as they
+  // follow from the daily positions the way the tools average them: over
+  // the last 35 trading days (today's up to the minute, when it has
+  // traded), the means of A and of B, and B's mean less the mean over the
+  // 35 days before; in hundredths.
+  struct LeaderFigures {
+    double vsIndustry = 0, vsMarket = 0, dragon = 0;
+  };
+  LeaderFigures LeaderFiguresOf(const Security& s, bool tradedToday, int minute) const;
 
  private:
   void List();

@@ -249,23 +249,39 @@ Wav2ZnRecord OpenDaySpriteRecord(const Security& s, std::optional<uint32_t> sett
 }
 
 QuillForecastRecord ForecastRecord(const Security& s, uint32_t date, uint32_t time, const market::FundFlow& f,
-                                   int32_t last, int32_t refPrice) {
+                                   const market::ShortForecast& ahead, int32_t last, int32_t refPrice) {
   auto r = Zeroed<QuillForecastRecord>();
   r.m_header = HeaderOf(s, date, time);
-  const market::Forecast forecast = market::ForecastOf(f, last, refPrice);
+  const market::Forecast forecast = market::ForecastOf(f, ahead, last, refPrice);
   r.m_nPrice = Raw(s, forecast.price);
   std::copy(forecast.values.begin(), forecast.values.end(), r.m_nValues);
   return r;
 }
 
+// The minute curve of a day's path.
+market::MinuteCurve CurveOf(const Security& s, const DayPath& path) {
+  return market::MinuteCurve(s, path.bar, market::TradingCalendar::Get().IndexOf(path.bar.date));
+}
+
+// The forecast at a day's close: into the first minutes of the next day,
+// known for the days before the open date only.
+market::ShortForecast DayEndForecast(const CMarket& market, const Security& s, const DailyBar& bar) {
+  const market::TradingCalendar& cal = market::TradingCalendar::Get();
+  const int next = cal.IndexOf(bar.date) + 1;
+  if (next <= 0 || cal.DateAt(next) == 0 || cal.DateAt(next) >= market.OpenDate()) return {};
+  const market::MinuteCurve curve(s, market::DailyBarAt(s, market.Events(s), next), next);
+  return market::ShortForecastAt(s, curve, 0, bar.close);
+}
+
 // The record of a minute's flow (the day's so far) of the sets made from
-// it; false for other ids.
+// it, with the short forecast from that minute; false for other ids.
 bool PutFlowRecord(uint32_t dyn, const Security& s, uint32_t date, uint32_t time, const market::FundFlow& f,
-                   double change, int32_t last, int32_t refPrice, std::vector<uint8_t>& out) {
+                   const market::ShortForecast& ahead, double change, int32_t last, int32_t refPrice,
+                   std::vector<uint8_t>& out) {
   switch (dyn) {
     case 103: case 104: Put(out, FlowRecord(s, date, time, f)); return true;
     case 128: case 129: Put(out, BehaviourRecord(s, date, time, f, change)); return true;
-    case 130: case 134: Put(out, ForecastRecord(s, date, time, f, last, refPrice)); return true;
+    case 130: case 134: Put(out, ForecastRecord(s, date, time, f, ahead, last, refPrice)); return true;
     default: return false;
   }
 }
@@ -465,7 +481,7 @@ bool CDataSets::List(const SeriesQuery& q, int second, SeriesRecords& out) const
       else if (dyn == 12)
         Put(out.bytes, KLineOf(*s, uint32_t(b.date), 0, b.open, b.high, b.low, b.close, b.volume, b.amount));
       else
-        PutFlowRecord(dyn, *s, uint32_t(b.date), 0, market::DayFlowOf(*s, b),
+        PutFlowRecord(dyn, *s, uint32_t(b.date), 0, market::DayFlowOf(*s, b), DayEndForecast(market_, *s, b),
                       b.refPrice ? double(b.close) / b.refPrice - 1.0 : 0.0, b.close, b.refPrice, out.bytes);
     }
     return true;
@@ -577,10 +593,13 @@ bool CDataSets::List(const SeriesQuery& q, int second, SeriesRecords& out) const
       case 128:
       case 130:
       case 131:
-        EachMinuteFlow(*s, *path, hi, [&](int m, const market::FundFlow& f, double change, int32_t price) {
+        EachMinuteFlow(*s, *path, hi, [&, curve = CurveOf(*s, *path)](int m, const market::FundFlow& f, double change,
+                                                                       int32_t price) {
           if (m * 60 < lo) return;
           if (dyn == 131) Put(bytes, LtRecord(*s, d, ClockOf(m * 60), market_.PositionOf(*s, date, m)));
-          else PutFlowRecord(dyn, *s, d, ClockOf(m * 60), f, change, price, path->bar.refPrice, bytes);
+          else
+            PutFlowRecord(dyn, *s, d, ClockOf(m * 60), f, market::ShortForecastAt(*s, curve, m, price), change, price,
+                          path->bar.refPrice, bytes);
         });
         break;
       case 74:
@@ -834,7 +853,8 @@ bool CDataSets::PushAt(uint8_t dynId, const Security& s, int date, int second, i
           Put(record, LtRecord(s, d, ClockOf(m * 60), market_.PositionOf(s, date, m)));
           any = true;
         } else {
-          any = PutFlowRecord(dynId, s, d, ClockOf(m * 60), f, change, price, path->bar.refPrice, record);
+          any = PutFlowRecord(dynId, s, d, ClockOf(m * 60), f, market::ShortForecastAt(s, CurveOf(s, *path), m, price),
+                              change, price, path->bar.refPrice, record);
         }
       });
       return any;

@@ -227,6 +227,35 @@ TEST_F(FrameParts, TheMenuBarPaintsItsPictureAndCaptionAndClosesAMaximisedChild)
   EXPECT_EQ(frame->MDIGetActive(), nullptr);
 }
 
+// The close box of a maximised child follows the bar's right end: when the
+// frame grows (its placement applied after the sign-on) or the child stops
+// being maximised, no box stays painted where it stood, and the bar shows
+// the box as soon as a child is maximised.
+TEST_F(FrameParts, TheChildsCloseBoxIsPaintedOnlyWhereItIs) {
+  CMDIChildWnd* child = OpenChild("分时");
+  ASSERT_NE(child, nullptr);
+  frame->MDIMaximize(child);
+  Pump();
+  const CRect first = frame->m_wndMenuBar.ChildCloseRect();
+  ASSERT_FALSE(first.IsRectEmpty());
+  // The cross of the box: the bar's text colour on its dark ground.
+  auto cross = [](const QImage& image, const CRect& box) { return CountColour(image, box, qRgb(215, 215, 215), 8); };
+  EXPECT_GT(cross(uitest::Grab(frame->m_wndMenuBar), first), 6) << "the box of the maximised child";
+
+  frame->MoveWindow(0, 0, 1300, 600);
+  Pump();
+  const CRect moved = frame->m_wndMenuBar.ChildCloseRect();
+  ASSERT_GT(moved.left, first.right);
+  const QImage wider = uitest::Grab(frame->m_wndMenuBar);
+  EXPECT_EQ(cross(wider, first), 0) << "no box left where the narrower bar had it";
+  EXPECT_GT(cross(wider, moved), 6);
+
+  frame->MDIRestore(child);
+  Pump();
+  EXPECT_TRUE(frame->m_wndMenuBar.ChildCloseRect().IsRectEmpty());
+  EXPECT_EQ(cross(uitest::Grab(frame->m_wndMenuBar), moved), 0) << "no box without a maximised child";
+}
+
 TEST_F(FrameParts, TheCaptionButtonsSitAtTheRightEndLightUnderTheMouseAndFollowTheFramesWidth) {
   // Minimise, maximise, restore and close in a row of their own colours,
   // lit a shade brighter in the row below.

@@ -248,7 +248,11 @@ class DirectSegments {
   bool Draw(int x1, int y1, int x2, int y2) {
     if (!ok_) return false;
     x1 += dx_, x2 += dx_, y1 += dy_, y2 += dy_;
-    if (!clip_.contains(x1, y1) || !clip_.contains(x2, y2)) return false;
+    // A line across the clip's edge is cut here when it runs along an
+    // axis, as a chart's frame and grid under a clipped strip do; others
+    // are the painter's.
+    const bool inside = clip_.contains(x1, y1) && clip_.contains(x2, y2);
+    if (!inside && x1 != x2 && y1 != y2) return false;
     const bool vertical = std::abs(x2 - x1) < std::abs(y2 - y1);
     // Dashes are laid from the line's start, along horizontal and vertical
     // lines only.
@@ -260,10 +264,19 @@ class DirectSegments {
       std::swap(b1, b2);
     }
     if (a1 == a2) return true;
+    int from = a1, to = a2;
+    if (!inside) {
+      // Along one axis: the other coordinate is b1 throughout.
+      const int bLow = vertical ? clip_.left() : clip_.top(), bHigh = vertical ? clip_.right() : clip_.bottom();
+      if (b1 < bLow || b1 > bHigh) return true;
+      from = std::max(a1, vertical ? clip_.top() : clip_.left());
+      to = std::min(a2, (vertical ? clip_.bottom() : clip_.right()) + 1);
+      if (from >= to) return true;
+    }
     const int64_t inc = (int64_t(b2 - b1) << 16) / (a2 - a1);
     int64_t b = int64_t(b1) << 16;
     if (inc > 0) b += (32 * inc) >> 6;
-    for (int a = a1; a < a2; ++a, b += inc) {
+    for (int a = from; a < to; ++a, b += inc) {
       if (period_ && !On(reversed ? a2 - 1 - a : a - a1)) continue;
       const int m = int(b >> 16);
       const int x = vertical ? m : a, y = vertical ? a : m;
@@ -1658,6 +1671,20 @@ QString ExpandTabs(const QString& s, const QFontMetrics& fm) {
   return out;
 }
 
+// Closing punctuation never starts a line, opening punctuation never ends one.
+bool NoLineStart(QChar c) {
+  static const QString kClosing = QStringLiteral(
+      ",.;:?!)]}%\u3001\u3002\uFF0C\uFF0E\uFF1B\uFF1A\uFF1F\uFF01\uFF09\uFF3D\uFF5D\uFF05"
+      "\u300D\u300F\u3011\u300B\u3009\u3015\u3017\u201D\u2019\u2026\u00B7\u30FB\u2014");
+  return kClosing.contains(c);
+}
+
+bool NoLineEnd(QChar c) {
+  static const QString kOpening = QStringLiteral(
+      "([{\uFF08\uFF3B\uFF5B\u300C\u300E\u3010\u300A\u3008\u3014\u3016\u201C\u2018");
+  return kOpening.contains(c);
+}
+
 // Lines of a text for a width (no wrapping when width is negative).
 QStringList BreakLines(const QString& text, const QFontMetrics& fm, int width, bool wrap) {
   QString normalized = text;
@@ -1682,8 +1709,12 @@ QStringList BreakLines(const QString& text, const QFontMetrics& fm, int width, b
         qreal cw = fm.horizontalAdvance(para[i]);
         if (w + cw > width && i > start) break;
         w += cw;
-        if (para[i] == ' ') lastBreak = i + 1;
-        else if (para[i].unicode() >= 0x2E80) lastBreak = i + 1;
+        if (para[i] == ' ') {
+          lastBreak = i + 1;
+        } else if (para[i].unicode() >= 0x2E80 && !NoLineEnd(para[i]) &&
+                   (i + 1 >= para.size() || !NoLineStart(para[i + 1]))) {
+          lastBreak = i + 1;
+        }
       }
       if (i >= para.size()) {
         lines << para.mid(start);

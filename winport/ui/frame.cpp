@@ -569,6 +569,16 @@ BOOL CFrameWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* re
 
 CFrameMenuBar* CFrameWnd::KeyboardMenuBar() { return strip_; }
 
+void CFrameWnd::RedrawMenuBar() {
+  CFrameMenuBar* bar = KeyboardMenuBar();
+  if (bar && ::IsWindow(bar->m_hWnd)) bar->Invalidate();
+}
+
+// A frame's menu is its menu bar's: the bar is repainted.
+void CWnd::DrawMenuBar() {
+  if (auto* frame = dynamic_cast<CFrameWnd*>(this)) frame->RedrawMenuBar();
+}
+
 BOOL CFrameWnd::TranslateMenuKey(MSG* msg) {
   CFrameMenuBar* bar = KeyboardMenuBar();
   if (!bar || !bar->m_hWnd || !(bar->GetStyle() & WS_VISIBLE)) return FALSE;

@@ -128,6 +128,10 @@ class WINPORT_UI_API CFrameWnd : public CWnd {
   virtual HACCEL GetDefaultAccelerator() { return m_hAccelTable; }
   BOOL LoadAccelTable(LPCSTR name);
 
+  // Repaints the bar that shows the frame's menu (what the menu bar shows
+  // beside the titles, such as a maximised child's close box, changed).
+  void RedrawMenuBar();
+
   HMENU m_hMenuDefault = nullptr;
   HACCEL m_hAccelTable = nullptr;
   BOOL m_bAutoMenuEnable = TRUE;

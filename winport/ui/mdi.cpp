@@ -105,6 +105,14 @@ void Unfit(ClientData& d, HWND child) {
   ::SetWindowPos(child, 0, r.x(), r.y(), r.width(), r.height(), SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }
 
+CFrameWnd* FrameOf(WindowImpl& client) { return dynamic_cast<CFrameWnd*>(CWnd::FromHandle(client.parent)); }
+
+// The frame's menu bar shows the maximised active child's buttons: it is
+// drawn again whenever that child changes, as the desktop's MDI does.
+void MenuBarChanged(WindowImpl& client) {
+  if (CFrameWnd* f = FrameOf(client)) f->DrawMenuBar();
+}
+
 // Maximises one child; any other maximised child is restored (behind it).
 void Maximise(WindowImpl& client, ClientData& d, HWND child) {
   bool was = d.busy;
@@ -113,16 +121,16 @@ void Maximise(WindowImpl& client, ClientData& d, HWND child) {
     if (other != child) Unfit(d, other);
   Fit(client, d, child);
   d.busy = was;
+  MenuBarChanged(client);
 }
 
-void Restore(ClientData& d, HWND child) {
+void Restore(WindowImpl& client, ClientData& d, HWND child) {
   bool was = d.busy;
   d.busy = true;
   Unfit(d, child);
   d.busy = was;
+  MenuBarChanged(client);
 }
-
-CFrameWnd* FrameOf(WindowImpl& client) { return dynamic_cast<CFrameWnd*>(CWnd::FromHandle(client.parent)); }
 
 void Redraw(HWND h) {
   if (WindowImpl* w = WindowImpl::From(h); w && w->widget) {
@@ -159,6 +167,7 @@ void Activate(WindowImpl& client, ClientData& d, HWND child) {
       focus != child && !::IsChild(child, focus))
     ::SetFocus(child);
   if (CFrameWnd* f = FrameOf(client)) f->DelayUpdateFrameTitle();
+  MenuBarChanged(client);
 }
 
 // The child that comes after `from` in stacking order (visible ones only).
@@ -187,6 +196,7 @@ void ChildGone(WindowImpl& client, ClientData& d, HWND child) {
   d.normal.erase(child);
   d.maximiseOnShow.erase(child);
   if (CFrameWnd* f = FrameOf(client)) f->DelayUpdateFrameTitle();
+  MenuBarChanged(client);
 }
 
 void RefreshWindowMenu(ClientData& d) {
@@ -214,7 +224,7 @@ void RefreshWindowMenu(ClientData& d) {
 
 void Arrange(WindowImpl& client, ClientData& d, UINT message, UINT how) {
   Prune(d);
-  for (HWND h : std::vector<HWND>(d.fitted.begin(), d.fitted.end())) Restore(d, h);
+  for (HWND h : std::vector<HWND>(d.fitted.begin(), d.fitted.end())) Restore(client, d, h);
   std::vector<HWND> shown;
   for (HWND h : d.children)
     if (Visible(h) && !((how & MDITILE_SKIPDISABLED) && (wp::GetWindowStyle(h) & WS_DISABLED))) shown.push_back(h);
@@ -307,7 +317,7 @@ LRESULT ClientProc(WindowImpl& w, UINT message, WPARAM wParam, LPARAM lParam) {
       if (::IsWindow(HWND(wParam)) && std::count(d.children.begin(), d.children.end(), HWND(wParam))) {
         d.maximiseOnShow.erase(HWND(wParam));
         if (IsMaximised(HWND(wParam))) ::ShowWindow(HWND(wParam), SW_RESTORE);
-        if (d.fitted.count(HWND(wParam))) Restore(d, HWND(wParam));
+        if (d.fitted.count(HWND(wParam))) Restore(w, d, HWND(wParam));
       }
       return 0;
     case WM_MDINEXT: {
@@ -433,7 +443,7 @@ void MdiChildStateChanged(HWND child) {
   ClientData& d = DataOf(*client);
   if (d.busy) return;
   if (IsMaximised(child)) Maximise(*client, d, child);
-  else Restore(d, child);
+  else Restore(*client, d, child);
 }
 
 void RegisterMdiClientClass() {

@@ -812,6 +812,7 @@ inline constexpr int VK_SNAPSHOT = 0x2C;
 inline constexpr int VK_INSERT = 0x2D;
 inline constexpr int VK_DELETE = 0x2E;
 inline constexpr int VK_HELP = 0x2F;
+inline constexpr int VK_APPS = 0x5D;  // the menu key
 inline constexpr int VK_NUMPAD0 = 0x60;
 inline constexpr int VK_NUMPAD9 = 0x69;
 inline constexpr int VK_MULTIPLY = 0x6A;

@@ -575,9 +575,13 @@ CWnd::~CWnd() {
   }
 }
 
+void* CWnd::operator new(std::size_t size) { return ::operator new(size); }
+void* CWnd::operator new(std::size_t size, const std::nothrow_t& tag) noexcept { return ::operator new(size, tag); }
+
 void CWnd::operator delete(void* memory, std::size_t size) {
   if (!wp::ui::HoldFreedObject(memory, size)) ::operator delete(memory);
 }
+void CWnd::operator delete(void* memory, const std::nothrow_t&) noexcept { ::operator delete(memory); }
 
 CWnd* CWnd::FromHandle(HWND hwnd) {
   WindowImpl* w = WindowImpl::From(hwnd);
@@ -1465,8 +1469,6 @@ BOOL CWnd::SetMenu(CMenu* menu) {
   w->menu = menu ? menu->m_hMenu : nullptr;
   return TRUE;
 }
-
-void CWnd::DrawMenuBar() {}
 
 CMenu* CWnd::GetSystemMenu(BOOL) const {
   WindowImpl* w = Impl();

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -45,7 +46,13 @@ class WINPORT_UI_API CWnd : public CCmdTarget {
   ~CWnd() override;
   // An object deleted inside a message for its window (or for a window
   // whose object it holds) keeps its memory until that message returns.
+  // The allocation forms are the global ones, declared here so that every
+  // new of a window class pairs with this class's delete.
+  static void* operator new(std::size_t size);
+  static void* operator new(std::size_t size, const std::nothrow_t&) noexcept;
   static void operator delete(void* memory, std::size_t size);
+  // Frees the memory of a nothrow new whose constructor threw.
+  static void operator delete(void* memory, const std::nothrow_t&) noexcept;
 
   HWND m_hWnd = 0;
   HWND GetSafeHwnd() const { return this ? m_hWnd : 0; }

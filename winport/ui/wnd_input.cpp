@@ -266,6 +266,7 @@ int VirtualKeyOf(const QKeyEvent* e) {
     case Qt::Key_Insert: return VK_INSERT;
     case Qt::Key_Delete: return VK_DELETE;
     case Qt::Key_Help: return VK_HELP;
+    case Qt::Key_Menu: return VK_APPS;
     case Qt::Key_NumLock: return VK_NUMLOCK;
     case Qt::Key_ScrollLock: return VK_SCROLL;
     case Qt::Key_Asterisk: return keypad ? VK_MULTIPLY : '8';
@@ -632,9 +633,22 @@ void WindowWidget::wheelEvent(QWheelEvent* e) {
   e->accept();
 }
 
+namespace {
+
+// A hosted control hands a key it leaves to its window's widget, the web
+// view long after the replay: the window had that key through its messages
+// before the control got it, so it is no new key.
+bool HandedBackByHosted(const WindowWidget* w, const QKeyEvent* e) { return w->hosted && !e->spontaneous(); }
+
+}  // namespace
+
 void WindowWidget::keyPressEvent(QKeyEvent* e) {
   if (!impl || ReplayingKeys()) {
     e->ignore();
+    return;
+  }
+  if (HandedBackByHosted(this, e)) {
+    e->accept();
     return;
   }
   if (PostKey(*impl, e, true)) e->accept();
@@ -644,6 +658,10 @@ void WindowWidget::keyPressEvent(QKeyEvent* e) {
 void WindowWidget::keyReleaseEvent(QKeyEvent* e) {
   if (!impl || ReplayingKeys()) {
     e->ignore();
+    return;
+  }
+  if (HandedBackByHosted(this, e)) {
+    e->accept();
     return;
   }
   if (e->isAutoRepeat()) return;

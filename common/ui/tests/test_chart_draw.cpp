@@ -7,6 +7,7 @@
 #include <QImage>
 
 #include <set>
+#include <vector>
 
 #include "app_fonts.h"
 #include "canvas.h"
@@ -80,6 +81,41 @@ TEST(ChartDraw, ScaleLabelsEndLeftOfTheirColumnAboveTheirLines) {
   const std::set<int> allRows = InkedRows(all.Image(), 0, 200);
   EXPECT_LT(*allRows.begin(), 20);
   EXPECT_GT(*allRows.rbegin(), 113);
+}
+
+// In a pane lower than its labels need the labels never overlap: every
+// drawn one is a band of ink as tall as a lone label's, apart from the
+// next, and the bottom one stays; with room enough all of them show.
+TEST(ChartDraw, ScaleLabelsOfALowPaneLeaveOutWhatWouldOverlap) {
+  auto runsOf = [](int count, int top, int bottom) {
+    Canvas c(200, 140);
+    CFont* font = SelectSimSunFont(&c.dc, 12);
+    DrawScaleLabels(&c.dc, kInk, count, 100, top, 0, bottom, 0, 100, TRUE, FALSE, 2, 0);
+    c.dc.SelectObject(font);
+    // Runs of inked rows.
+    std::vector<std::pair<int, int>> runs;
+    for (int y : InkedRows(c.Image(), 0, 200))
+      if (runs.empty() || y != runs.back().second + 1)
+        runs.push_back({y, y});
+      else
+        runs.back().second = y;
+    return runs;
+  };
+  const auto lone = runsOf(1, 20, 100);
+  ASSERT_EQ(lone.size(), 1u);
+  const int ink = lone[0].second - lone[0].first + 1;
+  const struct {
+    int count, top, bottom;
+    bool all;
+  } cases[] = {{5, 20, 40, false}, {4, 20, 32, false}, {3, 20, 110, true}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.bottom - k.top);
+    const auto runs = runsOf(k.count, k.top, k.bottom);
+    ASSERT_FALSE(runs.empty());
+    for (const auto& [from, to] : runs) EXPECT_EQ(to - from + 1, ink) << "one label's ink at " << from;
+    EXPECT_EQ(runs.back().second, lone[0].second - 100 + k.bottom) << "the lowest value is drawn where it belongs";
+    if (k.all) EXPECT_EQ(int(runs.size()), k.count) << "room for all of them";
+  }
 }
 
 TEST(ChartDraw, TextHelpersRestoreTheContextAndClipByWidth) {

@@ -148,6 +148,56 @@ TEST(GridView, ArrowKeysMoveTheCurrentRowAndScrollAtThePageEnd) {
   EXPECT_EQ(g.GetSelCount(), 1);
 }
 
+// The menu key asks for the context menu at the current row: inside it,
+// near its left end, in screen coordinates, for the owner's callback or,
+// without one, for the parent.
+class MenuParent : public CWnd {
+ public:
+  std::vector<std::pair<HWND, CPoint>> menus;
+  void OnContextMenu(CWnd* wnd, CPoint point) override { menus.push_back({wnd ? wnd->m_hWnd : HWND{}, point}); }
+};
+
+TEST(GridView, AMenuAskedForFromTheKeyboardComesUpAtTheCurrentRow) {
+  GridWindow w(800, 600);
+  CGridView& g = w.grid;
+  std::vector<CPoint> asked;
+  static std::vector<CPoint>* sink = nullptr;
+  sink = &asked;
+  g.m_callbacks.contextMenu = [](LONG_PTR, CWnd*, int x, int y) { sink->push_back(CPoint(x, y)); };
+  g.SetCurRow(1, TRUE);
+  for (int i = 0; i < 4; ++i) w.Key(VK_DOWN);
+  ASSERT_EQ(g.GetCurRow(), 5);
+  w.Key(VK_APPS);
+  ASSERT_EQ(asked.size(), 1u);
+  RECT row = g.GetRowsRect(5, 1);
+  g.ClientToScreen(&row);
+  EXPECT_GT(asked[0].y, row.top);
+  EXPECT_LT(asked[0].y, row.bottom);
+  EXPECT_GE(asked[0].x, row.left);
+  EXPECT_LT(asked[0].x, row.left + 40);
+  // A right click keeps its own point.
+  g.SendMessage(WM_CONTEXTMENU, WPARAM(g.m_hWnd), MAKELPARAM(300, 200));
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[1], CPoint(300, 200));
+  sink = nullptr;
+
+  // Without the callback the parent gets the row's point.
+  MenuParent parent;
+  ASSERT_TRUE(parent.CreateEx(0, AfxRegisterWndClass(0), "parent", WS_POPUP | WS_VISIBLE, RECT{0, 0, 400, 300}, nullptr, 0));
+  CGridView plain;
+  plain.SetSize(50, 4);
+  plain.CreateGrid(WS_CHILD | WS_VISIBLE, RECT{0, 0, 400, 300}, &parent, 7);
+  Pump();
+  plain.SetCurRow(3, FALSE);
+  plain.SendMessage(WM_CONTEXTMENU, WPARAM(plain.m_hWnd), LPARAM(-1));
+  ASSERT_EQ(parent.menus.size(), 1u);
+  EXPECT_EQ(parent.menus[0].first, plain.m_hWnd);
+  row = plain.GetRowsRect(3, 1);
+  plain.ClientToScreen(&row);
+  EXPECT_GT(parent.menus[0].second.y, row.top);
+  EXPECT_LT(parent.menus[0].second.y, row.bottom);
+}
+
 TEST(GridView, PageHomeAndEndKeys) {
   GridWindow w(800, 600);
   CGridView& g = w.grid;

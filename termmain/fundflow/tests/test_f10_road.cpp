@@ -14,9 +14,9 @@
 
 #include "byte_io.h"
 #include "database.h"
-#include "draw_context.h"
 #include "f10_view_fixture.h"
 #include "fin_cor_page_wnd.h"
+#include "kline_records.h"
 #include "loopback_peers.h"
 #include "market.h"
 #include "market_time.h"

@@ -9,10 +9,10 @@
 #include <cstring>
 
 #include "database.h"
-#include "draw_context.h"
 #include "f10_view_fixture.h"
 #include "fin_cor_page_wnd.h"
 #include "fund_parts.h"
+#include "kline_records.h"
 #include "list_fixture.h"
 #include "packet_builder.h"
 #include "profile.h"
@@ -132,12 +132,12 @@ TEST_F(FinCorPage, TheChartsCursorPicksTheBarOfThePrice) {
   Open();
   CString label, value;
   COLORREF lc = 0, vc = 0;
-  link.view->lockedBar = 10;  // close 11.00
+  link.view->locked = 10;  // close 11.00
   page->OnChartCursorChanged();
   EXPECT_EQ(page->CursorIndex(), 10);
   page->FormatItem(17, label, value, lc, vc);
   EXPECT_EQ(std::string(value.GetString()), "11");
-  link.view->lockedBar = -1;  // the last bar, 12.90
+  link.view->locked = -1;  // the last bar, 12.90
   page->OnChartCursorChanged();
   EXPECT_EQ(page->CursorIndex(), 29);
   page->FormatItem(17, label, value, lc, vc);

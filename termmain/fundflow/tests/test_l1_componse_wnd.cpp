@@ -10,9 +10,9 @@
 #include <tuple>
 #include <vector>
 
-#include "draw_context.h"
 #include "fake_collector.h"
 #include "index_buy_sell_wnd.h"
+#include "kline_records.h"
 #include "l1_componse_wnd.h"
 #include "panel_host_fixture.h"
 
@@ -174,7 +174,7 @@ TEST_F(L1Componse, TheChartsCallsReachThePanelWithTheirArguments) {
   wnd.RedrawNow(7);
   wnd.SubscribeData(&collector, 5);
   wnd.OnData(DATAKIND_TRADE, AsPacket(push));
-  view.lockedBar = 12;
+  view.locked = 12;
   wnd.OnChartCursorChanged();
   wnd.OnStockChanged(TRUE);
   wnd.OnStockChanged(FALSE);

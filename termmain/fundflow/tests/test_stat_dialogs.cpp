@@ -204,11 +204,8 @@ TEST_F(DateStatDialogs, TheRangeStatisticsAreWorkedOutFromTheBarsBeforeAnyReply)
   EXPECT_EQ(pie.bottom, place.bottom);
 }
 
-// With the index's days in the local database, 区域统计 gives its change
-// over the interval's days against the close before the first of them.
-TEST_F(DateStatDialogs, TheIndexChangeComesFromTheIndexsStoredDays) {
-  char error[256] = {};
-  ASSERT_TRUE(AfxInitializeDBAt((work.path() + "/data/stat.db").c_str(), error, sizeof error)) << error;
+// The Shanghai index's five days of the stock's bars: closes 3000, 3010, ...
+std::vector<kdata_t> IndexDays() {
   std::vector<kdata_t> days;
   for (int i = 0; i < 5; ++i) {
     kdata_t k{};
@@ -221,13 +218,56 @@ TEST_F(DateStatDialogs, TheIndexChangeComesFromTheIndexsStoredDays) {
     k.m_fVolume = 1000000;
     days.push_back(k);
   }
-  std::vector<uint8_t> p = RecordPacket(DATAKIND_KDATA, days, "SHHQ000001");
+  return days;
+}
+
+// With the index's days in the local database, 区域统计 gives its change
+// over the interval's days against the close before the first of them.
+TEST_F(DateStatDialogs, TheIndexChangeComesFromTheIndexsStoredDays) {
+  char error[256] = {};
+  ASSERT_TRUE(AfxInitializeDBAt((work.path() + "/data/stat.db").c_str(), error, sizeof error)) << error;
+  std::vector<uint8_t> p = RecordPacket(DATAKIND_KDATA, IndexDays(), "SHHQ000001");
   ASSERT_EQ(AfxGetDB()->StoreRcvDataPacket(AsPacket(p)), 5);
   interval.first = 1;
   interval.last = 3;
   Open<CRangeStatDlg>(IDD_RANGE_STAT);
   // 3030 on the 5th against 3000 on the 2nd.
   EXPECT_EQ(Text(IDC_STAT_INDEX), "同期大盘涨跌幅:1.00％");
+  EXPECT_EQ(net.Count(DATAKIND_KDATA), 0) << "the index's days are there";
+  dialog->DestroyWindow();
+  AfxReleaseDB();
+}
+
+// Without the index's days in the terminal, 区域统计 asks for them from the
+// last stored day on; the service stores the reply and the dialog gives the
+// index's change from it. Once the days are there, no bound asks again.
+TEST_F(DateStatDialogs, TheIndexsMissingDaysAreAskedForAndTheirReplyGivesTheIndexChange) {
+  char error[256] = {};
+  ASSERT_TRUE(AfxInitializeDBAt((work.path() + "/data/stat.db").c_str(), error, sizeof error)) << error;
+  interval.first = 1;
+  interval.last = 3;
+  auto* d = Open<CRangeStatDlg>(IDD_RANGE_STAT);
+  EXPECT_EQ(Text(IDC_STAT_INDEX), "同期大盘涨跌幅:");
+  ASSERT_EQ(net.Count(DATAKIND_KDATA), 1);
+  const RecordingNet::Call asked = *net.Last(DATAKIND_KDATA);
+  EXPECT_EQ(asked.code, "SHHQ000001");
+  EXPECT_EQ(asked.what, "item");
+  EXPECT_EQ(asked.to, -1);
+  EXPECT_EQ(d->PendingRequests().size(), 3u) << "the two kinds of days and the index's bars";
+
+  // Another request's bars leave the text alone.
+  std::vector<uint8_t> p = RecordPacket(DATAKIND_KDATA, IndexDays(), "SHHQ000001");
+  ASSERT_EQ(AfxGetDB()->StoreRcvDataPacket(AsPacket(p)), 5);
+  Reply(DATAKIND_KDATA, unsigned(asked.id) + 100, IndexDays());
+  EXPECT_EQ(Text(IDC_STAT_INDEX), "同期大盘涨跌幅:");
+  Reply(DATAKIND_KDATA, unsigned(asked.id), IndexDays());
+  EXPECT_EQ(Text(IDC_STAT_INDEX), "同期大盘涨跌幅:1.00％");
+  EXPECT_EQ(d->PendingRequests().size(), 2u);
+
+  // The end one day on: 3040 against 3000, from the days held.
+  Click(IDC_STAT_END_NEXT);
+  EXPECT_EQ(Text(IDC_STAT_INDEX), "同期大盘涨跌幅:1.33％");
+  EXPECT_EQ(net.Count(DATAKIND_KDATA), 1);
   dialog->DestroyWindow();
   AfxReleaseDB();
 }

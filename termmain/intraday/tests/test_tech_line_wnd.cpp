@@ -362,14 +362,14 @@ class VolumeRatioPane : public TechPane {
 };
 
 TEST_F(VolumeRatioPane, ItDrawsTheDaysRatioAndRepaintsForMinutesAndANewStock) {
-  // 2000 shares a minute: a ratio of 2 all day so far.
-  for (int i = 1; i <= 60; ++i) {
+  // 2000 shares a minute from the open: a ratio of 2 all day so far.
+  for (int i = 0; i < 60; ++i) {
     minute_t m{};
     m.m_dwType = 1;
     SetStockKey(m.m_szCode, "SHHQ600000");
     m.m_time = kOpen + 60 * i;
     m.m_fNew = 10;
-    m.m_fVolume = 2000.0f * float(i);
+    m.m_fVolume = 2000.0f * float(i + 1);
     holder.stock.GetMinute().Add(m);
   }
   Counted<CTechWndLBDK> ratio(&holder, "量比指标");

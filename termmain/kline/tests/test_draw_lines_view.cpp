@@ -6,6 +6,10 @@
 // drawing-tool registry the palette does nothing.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTimer>
+
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +24,7 @@
 #include "line_doubles.h"
 #include "road_fixture.h"
 #include "string_value.h"
+#include "ui_qt.h"
 
 using namespace klinetest;
 
@@ -97,6 +102,36 @@ class KLineLines : public KLinePeersTest<Holder> {
     view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from.x, from.y));
     Pump();
   }
+  // A drag as the desktop brings it: the press as a mouse event of the
+  // view's widget, then the moves and the release as events too while the
+  // press's handler runs, each reaching the view through its window's
+  // mouse road (capture, cursor, activation and the message queue).
+  void UserDrag(POINT from, POINT to) {
+    QWidget* w = wp::ui::WidgetOf(view->m_hWnd);
+    ASSERT_NE(w, nullptr);
+    auto widgetPoint = [&](POINT client) {
+      POINT screen = client;
+      view->ClientToScreen(&screen);
+      return w->mapFromGlobal(QPoint(screen.x, screen.y));
+    };
+    auto send = [w](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+      QMouseEvent e(type, QPointF(at), QPointF(w->mapToGlobal(at)), button, buttons, Qt::NoModifier);
+      QApplication::sendEvent(w, &e);
+    };
+    const QPoint a = widgetPoint(from), b = widgetPoint(to);
+    const QPoint m1 = widgetPoint(Along(from, to, 0.3)), m2 = widgetPoint(Along(from, to, 0.7));
+    auto released = std::make_shared<bool>(false);
+    QTimer::singleShot(20, w, [=] { send(QEvent::MouseMove, m1, Qt::NoButton, Qt::LeftButton); });
+    QTimer::singleShot(40, w, [=] { send(QEvent::MouseMove, m2, Qt::NoButton, Qt::LeftButton); });
+    QTimer::singleShot(60, w, [=] { send(QEvent::MouseMove, b, Qt::NoButton, Qt::LeftButton); });
+    QTimer::singleShot(80, w, [=] {
+      send(QEvent::MouseButtonRelease, b, Qt::LeftButton, Qt::NoButton);
+      *released = true;
+    });
+    send(QEvent::MouseButtonPress, a, Qt::LeftButton, Qt::LeftButton);
+    EXPECT_TRUE(RunUntil([&] { return *released; }, 5000));
+    Pump();
+  }
   QImage Picture() {
     RECT chart{};
     Chart().GetChartRect(&chart);
@@ -162,6 +197,97 @@ TEST_F(KLineLines, ADragWithTheArmedSegmentDrawsALineWhereTheMouseWent) {
   // A click that does not stretch a segment makes none.
   Drag(POINT{pane.left + 600, pane.top + 40}, POINT{pane.left + 601, pane.top + 40});
   EXPECT_EQ(Chart().GetLines().size(), 1u);
+}
+
+// Every tool button of the palette arms its tool, and a drag over the price
+// pane as the desktop brings it draws that tool's line where the mouse went
+// (no rubber band, no 区域统计); with the pointer a drag on the line selects
+// it and moves it, and 删除 takes it off the picture.
+TEST_F(KLineLines, EveryToolOfThePaletteDrawsItsLineAndTheLineIsSelectedMovedAndDeletedByTheMouse) {
+  const std::pair<UINT, const char*> buttons[] = {
+      {34718, "水平线"},     {34719, "垂直线"},     {34720, "直线"},         {34721, "直线段"},
+      {34722, "单向箭头"},   {34723, "双向箭头"},   {34724, "平行线"},       {34725, "栅形线"},
+      {34729, "黄金弧形线"}, {34730, "黄金扇形线"}, {34731, "黄金预测线"},   {34732, "周期线"},
+      {34733, "数字线"},     {34734, "黄金分割线"}, {34735, "时间黄金分割线"}, {34736, "新黄金分割线"},
+      {34737, "新时间黄金分割线"}, {34738, "向上箭头"}, {34739, "向下箭头"},
+  };
+  int statistics = 0;
+  KLineDialogs().intervalStat = [&](KLineStatDialog, KLineIntervalContext&, CWnd*) {
+    ++statistics;
+    return INT_PTR(IDCANCEL);
+  };
+  Open();
+  answer = kChosen;
+  Press(34751);
+  const RECT pane = *Chart().GetPricePaneRect();
+  const int pitch = Chart().IndexToX(1) - Chart().IndexToX(0);
+  const int half = pitch / 2 + 1;
+  for (const auto& [id, name] : buttons) {
+    SCOPED_TRACE(name);
+    Press(34754);
+    Press(34750);
+    Chart().ClearInterval();
+    statistics = 0;
+    Press(id);
+    ASSERT_NE(Chart().GetArmedTool(), nullptr) << "the button arms its tool";
+    EXPECT_STREQ(Chart().GetArmedTool()->GetName(), name);
+
+    const QImage before = Picture();
+    UserDrag(POINT{pane.left + 200, pane.top + 60}, POINT{pane.left + 440, pane.top + 150});
+    ASSERT_EQ(Chart().GetLines().size(), 1u) << "the drag draws a line";
+    drawtools::CSimpleLine* line = Line();
+    EXPECT_STREQ(line->GetTool()->GetName(), name);
+    EXPECT_EQ(Chart().GetInterval().first, -1) << "no interval marked";
+    EXPECT_EQ(statistics, 0) << "no 区域统计";
+
+    // A point the line shows (not a handle): the picture has the line's
+    // colour there now and had not before.
+    auto onLine = [&] {
+      const drawtools::Figure f = line->Shown(pane);
+      std::vector<POINT> candidates;
+      for (const auto& [a, b] : f.pieces)
+        for (double t : {0.5, 0.3, 0.7, 0.15, 0.85}) candidates.push_back(Along(a, b, t));
+      for (const auto& c : f.circles)
+        for (double angle = 0; angle < 6.3; angle += 0.7)
+          candidates.push_back(POINT{c.centre.x + int(std::lround(c.radius * std::cos(angle))),
+                                     c.centre.y + int(std::lround(c.radius * std::sin(angle)))});
+      for (const auto& shape : f.filled) {
+        long x = 0, y = 0;
+        for (POINT q : shape) x += q.x, y += q.y;
+        candidates.push_back(POINT{int(x / long(shape.size())), int(y / long(shape.size()))});
+      }
+      for (POINT p : candidates)
+        if (p.x > pane.left + 5 && p.x < pane.right - 5 && p.y > pane.top + 5 && p.y < pane.bottom - 5 &&
+            line->HitTest(p.x, p.y) == 1)
+          return p;
+      ADD_FAILURE() << "no point of the line in the pane";
+      return POINT{pane.left, pane.top};
+    };
+    const POINT on = onLine();
+    const QImage drawn = Picture();
+    EXPECT_TRUE(ColourNear(drawn, on, kChosen)) << "drawn at " << on.x << "," << on.y;
+    EXPECT_FALSE(ColourNear(before, on, kChosen));
+
+    // The pointer: a drag on the line selects it and carries it along.
+    Press(34754);
+    const POINT first = line->First();
+    const POINT by{3 * pitch, 30};
+    UserDrag(on, POINT{on.x + by.x, on.y + by.y});
+    ASSERT_EQ(Chart().GetLines().size(), 1u);
+    EXPECT_EQ(Chart().GetCurrentLine(), line) << "selected";
+    EXPECT_TRUE(line->IsSelected());
+    EXPECT_LE(std::abs(line->First().x - (first.x + by.x)), half) << "moved along";
+    EXPECT_LE(std::abs(line->First().y - (first.y + by.y)), 1) << "moved down";
+    EXPECT_EQ(Chart().GetInterval().first, -1);
+    const POINT moved = onLine();
+    EXPECT_TRUE(ColourNear(Picture(), moved, kChosen));
+
+    // 删除 of the line's menu takes it off the chart and the picture.
+    view->SendMessage(WM_COMMAND, 34753, 0);
+    EXPECT_TRUE(Chart().GetLines().empty()) << "deleted";
+    EXPECT_FALSE(ColourNear(Picture(), moved, kChosen));
+    EXPECT_EQ(statistics, 0);
+  }
 }
 
 TEST_F(KLineLines, ALineIsSelectedDraggedRecolouredAndDeletedFromItsMenu) {

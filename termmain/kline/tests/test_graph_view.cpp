@@ -20,6 +20,7 @@
 #include "stock_wnd.h"
 #include "tab_wnd.h"
 #include "tech_tab_bar.h"
+#include "ui_qt.h"
 #include "terminal_globals.h"
 #include "view_messages.h"
 
@@ -129,6 +130,69 @@ TEST_F(GraphView, OpensOnTheProfilesStockAndAnswersTheFramesQuestions) {
   RECT page{};
   view->CornerPage()->GetWindowRect(&page);
   EXPECT_EQ(page.right - page.left, 1000 - 701);
+}
+
+// Pixels where two pictures of the chart differ, and the first of them.
+int Differences(const QImage& a, const QImage& b, const RECT& r, POINT* first) {
+  int n = 0;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x)
+      if (a.pixel(x, y) != b.pixel(x, y) && n++ == 0) *first = POINT{x, y};
+  return n;
+}
+
+TEST_F(GraphView, TheCursorMovedByMouseAndKeysLeavesWhatAWholePaintWouldShowWithoutOne) {
+  CSPDWordArray& panes = AfxGetProfile().GetGraphTechsShow("MainKline");
+  panes.RemoveAll();
+  for (DWORD id : {9u, 24u, 26u}) panes.Add(id);
+  Open(1000, 700);
+  CKLineGraph& g = view->Engine();
+  g.SetRange(100, 299, -1);
+  view->Invalidate(TRUE);
+  view->UpdateWindow();
+  const RECT chart = view->ChartRect();
+  const RECT price = *g.GetPricePaneRect();
+  ASSERT_GE(g.GetTechPanes().size(), 3u);
+  const RECT kdj = g.GetTechPanes()[1].rect;
+  auto bar = [&](int i, int y) { return POINT{g.IndexToX(i) + 1, y}; };
+  const int middle = (price.top + price.bottom) / 2;
+  struct Step {
+    const char* what;
+    POINT mouse;  // a move to there, or a key when x is -1
+    UINT key;
+  };
+  const Step steps[] = {
+      {"onto the price pane", bar(250, middle), 0},
+      {"one bar on", bar(251, middle), 0},
+      {"the same bar, higher", bar(251, price.top + 30), 0},
+      {"down into the KDJ pane", bar(240, (kdj.top + kdj.bottom) / 2), 0},
+      {"back up over a bar with other values", bar(180, middle + 20), 0},
+      {"the left arrow", POINT{-1, 0}, VK_LEFT},
+      {"the right arrow twice", POINT{-1, 0}, VK_RIGHT},
+      {"", POINT{-1, 0}, VK_RIGHT},
+      {"out of the bars, over the scale", POINT{chart.right - 5, middle}, 0},
+      {"back in", bar(120, middle - 40), 0},
+  };
+  for (const Step& step : steps) {
+    if (step.mouse.x >= 0) {
+      POINT screen = step.mouse;
+      view->ClientToScreen(&screen);
+      SetCursorPos(screen.x, screen.y);
+      Send(view, WM_MOUSEMOVE, step.mouse.x, step.mouse.y);
+    } else {
+      view->SendMessage(WM_KEYDOWN, step.key, 0);
+    }
+    const int draws = view->DrawCount();
+    const QImage moved = wp::ui::GrabWindow(view->GetSafeHwnd());
+    EXPECT_EQ(view->DrawCount(), draws) << step.what << ": a move paints the cross alone";
+    view->Invalidate(TRUE);
+    view->UpdateWindow();
+    EXPECT_EQ(view->DrawCount(), draws + 1);
+    const QImage whole = wp::ui::GrabWindow(view->GetSafeHwnd());
+    POINT first{};
+    EXPECT_EQ(Differences(moved, whole, chart, &first), 0)
+        << step.what << ": the first at " << first.x << "," << first.y << ", cursor " << g.GetCursor();
+  }
 }
 
 TEST_F(GraphView, TabsComeFromTechBarIniAndAClickShowsThePaneAndLightsTheTab) {

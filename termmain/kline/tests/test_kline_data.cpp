@@ -6,11 +6,14 @@
 
 #include <cstring>
 
+#include "clock.h"
 #include "draw_tool_stub.h"
 #include "kline_fixture.h"
 #include "kline_helpers.h"
 #include "market_time.h"
+#include "quotenet_api.h"
 #include "sp_time.h"
+#include "ui_qt.h"
 
 using namespace klinetest;
 
@@ -50,6 +53,38 @@ class KLineData : public KLineTest {
     StoreBars(days);
   }
 };
+
+TEST_F(KLineData, ABurstOfPushesPaintsOnceAFrameAndEndsOnWhatAWholePaintShows) {
+  wp::ScopedVirtualClock clock;
+  KLineWindow& w = Show(kCode);
+  const UINT data = RegisterWindowMessage(kStkReceiverDataMessage);
+  CPacketBuffer buffer;
+  auto push = [&](int second, float last) {
+    const report_t r = Quote(100000 + second, last, 5000 + 100 * float(second));
+    w.SendMessage(data, DATAKIND_REPORT, LPARAM(Packet(buffer, DATAKIND_REPORT, std::vector<report_t>{r})));
+  };
+  clock->Advance(1000);
+  const int paints = w.paints;
+  push(0, 10.4f);
+  EXPECT_EQ(w.paints, paints + 1) << "the first push paints at once";
+  // Rising to a new high, which moves the price scale too.
+  for (int i = 1; i <= 6; ++i) push(3 * i, 10.4f + 0.2f * float(i));
+  EXPECT_EQ(w.paints, paints + 1) << "the pushes within the frame wait for its end";
+  clock->Advance(16);
+  EXPECT_EQ(w.paints, paints + 2) << "the frame's end paints them once";
+  CKData& day = w.graph.GetStock()->GetKData(CKData::ktypeDay);
+  ASSERT_EQ(day.GetSize(), 4);
+  EXPECT_FLOAT_EQ(day.ElementAt(3).m_fClose, 11.6f);
+  const QImage shown = wp::ui::GrabWindow(w.GetSafeHwnd());
+  w.Invalidate(FALSE);
+  w.UpdateWindow();
+  EXPECT_EQ(w.paints, paints + 3);
+  EXPECT_TRUE(shown == wp::ui::GrabWindow(w.GetSafeHwnd())) << "the last push's paint shows all of the burst";
+  clock->Advance(16);
+  EXPECT_EQ(w.paints, paints + 3) << "no paint is left waiting";
+  push(30, 11.5f);
+  EXPECT_EQ(w.paints, paints + 4) << "a push after a frame without one paints at once";
+}
 
 TEST_F(KLineData, AQuoteBuildsTheDayBarAndAnEmptyOpenChangesNothing) {
   KLineWindow& w = Show(kCode);

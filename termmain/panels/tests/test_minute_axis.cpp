@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <vector>
 
 #include "clock.h"
 #include "market_time.h"
@@ -69,43 +69,71 @@ TEST(OrderQueues, CopiesAtMostFiftyVolumesInHands) {
   EXPECT_EQ(second.volumes[1], 2u);
 }
 
-minute_t MinuteAt(int hour, int minute, float cumulativeVolume) {
+minute_t MinuteAt(int hour, int minute, float cumulativeVolume, int second = 0) {
   minute_t m{};
   m.m_dwType = 1;
-  m.m_time = int32_t(quill::mkt::TimeFromCst(2024, 1, 2, hour, minute, 0));
+  m.m_time = int32_t(quill::mkt::TimeFromCst(2024, 1, 2, hour, minute, second));
   m.m_fVolume = cumulativeVolume;
   return m;
 }
 
-TEST(VolumeRatio, AverageVolumePerElapsedMinuteOverTheReferenceUpToTheLastMinute) {
+struct Clock {
+  int hour, minute, second;
+  float volume;  // cumulative
+};
+
+std::vector<float> RatioOf(const std::vector<Clock>& records) {
   CStock stock;
   stock.GetStockInfo().m_fVolumeAverage = 240 * 100;  // 100 shares a minute
-  stock.GetMinute().Add(MinuteAt(9, 31, 200));
-  stock.GetMinute().Add(MinuteAt(9, 32, 600));
+  for (const Clock& c : records) stock.GetMinute().InsertMinuteSort(MinuteAt(c.hour, c.minute, c.volume, c.second));
   std::vector<float> ratio;
   BuildVolumeRatio(stock, ratio);
-  ASSERT_EQ(ratio.size(), 3u) << "9:30 to 9:32";
-  EXPECT_TRUE(std::isnan(ratio[0])) << "no record of 9:30";
-  EXPECT_FLOAT_EQ(ratio[1], 2.0f);  // 200 in the first minute
-  EXPECT_FLOAT_EQ(ratio[2], 3.0f);  // 600 in two minutes, the last one kept
+  return ratio;
+}
 
-  // Pushes of the minute being traded add records within it: the series
-  // ends with the minute, its value the latest record's.
-  minute_t pushed = MinuteAt(9, 33, 900);
-  stock.GetMinute().Add(pushed);
-  pushed.m_time += 20;
-  pushed.m_fVolume = 1200;
-  stock.GetMinute().Add(pushed);
-  BuildVolumeRatio(stock, ratio);
-  ASSERT_EQ(ratio.size(), 4u);
-  EXPECT_FLOAT_EQ(ratio[3], 4.0f);
+// One record a minute: record i's volume over i + 1 minutes, at the
+// record's trading minute, in a series as long as the records.
+TEST(VolumeRatio, TheDaysVolumePerMinuteSoFarOverTheReferenceAtEachMinute) {
+  struct Case {
+    const char* what;
+    std::vector<Clock> records;
+    std::vector<float> ratio;
+  } cases[] = {
+      {"from the open", {{9, 30, 0, 300}, {9, 31, 0, 600}, {9, 32, 0, 1200}}, {3, 3, 4}},
+      {"from 9:31: 9:32 is minute 2, past a series of two", {{9, 31, 0, 200}, {9, 32, 0, 600}}, {0, 2}},
+      {"a minute without a record stays 0; the next record counts as the second minute",
+       {{9, 30, 0, 100}, {9, 32, 0, 300}, {9, 33, 0, 800}, {9, 34, 0, 1200}},
+       {1, 0, 1.5f, 800.0f / 3 / 100}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<float> ratio = RatioOf(c.records);
+    ASSERT_EQ(ratio.size(), c.ratio.size()) << c.what;
+    for (size_t i = 0; i < ratio.size(); ++i) EXPECT_FLOAT_EQ(ratio[i], c.ratio[i]) << c.what << ", minute " << i;
+  }
+}
 
-  // A gap in the minutes has no value; the afternoon follows the break.
-  stock.GetMinute().Add(MinuteAt(13, 1, 12100));
-  BuildVolumeRatio(stock, ratio);
-  ASSERT_EQ(ratio.size(), 122u);
-  EXPECT_TRUE(std::isnan(ratio[60]));
-  EXPECT_FLOAT_EQ(ratio[121], 1.0f);
+TEST(VolumeRatio, AWholeDayEndsWithTheDaysVolumeOverTwoHundredFortyMinutes) {
+  // 9:31 to 11:30 and 13:01 to 15:00, 100 shares a minute (a ratio of 1);
+  // 14:59 and 15:00 share the last place, which 15:00 takes.
+  std::vector<Clock> day;
+  for (int m = 1; m <= 240; ++m) {
+    const int clock = m <= 120 ? 570 + m : 660 + m;
+    day.push_back({clock / 60, clock % 60, 0, 100.0f * float(m)});
+  }
+  const std::vector<float> ratio = RatioOf(day);
+  ASSERT_EQ(ratio.size(), 240u);
+  EXPECT_EQ(ratio[0], 0.0f) << "no record of 9:30";
+  for (size_t i = 1; i < ratio.size(); ++i) EXPECT_FLOAT_EQ(ratio[i], 1.0f) << "minute " << i;
+}
+
+TEST(VolumeRatio, QuotesPushedWithinAMinuteCountItOnceAndTheLastGivesItsValue) {
+  // The minute records and, between them, records made of pushed quotes.
+  const std::vector<float> ratio = RatioOf(
+      {{9, 30, 0, 300}, {9, 31, 0, 600}, {9, 31, 20, 700}, {9, 31, 40, 800}, {9, 32, 0, 1200}, {9, 32, 30, 1500}});
+  ASSERT_EQ(ratio.size(), 3u) << "three minutes, six records";
+  EXPECT_FLOAT_EQ(ratio[0], 3.0f);
+  EXPECT_FLOAT_EQ(ratio[1], 4.0f);  // 800 in two minutes
+  EXPECT_FLOAT_EQ(ratio[2], 5.0f);  // 1500 in three
 }
 
 TEST(VolumeRatio, NoReferenceVolumeOrNoMinutesGiveNoValues) {

@@ -69,9 +69,11 @@ struct IKDataObject : IUnknown {
 
 // The lock of one stock object's series and latest records, reached by
 // QueryInterface on the stock object. The host's own fills and merges take
-// it; code on another thread holds it over a call that fills a series
-// (LoadData, PrepareData2, GetKData) and over its copy of what the call
-// handed out. It is re-entrant.
+// it, and so does a static-data refresh that changes the security's names
+// or static values; code on another thread holds it over a call that
+// fills a series (LoadData, PrepareData2, GetKData) and over its copy of
+// what the call handed out, and over its reads of what a refresh may
+// change. It is re-entrant.
 constexpr IID IID_IStockLock = wp::MakeGuid("{BFB99DB9-8D9B-43DE-B6C4-D32906F3EEFA}");
 
 // What a stock's day bars are read from: the database (which one, and how

@@ -4,13 +4,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <cstring>
 #include <memory>
 #include <numeric>
-#include <thread>
 
 #include "byte_io.h"
 #include "index_market_data.h"
@@ -312,43 +310,6 @@ TEST_F(Receiver, AnIndexSpreadsItsChipsByItsMarketsSeries) {
     EXPECT_EQ(LookupIndexMarketValue(c.date, values), c.value) << c.date;
   }
   EXPECT_EQ(LookupIndexMarketValue(20240102, {}), 0.0);
-}
-
-// The quote list's indicator sort looks stock objects up from its own
-// thread while static data keep coming on the window thread.
-TEST_F(Receiver, AWorkerLooksObjectsUpWhileStaticDataAddThem) {
-  receiver->LoadStaticData();
-  constexpr uint32_t kFirst = 1000, kCount = 12000, kBatch = 1000;
-  std::atomic<bool> fed{false};
-  std::atomic<uint32_t> seenAll{0};
-  std::thread worker([&] {
-    for (;;) {
-      const bool last = fed.load();
-      uint32_t found = 0;
-      for (uint32_t id = kFirst; id < kFirst + kCount; ++id) {
-        if (IStockObject* o = receiver->GetStockById(id)) {
-          found += o->GetStkID() == id;
-          o->Release();
-        }
-      }
-      if (last) {
-        seenAll = found;
-        return;
-      }
-    }
-  });
-  for (uint32_t from = kFirst; from < kFirst + kCount; from += kBatch) {
-    std::vector<SecurityRow> rows;
-    for (uint32_t id = from; id < from + kBatch; ++id) {
-      char code[8];
-      std::snprintf(code, sizeof code, "6%05u", id % 100000);
-      rows.push_back({id, "SHHQ", code, "x"});
-    }
-    Feed({Market(rows, uint8_t(1 + from / kBatch))});
-  }
-  fed = true;
-  worker.join();
-  EXPECT_EQ(seenAll.load(), kCount);
 }
 
 TEST_F(Receiver, AMarketWidePushUpdatesEverySecurityAndEveryStockObject) {

@@ -3,9 +3,14 @@
 // the work folder and server list that point it at loopback peers.
 #pragma once
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +19,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "info_pages.h"
 #include "messages.h"
 #include "peer_process.h"
 #include "profile.h"
@@ -21,6 +27,7 @@
 #include "terminal_app.h"
 #include "ui_qt.h"
 #include "user_folders.h"
+#include "web_query.h"
 #include "wnd.h"
 
 // Steps run one after another from the event loop of the running program:
@@ -91,8 +98,46 @@ inline CWnd* ActiveWindowCaptioned(const char* caption) {
 // The service number of the quote service in the server list.
 constexpr int kQuoteService = 5;
 
+// A loopback address that refuses every connection at once: a port this
+// process holds bound and never listens on, so that no other program can
+// serve it for the life of the process.
+inline const std::string& RefusingWebAddress() {
+  static const std::string address = [] {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof a;
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size) != 0)
+      return std::string("http://127.0.0.1:1");
+    return "http://127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+  }();
+  return address;
+}
+
+// The web service and every information site at root ("" gives them back
+// to the program's ini file).
+inline void PointWebPagesAt(const std::string& root) {
+  SetWebServiceBase(root);
+  for (int i = 0; i < int(InfoSite::Count); ++i) SetInfoSiteRoot(InfoSite(i), root);
+}
+
+// What the environment named for the user's settings before a run (none:
+// nothing was set).
+inline std::optional<std::string>& ConfigHomeBeforeTheRun() {
+  static std::optional<std::string> saved;
+  return saved;
+}
+
 // A work folder with the tables the terminal reads at start, and the
-// profile and user settings pointed at it.
+// profile and user settings pointed at it. The terminal of a test runs
+// from the build's program folder, whose termmain.ini the run command
+// fills with the web service of a display run: its pages go to an address
+// that refuses them instead, so that the test account's signed queries
+// reach no web service of a run and no outside site. The programs it
+// starts (the updater, the chat program) keep their user settings in the
+// work folder too.
 inline bool PrepareTerminalWork(const std::string& work) {
   namespace fs = std::filesystem;
   std::error_code ec;
@@ -104,6 +149,10 @@ inline bool PrepareTerminalWork(const std::string& work) {
   setenv("QUILL_WORK_DIR", (work + "/").c_str(), 1);
   AfxGetProfile().SetWorkDirectory((work + "/").c_str());
   wp::SetUserConfigFolder(work + "/config");
+  const char* home = std::getenv("XDG_CONFIG_HOME");
+  ConfigHomeBeforeTheRun() = home ? std::optional<std::string>(home) : std::nullopt;
+  setenv("XDG_CONFIG_HOME", (work + "/children-config").c_str(), 1);
+  PointWebPagesAt(RefusingWebAddress());
   return true;
 }
 
@@ -158,4 +207,7 @@ class CTerminalPeers {
 inline void ForgetTerminalWork() {
   quill::settings::GetServerConfig().SetAppFolder("");
   wp::SetUserConfigFolder("");
+  if (ConfigHomeBeforeTheRun()) setenv("XDG_CONFIG_HOME", ConfigHomeBeforeTheRun()->c_str(), 1);
+  else unsetenv("XDG_CONFIG_HOME");
+  PointWebPagesAt("");
 }

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <sstream>
 
 #include "app.h"
@@ -35,6 +36,7 @@
 #include "main_frame.h"
 #include "message_box_log.h"
 #include "messages.h"
+#include "popup_notices.h"
 #include "mine_index.h"
 #include "mine_wnd.h"
 #include "names.h"
@@ -360,6 +362,141 @@ TEST_F(FrameCommands, EachCommandMakesItsViewActiveWithWhatTheCommandStandsFor) 
     ASSERT_NE(active, nullptr) << c.id;
     EXPECT_STREQ(active->GetRuntimeClass()->m_lpszClassName, c.view->m_lpszClassName) << c.id;
     EXPECT_EQ(Describe(active), c.handed) << c.id;
+  }
+}
+
+// The menu key opens a view's menu as a right click does: the quote list's
+// at its current row, a chart's at the view's corner.
+// The notices show over the frame's bottom right; when the user opens or
+// chooses another window they would lie over it, so they go, unread.
+TEST_F(FrameCommands, TheNoticesGoUnreadWhenTheUserTurnsToAnotherWindow) {
+  CloseViews();
+  Command(ID_SHOW_LIST);
+  ASSERT_NE(ActiveAs<CSListView>(), nullptr);
+  wp::ui::RegisterImage(nullptr, 485, std::string(QUILL_BIN_DIR) + "/res/notice_back.png");
+  frame_->StartWebServices();
+  CPopMsgManager* notices = frame_->Notices();
+  ASSERT_NE(notices, nullptr);
+  notices->ShowReply("31|$|1010|$|2024-1-2 9:00:00|$|欢迎|$|欢迎使用\r32|$|1011|$|2024-1-2 9:00:00|$|今日提示|$|网页消息\r");
+  ASSERT_EQ(notices->Windows().size(), 2u);
+  std::vector<HWND> shown;
+  for (CPopMsgWnd* w : notices->Windows()) shown.push_back(w->m_hWnd);
+  frame_->OnUpdateFrameTitle(TRUE);  // the same window: they stay
+  uitest::Pump();
+  EXPECT_EQ(notices->Windows().size(), 2u);
+
+  Command(ID_SHOW_KLINE);
+  ASSERT_NE(ActiveAs<CGraphView>(), nullptr);
+  uitest::Pump();
+  EXPECT_TRUE(notices->Windows().empty());
+  for (HWND h : shown) EXPECT_FALSE(::IsWindow(h));
+  EXPECT_FALSE(notices->ReadIds().Contains(31));
+  EXPECT_FALSE(notices->ReadIds().Contains(32));
+}
+
+TEST_F(FrameCommands, TheMenuKeyOpensTheViewsMenuTheListsAtItsCurrentRow) {
+  CloseViews();
+  Command(ID_SHOW_LIST);
+  auto* list = ActiveAs<CSListView>();
+  ASSERT_NE(list, nullptr);
+  CGridView& grid = list->Grid();
+  grid.SetFocus();
+  RECT row{};
+  if (grid.GetRowCount() > grid.GetFixedRowCount() + 2) {
+    grid.SetCurRow(grid.GetFixedRowCount() + 2, FALSE);
+    row = grid.GetRowsRect(grid.GetCurRow(), 1);
+  } else {
+    grid.GetClientRect(&row);
+    row.bottom = row.top + 20;
+  }
+  grid.ClientToScreen(&row);
+  QPoint at(-1, -1);
+  std::vector<QString> items;
+  uitest::WhenNextMenuOpens([&](QMenu* menu) {
+    at = menu->pos();
+    for (QAction* a : menu->actions()) items.push_back(a->text());
+    menu->close();
+  });
+  ::PostMessage(grid.m_hWnd, WM_KEYDOWN, VK_APPS, 1);
+  uitest::Pump(10);
+  ASSERT_FALSE(items.empty()) << "the list's menu";
+  EXPECT_EQ(items.front(), QString("分时行情图"));
+  EXPECT_GE(at.y(), row.top) << "at the current row";
+  EXPECT_LT(at.y(), row.bottom);
+  EXPECT_GE(at.x(), row.left);
+
+  Command(ID_SHOW_KLINE);
+  auto* chart = ActiveAs<CGraphView>();
+  ASSERT_NE(chart, nullptr);
+  chart->SetFocus();
+  RECT corner{};
+  chart->GetClientRect(&corner);
+  chart->ClientToScreen(&corner);
+  items.clear();
+  uitest::WhenNextMenuOpens([&](QMenu* menu) {
+    at = menu->pos();
+    for (QAction* a : menu->actions()) items.push_back(a->text());
+    menu->close();
+  });
+  ::PostMessage(chart->m_hWnd, WM_KEYDOWN, VK_APPS, 1);
+  uitest::Pump(10);
+  ASSERT_FALSE(items.empty()) << "the chart's menu";
+  EXPECT_LT(std::abs(at.x() - int(corner.left) - 8), 3);
+  EXPECT_LT(std::abs(at.y() - int(corner.top) - 8), 3);
+}
+
+// 多股同列 from the tool bar fills the grid with the quote list's stocks,
+// from the first chart's on, whichever view was in front and whether or not
+// a stock was chosen before: the switch's own activation keeps no grid that
+// the new count has not filled yet.
+TEST_F(FrameCommands, TheMultiStockButtonFillsTheNineChartsWithConsecutiveStocksOfTheList) {
+  struct Case {
+    CRuntimeClass* before;  // the view in front, or none
+    bool chosen;            // a row of the list chosen before
+    int first;              // the list's row the grid starts at
+  };
+  const Case cases[] = {
+      {nullptr, false, 0},
+      {RUNTIME_CLASS(CSListView), false, 0},
+      {RUNTIME_CLASS(CBaseView), true, 3},
+      {RUNTIME_CLASS(CSListView), true, 8},
+  };
+  // Twelve more shares, so that the list fills the grid and runs out in it.
+  for (DWORD k = 0; k < 12; ++k) {
+    const std::string code = "SHHQ6000" + std::to_string(10 + k);
+    AfxGetStockContainer().SetStock(stktest::Info(code.c_str(), 100 + k, code.c_str()));
+  }
+  for (const Case& c : cases) {
+    const std::string label = std::string(c.before ? c.before->m_lpszClassName : "no view") + ", " +
+                              (c.chosen ? "row " + std::to_string(c.first) : std::string("no stock"));
+    CloseViews();
+    AfxGetProfile().SetDefaults();
+    AfxGetProfile().SetRealTimeChartCount(1);
+    AfxGetSListStockContainer().RetrieveFromStatic(CStockContainer::typeAll, "", 0, 0);
+    const int rows = AfxGetSListStockContainer().GetSize();
+    ASSERT_EQ(rows, 14) << label;
+    if (c.before) Show(c.before);
+    if (c.chosen) ASSERT_TRUE(AfxGetProfile().SetCurrentStock(c.first, TRUE)) << label;
+    Command(ID_TB_MULTI_STOCK);
+    auto* view = ActiveAs<CRealTimeView>();
+    ASSERT_NE(view, nullptr) << label;
+    ASSERT_EQ(view->GetChartCount(), 9) << label;
+    std::set<std::string> shown;
+    for (int i = 0; i < 9; ++i) {
+      const std::string code = view->Chart(i).GetStock()->GetStockMarketCode();
+      if (c.chosen) {
+        const int row = c.first + i;
+        const std::string want = row < rows ? AfxGetSListStockContainer().ElementAt(row).GetStockMarketCode() : "";
+        EXPECT_EQ(code, want) << label << ", chart " << i;
+      } else {
+        // Nothing chosen: the view chose its first stock, and the grid
+        // runs on from it through the seventeen securities.
+        EXPECT_FALSE(code.empty()) << label << ", chart " << i;
+        shown.insert(code);
+      }
+    }
+    if (!c.chosen) EXPECT_EQ(shown.size(), 9u) << label;
+    EXPECT_EQ(CurrentStock(), view->Chart(0).GetStock()->GetStockMarketCode()) << label << ": the first chart's";
   }
 }
 
@@ -1767,10 +1904,13 @@ TEST_F(FrameCommands, LeavingFullScreenBringsBackOnlyTheBarsItHid) {
   }
 }
 
-TEST_F(FrameCommands, AMaximisedFrameGrowsPastTheScreenWithoutTheSkinAndStaysAsItIsWithIt) {
-  const int cxScreen = ::GetSystemMetrics(SM_CXSCREEN), cyScreen = ::GetSystemMetrics(SM_CYSCREEN);
-  const int cxFrame = ::GetSystemMetrics(SM_CXFRAME), cyFrame = ::GetSystemMetrics(SM_CYFRAME);
-  const int cyCaption = ::GetSystemMetrics(SM_CYCAPTION);
+// Full screen from a maximised frame: without the skin the frame's client
+// takes the whole monitor, so that the tool bar at the top and the views'
+// tab bars at the bottom stay whole while caption and borders fall outside;
+// leaving puts the frame back where the desktop had it maximised. (The road
+// through a window manager, which does not move a maximised window, is the
+// x11 test's.)
+TEST_F(FrameCommands, AMaximisedFramesClientTakesTheWholeMonitorWithoutTheSkinAndStaysAsItIsWithIt) {
   for (bool skin : {false, true}) {
     SCOPED_TRACE(skin ? "skin" : "no skin");
     RemakeFrame(skin);
@@ -1778,19 +1918,33 @@ TEST_F(FrameCommands, AMaximisedFrameGrowsPastTheScreenWithoutTheSkinAndStaysAsI
     Pump();
     ASSERT_TRUE(frame_->IsZoomed());
     const CRect maximised = WindowRect();
+    const CRect monitor = FrameMonitor();
     Command(ID_FULL_SCREEN);
+    Pump();
     EXPECT_TRUE(frame_->IsZoomed());
     EXPECT_FALSE(BarShown(ID_BAR_MENU));
     if (skin) {
       EXPECT_EQ(WindowRect(), maximised);
     } else {
-      // Caption and frame above and beside the screen, eight frame heights
-      // below it.
-      EXPECT_EQ(WindowRect().Size(), CSize(cxScreen + 2 * cxFrame, cyCaption + cyScreen + 8 * cyFrame));
+      // (The offscreen desktop keeps a window's frame on the screen, so the
+      // place shows on a real display; here the sizes tell.)
+      CRect client;
+      frame_->GetClientRect(&client);
+      frame_->ClientToScreen(&client);
+      // Maximised again with the full-screen size: a pixel past the monitor
+      // on either side, as from a restored frame.
+      EXPECT_EQ(client.Size(), monitor.Size() + CSize(2, 2)) << "the client covers the monitor, the frame's edges outside";
+      CRect tools;
+      frame_->GetControlBar(ID_BAR_MAIN)->GetWindowRect(&tools);
+      EXPECT_EQ(tools.top, client.top) << "the tool bar at the top of the monitor";
+      CRect views;
+      ::GetWindowRect(frame_->m_hWndMDIClient, &views);
+      EXPECT_EQ(views.bottom, client.bottom) << "the views down to the monitor's bottom";
     }
     Command(ID_FULL_SCREEN);
+    Pump();
     EXPECT_TRUE(frame_->IsZoomed()) << "a frame maximised before stays maximised";
-    EXPECT_EQ(WindowRect().Size(), CSize(cxScreen + 2 * cxFrame, cyScreen + 2 * cyFrame));
+    EXPECT_EQ(WindowRect(), maximised) << "back where it was maximised";
     EXPECT_TRUE(BarShown(ID_BAR_MENU));
     EXPECT_TRUE(BarShown(ID_BAR_STATUS));
   }

@@ -721,7 +721,8 @@ TEST_F(FrameServices, TheDrawingPaletteDocksAtTheBottomAndArmsTheProvidersTools)
 
   // 直线段 arms the provider's tool and is checked; pressed again the tool
   // is disarmed while the button stays the current one; the pointer
-  // disarms. A tool the provider lacks arms nothing.
+  // disarms. The provider has every tool of the palette, the golden lines
+  // too.
   Command(buttonOf(34721));
   ASSERT_NE(graph->Engine().GetArmedTool(), nullptr);
   EXPECT_STREQ(graph->Engine().GetArmedTool()->GetName(), "直线段");
@@ -735,7 +736,9 @@ TEST_F(FrameServices, TheDrawingPaletteDocksAtTheBottomAndArmsTheProvidersTools)
   EXPECT_EQ(graph->Engine().GetArmedTool(), nullptr);
   EXPECT_EQ(State(buttonOf(34754)).checked, 1);
   Command(buttonOf(34729));
-  EXPECT_EQ(graph->Engine().GetArmedTool(), nullptr) << "黄金弧形线 is not the provider's";
+  ASSERT_NE(graph->Engine().GetArmedTool(), nullptr);
+  EXPECT_STREQ(graph->Engine().GetArmedTool()->GetName(), "黄金弧形线");
+  Command(buttonOf(34754));
 
   // 粗线 widens the next line to the profile's thick width and back to 1.
   AfxGetProfile().SetDrawLineWidth_Thick(4);

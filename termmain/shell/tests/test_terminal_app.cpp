@@ -31,6 +31,7 @@
 #include "domain.h"
 #include "download_dlg.h"
 #include "frame_command_dialogs.h"
+#include "internet.h"
 #include "main_frame.h"
 #include "messages.h"
 #include "net_async_request.h"
@@ -285,6 +286,49 @@ TEST_F(TerminalApp, TheSignOnDialogStartsItsShownWorkOnceAfterItsFirstPaint) {
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(callsAfterRepaint, 1);
   EXPECT_TRUE(visibleAtCall);
+}
+
+// The terminal of a test runs from the build's program folder, whose
+// termmain.ini the run command points at the web service of a display run.
+// The test account's pages, whose addresses carry its signed query, go to
+// the refusing address of the test's own: never to the web service the
+// ini names (whose log then showed the test's account), nor to the
+// outside default.
+TEST_F(TerminalApp, ATestTerminalsPagesGoToNoWebServiceOfTheProgramFolder) {
+  CTerminalApp app;
+  SignOnSteps("trader", "secret");
+  SignedOnStep();
+  std::string cover, consult;
+  const auto infoView = [] {
+    CStaticDoc* doc = GetStaticDoc();
+    CView* view = doc ? doc->GetActiveView() : nullptr;
+    return view && view->IsKindOf(RUNTIME_CLASS(CInfoView)) ? static_cast<CInfoView*>(view) : nullptr;
+  };
+  script_.Then([&] {
+    CInfoView* view = infoView();
+    cover = view ? view->GetLocationURL().GetString() : "";
+    return !cover.empty();
+  });
+  // 主力内参, a page of the web service itself, into the same view.
+  script_.Then([&] {
+    GetMainFrame()->SendMessage(WM_COMMAND, 34916);
+    return true;
+  });
+  script_.Then([&] {
+    CInfoView* view = infoView();
+    consult = view ? view->GetLocationURL().GetString() : "";
+    return consult.find("action=mainconsult") != std::string::npos;
+  });
+  CloseStep();
+  RunTerminal();
+  ASSERT_TRUE(script_.Done()) << "stopped at step " << script_.Reached();
+  const std::string ours = RefusingWebAddress() + "/";
+  const std::string named = WebSetting("BaseAddress", "(none)");
+  for (const std::string& page : {cover, consult}) {
+    EXPECT_EQ(page.rfind(ours, 0), 0u) << wp::AddressForLog(page) << "\nthe program folder's termmain.ini names "
+                                       << named;
+    EXPECT_NE(page.find("user=trader&personid="), std::string::npos) << "a signed address: " << wp::AddressForLog(page);
+  }
 }
 
 TEST_F(TerminalApp, AWrongPasswordIsSaidAndCancellingEndsTheProgram) {
@@ -1358,10 +1402,12 @@ class ChildRoleTerminal : public TerminalApp {
     AfxGetProfile().SetWorkDirectory((work + "/").c_str());
     wp::SetUserConfigFolder(work + "/config");
     quill::settings::GetServerConfig().SetAppFolder(work + "/");
-    SetWebServiceBase(qgetenv("QUILL_CHILD_WEB_BASE").toStdString());
+    // Without a web service of the parent's, the pages go nowhere.
+    const std::string base = qgetenv("QUILL_CHILD_WEB_BASE").toStdString();
+    PointWebPagesAt(base.empty() ? RefusingWebAddress() : base);
   }
   void TearDown() override {
-    SetWebServiceBase("");
+    PointWebPagesAt("");
     TerminalApp::TearDown();
   }
 };
@@ -1688,7 +1734,8 @@ std::string DateText(const char* label, uint32_t date) {
 
 // The corner's 资金 page beside the K-line chart follows the chart's cursor
 // through the days the server sent, and a band dragged over the bars opens
-// 区域统计 on the marked interval, whose "<" moves the chart's own start.
+// 区域统计 on the marked interval, with the index's change over it from
+// the index's bars it asks for, and whose "<" moves the chart's own start.
 TEST_F(TerminalApp, TheKLineViewsFundPageFollowsTheCursorAndAMarkedIntervalOpensTheRangeStatistics) {
   CGraphView* view = nullptr;
   CZJLPWnd* fund = nullptr;
@@ -1696,7 +1743,7 @@ TEST_F(TerminalApp, TheKLineViewsFundPageFollowsTheCursorAndAMarkedIntervalOpens
   uint32_t cursorDate = 0, shownDate = 0, expectedDate = 0, wheelDate = 0;
   int marked[2] = {-1, -1}, startAfterPrev = -1;
   uint32_t markedDates[3] = {};  // the band's first and last bar, the bar before it
-  std::string startText, endText, count, startAfterText;
+  std::string startText, endText, count, startAfterText, indexText, indexExpected;
   bool pieFilled = false, wheelFilled = false, repainted = false;
   HWND dialog = 0;
   auto waitFor = [&](const std::function<bool()>& done, const char* what) { return WaitStep(from, done, what); };
@@ -1763,6 +1810,21 @@ TEST_F(TerminalApp, TheKLineViewsFundPageFollowsTheCursorAndAMarkedIntervalOpens
       startText = range->ControlText(IDC_STAT_START);
       endText = range->ControlText(IDC_STAT_END);
       count = range->ControlText(IDC_STAT_COUNT);
+      // The index's change from the close before the band to its last day,
+      // by the index's bars the terminal holds now.
+      indexText = range->ControlText(IDC_STAT_INDEX);
+      if (IStockObject* index = GetStkReceiver()->GetStockByMarketCode("SHHQ000001")) {
+        IKDataObject* days = index->GetKData(CKData::ktypeDay);
+        const int a = days->GetAboutIndexByDate(markedDates[2]), b = days->GetAboutIndexByDate(markedDates[1]);
+        if (a >= 0 && b >= 0 && days->GetDate(a) == markedDates[2] && days->GetDate(b) == markedDates[1]) {
+          char text[64];
+          std::snprintf(text, sizeof text, "同期大盘涨跌幅:%.2f％",
+                        (days->ElementAt(b)->m_fClose / days->ElementAt(a)->m_fClose - 1.0) * 100.0);
+          indexExpected = text;
+        }
+        days->Release();
+        index->Release();
+      }
       pieFilled = range->Pie()->Current().m_dwTime == 150000 && range->Pie()->Current().m_groups[0].m_nAmount1 > 0;
       const SQuillCjData& wheel = range->Wheel()->Record();
       for (int k = 0; k < 6; ++k) wheelFilled = wheelFilled || wheel.m_nValues[k] != 0;
@@ -1785,10 +1847,78 @@ TEST_F(TerminalApp, TheKLineViewsFundPageFollowsTheCursorAndAMarkedIntervalOpens
   EXPECT_EQ(startText, DateText("起始日期:", markedDates[0]));
   EXPECT_EQ(endText, DateText("截止日期:", markedDates[1]));
   EXPECT_EQ(count, "统计个数:16");
+  EXPECT_FALSE(indexExpected.empty()) << "the index's bars of the band's days came";
+  EXPECT_EQ(indexText, indexExpected);
   EXPECT_TRUE(pieFilled) << "the days' fund flows summed";
   EXPECT_TRUE(wheelFilled) << "the days' behaviour summed";
   EXPECT_TRUE(repainted);
   EXPECT_EQ(startAfterText, DateText("起始日期:", markedDates[2]));
+}
+
+// The corner's 资金 page follows the chart into a minute period and back to
+// the days: on the minutes it shows the last minute's day, back on the days
+// the last day, though the bars of one period are not those of the other.
+TEST_F(TerminalApp, TheKLineViewsFundPageShowsTheLastDayAgainAfterAMinutePeriod) {
+  CGraphView* view = nullptr;
+  CZJLPWnd* fund = nullptr;
+  uint64_t from = 0;
+  FundFlowSummary before{}, minutesShown{}, onMinutes{}, after{};
+  int minuteBars = 0, dayBars = 0;
+  auto waitFor = [&](const std::function<bool()>& done, const char* what) { return WaitStep(from, done, what); };
+  // The page painted as the screen shows it, and what it painted.
+  auto painted = [&] {
+    fund->Page()->Invalidate(FALSE);
+    fund->Page()->UpdateWindow();
+    return fund->Page()->BuildSummary();
+  };
+  auto period = [&](UINT command) {
+    AfxGetMainWnd()->SendMessage(WM_COMMAND, command, 0);
+    return true;
+  };
+  StartTerminal([] {}, [&] {
+    OpenFirstShanghaiShareInKLine(script_, view);
+    script_.Then(waitFor(
+        [&] {
+          fund = FindPanel<CZJLPWnd>(view->CornerPage()->ShownSheet());
+          return view->PendingRequests().empty() && Bars(view) > 60 && fund && fund->IsWindowVisible() &&
+                 fund->OutstandingRequests().empty() && fund->Page()->History().size() > 5;
+        },
+        "the bars and the fund page's days"));
+    script_.Then([&] {
+      if (!fund) return true;
+      before = painted();
+      dayBars = Bars(view);
+      return period(ID_KL_MIN1);
+    });
+    script_.Then(waitFor(
+        [&] { return view->Engine().GetPeriod() == 1 && view->PendingRequests().empty() && Bars(view) > 0; },
+        "the minute bars"));
+    // The mouse over the minute chart's last bar on its way back to the menu.
+    script_.Then([&] {
+      minuteBars = Bars(view);
+      minutesShown = painted();
+      const RECT price = *view->Engine().GetPricePaneRect();
+      const int x = view->Engine().IndexToX(view->Engine().GetLastBar());
+      view->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(x, (price.top + price.bottom) / 2));
+      onMinutes = painted();
+      return period(ID_KL_DAY);
+    });
+    script_.Then(waitFor(
+        [&] { return view->Engine().GetPeriod() == 6 && view->PendingRequests().empty() && Bars(view) > 60; },
+        "the days again"));
+    script_.Then([&] {
+      after = painted();
+      return true;
+    });
+  });
+  ASSERT_TRUE(script_.Done()) << "stopped at step " << script_.Reached();
+  ASSERT_NE(before.date, 0u) << "the last day shown at first";
+  ASSERT_NE(minuteBars, dayBars) << "the minute chart's last bar is another index";
+  EXPECT_EQ(minutesShown.date, before.date) << "the minutes' last bar is of the last day";
+  EXPECT_EQ(onMinutes.date, before.date) << "the mouse on the minutes' last bar";
+  EXPECT_EQ(after.date, before.date) << "back on the days: the last day";
+  EXPECT_EQ(after.time != 0, before.time != 0);
+  EXPECT_GT(after.main.buyAmount + after.main.sellAmount, 0);
 }
 
 // The intraday view's corner: its 资金 page shows today's pushed record, its

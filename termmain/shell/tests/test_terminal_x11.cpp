@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QScreen>
 #include <QWidget>
 #include <QWindow>
 
@@ -24,6 +25,7 @@
 #include "static_doc.h"
 #include "temp_folder.h"
 #include "terminal_app.h"
+#include "terminal_ids.h"
 #include "terminal_script.h"
 #include "ui_qt.h"
 #include "x11_display.h"
@@ -369,6 +371,80 @@ TEST_F(TerminalOnX11, TheSkinnedFrameIsMovedAndSizedByDragsAndAnsweredByItsButto
   EXPECT_TRUE(closeClicked);
   EXPECT_FALSE(closedForIt) << "the close button did not end the program";
   EXPECT_EQ(GetMainFrame(), nullptr);
+}
+
+// Where a window stands on the X screen, as the server has it.
+QRect OnScreen(HWND h) {
+  QWidget* widget = wp::ui::WidgetOf(h);
+  return widget ? QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()) : QRect();
+}
+
+// Full screen from the maximised frame, chosen in the 查看 menu by keys: the
+// window manager keeps a maximised window where it put it, so the frame must
+// be maximised again with the full-screen size for its caption to go above
+// the screen while the tool bar at the top and the views' tab bars at the
+// bottom stay whole; Esc brings the caption back on the screen.
+TEST_F(TerminalOnX11, FullScreenFromTheMaximisedFrameKeepsTheToolBarAndTheViewsWholeAndEscBringsTheCaptionBack) {
+  CTerminalApp app;
+  SignOnByTypedKeys();
+  bool maximised = false;
+  script_.Then(WaitAtMost(5000, [&] {
+    maximised = signedOn_ && GetMainFrame()->IsZoomed() && wp::ui::WidgetOf(GetMainFrame()->m_hWnd)->isMaximized();
+    return maximised;
+  }));
+  QRect screen, frameBefore, frameFull, tools, views, frameAfter;
+  bool full = false, left = false;
+  script_.Then([&] {
+    if (!signedOn_) return true;
+    screen = QApplication::primaryScreen()->geometry();
+    frameBefore = wp::ui::WidgetOf(GetMainFrame()->m_hWnd)->frameGeometry();
+    // 查看, down to its seventh item 全屏显示 (past the separator), Return.
+    Xdotool({"windowactivate", "--sync", XWindowOf(GetMainFrame())});
+    Xdotool({"key", "--delay", "150", "alt+v", "Down", "Down", "Down", "Down", "Down", "Down", "Return"});
+    return true;
+  });
+  auto measure = [&] {
+    CMainFrame* frame = GetMainFrame();
+    frameFull = wp::ui::WidgetOf(frame->m_hWnd)->frameGeometry();
+    tools = OnScreen(frame->GetControlBar(ID_BAR_MAIN)->m_hWnd);
+    views = OnScreen(frame->m_hWndMDIClient);
+  };
+  script_.Then(WaitAtMost(5000, [&] {
+    full = signedOn_ && GetMainFrame()->IsFullScreen();
+    if (!full) return false;
+    measure();
+    return tools.top() == screen.top() && views.bottom() >= screen.bottom();
+  }));
+  // The window manager may answer late: the place a while after.
+  script_.Then(WaitAtMost(1000, [] { return false; }));
+  script_.Then([&] {
+    if (full) measure();
+    Xdotool({"key", "Escape"});
+    return true;
+  });
+  script_.Then(WaitAtMost(5000, [&] {
+    if (!signedOn_) return true;
+    frameAfter = wp::ui::WidgetOf(GetMainFrame()->m_hWnd)->frameGeometry();
+    left = !GetMainFrame()->IsFullScreen() && GetMainFrame()->IsZoomed();
+    return left && frameAfter == frameBefore;
+  }));
+  script_.Then([] {
+    GetTerminalApp()->m_bAskBeforeExit = FALSE;
+    GetMainFrame()->PostMessage(WM_CLOSE);
+    return true;
+  });
+  RunTerminal();
+  ASSERT_TRUE(script_.Done()) << "stopped at step " << script_.Reached();
+  ASSERT_TRUE(signedOn_) << signOnSeen_ << "; " << boxes_.Last();
+  ASSERT_TRUE(maximised) << "the desktop maximises the frame at sign-on";
+  ASSERT_TRUE(full) << "the menu item turns full screen on";
+  EXPECT_LT(frameFull.top(), screen.top()) << "the caption above the screen";
+  EXPECT_EQ(tools.top(), screen.top()) << "the tool bar whole at the top";
+  EXPECT_GE(views.bottom(), screen.bottom()) << "the views down to the screen's bottom";
+  EXPECT_LE(views.bottom(), screen.bottom() + 2) << "the views' tab bars not below the screen";
+  EXPECT_TRUE(left) << "Esc leaves full screen, the frame maximised";
+  EXPECT_EQ(frameAfter, frameBefore) << "the caption back on the screen where it stood";
+  EXPECT_GE(frameAfter.top(), screen.top());
 }
 
 }  // namespace

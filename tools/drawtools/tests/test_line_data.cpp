@@ -54,6 +54,26 @@ TEST(LineData, WhatIsNoLineIsRefused) {
   EXPECT_FALSE(DecodeLineData(nullptr, kLineDataSize));
 }
 
+TEST(LineData, AThreePointLineKeepsItsThirdPointAndATwoPointLineReadsItsFirstAsIt) {
+  LineData line{20240105, 10.25f, 20240320, 12.5f, 0x00C0FFEE, 2, 20240210, 9.5f};
+  uint8_t bytes[drawtools::kThreePointDataSize];
+  EncodeLineData(line, bytes, drawtools::kThreePointDataSize);
+  EXPECT_EQ(bytes[24], 0x52);  // 20240210 = 0x0134D752
+  const auto three = DecodeLineData(bytes, drawtools::kThreePointDataSize);
+  ASSERT_TRUE(three);
+  EXPECT_EQ(three->date3, line.date3);
+  EXPECT_EQ(three->price3, line.price3);
+  EXPECT_EQ(three->date2, line.date2);
+  const auto two = DecodeLineData(bytes, kLineDataSize);
+  ASSERT_TRUE(two);
+  EXPECT_EQ(two->date3, line.date1);
+  EXPECT_EQ(two->price3, line.price1);
+  for (int size : {25, 31, 33}) EXPECT_FALSE(DecodeLineData(bytes, size)) << size;
+  line.price3 = std::numeric_limits<float>::quiet_NaN();
+  EncodeLineData(line, bytes, drawtools::kThreePointDataSize);
+  EXPECT_FALSE(DecodeLineData(bytes, drawtools::kThreePointDataSize)) << "a third price that is no number";
+}
+
 TEST(LineData, TheColoursHighByteIsDropped) {
   uint8_t bytes[kLineDataSize];
   EncodeLineData(LineData{1, 1.f, 2, 2.f, 0xFF123456u, 1}, bytes);

@@ -1031,6 +1031,8 @@ TEST_F(SessionTest, ForecastLtAndTradeWavesOfTodayAgreeWithTheFlowAndTheQuote) {
   const market::Security& s = Stock(4);
   const market::Snapshot now = server_.market().Now(s, kSecond);
   const int32_t ref = server_.market().Path(s, kOpen)->bar.refPrice;
+  const market::MinuteCurve curve(s, server_.market().Path(s, kOpen)->bar,
+                                  market::TradingCalendar::Get().IndexOf(kOpen));
   auto ask = [&](uint8_t dyn, uint32_t id) {
     std::string why;
     const DecodedRecords r = DecodeParts(Ask(proto::BuildDataRequest(id, 0, dyn, s.stkId, kOpen, kOpen, -1000)), &why);
@@ -1058,15 +1060,16 @@ TEST_F(SessionTest, ForecastLtAndTradeWavesOfTodayAgreeWithTheFlowAndTheQuote) {
     }
     EXPECT_EQ(p.m_header.m_dwTime, f.m_header.m_dwTime);
     EXPECT_EQ(l.m_header.m_dwTime, f.m_header.m_dwTime);
-    // The forecast: shares in percent, money in 10,000 yuan of the main
+    // The forecast: the short forecast from the minute's last price (the
+    // 5-minute grade, the 15-minute move), money in 10,000 yuan of the main
     // (super-large and large) and retail orders, a price inside the limits.
     const auto& main = f.m_groups[4];
     const auto& retail = f.m_groups[5];
+    const market::ShortForecast ahead = market::ShortForecastAt(s, curve, i + 1, t.m_nRawPrice * 10);
+    EXPECT_EQ(p.m_nValues[0], ahead.grade5);
+    EXPECT_EQ(p.m_nValues[1], ahead.move15);
     EXPECT_GE(p.m_nValues[0], -100);
     EXPECT_LE(p.m_nValues[0], 100);
-    EXPECT_GE(p.m_nValues[1], -100);
-    EXPECT_LE(p.m_nValues[1], 100);
-    EXPECT_TRUE(p.m_nValues[0] == 0 || (p.m_nValues[0] > 0) == (main.m_nAmount1 > main.m_nAmount2));
     EXPECT_EQ(int64_t(p.m_nValues[2]), main.m_nAmount1 / 10000);
     EXPECT_EQ(int64_t(p.m_nValues[3]), main.m_nAmount2 / 10000);
     EXPECT_EQ(int64_t(p.m_nValues[4]), retail.m_nAmount1 / 10000);

@@ -158,16 +158,19 @@ TEST(DrawingContext, PolyPolylineDrawsEachSegmentAsLineToWould) {
 TEST(DrawingContext, StyledAndXorLinesGiveThePaintersPixels) {
   // Each LineTo against the painter drawing the same one-pixel cosmetic
   // line: dotted and dashed cross-hairs and grids in both directions, and
-  // solid lines of a raster operation in every direction.
+  // solid lines of a raster operation in every direction; with a clip that
+  // cuts lines along both axes and across.
   struct Case {
     int style, rop;
     bool axisOnly;
     std::vector<qreal> dashes;
+    bool clip = false;
   };
   const Case cases[] = {
       {PS_DOT, R2_XORPEN, true, {1, 1}},          {PS_DOT, R2_COPYPEN, true, {1, 1}},
       {PS_DASH, R2_XORPEN, true, {6, 2}},         {PS_DASHDOT, R2_COPYPEN, true, {6, 2, 1, 2}},
-      {PS_SOLID, R2_XORPEN, false, {}},
+      {PS_SOLID, R2_XORPEN, false, {}},           {PS_DOT, R2_XORPEN, true, {1, 1}, true},
+      {PS_DASHDOT, R2_COPYPEN, true, {6, 2, 1, 2}, true}, {PS_SOLID, R2_COPYPEN, false, {}, true},
   };
   std::srand(11);
   for (const Case& c : cases) {
@@ -185,6 +188,10 @@ TEST(DrawingContext, StyledAndXorLinesGiveThePaintersPixels) {
     qpen.setJoinStyle(Qt::MiterJoin);
     if (!c.dashes.empty()) qpen.setDashPattern(QVector<qreal>(c.dashes.begin(), c.dashes.end()));
     p.setPen(qpen);
+    if (c.clip) {
+      p.setClipRect(QRect(40, 30, 200, 150));
+      a.dc.IntersectClipRect(40, 30, 240, 180);
+    }
     CPen pen(c.style, 1, RGB(colour.red(), colour.green(), colour.blue()));
     a.dc.SelectObject(&pen);
     a.dc.SetROP2(c.rop);
@@ -210,7 +217,8 @@ TEST(DrawingContext, StyledAndXorLinesGiveThePaintersPixels) {
           if (!differ) first = QString("%1,%2: %3 vs %4").arg(x).arg(y).arg(ia.pixel(x, y), 0, 16).arg(b.pixel(x, y), 0, 16);
           ++differ;
         }
-    EXPECT_EQ(differ, 0) << "style " << c.style << " rop " << c.rop << " first " << first.toStdString();
+    EXPECT_EQ(differ, 0) << "style " << c.style << " rop " << c.rop << " clip " << c.clip << " first "
+                         << first.toStdString();
   }
 }
 
@@ -722,6 +730,42 @@ TEST(DrawingContext, ARunMeasuresInTheFontAndSpacingChosenNow) {
     ASSERT_FALSE(ink.isEmpty());
     EXPECT_LE(ink.right(), 200);
     EXPECT_GE(ink.right(), 200 - 4);
+  }
+}
+
+// Wrapped Chinese text keeps its punctuation where a reader expects it: a
+// line never starts with a closing mark nor ends with an opening one, the
+// character before moving down with the mark instead.
+TEST(DrawingContext, WrappedTextStartsNoLineWithClosingPunctuation) {
+  struct Case {
+    const char* text;
+    std::vector<const char*> lines;
+  } cases[] = {
+      {"一二三：四五六", {"一二", "三：四", "五六"}},
+      {"一二三，四五六。", {"一二", "三，四", "五六。"}},
+      {"一二三（四五）", {"一二三", "（四", "五）"}},
+      {"一二（三四五", {"一二", "（三四", "五"}},
+      {"一二三四五六", {"一二三", "四五六"}},
+  };
+  for (const Case& c : cases) {
+    Canvas wrapped(200, 120);
+    const int cw = wrapped.dc.GetTextExtent("中", -1).cx;
+    const int lineHeight = wrapped.dc.GetTextExtent("中", -1).cy;
+    ASSERT_GT(cw, 0);
+    CRect box(10, 10, 10 + 3 * cw, 110);
+    wrapped.dc.SetBkMode(TRANSPARENT);
+    CRect calc = box;
+    EXPECT_EQ(wrapped.dc.DrawText(c.text, -1, &calc, DT_CALCRECT | DT_WORDBREAK), lineHeight * int(c.lines.size()))
+        << c.text;
+    wrapped.dc.DrawText(c.text, -1, &box, DT_WORDBREAK);
+    Canvas byLines(200, 120);
+    byLines.dc.SetBkMode(TRANSPARENT);
+    for (size_t i = 0; i < c.lines.size(); ++i) {
+      CRect line(10, 10 + int(i) * lineHeight, 190, 10 + int(i + 1) * lineHeight);
+      byLines.dc.DrawText(c.lines[i], -1, &line, DT_SINGLELINE);
+    }
+    EXPECT_TRUE(wrapped.Image() == byLines.Image()) << c.text;
+    EXPECT_FALSE(byLines.Ink(kWhite).isEmpty()) << c.text;
   }
 }
 

@@ -5,6 +5,7 @@
 // keeps painting in raster.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -43,6 +44,13 @@ class Parent : public CWnd {
     *result = 0;
     return TRUE;
   }
+  // The key-downs that came to the browsers' windows, as their
+  // pre-translation sees them.
+  std::vector<WPARAM> keyDowns;
+  BOOL PreTranslateMessage(MSG* msg) override {
+    if (msg->message == WM_KEYDOWN && msg->hwnd != m_hWnd) keyDowns.push_back(msg->wParam);
+    return CWnd::PreTranslateMessage(msg);
+  }
   bool Saw(UINT id, UINT code, const std::string& text) const {
     for (const Seen& s : seen)
       if (s.id == id && s.code == code && (s.url == text || s.title == text)) return true;
@@ -66,6 +74,15 @@ class WebBrowser : public ::testing::Test {
   }
   bool MakeBrowser(CWebBrowser2& b, UINT id) {
     return b.CreateControl(kWebBrowserClassId, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), &parent, id);
+  }
+  // The browser made, width x 300, with the server's page loaded.
+  void LoadPage(CWebBrowser2& b, UINT id, PageServer& server, int width) {
+    ASSERT_TRUE(server.Listening());
+    ASSERT_TRUE(MakeBrowser(b, id));
+    b.MoveWindow(0, 0, width, 300);
+    const std::string url = server.Url("/");
+    b.Navigate(url.c_str(), nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return parent.Saw(id, WBN_DOCUMENTCOMPLETE, url); }));
   }
 
   Parent parent;
@@ -166,12 +183,7 @@ TEST_F(WebBrowser, AWindowShowingAPageStaysARasterWindow) {
   ASSERT_NE(top->windowHandle(), nullptr);
   EXPECT_EQ(top->windowHandle()->surfaceType(), QSurface::RasterSurface);
   PageServer server({{"/", QByteArray("<html><body style='background:#0000ff'></body></html>")}});
-  ASSERT_TRUE(server.Listening());
-  ASSERT_TRUE(MakeBrowser(browser, 5));
-  browser.MoveWindow(0, 0, 200, 300);
-  std::string url = server.Url("/");
-  browser.Navigate(url.c_str(), nullptr, nullptr, nullptr, nullptr);
-  ASSERT_TRUE(WaitFor([&] { return parent.Saw(5, WBN_DOCUMENTCOMPLETE, url); }));
+  ASSERT_NO_FATAL_FAILURE(LoadPage(browser, 5, server, 200));
   EXPECT_TRUE(WaitFor([&] {
     QImage shot = wp::ui::GrabWindow(parent.m_hWnd);
     return !shot.isNull() && shot.pixel(100, 150) == qRgb(0, 0, 255);
@@ -180,6 +192,27 @@ TEST_F(WebBrowser, AWindowShowingAPageStaysARasterWindow) {
   browser.DestroyWindow();
   WaitFor([] { return false; }, 50);
   EXPECT_EQ(top->windowHandle()->surfaceType(), QSurface::RasterSurface);
+}
+
+// A key typed on the page comes to the browser's window once: the engine
+// hands back a key the page leaves, which the window had already before
+// the page got it and which is no new key.
+TEST_F(WebBrowser, AKeyTypedOnThePageComesToTheWindowOnce) {
+  PageServer server({{"/", QByteArray("<html><body><input id='field' autofocus></body></html>")}});
+  ASSERT_NO_FATAL_FAILURE(LoadPage(browser, 6, server, 400));
+  browser.SetFocus();
+  QWidget* typedAt = QApplication::focusWidget();
+  ASSERT_NE(typedAt, nullptr);
+  QWidget* view = wp::ui::WidgetOf(browser.m_hWnd);
+  ASSERT_TRUE(view && (typedAt == view || view->isAncestorOf(typedAt))) << "the page has the keyboard";
+  for (Qt::Key key : {Qt::Key_Escape, Qt::Key_A, Qt::Key_F5}) {
+    parent.keyDowns.clear();
+    QTest::keyClick(typedAt, key);
+    // Time for the engine to answer, and for any key it sends back.
+    WaitFor([] { return false; }, 600);
+    const WPARAM vk = key == Qt::Key_Escape ? VK_ESCAPE : key == Qt::Key_A ? WPARAM('A') : VK_F5;
+    EXPECT_EQ(parent.keyDowns, std::vector<WPARAM>{vk}) << "key " << key;
+  }
 }
 
 TEST_F(WebBrowser, AnApplicationObjectOutlivesItsWindowHarmlessly) {
