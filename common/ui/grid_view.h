@@ -79,6 +79,11 @@ class CGridView : public CWnd, public GridModel {
   // The step of the vertical scroll position by rows: the rows actually
   // scrolled, 0 when the position could not move.
   int ScrollRows(int top, int left, int delta);
+  // The states (GVCS_) the page paints a cell with: fixed, current row and
+  // selected row.
+  UINT GetCellState(int row, int column) const;
+  // The cell is painted again with the next frame when it is on the page.
+  void InvalidateCell(int row, int column);
 
   virtual void DrawBackground(CDC* dc);
   virtual void DrawGridLines(CDC* dc);

@@ -436,11 +436,7 @@ void CMainFrame::UpdateIndexTicker() {
       status_.SetPaneItemInfo(p, i, panes.pane[p].items[i].text.c_str(), panes.pane[p].items[i].colour);
     }
   }
-  CRect client;
-  status_.GetClientRect(&client);
-  client.DeflateRect(1, 1);
-  status_.InvalidateRect(&client, FALSE);
-  status_.UpdateWindow();
+  // The bar paints the panes whose items changed with the next frame.
 }
 
 BOOL CMainFrame::CollectSubscriptions(ISubscriptionCollector* collector, int param) {

@@ -48,6 +48,47 @@ TEST(GridView, RowsInvalidatedApartArePaintedWithoutTheRowsBetween) {
   EXPECT_GE(int(w.rec.painted.size()), 2 * g.GetPageCols()) << "the cells across both rows";
 }
 
+// Cells invalidated alone, as an owner leaves the cells a push changed, are
+// painted alone: their row's other cells keep their pixels.
+TEST(GridView, CellsInvalidatedApartArePaintedWithoutTheCellsBetween) {
+  GridWindow w(800, 600);
+  CGridView& g = w.grid;
+  ASSERT_GT(g.GetPageCols(), 6);
+  w.Paint();
+  const int top = g.GetTopRow(), left = g.GetLeftCol();
+  const std::set<std::pair<int, int>> invalidated = {{top + 1, 0}, {top + 1, left + 4}, {top + 3, left + 1}};
+  for (const auto& [row, column] : invalidated) g.InvalidateCell(row, column);
+  g.InvalidateCell(0, -1);             // no such cell
+  g.InvalidateCell(top + 900, left);   // off the page
+  w.rec.painted.clear();
+  g.UpdateWindow();
+  std::set<std::pair<int, int>> painted;
+  for (const auto& p : w.rec.painted) {
+    painted.insert({p.row, p.column});
+    EXPECT_EQ(p.state, g.GetCellState(p.row, p.column));
+  }
+  EXPECT_EQ(painted, invalidated);
+}
+
+// The states the page paints with: the header and the fixed columns are
+// fixed, the current row is current and selected, selected rows selected.
+TEST(GridView, CellStatesMarkTheFixedTheCurrentAndTheSelected) {
+  GridWindow w(800, 600);
+  CGridView& g = w.grid;
+  const int top = g.GetTopRow(), left = g.GetLeftCol();
+  g.SetCurRow(top + 2, FALSE);
+  struct Case {
+    int row, column;
+    UINT state;
+  };
+  for (const Case& k : {Case{0, 0, GVCS_FIXED}, Case{0, left + 1, GVCS_FIXED}, Case{top, 0, GVCS_FIXED},
+                        Case{top, left, 0}, Case{top + 2, 0, GVCS_FIXED | GVCS_SELECTED | GVCS_CURRENT},
+                        Case{top + 2, left + 3, GVCS_SELECTED | GVCS_CURRENT}})
+    EXPECT_EQ(g.GetCellState(k.row, k.column), k.state) << k.row << "," << k.column;
+  w.Paint();
+  for (const auto& p : w.rec.painted) EXPECT_EQ(p.state, g.GetCellState(p.row, p.column)) << p.row << "," << p.column;
+}
+
 TEST(GridView, NothingIsPaintedWithoutUserData) {
   // Two columns leave a strip of background on the right.
   GridWindow w(300, 200, 5, 2);

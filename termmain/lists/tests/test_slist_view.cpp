@@ -531,6 +531,117 @@ TEST_F(SListView, PushedReportsRepaintTheirRowsAndTheListResortsEveryThreeSecond
   EXPECT_NE(top, last);
 }
 
+// A pushed report repaints, with the next frame, only the cells of its row
+// whose text or colour it changed: the grid is painted over in a colour of
+// its own, and only those cells lose it.
+TEST_F(SListView, APushRepaintsOnlyTheCellsItChanged) {
+  FeedQuotedMarket();
+  CSListView* view = OpenLoaded(9);
+  ASSERT_NE(view, nullptr);
+  CGridView& grid = view->Grid();
+  wp::ui::GrabWindow(grid.m_hWnd);
+  const int row = grid.GetTopRow() + 2;
+  const std::string code = CodeAt(row - 1);
+  auto shown = [&] {
+    std::vector<std::pair<std::string, COLORREF>> cells;
+    for (int c = 0; c < grid.GetColumnCount(); ++c) {
+      CSListView::CellInfo info;
+      view->GetCellInfo(row, c, &info);
+      cells.emplace_back(info.text.str(), info.colour);
+    }
+    return cells;
+  };
+  List().Lock();
+  const CStockInfo before = List().ElementAt(row - 1);
+  List().UnLock();
+  const auto was = shown();
+  // Painted over, as if the screen held something else, and not invalid.
+  const QColor mark(255, 0, 255);
+  {
+    CClientDC dc(&grid);
+    RECT client{};
+    grid.GetClientRect(&client);
+    dc.FillSolidRect(&client, RGB(255, 0, 255));
+  }
+  Pump();
+  CRect update;
+  ASSERT_FALSE(grid.GetUpdateRect(&update));
+
+  // More volume and turnover at the same price: the price and the change
+  // stay, the volume and the amount move.
+  report_t r = Quote(code, before.m_fClose, before.m_fLast);
+  r.m_fOpen = before.m_fOpen;
+  r.m_fHigh = before.m_fHigh;
+  r.m_fLow = before.m_fLow;
+  r.m_fVolume = before.m_fVolume + 5000;
+  r.m_fAmount = before.m_fAmount + 5000 * before.m_fClose;
+  Send(view, DATAKIND_REPORT, Reports({r}));
+  const auto now = shown();
+  ASSERT_TRUE(grid.GetUpdateRect(&update));
+  const QImage image = wp::ui::GrabWindow(grid.m_hWnd);
+  int repainted = 0, kept = 0;
+  for (int c = 0; c < grid.GetColumnCount(); ++c) {
+    const RECT cell = grid.GetCellClientRect(row, c);
+    if (cell.right <= cell.left || cell.right > image.width()) continue;
+    const bool changed = now[size_t(c)] != was[size_t(c)];
+    const QColor corner = image.pixelColor(cell.left + 1, cell.top + 1);
+    EXPECT_EQ(corner != mark, changed) << "column " << c << ": " << was[size_t(c)].first << " -> "
+                                       << now[size_t(c)].first;
+    (changed ? repainted : kept) += 1;
+  }
+  EXPECT_NE(now[size_t(ColumnOf(8))], was[size_t(ColumnOf(8))]) << "the volume moved";
+  EXPECT_GE(repainted, 2) << "the volume and the amount";
+  EXPECT_GE(kept, 5) << "the code, the name, the price and its change";
+  // The other rows keep what they showed.
+  const RECT other = grid.GetCellClientRect(row + 1, 1);
+  EXPECT_EQ(image.pixelColor(other.left + 1, other.top + 1), mark);
+}
+
+// After a burst of pushes (several rows, the same row twice, unchanged
+// quotes, a row off the page, the current row, a scrolled page) the list
+// shows what a repaint of the whole grid shows.
+TEST_F(SListView, AfterABurstOfPushesTheListShowsWhatAWholeRepaintShows) {
+  FeedQuotedMarket();
+  CSListView* view = OpenLoaded(9);
+  ASSERT_NE(view, nullptr);
+  CGridView& grid = view->Grid();
+  auto whole = [&] {
+    grid.Invalidate(FALSE);
+    grid.UpdateWindow();
+    return wp::ui::GrabWindow(grid.m_hWnd);
+  };
+  auto quoteOf = [&](int index, float factor, float volume) {
+    List().Lock();
+    const CStockInfo s = List().ElementAt(index);
+    List().UnLock();
+    report_t r = Quote(s.GetStockMarketCode(), s.m_fClose * factor, s.m_fLast);
+    r.m_fVolume = s.m_fVolume + volume;
+    r.m_fAmount = s.m_fAmount + volume * s.m_fClose;
+    return r;
+  };
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    if (round == 1) grid.SetCurRow(grid.GetTopRow() + 4, FALSE);
+    if (round == 2) {
+      grid.SetLeftCol(grid.GetFixedColumnCount() + 2);
+      view->Invalidate(FALSE);
+    }
+    whole();
+    const int top = grid.GetTopRow() - 1;
+    std::vector<report_t> burst;
+    for (int i = 0; i < 12; ++i) burst.push_back(quoteOf(top + i, 1.0f + 0.003f * float(i + round), 100.0f * float(i)));
+    burst.push_back(quoteOf(top + 3, 0.97f, 700));  // the same row again, lower
+    burst.push_back(quoteOf(top + 5, 1.0f, 0));     // nothing changes
+    burst.push_back(quoteOf(List().GetSize() - 1, 1.05f, 10));  // off the page
+    for (const report_t& r : burst) Send(view, DATAKIND_REPORT, Reports({r}));
+    Send(view, DATAKIND_REPORT, Reports({quoteOf(top + 4, 1.02f, 300), quoteOf(top + 7, 0.99f, 50)}));
+    const QImage afterPushes = wp::ui::GrabWindow(grid.m_hWnd);
+    const QImage repainted = whole();
+    ASSERT_EQ(afterPushes.size(), repainted.size());
+    EXPECT_TRUE(afterPushes == repainted);
+  }
+}
+
 TEST_F(SListView, TheServerSortSubscriptionFollowsTheListsMarketAndLevel2) {
   FeedQuotedMarket();
   CSListView* view = OpenList();

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "dc.h"
@@ -490,6 +491,44 @@ TEST(DrawingContext, ClipRegionsLimitDrawingAndSaveRestoreBringsThemBack) {
   EXPECT_EQ(c.At(0, 0), kBlack);
 }
 
+// What RectVisible and PtVisible answer: the clip region (holes too), the
+// context's bounds, and logical coordinates under a moved origin.
+TEST(DrawingContext, VisibilityFollowsTheClipRegionTheBoundsAndTheOrigin) {
+  Canvas c(40, 40);
+  struct Case {
+    CRect rect;
+    bool visible;
+  };
+  auto check = [&](const char* what, std::initializer_list<Case> cases) {
+    SCOPED_TRACE(what);
+    for (const Case& k : cases) {
+      EXPECT_EQ(c.dc.RectVisible(&k.rect) != FALSE, k.visible)
+          << k.rect.left << "," << k.rect.top << "," << k.rect.right << "," << k.rect.bottom;
+      // A one-pixel rectangle and its point agree.
+      if (k.rect.Width() == 1 && k.rect.Height() == 1)
+        EXPECT_EQ(c.dc.PtVisible(k.rect.left, k.rect.top) != FALSE, k.visible);
+    }
+  };
+  check("bounds", {{CRect(-5, -5, 0, 0), false}, {CRect(-5, -5, 1, 1), true}, {CRect(39, 39, 50, 50), true},
+                   {CRect(40, 0, 45, 5), false}, {CRect(0, 0, 1, 1), true}, {CRect(39, 39, 40, 40), true},
+                   {CRect(40, 39, 41, 40), false}, {CRect(-1, 5, 0, 6), false}, {CRect(5, 5, 5, 9), false}});
+  CRgn rgn;
+  rgn.CreateRectRgn(10, 10, 20, 20);
+  c.dc.SelectClipRgn(&rgn);
+  c.dc.ExcludeClipRect(12, 12, 14, 14);
+  check("a region with a hole", {{CRect(12, 12, 14, 14), false}, {CRect(12, 12, 15, 15), true},
+                                 {CRect(0, 0, 10, 10), false}, {CRect(19, 19, 25, 25), true},
+                                 {CRect(13, 13, 14, 14), false}, {CRect(15, 15, 16, 16), true},
+                                 {CRect(20, 20, 21, 21), false}, {CRect(10, 10, 11, 11), true}});
+  CRgn small;
+  small.CreateRectRgn(0, 0, 5, 5);
+  c.dc.SelectClipRgn(&small);
+  c.dc.SetWindowOrg(-20, -20);
+  check("a moved origin", {{CRect(-20, -20, -19, -19), true}, {CRect(0, 0, 1, 1), false},
+                           {CRect(-16, -16, -15, -15), true}, {CRect(-15, -15, -14, -14), false},
+                           {CRect(-30, -30, -19, -19), true}});
+}
+
 TEST(DrawingContext, ShapesFillWithTheBrushAndOutlineWithThePen) {
   Canvas c(60, 60);
   CPen pen(PS_SOLID, 1, kBlack);
@@ -890,6 +929,63 @@ TEST(DrawingContext, StaleAndStockHandlesAreRefusedWithoutHarm) {
   }
   // The canvas' own bitmap is the only object still alive.
   EXPECT_EQ(wp::ui::LiveGdiObjectCount(), baseline + 2);
+}
+
+// Runs are drawn from the glyphs their font shaped them into the first
+// time: the pixels are those of the painter's own drawText at the same base
+// line, for Latin, CJK and mixed runs, in the lists' faces and sizes, on the
+// first draw and on the later ones, and for fonts and runs drawn the long way.
+TEST(DrawingContext, RunsDrawnFromTheirShapedGlyphsGiveThePaintersOwnPixels) {
+  struct Face {
+    const char* name;
+    int height, weight;
+    bool italic, underline;
+  };
+  const Face faces[] = {{"宋体", -12, FW_NORMAL, false, false}, {"宋体", -16, FW_BOLD, false, false},
+                        {"System", 14, FW_NORMAL, false, false}, {"黑体", -13, FW_NORMAL, true, false},
+                        {"Fixedsys", -12, FW_NORMAL, false, false}, {"宋体", -12, FW_NORMAL, false, true}};
+  const char* const texts[] = {"600000", "上证指数", "12.34", "-0.56", "3123.45↑", "浦发银行 ST",
+                               "1.23亿", "Mgy股", "…", "ÄÖÜ ß", "  12  ", "\t1\t2", "שלום 12"};
+  for (const Face& face : faces) {
+    SCOPED_TRACE(face.name + std::string(" ") + std::to_string(face.height));
+    LOGFONT lf{};
+    lf.lfHeight = face.height;
+    lf.lfWeight = face.weight;
+    lf.lfItalic = face.italic;
+    lf.lfUnderline = face.underline;
+    std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", face.name);
+    CFont font;
+    ASSERT_TRUE(font.CreateFontIndirect(&lf));
+    const QFont qfont = wp::ui::QtFontOf(HFONT(font.m_hObject));
+    const QFontMetrics fm(qfont);
+    for (int pass = 0; pass < 2; ++pass) {
+      Canvas c(420, 40 * int(std::size(texts)));
+      QImage expected = c.Image();
+      {
+        QPainter p(&expected);
+        p.setFont(qfont);
+        p.setPen(QColor(20, 90, 200));
+        for (size_t i = 0; i < std::size(texts); ++i) {
+          const QString s = QString::fromUtf8(texts[i]);
+          p.drawText(QPointF(7, 40 * int(i) + 5 + fm.ascent()), s);
+          p.drawText(QPointF(400 - fm.horizontalAdvance(s), 40 * int(i) + 20 + fm.ascent()), s);
+        }
+      }
+      c.dc.SelectObject(&font);
+      c.dc.SetBkMode(TRANSPARENT);
+      c.dc.SetTextColor(RGB(20, 90, 200));
+      for (size_t i = 0; i < std::size(texts); ++i) {
+        c.dc.TextOut(7, 40 * int(i) + 5, texts[i], int(std::strlen(texts[i])));
+        CRect cell(0, 40 * int(i) + 20, 400, 40 * int(i) + 20 + fm.height());
+        c.dc.DrawText(texts[i], -1, &cell, DT_RIGHT | DT_SINGLELINE | DT_NOPREFIX);
+      }
+      const QImage drawn = c.Image();
+      for (size_t i = 0; i < std::size(texts); ++i) {
+        const QRect band(0, 40 * int(i), drawn.width(), 40);
+        EXPECT_EQ(drawn.copy(band), expected.copy(band)) << "pass " << pass << ": " << texts[i];
+      }
+    }
+  }
 }
 
 TEST(DrawingContext, PointFontsAreSizedAtTheScreenResolution) {
