@@ -41,6 +41,7 @@ class Owner : public IDownloadOwner {
   void SetTaskState(int, int) override {}
   void SetProgress(int, int high, int position, int) override { shown += high + position; }
   void SetStatusText(const char* text) override { shown += int(std::strlen(text)); }
+  void ShowAsking(const char* label) override { shown += int(std::strlen(label)); }
   RecordingRequest request;
   int shown = 0;
 };

@@ -2,6 +2,13 @@
 // per (kind, stock market code), in an SQLite file with a write-ahead log,
 // so that what a terminal committed survives when it is killed. Replay
 // data live in a database of their own that the mode switch opens.
+//
+// A stock's records of a kind are kept in blocks of a month of days (a day
+// of the intraday kinds, the whole series of the rare kinds), one row each
+// in a table keyed by one integer of kind, stock number and block
+// (record_blocks.h gives their coding): a whole series is a range of rows,
+// and a read of a few days touches only their blocks. A database of the
+// first layout (one row a record) is carried over when it is opened.
 #pragma once
 
 #include <memory>
@@ -57,23 +64,41 @@ class STKBASE_API CStDatabase {
   // [fromDate, toDate]; returns their number, -1 on failure.
   int LoadRecords(int kind, const char* marketCode, std::vector<uint8_t>& out, DWORD fromDate = 0,
                   DWORD toDate = 0xFFFFFFFFu);
+  // Appends the newest `count` records of a kind for a stock dated on or
+  // before toDate, in order; returns their number, -1 on failure.
+  int LoadLastRecords(int kind, const char* marketCode, std::vector<uint8_t>& out, DWORD toDate, int count);
   int CountRecords(int kind, const char* marketCode = nullptr);
   // Deletes every stored record.
   BOOL ClearAll();
 
  private:
-  CStDatabase() = default;
+  struct Statements;
+  struct Pending;
+  CStDatabase();
+  static std::unique_ptr<CStDatabase> OpenFile(const char* path, bool bulk, CSPString* error);
   bool Exec(const char* sql);
+  bool LoadCodes();
   int Store(const RcvDataPacket* packet, std::set<std::string>* replaced);
   int StoreLocked(const RcvDataPacket* packet, const std::vector<std::string>& codes,
                   std::set<std::string>* replaced);
-
-  // The statements of the reads, prepared on first use and kept for the
-  // life of the connection; used under mutex_ only.
-  sqlite3_stmt* Kept(sqlite3_stmt*& slot, const char* sql);
-  sqlite3_stmt* loadAll_ = nullptr;
-  sqlite3_stmt* loadRange_ = nullptr;
-  sqlite3_stmt* lastDate_ = nullptr;
+  // The number of a stock's market code, made (within the open
+  // transaction) when asked to; 0 for none.
+  uint32_t StockNumber(const std::string& code, bool make);
+  // Writes records of one kind and stock, sorted by order key without
+  // repeats, into their blocks, merged with what these hold; inside an open
+  // transaction.
+  bool WriteRecords(unsigned kind, uint32_t stock, const std::vector<const uint8_t*>& records);
+  bool DeleteStock(unsigned kind, uint32_t stock);
+  // Copies a database of the first layout into this one; false on failure.
+  bool CopyFirstLayout(sqlite3* from);
+  static bool MigrateFirstLayout(const std::string& path, CSPString* error);
+  // The stored blocks of the stock's kind over the dates, one after the
+  // other, with where each ends; their number, -1 on an error.
+  int ReadBlocksLocked(int kind, const char* marketCode, DWORD fromDate, DWORD toDate, std::vector<uint8_t>& blocks,
+                       std::vector<size_t>& ends);
+  // The records of such blocks within the dates, appended to out.
+  static int DecodeBlocks(int kind, const char* marketCode, const std::vector<uint8_t>& blocks,
+                          const std::vector<size_t>& ends, std::vector<uint8_t>& out, DWORD fromDate, DWORD toDate);
 
   // The change counts, under a lock of their own so that a reader of them
   // never waits for a long store.
@@ -85,6 +110,8 @@ class STKBASE_API CStDatabase {
   uint64_t allChanges_ = 0;
 
   sqlite3* db_ = nullptr;
+  std::unique_ptr<Statements> st_;
+  std::unique_ptr<Pending> pending_;
   CSPString path_;
   uint64_t serial_ = 0;
   std::mutex mutex_;

@@ -27,6 +27,14 @@ bool ParseNumber(const std::string& s, unsigned long& out) {
   return out <= 0xFFFFFFFFul;
 }
 
+// The key of a member code: its letters in capitals, as the list's own
+// comparison without case sees them.
+std::string MemberKey(const char* code) {
+  CSPString key(code);
+  key.MakeUpper();
+  return key.str();
+}
+
 }  // namespace
 
 CDomain::CDomain(const char* name, int type) : m_strName(name), m_nType(type) {}
@@ -35,19 +43,18 @@ CDomain::CDomain(DWORD boardStkID, const char* boardMarketCode, const char* name
     : m_strName(name), m_strMarketCode(boardMarketCode), m_dwStkID(boardStkID), m_nType(type) {}
 
 BOOL CDomain::AddStock(const char* code) {
-  if (!code || !*code || HasStock(code)) return FALSE;
+  if (!code || !*code || !members_.insert(MemberKey(code)).second) return FALSE;
   m_astrStocks.Add(code);
   return TRUE;
 }
 
 BOOL CDomain::RemoveStock(const char* code) {
-  int i = m_astrStocks.FindNoCase(code ? code : "");
-  if (i < 0) return FALSE;
-  m_astrStocks.RemoveAt(i);
+  if (!code || members_.erase(MemberKey(code)) == 0) return FALSE;
+  m_astrStocks.RemoveAt(m_astrStocks.FindNoCase(code));
   return TRUE;
 }
 
-BOOL CDomain::HasStock(const char* code) const { return code && m_astrStocks.FindNoCase(code) >= 0; }
+BOOL CDomain::HasStock(const char* code) const { return code && members_.count(MemberKey(code)) != 0; }
 
 int CDomainContainer::IndexOf(const char* name) const {
   if (!name) return -1;
@@ -99,7 +106,7 @@ int CDomainContainer::GetDomains(CSPStringArray& names) const {
 int CDomainContainer::GetDomainStocks(const char* name, CSPStringArray& codes) const {
   codes.RemoveAll();
   int i = IndexOf(name);
-  if (i >= 0) codes.Copy(domains_[size_t(i)].m_astrStocks);
+  if (i >= 0) codes.Copy(domains_[size_t(i)].GetStocks());
   return codes.GetSize();
 }
 
@@ -134,9 +141,9 @@ BOOL CDomainContainer::Store(const char* path) const {
   for (const CDomain& d : domains_) {
     out += Field(d.m_strName) + "\t" + std::to_string(d.m_nType) + "\t" + std::to_string(d.m_dwStkID) + "\t" +
            Field(d.m_strMarketCode) + "\t";
-    for (int k = 0; k < d.m_astrStocks.GetSize(); ++k) {
+    for (int k = 0; k < d.GetSize(); ++k) {
       if (k) out += ",";
-      out += Field(d.m_astrStocks[k]);
+      out += Field(d.GetStocks()[k]);
     }
     out += "\n";
   }

@@ -5,6 +5,8 @@
 // own, written whole and renamed into place.
 #pragma once
 
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "sp_string.h"
@@ -27,7 +29,10 @@ class STKBASE_API CDomain {
   DWORD GetStkID() const { return m_dwStkID; }
   const CSPString& GetMarketCode() const { return m_strMarketCode; }
 
-  // Member market codes; adding one that is there already changes nothing.
+  // Member market codes, in the order they were added, whatever their
+  // letters' case; adding one that is there already changes nothing.
+  // Boards of thousands of members are built at every sign-on, so a
+  // member is found by its key, not by walking the list.
   BOOL AddStock(const char* marketCode);
   BOOL RemoveStock(const char* marketCode);
   BOOL HasStock(const char* marketCode) const;
@@ -38,7 +43,10 @@ class STKBASE_API CDomain {
   CSPString m_strMarketCode;  // the board's index stock
   DWORD m_dwStkID = 0;
   int m_nType = typeUser;
+
+ private:
   CSPStringArray m_astrStocks;
+  std::unordered_set<std::string> members_;  // the codes in capitals
 };
 
 class STKBASE_API CDomainContainer {

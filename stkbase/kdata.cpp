@@ -122,7 +122,7 @@ double CKData::FactorOfBar(size_t i) const {
   return format_ == formatXDRdown ? 1.0 / dr : baseDR_ / dr;
 }
 
-void CKData::ApplyFormat() {
+void CKData::ApplyFormat(bool barsAreRaw) {
   if (format_ == formatOriginal) {
     bars_ = std::move(raw_);
     raw_.clear();
@@ -130,7 +130,7 @@ void CKData::ApplyFormat() {
   }
   baseDR_ = raw_.empty() ? 1.0 : DrOfDay(DayOfDate(raw_.front().m_date, ktype_));
   if (!(baseDR_ > 0)) baseDR_ = 1.0;
-  bars_ = raw_;
+  if (!barsAreRaw) bars_ = raw_;
   for (size_t i = 0; i < bars_.size(); ++i) ScalePrices(bars_[i], FactorOfBar(i));
 }
 
@@ -150,12 +150,18 @@ void CKData::FindAutoEvents(const std::vector<kdata_t>& src, DWORD fromDay, doub
 
 void CKData::ChangeCurFormat(int format, DWORD dateAutoDRBegin, double autoDRLimit) {
   if (format < formatOriginal || format > formatXDRdown) return;
-  if (format_ == formatOriginal) raw_ = bars_;
+  const bool fromOriginal = format_ == formatOriginal;
   autoDR_.reset();
-  if (autoDRLimit > 0 && (!dr_ || dr_->IsEmpty()) && IsDayOrMin(ktype_))
-    FindAutoEvents(raw_, dateAutoDRBegin, autoDRLimit);
+  const bool findEvents = autoDRLimit > 0 && (!dr_ || dr_->IsEmpty()) && IsDayOrMin(ktype_);
+  // The raw bars shown raw again: nothing to copy.
+  if (fromOriginal && format == formatOriginal) {
+    if (findEvents) FindAutoEvents(bars_, dateAutoDRBegin, autoDRLimit);
+    return;
+  }
+  if (fromOriginal) raw_ = bars_;
+  if (findEvents) FindAutoEvents(raw_, dateAutoDRBegin, autoDRLimit);
   format_ = format;
-  ApplyFormat();
+  ApplyFormat(fromOriginal);
 }
 
 void CKData::RemoveAll() {

@@ -149,7 +149,9 @@ class STKBASE_API CKData {
  private:
   double FactorOfBar(size_t i) const;
   double DrOfDay(DWORD day) const;
-  void ApplyFormat();
+  // bars_ from raw_ in the current format; barsAreRaw: bars_ holds raw_'s
+  // bars already.
+  void ApplyFormat(bool barsAreRaw = false);
   int IndexOf(DWORD date, bool* exact) const;
   int BarOfDate(DWORD date) const;
   void FindAutoEvents(const std::vector<kdata_t>& raw, DWORD fromDay, double limit);

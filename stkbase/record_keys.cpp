@@ -1,5 +1,7 @@
 #include "record_keys.h"
 
+#include <algorithm>
+
 #include "byte_io.h"
 #include "market_time.h"
 
@@ -123,6 +125,24 @@ DWORD DateOf(unsigned kind, const uint8_t* r) {
     case DATAKIND_PAIDDATA: return LoadU32LE(r + 14);
     default: return KindStartsWithStockId(kind) ? LoadU32LE(r + 4) : 0;
   }
+}
+
+uint32_t SpanOf(unsigned kind, DWORD date) {
+  uint32_t span;
+  switch (kind) {
+    case DATAKIND_EXRIGHTS:
+    case DATAKIND_KEYFINANCE:
+    case DATAKIND_PAIDDATA:
+      return 0;
+    case DATAKIND_KDATA_MIN_SHORT:
+    case DATAKIND_KDATA_MIN_LONG:
+      span = date / 10000;  // (year - 1990) * 10000 + MMDD
+      break;
+    default:
+      span = IsIntradayKind(kind) ? date : date / 100;
+      break;
+  }
+  return std::min(span, kMaxSpan);
 }
 
 std::string RecordStockKey(unsigned kind, const uint8_t* r) {

@@ -1,5 +1,6 @@
 #include "stock.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -24,19 +25,36 @@ KSource SourceOf(int ktype) {
 // kept when the stored bars are read again.
 void KeepNewer(CKData& fresh, const CKData& old) {
   if (old.IsEmpty()) return;
+  const DWORD last = fresh.IsEmpty() ? 0 : fresh.GetDate(fresh.GetSize() - 1);
+  // The held bars are in date order: none newer when the last is not.
+  if (old.GetDate(old.GetSize() - 1) <= last) return;
   CKData raw = old;
   raw.ChangeCurFormat(CKData::formatOriginal);
-  const DWORD last = fresh.IsEmpty() ? 0 : fresh.GetDate(fresh.GetSize() - 1);
   CKData newer(old.GetKType());
   for (int i = 0; i < raw.GetSize(); ++i)
     if (raw.GetDate(i) > last) newer.Add(raw.ElementAt(i));
   fresh.MergeKData(&newer);
 }
 
+// The stored bars of a read as a series, in date order, a later bar of a
+// date standing for an earlier one.
+CKData StoredSeries(const std::vector<uint8_t>& bytes, int ktype) {
+  CKData loaded(ktype);
+  const size_t n = bytes.size() / sizeof(kdata_t);
+  loaded.SetSize(int(n));
+  if (n > 0) std::memcpy(static_cast<void*>(loaded.GetData()), bytes.data(), n * sizeof(kdata_t));
+  bool ascending = n == 0 || loaded.GetDate(0) != 0;
+  for (size_t i = 1; i < n && ascending; ++i) ascending = loaded.GetDate(int(i - 1)) < loaded.GetDate(int(i));
+  if (ascending) return loaded;
+  CKData base(ktype);
+  base.MergeKData(&loaded);
+  return base;
+}
+
 // Replaces dst's bars by src's (raw) and shows them in dst's format.
-void AssignKeepingFormat(CKData& dst, const CKData& src, int ktype, std::shared_ptr<const CDrTqData> dr) {
+void AssignKeepingFormat(CKData& dst, CKData&& src, int ktype, std::shared_ptr<const CDrTqData> dr) {
   const int format = dst.GetCurFormat(), main = dst.GetMaindataType();
-  dst = src;
+  dst = std::move(src);
   dst.SetKType(ktype);
   dst.SetDRData(std::move(dr));
   dst.SetMaindataType(main);
@@ -249,28 +267,40 @@ BOOL CStock::PrepareKData(int ktype, BOOL reload) {
   ReadBuffer buffer;
   std::vector<uint8_t>& bytes = *buffer;
   if (database_->LoadRecords(int(src.kind), info_.GetStockMarketCode(), bytes) < 0) return !target.IsEmpty();
-  CKData loaded(src.ktype), base(src.ktype);
-  for (size_t off = 0; off + sizeof(kdata_t) <= bytes.size(); off += sizeof(kdata_t)) {
-    kdata_t bar;
-    std::memcpy(&bar, bytes.data() + off, sizeof bar);
-    loaded.Add(bar);
-  }
-  base.MergeKData(&loaded);
+  CKData base = StoredSeries(bytes, src.ktype);
   base.SetDRData(drtq_);
+  const bool derive = src.kind == DATAKIND_KDATA_MIN_LONG || ktype != src.ktype;
   // The day and one-minute series are the stored bars themselves; the
   // stored bars of kind 67 are only a source.
   if (src.kind != DATAKIND_KDATA_MIN_LONG) {
     CKData& held = kdata_[src.ktype];
     KeepNewer(base, held);
-    AssignKeepingFormat(held, base, src.ktype, drtq_);
+    AssignKeepingFormat(held, derive ? CKData(base) : std::move(base), src.ktype, drtq_);
+    if (!derive) return !target.IsEmpty();
   }
-  if (src.kind == DATAKIND_KDATA_MIN_LONG || ktype != src.ktype) {
+  if (derive) {
     CKData derived;
     derived.ConvertFrom(base, ktype);
     if (src.kind == DATAKIND_KDATA_MIN_LONG) KeepNewer(derived, target);
-    AssignKeepingFormat(target, derived, ktype, drtq_);
+    AssignKeepingFormat(target, std::move(derived), ktype, drtq_);
   }
   return !target.IsEmpty();
+}
+
+BOOL CStock::PrepareDayKDataFrom(CKData& out, DWORD fromDate, int before) {
+  out = CKData(CKData::ktypeDay);
+  if (!database_ || !AfxIsValidDB(database_) || !info_.IsValidStock()) return FALSE;
+  ReadBuffer buffer;
+  std::vector<uint8_t>& bytes = *buffer;
+  const char* code = info_.GetStockMarketCode();
+  if (before > 0 && fromDate > 0 && database_->LoadLastRecords(DATAKIND_KDATA, code, bytes, fromDate - 1, before) < 0)
+    return FALSE;
+  if (database_->LoadRecords(DATAKIND_KDATA, code, bytes, fromDate) < 0) return FALSE;
+  CKData base = StoredSeries(bytes, CKData::ktypeDay);
+  base.SetDRData(drtq_);
+  KeepNewer(base, kdata_[CKData::ktypeDay]);
+  out = std::move(base);
+  return !out.IsEmpty();
 }
 
 BOOL CStock::PrepareData(int kind, int ktype, BOOL reload) {
@@ -329,6 +359,26 @@ BOOL CStock::PrepareData(int kind, int ktype, BOOL reload) {
   }
 }
 
+namespace {
+
+// Today's bar from the day's quote, when the quote has one.
+bool TodayBarOf(const CStockInfo& info, kdata_t* bar) {
+  if (!(info.m_time > 0 && info.m_fOpen > 0 && info.m_fClose > 0)) return false;
+  *bar = kdata_t{};
+  SetStockKey(bar->m_szCode, info.GetStockMarketCode());
+  bar->m_date = info.m_dwDate;
+  bar->m_time = info.m_time;
+  bar->m_fOpen = info.m_fOpen;
+  bar->m_fHigh = info.m_fHigh;
+  bar->m_fLow = info.m_fLow;
+  bar->m_fClose = info.m_fClose;
+  bar->m_fVolume = info.m_fVolume;
+  bar->m_fAmount = info.m_fAmount;
+  return true;
+}
+
+}  // namespace
+
 BOOL AfxPrepareStockData(CStDatabase* db, CStock* stock, int ktype, int format, int maindataType, BOOL fullFill,
                          BOOL reload) {
   if (!stock) return FALSE;
@@ -341,17 +391,8 @@ BOOL AfxPrepareStockData(CStDatabase* db, CStock* stock, int ktype, int format, 
     // Today's bar from the day's quote (days) or from today's minutes.
     const CStockInfo& info = stock->GetStockInfo();
     if (CKData::IsDayOrMin(ktype)) {
-      if (info.m_time > 0 && info.m_fOpen > 0 && info.m_fClose > 0) {
-        kdata_t bar{};
-        SetStockKey(bar.m_szCode, info.GetStockMarketCode());
-        bar.m_date = info.m_dwDate;
-        bar.m_time = info.m_time;
-        bar.m_fOpen = info.m_fOpen;
-        bar.m_fHigh = info.m_fHigh;
-        bar.m_fLow = info.m_fLow;
-        bar.m_fClose = info.m_fClose;
-        bar.m_fVolume = info.m_fVolume;
-        bar.m_fAmount = info.m_fAmount;
+      kdata_t bar;
+      if (TodayBarOf(info, &bar)) {
         CKData& day = stock->GetKData(CKData::ktypeDay);
         day.InsertKDataSort(bar);
         if (ktype != CKData::ktypeDay) {
@@ -381,6 +422,27 @@ BOOL AfxPrepareStockData2(CStDatabase* db, CStock* stock, int ktype, int format,
   // A reload reads the ex-rights records again there.
   if (!reload) stock->PrepareData(DATAKIND_EXRIGHTS, ktype, TRUE);
   return AfxPrepareStockData(db, stock, ktype, format, maindataType, fullFill, reload);
+}
+
+BOOL AfxPrepareDayKDataFrom(CStDatabase* db, CStock* stock, CKData& out, DWORD fromDate, int before, int format,
+                            int maindataType) {
+  if (!stock) return FALSE;
+  if (db) stock->SetDatabase(db);
+  // As AfxPrepareStockData2 with a reload: the ex-rights records again,
+  // the stored bars, today's bar from the quote.
+  stock->PrepareData(DATAKIND_EXRIGHTS, CKData::ktypeDay, TRUE);
+  stock->PrepareDayKDataFrom(out, fromDate, before);
+  kdata_t bar;
+  if (TodayBarOf(stock->GetStockInfo(), &bar)) {
+    out.InsertKDataSort(bar);
+    // A bar of today ahead of fromDate is one of the bars before it.
+    int ahead = 0;
+    while (ahead < out.GetSize() && out.GetDate(ahead) < fromDate) ++ahead;
+    if (ahead > std::max(before, 0)) out.RemoveAt(0, ahead - std::max(before, 0));
+  }
+  out.SetMaindataType(maindataType);
+  if (format >= CKData::formatOriginal && format <= CKData::formatXDRdown) out.ChangeCurFormat(format);
+  return out.GetSize() > 0;
 }
 
 BOOL AfxPrepareStockExtData(CStDatabase* db, CStock* stock, int ktype, int kinds) {

@@ -68,6 +68,11 @@ class STKBASE_API CStock {
   SWav2ZnData& GetDataWav2ZnFenshi() { return wav2znLive_; }
   // The series of a kind kept as whole records (34, 36, 57, 64, 65, 68, 69).
   CStockRecords& GetExtRecords(unsigned kind);
+  // The day bars that PrepareData of DATAKIND_KDATA would hold, dated on or
+  // after fromDate with `before` bars ahead of them, into out (raw, with
+  // the ex-rights records): the stored ones read for those days only, and
+  // the held ones newer than the stored. The held series stay as they are.
+  BOOL PrepareDayKDataFrom(CKData& out, DWORD fromDate, int before);
 
  private:
   void CopyFrom(const CStock& other);
@@ -111,5 +116,10 @@ STKBASE_API BOOL AfxPrepareStockData(CStDatabase* db, CStock* stock, int ktype, 
 // The same after new ex-rights records arrived: those are read again first.
 STKBASE_API BOOL AfxPrepareStockData2(CStDatabase* db, CStock* stock, int ktype, int format, int maindataType,
                                       BOOL fullFill, BOOL reload);
+// The day bars of AfxPrepareStockData2 (days, reload) from fromDate on with
+// `before` bars ahead of them, into out: each bar as it stands in the whole
+// series, which itself is not filled. TRUE when out holds bars.
+STKBASE_API BOOL AfxPrepareDayKDataFrom(CStDatabase* db, CStock* stock, CKData& out, DWORD fromDate, int before,
+                                        int format, int maindataType);
 // Loads the extension series named by the PREPARE_EXT_ bits.
 STKBASE_API BOOL AfxPrepareStockExtData(CStDatabase* db, CStock* stock, int ktype, int kinds);

@@ -144,6 +144,11 @@ int CStockContainer::Add(const CStockInfo& info) {
   return GetSize() - 1;
 }
 
+void CStockContainer::Reserve(int n) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  if (n > 0) items_.reserve(size_t(n));
+}
+
 int CStockContainer::SetStock(const CStockInfo& info) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   if (!*info.GetStockMarketCode()) return -1;
@@ -235,7 +240,7 @@ int CStockContainer::RetrieveFromStatic(int type, const char* name, int id, int)
         row.SetStockName(dom.m_strName);
         double sum = 0, volume = 0, amount = 0;
         int n = 0;
-        for (const CSPString& code : dom.m_astrStocks) {
+        for (const CSPString& code : dom.GetStocks()) {
           int i = all.IndexOfMarketStkCode(code.view());
           if (i < 0) continue;
           const CStockInfo& s = all.items_[size_t(i)];

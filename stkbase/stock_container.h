@@ -62,6 +62,8 @@ class STKBASE_API CStockContainer {
   const CStockInfo& ElementAt(int i) const { return items_[size_t(i)]; }
   CStockInfo GetAt(int i) const { return items_[size_t(i)]; }
   void RemoveAll();
+  // Room for n securities, so that filling the list moves none of them.
+  void Reserve(int n);
   // Appends without looking for the security (lists of domain rows).
   int Add(const CStockInfo& info);
   // Puts the security into the list: it replaces the entry of the same

@@ -127,6 +127,22 @@ COLORREF TextColourOverParent(CWnd* control) {
   return Contrast(back, Luminance(kInkOnLight)) > Contrast(back, Luminance(kText)) ? kInkOnLight : kText;
 }
 
+COLORREF InkLegibleOn(COLORREF ink, COLORREF back, double least) {
+  const double behind = Luminance(back);
+  if (Contrast(Luminance(ink), behind) >= least) return ink;
+  // Towards black on a light background, towards white on a dark one, in
+  // small steps of the same hue.
+  const bool darken = Contrast(behind, 0.0) >= Contrast(behind, 1.0);
+  COLORREF step = ink;
+  for (int k = 1; k <= 64; ++k) {
+    const double t = k / 64.0;
+    auto mix = [&](int v) { return int(darken ? v * (1 - t) : v + (255 - v) * t + 0.5); };
+    step = RGB(mix(GetRValue(ink)), mix(GetGValue(ink)), mix(GetBValue(ink)));
+    if (Contrast(Luminance(step), behind) >= least) break;
+  }
+  return step;
+}
+
 bool HandCursor(UINT hitTest) {
   if (hitTest != HTCLIENT) return false;
   ::SetCursor(::LoadCursor(nullptr, IDC_HAND));

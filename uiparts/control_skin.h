@@ -87,6 +87,10 @@ UIPARTS_API HBRUSH TransparentText(CDC* dc, COLORREF text);
 // dark on a light picture, the palette's light text on a dark one.
 inline constexpr COLORREF kInkOnLight = RGB(0, 0, 0);
 UIPARTS_API COLORREF TextColourOverParent(CWnd* control);
+// The ink itself where it stands out from the background by the contrast
+// ratio given (1 none to 21 black on white), else the same hue darkened, or
+// lightened on a dark background, just far enough to.
+UIPARTS_API COLORREF InkLegibleOn(COLORREF ink, COLORREF back, double least = 4.5);
 // The hand cursor over the client area; false elsewhere (the caller's
 // default applies).
 UIPARTS_API bool HandCursor(UINT hitTest);

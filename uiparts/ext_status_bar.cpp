@@ -41,8 +41,17 @@ BOOL CExtStatusBar::SetPaneItemInfo(int pane, int item, const char* text, COLORR
   if (pane < 0 || pane >= GetCount()) return FALSE;
   Pane& p = panes_[size_t(pane)];
   if (item < 0 || item >= int(p.items.size())) return FALSE;
-  p.items[size_t(item)].text = text ? text : "";
-  p.items[size_t(item)].color = color;
+  Item& it = p.items[size_t(item)];
+  const char* shown = text ? text : "";
+  if (it.text == shown && it.color == color) return TRUE;
+  it.text = shown;
+  it.color = color;
+  // Only the pane of a changed item is painted again, with the next frame:
+  // the ticker sets its items at every push of an index.
+  if (m_hWnd) {
+    const CRect r = RectAt(Layout(), pane);
+    InvalidateRect(&r, FALSE);
+  }
   return TRUE;
 }
 
@@ -110,6 +119,7 @@ void CExtStatusBar::OnPaint() {
   for (size_t i = 0; i < panes_.size(); ++i) {
     const Pane& p = panes_[i];
     CRect r = rects[i];
+    if (!dc.RectVisible(&r)) continue;
     if (p.style & EXTPANE_SUNKEN) dc.Draw3dRect(&r, RGB(70, 70, 70), RGB(120, 120, 120));
     r.DeflateRect(4, 1);
     // Items side by side, each as wide as its text.

@@ -1,5 +1,9 @@
 #include "win_thread.h"
 
+#include <QTimer>
+
+#include <chrono>
+
 #include "thread_state.h"
 #include "winport_log.h"
 
@@ -89,7 +93,27 @@ int CWinThread::Run() {
     if (copy.message == WM_QUIT) return;
     PreTranslateMessage(&copy);
   };
-  wp::RunModalLoop([] { return true; }, [this](LONG count) { return OnIdle(count) != FALSE; });
+  // The first idle call after messages (count 0) brings every bar's command
+  // states up to date through the thread's whole window tree. A busy market
+  // empties the queue hundreds of times a second: that call comes at most
+  // once a frame, and an idle that comes sooner has the loop woken when the
+  // frame is due, so no state is shown more than a frame late.
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point lastUpdate{};
+  QTimer wake;
+  wake.setSingleShot(true);
+  wp::RunModalLoop([] { return true; }, [&](LONG count) {
+    if (count == 0) {
+      const Clock::duration since = Clock::now() - lastUpdate;
+      if (since < kIdleUpdateInterval) {
+        if (!wake.isActive())
+          wake.start(int(std::chrono::ceil<std::chrono::milliseconds>(kIdleUpdateInterval - since).count()));
+        return false;
+      }
+      lastUpdate = Clock::now();
+    }
+    return OnIdle(count) != FALSE;
+  });
   // The loop ends at WM_QUIT; take it so the thread's queue is clean.
   MSG quit;
   ::PeekMessage(&quit, 0, WM_QUIT, WM_QUIT, PM_REMOVE);

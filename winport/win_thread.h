@@ -2,6 +2,7 @@
 // is asked to stop (WM_QUIT) and joined; nothing here kills a thread.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -42,8 +43,10 @@ class WINPORT_API CWinThread : public CCmdTarget {
 
   virtual BOOL InitInstance() { return TRUE; }
   // The message loop: thread messages go to PreTranslateMessage; when the
-  // queue is empty OnIdle is called with a growing count. Ends at WM_QUIT
-  // and returns ExitInstance().
+  // queue is empty OnIdle is called with a growing count, the count of 0 at
+  // most once in kIdleUpdateInterval (a later one comes when it is over).
+  // Ends at WM_QUIT and returns ExitInstance().
+  static constexpr std::chrono::milliseconds kIdleUpdateInterval{16};
   virtual int Run();
   virtual BOOL PreTranslateMessage(MSG* msg) { return FALSE; }
   virtual BOOL OnIdle(LONG count) { return FALSE; }

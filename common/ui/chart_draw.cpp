@@ -1,5 +1,7 @@
 #include "chart_draw.h"
 
+#include <climits>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -87,13 +89,18 @@ void DrawScaleLabels(CDC* dc, COLORREF colour, int count, int x, int top, int, i
   TextState keep(dc);
   dc->SetTextColor(colour);
   dc->SetTextAlign(TA_LEFT | TA_TOP);
+  // From the bottom up; a label that would overlap the one drawn below it
+  // is left out, so a low pane shows fewer values rather than a smudge.
+  int above = INT_MAX;
   for (int i = 0; i <= count; ++i) {
     if ((i == 0 && !withFirst) || (i == count && !withLast)) continue;
     const double value = min + i * (max - min) / count;
     const std::string text = FormatScaleLabel(value, decimals, unitMode);
     const CSize size = dc->GetTextExtent(text.c_str(), int(text.size()));
     const int y = top + (bottom - top) * (count - i) / count - 7;
+    if (y + size.cy > above) continue;
     dc->TextOut(x - size.cx - 1, y, text.c_str(), int(text.size()));
+    above = y;
   }
 }
 

@@ -24,7 +24,8 @@ void DrawStepLine(CDC* dc, int width, COLORREF colour, int x1, int y1, int x2, i
 void DrawHGridLines(CDC* dc, int width, COLORREF colour, int count, int left, int top, int right, int bottom);
 // Values from min (at bottom) to max (at top) in count steps, right-aligned
 // to end at x - 1 with their top 7 pixels above the line; the first and
-// last labels only when asked for. The current font is used.
+// last labels only when asked for; from the bottom up, a label that would
+// overlap the one below it is left out. The current font is used.
 void DrawScaleLabels(CDC* dc, COLORREF colour, int count, int x, int top, int ignored, int bottom, double min,
                      double max, BOOL withFirst, BOOL withLast, int decimals, int unitMode);
 // The grid (colour 16) below topOffset and its labels (colour 25, 12-pixel

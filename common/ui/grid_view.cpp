@@ -123,6 +123,18 @@ void CGridView::ClearSelection(BOOL redraw) {
   ClearSelectionBytes();
 }
 
+UINT CGridView::GetCellState(int row, int column) const {
+  if (row < fixedRows_) return GVCS_FIXED;
+  const UINT marked = row == currentRow_ ? GVCS_SELECTED | GVCS_CURRENT : IsRowSelected(row) ? GVCS_SELECTED : 0;
+  return column < fixedColumns_ ? marked | GVCS_FIXED : marked;
+}
+
+void CGridView::InvalidateCell(int row, int column) {
+  if (!::IsWindow(m_hWnd)) return;
+  const RECT r = GetCellClientRect(row, column);
+  if (!IsEmpty(r)) InvalidateRect(&r, FALSE);
+}
+
 void CGridView::InvalidateRows(int row, int count) {
   const RECT r = GetRowsRect(row, count);
   if (!IsEmpty(r)) InvalidateRect(&r, FALSE);
@@ -306,33 +318,30 @@ void CGridView::PaintCells(CDC* dc, const RECT& clip) {
     x += w;
   }
   // The rows of several pushes painted in one go span a box that holds
-  // unchanged rows between them.
+  // unchanged rows between them, and a push's changed cells leave the
+  // unchanged ones of their row out of the region.
   const auto rowShown = [&](const Span& row) {
     if (row.end <= clip.top || row.start >= clip.bottom) return false;
     const RECT band{clip.left, row.start, clip.right, row.end};
     return dc->RectVisible(&band) != FALSE;
   };
-  const auto drawPass = [&](size_t r0, size_t r1, size_t c0, size_t c1, auto stateOf) {
+  const auto drawPass = [&](size_t r0, size_t r1, size_t c0, size_t c1) {
     for (size_t ri = r0; ri < r1; ++ri) {
       if (!m_callbacks.cellRect && !rowShown(rows[ri])) continue;
       for (size_t ci = c0; ci < c1; ++ci) {
         RECT cell = m_callbacks.cellRect ? CellRectForPaint(rows[ri].index, cols[ci].index)
                                          : RECT{cols[ci].start, rows[ri].start, cols[ci].end, rows[ri].end};
-        if (!Intersects(cell, clip)) continue;
-        m_callbacks.drawCell(userData_, dc, rows[ri].index, cols[ci].index, stateOf(rows[ri].index), cell.left,
-                             cell.top, cell.right, cell.bottom);
+        if (!Intersects(cell, clip) || !dc->RectVisible(&cell)) continue;
+        m_callbacks.drawCell(userData_, dc, rows[ri].index, cols[ci].index,
+                             GetCellState(rows[ri].index, cols[ci].index), cell.left, cell.top, cell.right,
+                             cell.bottom);
       }
     }
   };
-  const auto fixedState = [](int) { return UINT(GVCS_FIXED); };
-  drawPass(0, fixedRowSpans, 0, fixedColSpans, fixedState);              // corner
-  drawPass(0, fixedRowSpans, fixedColSpans, cols.size(), fixedState);    // header
-  drawPass(fixedRowSpans, rows.size(), 0, fixedColSpans, [this](int r) {  // fixed columns
-    return UINT(r == currentRow_ ? 0x13 : IsRowSelected(r) ? 0x11 : 0x1);
-  });
-  drawPass(fixedRowSpans, rows.size(), fixedColSpans, cols.size(), [this](int r) {  // data
-    return UINT(r == currentRow_ ? 0x12 : IsRowSelected(r) ? 0x10 : 0x0);
-  });
+  drawPass(0, fixedRowSpans, 0, fixedColSpans);                      // corner
+  drawPass(0, fixedRowSpans, fixedColSpans, cols.size());            // header
+  drawPass(fixedRowSpans, rows.size(), 0, fixedColSpans);            // fixed columns
+  drawPass(fixedRowSpans, rows.size(), fixedColSpans, cols.size());  // data
 }
 
 void CGridView::DrawFocusFrame(CDC* dc) {
@@ -463,9 +472,26 @@ void CGridView::OnTimer(UINT_PTR id) {
   if (userData_ && m_callbacks.timer) m_callbacks.timer(userData_, id);
 }
 
+CPoint CGridView::KeyboardMenuPoint() const {
+  CPoint at(0, 0);
+  const int row = GetCurRow();
+  if (row >= fixedRows_ && row < rows_ && row >= topRow_ && row < topRow_ + GetPageRows()) {
+    const RECT band = GetRowsRect(row, 1);
+    at = CPoint(band.left + 8, (band.top + band.bottom) / 2);
+  }
+  ClientToScreen(&at);
+  return at;
+}
+
 void CGridView::OnContextMenu(CWnd* wnd, CPoint screenPoint) {
+  // From the keyboard the menu comes up at the current row, where a right
+  // click on it would bring it; the owner or the parent gets that point.
+  const bool keyboard = screenPoint.x == -1 && screenPoint.y == -1;
+  if (keyboard) screenPoint = KeyboardMenuPoint();
   if (m_callbacks.contextMenu)
     m_callbacks.contextMenu(userData_, wnd, screenPoint.x, screenPoint.y);
+  else if (CWnd* parent = keyboard && (GetStyle() & WS_CHILD) ? GetParent() : nullptr)
+    parent->SendMessage(WM_CONTEXTMENU, WPARAM(m_hWnd), MAKELPARAM(WORD(screenPoint.x), WORD(screenPoint.y)));
   else
     CWnd::OnContextMenu(wnd, screenPoint);
 }

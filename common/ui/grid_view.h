@@ -79,9 +79,19 @@ class CGridView : public CWnd, public GridModel {
   // The step of the vertical scroll position by rows: the rows actually
   // scrolled, 0 when the position could not move.
   int ScrollRows(int top, int left, int delta);
+  // The states (GVCS_) the page paints a cell with: fixed, current row and
+  // selected row.
+  UINT GetCellState(int row, int column) const;
+  // The cell is painted again with the next frame when it is on the page.
+  void InvalidateCell(int row, int column);
 
   virtual void DrawBackground(CDC* dc);
   virtual void DrawGridLines(CDC* dc);
+
+  // Where a menu asked for from the keyboard comes up, in screen
+  // coordinates: inside the current row near its left end when the row is
+  // on the page, else at the grid's corner.
+  CPoint KeyboardMenuPoint() const;
 
   CScrollBar* GetScrollBarCtrl(int bar) const override;
   BOOL PreCreateWindow(CREATESTRUCT& cs) override;

@@ -73,6 +73,30 @@ std::vector<uint8_t> CopyStoredRecords(IStockObject* stock, int kind, size_t siz
   return CopyRecords(stock, kind, size, count);
 }
 
+std::vector<uint8_t> CopyLastStoredRecords(IStockObject* stock, int kind, size_t size, uint32_t toDate, int last,
+                                           int* count) {
+  *count = 0;
+  void* face = nullptr;
+  if (!stock || stock->QueryInterface(IID_IStockDays, &face) != S_OK || !face)
+    return CopyRecords(stock, kind, size, count);
+  auto* days = static_cast<IStockDays*>(face);
+  std::vector<uint8_t> out(size * size_t(std::max(last, 0)));
+  const int n = last > 0 ? days->CopyLastRecords(kind, int(size), toDate, last, out.data()) : 0;
+  days->Release();
+  out.resize(size * size_t(std::max(n, 0)));
+  *count = std::max(n, 0);
+  return out;
+}
+
+IKDataObject* CopyDayBarsFrom(IStockObject* stock, uint32_t date, int before) {
+  void* face = nullptr;
+  if (!stock || stock->QueryInterface(IID_IStockDays, &face) != S_OK || !face) return nullptr;
+  auto* days = static_cast<IStockDays*>(face);
+  IKDataObject* k = days->CopyDayKDataFrom(date, before);
+  days->Release();
+  return k;
+}
+
 double CalcFundFlowAmount(const uint8_t* record, int type) {
   if (!record) return 0;
   int64_t sum;
@@ -163,17 +187,22 @@ void QuickSortByCallback(void* base, int count, size_t size, SortCompare compare
 
 // ---- moving-average crossings -----------------------------------------------
 
-void ScanMACrossings(IKDataObject* k, int s, int l, int w, std::vector<CrossingRecord>& out) {
+namespace {
+
+// The crossings of n bars' closes read through close(i) and dated by
+// date(i).
+template <class Close, class Date>
+void ScanCrossingsOf(int n, const Close& close, const Date& date, int s, int l, int w,
+                     std::vector<CrossingRecord>& out) {
   out.clear();
-  if (!k || s <= 0 || l <= 0 || w <= 0) return;
-  const int n = k->GetSize();
+  if (s <= 0 || l <= 0 || w <= 0) return;
   float sumShort = 0, sumLong = 0, previous = 0;
   for (int i = 0; i < n; ++i) {
-    const float c = CloseOf(k, i);
+    const float c = close(i);
     sumShort += c;
-    if (i >= s) sumShort -= CloseOf(k, i - s);
+    if (i >= s) sumShort -= close(i - s);
     sumLong += c;
-    if (i >= l) sumLong -= CloseOf(k, i - l);
+    if (i >= l) sumLong -= close(i - l);
     const float shortAverage = sumShort / float(std::min(i + 1, s));
     const float longAverage = sumLong / float(std::min(i + 1, l));
     const float d = shortAverage - longAverage;
@@ -184,21 +213,22 @@ void ScanMACrossings(IKDataObject* k, int s, int l, int w, std::vector<CrossingR
       if (down || up) {
         int extreme = b;
         for (int j = b + 1; j <= i; ++j) {
-          const float cj = CloseOf(k, j);
-          if (down ? cj > CloseOf(k, extreme) : cj < CloseOf(k, extreme)) extreme = j;
+          const float cj = close(j);
+          if (down ? cj > close(extreme) : cj < close(extreme)) extreme = j;
         }
-        out.push_back({k->GetDate(extreme), k->GetDate(i), down ? 1 : 0, int32_t(CloseOf(k, extreme) * 100.0f)});
+        out.push_back({date(extreme), date(i), down ? 1 : 0, int32_t(close(extreme) * 100.0f)});
       }
     }
     previous = d;
   }
 }
 
-void BuildCrossTable(IKDataObject* k, CrossTable& table) {
+template <class Close, class Date>
+void BuildCrossTableOf(int n, const Close& close, const Date& date, CrossTable& table) {
   for (auto& list : table.lists) list.clear();
   std::vector<CrossingRecord> found;
   for (int p = 0; p < 4; ++p) {
-    ScanMACrossings(k, kPairs[p].shortPeriod, kPairs[p].longPeriod, kPairs[p].lookBack, found);
+    ScanCrossingsOf(n, close, date, kPairs[p].shortPeriod, kPairs[p].longPeriod, kPairs[p].lookBack, found);
     for (const CrossingRecord& r : found) table.lists[2 * p + (r.direction == 1 ? 0 : 1)].push_back(r);
     for (int side = 0; side < 2; ++side) {
       auto& list = table.lists[2 * p + side];
@@ -206,6 +236,24 @@ void BuildCrossTable(IKDataObject* k, CrossTable& table) {
                        [](const CrossingRecord& a, const CrossingRecord& b) { return a.crossDate < b.crossDate; });
     }
   }
+}
+
+}  // namespace
+
+void ScanMACrossings(IKDataObject* k, int s, int l, int w, std::vector<CrossingRecord>& out) {
+  out.clear();
+  if (!k) return;
+  ScanCrossingsOf(
+      k->GetSize(), [k](int i) { return CloseOf(k, i); }, [k](int i) { return k->GetDate(i); }, s, l, w, out);
+}
+
+void BuildCrossTable(IKDataObject* k, CrossTable& table) {
+  if (!k) {
+    for (auto& list : table.lists) list.clear();
+    return;
+  }
+  BuildCrossTableOf(
+      k->GetSize(), [k](int i) { return CloseOf(k, i); }, [k](int i) { return k->GetDate(i); }, table);
 }
 
 int64_t FindCrossExtremeDate(IKDataObject* k, int index, int list, const CrossTable& table) {
@@ -242,34 +290,15 @@ int64_t FindTrendAnchors(IKDataObject* k, int index, int64_t* down, int64_t* up,
 
 // ---- the fitted trend ------------------------------------------------------------
 
-void PolyFit(FitPoint* points, int m, int d, float* coefficients) {
-  if (d < 0 || !coefficients) return;
-  if (m < 0 || !points) m = 0;
-  const int rows = d + 1, cols = d + 2;
-  float stackMatrix[(kStackDegree + 1) * (kStackDegree + 2)];
-  std::vector<float> heapMatrix;
-  float* a = stackMatrix;
-  if (d > kStackDegree) {
-    heapMatrix.resize(size_t(rows) * size_t(cols));
-    a = heapMatrix.data();
-  }
+namespace {
+
+// The coefficients of degree d from the normal equations' matrix a (d + 1
+// rows of d + 2 columns, the sums of y last): elimination in single
+// precision, a vanishing pivot giving 0, substitution in extended
+// precision.
+void SolveNormalEquations(float* a, int d, float* coefficients) {
+  const int cols = d + 2;
   auto at = [a, cols](int r, int c) -> float& { return a[r * cols + c]; };
-  // x^p, single precision.
-  auto power = [](float x, int p) {
-    float v = 1;
-    for (int i = 0; i < p; ++i) v *= x;
-    return v;
-  };
-  for (int p = 0; p < rows; ++p) {
-    for (int q = 0; q < rows; ++q) {
-      long double sum = 0;
-      for (int i = 0; i < m; ++i) sum += (long double)(power(points[i].x, p)) * power(points[i].x, q);
-      at(p, q) = float(sum);
-    }
-    long double sum = 0;
-    for (int i = 0; i < m; ++i) sum += (long double)(power(points[i].x, p)) * points[i].y;
-    at(p, d + 1) = float(sum);
-  }
   bool stopped = false;
   for (int c = 0; c < d && !stopped; ++c) {
     for (int r = c + 1; r <= d; ++r) {
@@ -295,6 +324,56 @@ void PolyFit(FitPoint* points, int m, int d, float* coefficients) {
     for (int j = r + 1; j <= d; ++j) s -= (long double)(at(r, j)) * coefficients[j];
     coefficients[r] = std::fabs(at(r, r)) >= 0.00001f ? float(s / at(r, r)) : 0.0f;
   }
+}
+
+}  // namespace
+
+void PolyFit(FitPoint* points, int m, int d, float* coefficients) {
+  if (d < 0 || !coefficients) return;
+  if (m < 0 || !points) m = 0;
+  const int rows = d + 1, cols = d + 2;
+  float stackMatrix[(kStackDegree + 1) * (kStackDegree + 2)];
+  std::vector<float> heapMatrix;
+  float* a = stackMatrix;
+  if (d > kStackDegree) {
+    heapMatrix.resize(size_t(rows) * size_t(cols));
+    a = heapMatrix.data();
+  }
+  auto at = [a, cols](int r, int c) -> float& { return a[r * cols + c]; };
+  // x^p, single precision.
+  auto power = [](float x, int p) {
+    float v = 1;
+    for (int i = 0; i < p; ++i) v *= x;
+    return v;
+  };
+  if (d == 1) {
+    // A line: the same six sums, each over the points in the same order,
+    // made in one pass.
+    long double s00 = 0, s01 = 0, s10 = 0, s11 = 0, s0y = 0, s1y = 0;
+    for (int i = 0; i < m; ++i) {
+      const float p0 = power(points[i].x, 0), p1 = power(points[i].x, 1), y = points[i].y;
+      s00 += (long double)(p0) * p0;
+      s01 += (long double)(p0) * p1;
+      s10 += (long double)(p1) * p0;
+      s11 += (long double)(p1) * p1;
+      s0y += (long double)(p0) * y;
+      s1y += (long double)(p1) * y;
+    }
+    at(0, 0) = float(s00), at(0, 1) = float(s01), at(0, 2) = float(s0y);
+    at(1, 0) = float(s10), at(1, 1) = float(s11), at(1, 2) = float(s1y);
+  } else {
+    for (int p = 0; p < rows; ++p) {
+      for (int q = 0; q < rows; ++q) {
+        long double sum = 0;
+        for (int i = 0; i < m; ++i) sum += (long double)(power(points[i].x, p)) * power(points[i].x, q);
+        at(p, q) = float(sum);
+      }
+      long double sum = 0;
+      for (int i = 0; i < m; ++i) sum += (long double)(power(points[i].x, p)) * points[i].y;
+      at(p, d + 1) = float(sum);
+    }
+  }
+  SolveNormalEquations(a, d, coefficients);
   for (int i = 0; i < m; ++i) {
     float y = coefficients[0];
     float xp = 1;
@@ -373,20 +452,170 @@ float TrendValueAt(IKDataObject* k, int i, const CrossTable& table) {
   return FittedCloseAt(k, s, i, 1);
 }
 
+namespace {
+
+// A stock's bars as the trend reads them, copied once: the dates rising
+// and every bar there. The trend of the whole series then walks the
+// crossing lists instead of searching them for each bar, with the same
+// values and the same arithmetic.
+struct TrendBars {
+  std::vector<uint32_t> dates;
+  std::vector<float> closes;
+
+  bool Load(IKDataObject* k) {
+    const int size = k->GetSize();
+    dates.resize(size_t(size));
+    closes.resize(size_t(size));
+    for (int i = 0; i < size; ++i) {
+      const kdata_t* bar = k->ElementAt(i);
+      if (!bar) return false;
+      dates[size_t(i)] = k->GetDate(i);
+      closes[size_t(i)] = bar->m_fClose;
+      if (i > 0 && dates[size_t(i)] <= dates[size_t(i - 1)]) return false;
+    }
+    return true;
+  }
+  // As GetAboutIndexByDate: the first bar on or after the date, the last
+  // bar past the end.
+  int AboutIndex(uint32_t date) const {
+    const int i = int(std::lower_bound(dates.begin(), dates.end(), date) - dates.begin());
+    return std::min(i, int(dates.size()) - 1);
+  }
+  // As FittedCloseAt of degree 1 over at most kStackPoints bars: the line
+  // through bar b back to bar a at bar b.
+  float FittedClose(int a, int b) const {
+    const int count = b - a + 1;
+    if (count < 1) return closes[size_t(b)];
+    float coefficients[2];
+    float matrix[6];
+    if (ExactLineSums(a, b, matrix)) {
+      SolveNormalEquations(matrix, 1, coefficients);
+      float y = coefficients[0];
+      float xp = 1;
+      xp *= float(b);
+      y += coefficients[1] * xp;
+      return y;
+    }
+    FitPoint points[kStackPoints];
+    for (int t = 0; t < count; ++t) points[t] = {float(b - t), closes[size_t(b - t)]};
+    PolyFit(points, count, 1, coefficients);
+    return points[0].y;
+  }
+  // The normal equations of the line through bars a..b (x the bar, y the
+  // close) where their sums come out exact in double precision, and so
+  // equal to the extended-precision sums of the fit: at most 15 bars, and
+  // closes close enough in size. Every close is a multiple of
+  // 2^(low - 150) and below 2^(high - 126), x below 2^xbits, so the sums
+  // of x times the close stay below 2^(4 + xbits + high - 126), within the
+  // 53 bits above 2^(low - 150) while high - low <= 25 - xbits.
+  bool ExactLineSums(int a, int b, float* matrix) const {
+    const int count = b - a + 1;
+    if (count > 15 || a < 0) return false;
+    int xbits = 0;
+    while (xbits < 31 && (b >> xbits) != 0) ++xbits;
+    if (xbits > 24) return false;
+    int low = 255, high = 0;
+    for (int j = a; j <= b; ++j) {
+      uint32_t bits;
+      std::memcpy(&bits, &closes[size_t(j)], sizeof bits);
+      if ((bits & 0x7FFFFFFFu) == 0) continue;
+      const int e = int((bits >> 23) & 0xFFu);
+      if (e == 0 || e == 255) return false;
+      low = std::min(low, e);
+      high = std::max(high, e);
+    }
+    if (high - low > 25 - xbits) return false;
+    double sx = 0, sxx = 0, sy = 0, sxy = 0;
+    for (int t = 0; t < count; ++t) {
+      const double x = double(b - t), y = double(closes[size_t(b - t)]);
+      sx += x;
+      sxx += x * x;
+      sy += y;
+      sxy += x * y;
+    }
+    matrix[0] = float(count), matrix[1] = float(sx), matrix[2] = float(sy);
+    matrix[3] = float(sx), matrix[4] = float(sxx), matrix[5] = float(sxy);
+    return true;
+  }
+};
+
+// The crossing lists of the bars with the bar of each crossing's extreme
+// (AboutIndex of its date), and where the walk over each list stands.
+struct TrendWalk {
+  CrossTable table;
+  std::vector<int> extremeBar[8];
+  size_t walked[8] = {};
+
+  explicit TrendWalk(const TrendBars& bars) {
+    BuildCrossTableOf(
+        int(bars.dates.size()), [&](int i) { return bars.closes[size_t(i)]; },
+        [&](int i) { return bars.dates[size_t(i)]; }, table);
+    for (int list = 0; list < 8; ++list) {
+      extremeBar[list].reserve(table.lists[list].size());
+      for (const CrossingRecord& r : table.lists[list]) extremeBar[list].push_back(bars.AboutIndex(r.extremeDate));
+    }
+  }
+};
+
+// TrendValueAt for bar i of bars whose walk stands at the bar before. The
+// bar of a later date is never earlier, so the bar of the later of two
+// extremes is the later of their bars.
+float WalkedTrendValue(const TrendBars& bars, int i, TrendWalk& walk) {
+  const uint32_t date = bars.dates[size_t(i)];
+  // The bar of the extreme of the list's crossing on or last before the
+  // date; -1 without one.
+  auto extreme = [&](int list) -> int {
+    const auto& records = walk.table.lists[list];
+    size_t& at = walk.walked[list];
+    while (at < records.size() && records[at].crossDate <= date) ++at;
+    return at > 0 ? walk.extremeBar[list][at - 1] : -1;
+  };
+  int dd = -1, du = -1;
+  for (int p = 0; p < 4; ++p) {
+    dd = extreme(2 * p);
+    du = extreme(2 * p + 1);
+    if (dd == -1 || du == -1) break;
+    const float c0 = bars.closes[size_t(std::min(dd, du))];
+    const float c1 = bars.closes[size_t(std::max(dd, du))];
+    if (c0 > 0) {
+      const float move = (c1 - c0) / c0;
+      if (move > 0.3f || move < -0.3f) break;
+    }
+  }
+  int s;
+  if (dd == -1 && du == -1) {
+    s = std::max(i - 15, 0);
+  } else if (dd == -1 || du == -1) {
+    s = dd == -1 ? du : dd;
+  } else {
+    s = std::max(dd, du);
+  }
+  if (i - s + 1 > 15) s = i - 14;
+  if (s == i) return bars.closes[size_t(i)];
+  return bars.FittedClose(s, i);
+}
+
+}  // namespace
+
 void BuildTrendSeries(IKDataObject* k, int n, std::vector<float>& out) {
   out.clear();
   if (!k) return;
   const int size = k->GetSize();
   if (size <= 0) return;
+  TrendBars bars;
+  std::unique_ptr<TrendWalk> walk;
   CrossTable table;
-  BuildCrossTable(k, table);
+  if (bars.Load(k))
+    walk = std::make_unique<TrendWalk>(bars);
+  else
+    BuildCrossTable(k, table);
   out.assign(size_t(size), 0.0f);
   // The window of the last n values, as a ring.
   std::vector<float> window(size_t(std::max(n, 1)), 0.0f);
   int held = 0, oldest = 0;
   float sum = 0;
   for (int i = 0; i < size; ++i) {
-    float v = TrendValueAt(k, i, table);
+    float v = walk ? WalkedTrendValue(bars, i, *walk) : TrendValueAt(k, i, table);
     if (n > 1) {
       if (held == n) {
         sum -= window[size_t(oldest)];
@@ -459,11 +688,27 @@ void CTechAnalyzer::BuildIndexRelativeSeries(IStockObject* stock, std::vector<Te
   const int size = k->GetSize();
   if (int(chips.size()) != size) return;
   out.assign(size_t(size), TechSignalRecord{0, 0, 0, 0, 0, 0});
+  // The bars side by side where the object holds them so: WindowLow and
+  // WindowHigh over them, bar by bar in the same order.
+  const kdata_t* bars = k->GetData();
+  auto barAt = [&](int i) { return bars ? bars + i : k->ElementAt(i); };
+  auto windowLow = [&](int i) {
+    float low = 1e10f;
+    for (int j = i; j >= std::max(i - 9 + 1, 0); --j)
+      if (const kdata_t* bar = barAt(j)) low = std::min(low, bar->m_fLow);
+    return low;
+  };
+  auto windowHigh = [&](int i) {
+    float high = 0;
+    for (int j = i; j >= std::max(i - 9 + 1, 0); --j)
+      if (const kdata_t* bar = barAt(j)) high = std::max(high, bar->m_fHigh);
+    return high;
+  };
   float rsv = 0, kv = 0, dv = 0;
   for (int i = 0; i < size; ++i) {
-    const float low = WindowLow(k, i, 9);
-    const float high = WindowHigh(k, i, 9);
-    const kdata_t* bar = k->ElementAt(i);
+    const float low = windowLow(i);
+    const float high = windowHigh(i);
+    const kdata_t* bar = barAt(i);
     if (!bar) continue;
     if (high - low > 0.0001f) rsv = (bar->m_fClose - low) / (high - low) * 100;
     kv = (rsv + kv) / 2;
@@ -486,15 +731,16 @@ void CTechAnalyzer::BuildIndexRelativeSeries(IStockObject* stock, std::vector<Te
       if (p <= -10) r.bits |= 0x10;
     }
   }
-  std::stable_sort(out.begin(), out.end(),
-                   [](const TechSignalRecord& a, const TechSignalRecord& b) { return a.date < b.date; });
+  // Bars in date order are in order already.
+  auto earlier = [](const TechSignalRecord& a, const TechSignalRecord& b) { return a.date < b.date; };
+  if (!std::is_sorted(out.begin(), out.end(), earlier)) std::stable_sort(out.begin(), out.end(), earlier);
 }
 
 // ---- the money figures of a day -----------------------------------------------
 
 float CalcFundActionScoreAt(uint32_t date, IStockObject* stock) {
   int count = 0;
-  const std::vector<uint8_t> records = CopyRecords(stock, 49, kQuillCjSize, &count);
+  const std::vector<uint8_t> records = CopyLastStoredRecords(stock, 49, kQuillCjSize, date, 1, &count);
   const int i = RecordDatedExactly(records, kQuillCjSize, count, date);
   if (i < 0) return 0;
   const uint8_t* r = records.data() + size_t(i) * kQuillCjSize;
@@ -505,7 +751,7 @@ float CalcFundActionScoreAt(uint32_t date, IStockObject* stock) {
 
 float CalcDayFundFlowAt(uint32_t date, IStockObject* stock) {
   int count = 0;
-  const std::vector<uint8_t> records = CopyRecords(stock, 33, kWav2CjSize, &count);
+  const std::vector<uint8_t> records = CopyLastStoredRecords(stock, 33, kWav2CjSize, date, 1, &count);
   const int i = RecordDatedExactly(records, kWav2CjSize, count, date);
   if (i < 0) return 0;
   const uint8_t* r = records.data() + size_t(i) * kWav2CjSize;
@@ -516,23 +762,29 @@ float CalcDayFundFlowAt(uint32_t date, IStockObject* stock) {
 
 bool CFundAnalyzer::AnalyzeStock(uint32_t t, IStockObject* stock, DecisionResultRecord& r, uint32_t cutOff,
                                  IKDataObject* k) {
+  return AnalyzeStock(t, stock, r, cutOff, k, [k] { return k; });
+}
+
+bool CFundAnalyzer::AnalyzeStock(uint32_t t, IStockObject* stock, DecisionResultRecord& r, uint32_t cutOff,
+                                 IKDataObject* near, const std::function<IKDataObject*()>& whole) {
   r = DecisionResultRecord();
   r.stock = stock;
-  if (k) {
-    const int b = k->GetAboutIndexByDate(t);
-    const kdata_t* bar = b >= 0 && b < k->GetSize() ? k->ElementAt(b) : nullptr;
+  if (near) {
+    const int b = near->GetAboutIndexByDate(t);
+    const kdata_t* bar = b >= 0 && b < near->GetSize() ? near->ElementAt(b) : nullptr;
     if (bar) {
       float base = bar->m_fOpen;
       if (b > 0)
-        if (const kdata_t* before = k->ElementAt(b - 1)) base = before->m_fClose;
+        if (const kdata_t* before = near->ElementAt(b - 1)) base = before->m_fClose;
       r.SetFloat(5, bar->m_fClose);
       r.SetFloat(7, bar->m_fVolume);
       if (base > 0.0001f) r.SetFloat(6, (bar->m_fClose - base) / base * 100);
     }
   }
 
+  // Today and the two days before it at most.
   int count = 0;
-  const std::vector<uint8_t> records = CopyRecords(stock, 49, kQuillCjSize, &count);
+  const std::vector<uint8_t> records = CopyLastStoredRecords(stock, 49, kQuillCjSize, t, 3, &count);
   bool hasToday = false;
   float gt = 0, ft = 0, g1 = 0, f1 = 0, g2 = 0, f2 = 0;
   uint32_t d1 = 0;
@@ -562,14 +814,22 @@ bool CFundAnalyzer::AnalyzeStock(uint32_t t, IStockObject* stock, DecisionResult
   const bool follow = !lift && f2 > 0 && f1 > 0;
   r.words[3] = (lift ? DecisionResultRecord::kLiftFlag : 0) | (follow ? DecisionResultRecord::kFollowFlag : 0);
 
+  // The trend's change over the whole series, made once it is needed.
+  IKDataObject* k = nullptr;
   std::vector<float> change;
-  CalcPercentChangeSeries(k, change);
+  auto trendChangeAt = [&](uint32_t date) {
+    if (!k) {
+      k = whole ? whole() : nullptr;
+      CalcPercentChangeSeries(k, change);
+    }
+    return TrendChangeAt(date, k, &change);
+  };
   if (t >= cutOff) {
     const bool qualifies = (g2 > lift_ && (lift || follow)) || (f2 > follow_ && follow);
     if (!qualifies) return false;
     r.SetFloat(3, f2);
     r.SetFloat(2, g2);
-    const float e = TrendChangeAt(d1, k, &change);
+    const float e = trendChangeAt(d1);
     if (e < 0) return false;
     r.SetFloat(1, e);
     return true;
@@ -578,8 +838,8 @@ bool CFundAnalyzer::AnalyzeStock(uint32_t t, IStockObject* stock, DecisionResult
   const bool qualifies =
       (g2 > lift_ && lift && gt > 0) || (g2 > lift_ && follow && ft > 0) || (f2 > follow_ && follow && ft > 0);
   if (!qualifies) return false;
-  const float e1 = TrendChangeAt(d1, k, &change);
-  const float e2 = TrendChangeAt(t, k, &change);
+  const float e1 = trendChangeAt(d1);
+  const float e2 = trendChangeAt(t);
   if (e1 < 0 || e1 > e2) return false;
   r.SetFloat(10, CalcFundActionScoreAt(t, stock));
   r.SetFloat(9, CalcDayFundFlowAt(t, stock));

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "pool_records.h"
@@ -28,6 +29,15 @@ double CalcFundFlowAmount(const uint8_t* record, int type);
 // A copy of a stock's stored records of a kind, read under the stock's
 // lock: the store may replace its own while a worker reads.
 std::vector<uint8_t> CopyStoredRecords(IStockObject* stock, int kind, size_t size, int* count);
+// The newest `last` of them dated on or before toDate, oldest first, read
+// for those days alone where the stock object can; where it cannot, all of
+// them (the callers pick their days from either).
+std::vector<uint8_t> CopyLastStoredRecords(IStockObject* stock, int kind, size_t size, uint32_t toDate, int last,
+                                           int* count);
+// The stock's day bars (as GetDayKData's) dated on or after the date with
+// `before` bars ahead of them, read for those days alone; null where the
+// stock object reads only whole series. The caller releases it.
+IKDataObject* CopyDayBarsFrom(IStockObject* stock, uint32_t date, int before);
 
 using SortCompare = int (*)(const void* a, const void* b, void* user);
 using SortSwapNotice = void (*)(int i, int j, void* user);
@@ -103,6 +113,11 @@ class CTechAnalyzer {
 class CFundAnalyzer {
  public:
   bool AnalyzeStock(uint32_t date, IStockObject* stock, DecisionResultRecord& out, uint32_t cutOff, IKDataObject* k);
+  // The same with the bar of the date and the one before it read from
+  // `near`, and the whole series, which the trend needs, asked of `whole`
+  // only for a stock whose money passes the test.
+  bool AnalyzeStock(uint32_t date, IStockObject* stock, DecisionResultRecord& out, uint32_t cutOff,
+                    IKDataObject* near, const std::function<IKDataObject*()>& whole);
   float LiftThreshold() const { return lift_; }
   float FollowThreshold() const { return follow_; }
 

@@ -29,6 +29,8 @@ std::vector<const uint8_t*> NewestFirst(const std::vector<uint8_t>& bytes, size_
 
 // Whether the walk stops before record j.
 bool Stops(int j, int n, int turnRed) { return (n == 1 && j >= 1) || (j >= n && j >= turnRed); }
+// The records the walk reads at most.
+int Walked(int n, int turnRed) { return n == 1 ? 1 : std::max({n, turnRed, 0}); }
 
 struct Behaviour {
   float supply, lift, follow, bottom;
@@ -89,7 +91,8 @@ void ComputeFundFlowRow(IStockObject* stock, IKDataObject* k, const FundFlowInpu
   }
 
   int count = 0;
-  const std::vector<uint8_t> behaviour = CopyStoredRecords(stock, DATAKIND_FUNDACTION_DAY, kQuillCjSize, &count);
+  const std::vector<uint8_t> behaviour =
+      CopyLastStoredRecords(stock, DATAKIND_FUNDACTION_DAY, kQuillCjSize, d, Walked(n, in.turnRedA), &count);
   int j = 0;
   for (const uint8_t* r : NewestFirst(behaviour, kQuillCjSize)) {
     if (LoadU32LE(r + 4) > d) continue;
@@ -107,7 +110,8 @@ void ComputeFundFlowRow(IStockObject* stock, IKDataObject* k, const FundFlowInpu
     ++j;
   }
 
-  const std::vector<uint8_t> flow = CopyStoredRecords(stock, DATAKIND_FUNDFLOW_DAY, kWav2CjSize, &count);
+  const std::vector<uint8_t> flow =
+      CopyLastStoredRecords(stock, DATAKIND_FUNDFLOW_DAY, kWav2CjSize, d, Walked(n, in.turnRedB), &count);
   j = 0;
   for (const uint8_t* r : NewestFirst(flow, kWav2CjSize)) {
     if (LoadU32LE(r + 4) > d) continue;

@@ -55,6 +55,11 @@ void AddTurnRedEntries(const std::vector<PositionDay>& days, int found, IKDataOb
 }
 
 bool PositionStateAt(CStockRecords& records, uint32_t date, IKDataObject* dayK, JLSignalState* out) {
+  return PositionStateAt(records, date, [dayK] { return dayK; }, out);
+}
+
+bool PositionStateAt(CStockRecords& records, uint32_t date, const std::function<IKDataObject*()>& dayK,
+                     JLSignalState* out) {
   *out = {};
   const CDatedRecords& history = records.Of(DATAKIND_WAV2ZN_B);
   int at;
@@ -62,7 +67,7 @@ bool PositionStateAt(CStockRecords& records, uint32_t date, IKDataObject* dayK, 
   const SignalFlags flags = DecodeSignalFlags(WordOf(history.At(at)));
   out->a = flags.a;
   out->b = flags.b;
-  AddTurnRedEntries(PositionDays(history), at, dayK, out);
+  AddTurnRedEntries(PositionDays(history), at, dayK ? dayK() : nullptr, out);
   return true;
 }
 
@@ -216,6 +221,11 @@ void CJLLiveState::PriceMaps(StockMap<float>* changes, StockMap<float>* prices) 
 }
 
 JLSignalState CJLLiveState::SignalOf(const JLStockState& state, uint32_t tradeDate, IKDataObject* dayK) {
+  return SignalOf(state, tradeDate, [dayK] { return dayK; });
+}
+
+JLSignalState CJLLiveState::SignalOf(const JLStockState& state, uint32_t tradeDate,
+                                     const std::function<IKDataObject*()>& dayK) {
   JLSignalState out;
   if (!state.stock) return out;
   const uint32_t word = WordOf(state.position);
@@ -237,7 +247,7 @@ JLSignalState CJLLiveState::SignalOf(const JLStockState& state, uint32_t tradeDa
   std::vector<PositionDay> days = PositionDays(records.Of(DATAKIND_WAV2ZN_B));
   const uint32_t date = DateOf(state.position);
   if (days.empty() || date > days.back().date) days.push_back({date, word});
-  AddTurnRedEntries(days, FindDay(days, date), dayK, &out);
+  AddTurnRedEntries(days, FindDay(days, date), dayK ? dayK() : nullptr, &out);
   if (date == tradeDate) {
     std::lock_guard<std::mutex> hold(lock_);
     cache_[state.stock] = out;
@@ -306,13 +316,20 @@ bool ScanSignals(const JLScanHost& host, uint32_t date, std::vector<InfoSignalRe
   auto scan = [&](IStockObject* stock, bool isIndex) {
     InfoSignalRecord r{};
     r.stock = stock;
-    IKDataObject* k = host.dayK ? host.dayK(stock) : nullptr;
+    // The day bars are read for a stock that has a position to show.
+    IKDataObject* k = nullptr;
+    bool read = false;
+    const std::function<IKDataObject*()> dayK = [&] {
+      if (!read) k = host.dayK ? host.dayK(stock) : nullptr;
+      read = true;
+      return k;
+    };
     if (past) {
       CStockRecords records(stock);
       JLSignalState state;
-      if (!PositionStateAt(records, date, k, &state)) return;
+      if (!PositionStateAt(records, date, dayK, &state)) return;
       LeaderDayBar bar;
-      if (!LeaderDayBarOf(k, date, &bar)) return;
+      if (!LeaderDayBarOf(dayK(), date, &bar)) return;
       r.price = bar.close;
       const kdata_t* previous = bar.index >= 1 ? k->ElementAt(bar.index - 1) : nullptr;
       if (previous && previous->m_fClose > 0.0001f)
@@ -329,7 +346,7 @@ bool ScanSignals(const JLScanHost& host, uint32_t date, std::vector<InfoSignalRe
         r.supplyDemand = live.hasFundAction ? FundBehaviourOf(live.fundAction, host.weights) : 0.0f;
         r.mainFunds = live.hasFundFlow ? float(CalcFundFlowAmount(live.fundFlow, 4)) : 0.0f;
       }
-      SetSignalState(&r, live.hasPosition ? host.live->SignalOf(live, host.tradeDate, k) : JLSignalState{});
+      SetSignalState(&r, live.hasPosition ? host.live->SignalOf(live, host.tradeDate, dayK) : JLSignalState{});
     }
     if (host.boards) {
       const CBoardInfoCache::Info info = host.boards->Of(stock, date, isIndex);

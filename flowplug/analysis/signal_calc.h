@@ -57,6 +57,9 @@ std::vector<PositionDay> PositionDays(const CDatedRecords& history);
 void AddTurnRedEntries(const std::vector<PositionDay>& days, int found, IKDataObject* dayK, JLSignalState* state);
 // The state of the stock's position record of the date; false without one.
 bool PositionStateAt(CStockRecords& records, uint32_t date, IKDataObject* dayK, JLSignalState* out);
+// The same with the day bars asked for only when the record is there.
+bool PositionStateAt(CStockRecords& records, uint32_t date, const std::function<IKDataObject*()>& dayK,
+                     JLSignalState* out);
 
 // The industry board index of stocks and the board figures of a date,
 // made once per board index and date. Callable from the worker and the
@@ -114,6 +117,8 @@ class CJLLiveState {
   // else from the history (with the record appended after its last day),
   // cached when the record's date is the trade date.
   JLSignalState SignalOf(const JLStockState& state, uint32_t tradeDate, IKDataObject* dayK);
+  // The same with the day bars asked for only when the history is read.
+  JLSignalState SignalOf(const JLStockState& state, uint32_t tradeDate, const std::function<IKDataObject*()>& dayK);
   void EnableCache() { cacheEnabled_ = true; }
   bool CacheEnabled() const { return cacheEnabled_; }
   size_t HistoryReads() const { return historyReads_; }

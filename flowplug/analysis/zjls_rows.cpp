@@ -271,6 +271,7 @@ void CZJLSRows::MergeServerSort(const RcvDataPacket* packet, ZJLSRowSink& sink) 
   bool gauge = false;
   bool seen[5] = {};  // 123, 127, 160, 161, 162
   forecastIds_.clear();
+  pricedIds_.clear();
   for (uint32_t i = 0; i < n; ++i) {
     const uint8_t* r = bytes + size_t(i) * kServerSortSize;
     const int field = LoadU16LE(r);
@@ -283,13 +284,17 @@ void CZJLSRows::MergeServerSort(const RcvDataPacket* packet, ZJLSRowSink& sink) 
     const uint8_t scale = r[10];
     bool shown = true;
     switch (field) {
-      case 123:
+      case 123: {
+        const bool unpriced = row.price < 0.01f;
         row.price = float(ServerSortScaled(mantissa, scale));
+        // 资金流速 lists only priced rows: one priced now may enter it.
+        if (pool == 3 && unpriced && row.price >= 0.01f) pricedIds_.push_back(id);
         if (row.previousClose < 0.01f && row.stock) row.previousClose = row.stock->GetInfoNumber();
         if (row.previousClose > 0) row.changePercent = ChangeOf(row.price, row.previousClose);
         CalcLimitProbability(row);
         seen[0] = true;
         break;
+      }
       case 127:
         row.changePercent = float(ServerSortScaled(mantissa, scale));
         seen[1] = true;
@@ -317,6 +322,7 @@ void CZJLSRows::MergeServerSort(const RcvDataPacket* packet, ZJLSRowSink& sink) 
     }
     if (shown) sink.RowChanged(row);
   }
+  if (!pricedIds_.empty()) sink.FirstPrices(pricedIds_);
   if ((pool == 1 || pool == 2) && seen[3]) {
     sink.ForecastsChanged(forecastIds_);
   } else {

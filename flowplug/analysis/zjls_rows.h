@@ -74,6 +74,9 @@ class ZJLSRowSink {
   // Rows whose forecast changed while a forecast list shows; they may now
   // enter or leave the list.
   virtual void ForecastsChanged(const std::vector<uint32_t>& stkIds) = 0;
+  // Rows that got their first price while 资金流速 shows; they may now
+  // enter the list.
+  virtual void FirstPrices(const std::vector<uint32_t>& stkIds) = 0;
   // The values of a field changed for some rows.
   virtual void FieldChanged(int field) = 0;
   // A report of the index.
@@ -108,4 +111,5 @@ class CZJLSRows {
   void MergeServerSort(const RcvDataPacket* packet, ZJLSRowSink& sink);
   void MergeRuns(int kind, const RcvDataPacket* packet, size_t size, IStkReceiver* receiver, ZJLSRowSink& sink);
   std::vector<uint32_t> forecastIds_;
+  std::vector<uint32_t> pricedIds_;
 };

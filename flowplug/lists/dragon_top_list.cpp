@@ -97,11 +97,11 @@ int CDragonTopList::GetCellText(int row, int column, CString* text, COLORREF* co
       break;
     case 6: *text = PoolText(r->stock ? r->stock->GetStockCode() : nullptr); break;
     case 3:
-      text->Format("%.2f", r->changePercent);
+      *text = FormatPoolNumber("%.2f", r->changePercent);
       *colour = changeColour();
       break;
     case 8:
-      text->Format("%.2f", r->price);
+      *text = FormatPoolNumber("%.2f", r->price);
       *colour = changeColour();
       break;
     case 12: *text = FormatPoolAmount(r->volume, "%.0f"); break;
@@ -109,20 +109,20 @@ int CDragonTopList::GetCellText(int row, int column, CString* text, COLORREF* co
       *text = FormatPoolAmount(r->mainFundNet, "%.0f");
       *colour = PoolSignColour(r->mainFundNet);
       break;
-    case 14: text->Format("%.2f", r->turnover); break;
-    case 15: text->Format("%.2f", r->amplitude); break;
+    case 14: *text = FormatPoolNumber("%.2f", r->turnover); break;
+    case 15: *text = FormatPoolNumber("%.2f", r->amplitude); break;
     case 16:
-      text->Format("%.2f", r->leaderVsMarket);
+      *text = FormatPoolNumber("%.2f", r->leaderVsMarket);
       *colour = boardList ? LeaderColour(r->leaderVsMarket, 40, 50) : LeaderColour(r->leaderVsMarket, 30, 45);
       break;
     case 32774:
-      text->Format("%.2f", r->leaderVsIndustry);
+      *text = FormatPoolNumber("%.2f", r->leaderVsIndustry);
       *colour = LeaderColour(r->leaderVsIndustry, 30, 45);
       break;
-    case 17: text->Format("%.02f", r->dragonIndex); break;
+    case 17: *text = FormatPoolNumber("%.02f", r->dragonIndex); break;
     case 19:
       if (r->price > 0.0001f && r->valuationPrice > 0)
-        text->Format("%.2f%%", (r->valuationPrice - r->price) / r->price * 100);
+        *text = FormatPoolNumber("%.2f%%", (r->valuationPrice - r->price) / r->price * 100);
       else
         *text = "--";
       break;
@@ -227,14 +227,19 @@ void CDragonTopList::SelectTab(int id) {
   IStockObject* show = GetCurrentStock();
   if (PoolChatLinked()) {
     if (savedTopRow_ >= 0 && RowCount() >= savedTopRow_) grid_.SetTopRow(savedTopRow_);
-    show = PoolStockById(savedStockId_);
+    if (IStockObject* saved = SavedStock()) show = saved;
   }
   if (show && owner_) owner_->ShowItem(show, kind_, 0);
 }
 
+// The stock of a view the chat program restored; without one the list's
+// own current stock stays the stock to show and to keep.
+IStockObject* CDragonTopList::SavedStock() const { return savedStockId_ ? PoolStockById(savedStockId_) : nullptr; }
+
 void CDragonTopList::SetRows(const LeaderRecord* rows, int count, int) {
   const bool linked = PoolChatLinked();
-  IStockObject* kept = linked ? PoolStockById(savedStockId_) : GetCurrentStock();
+  IStockObject* saved = linked ? SavedStock() : nullptr;
+  IStockObject* kept = saved ? saved : GetCurrentStock();
   all_.assign(rows, rows + std::max(count, 0));
   rows_.clear();
   for (const LeaderRecord& r : all_)

@@ -74,6 +74,7 @@ class CDragonTopList final : public CPoolList<LeaderRecord> {
   };
   void SizeToShown();
   void InvalidateTitle();
+  IStockObject* SavedStock() const;
 
   std::vector<LeaderRecord> all_;
   DragonListOwner* owner_;

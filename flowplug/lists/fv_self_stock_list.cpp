@@ -61,14 +61,14 @@ int CFVSelfStockList::GetCellText(int row, int column, CString* text, COLORREF* 
       break;
     case 6: *text = PoolText(r->stock ? r->stock->GetStockCode() : nullptr); break;
     case 8:
-      text->Format("%.02f", r->price);
+      *text = FormatPoolNumber("%.02f", r->price);
       *colour = ChangeColour(r->changePercent);
       break;
     case 3:
-      text->Format("%.02f", r->changePercent);
+      *text = FormatPoolNumber("%.02f", r->changePercent);
       *colour = ChangeColour(r->changePercent);
       break;
-    case 14: text->Format("%.02f%%", r->turnover); break;
+    case 14: *text = FormatPoolNumber("%.02f%%", r->turnover); break;
     default: break;
   }
   return kCellText;

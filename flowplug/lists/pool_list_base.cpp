@@ -26,8 +26,10 @@ constexpr DWORD kGridWindowStyle = 0x52010000;
 constexpr int kTipWidth = 150;
 constexpr int kTitleBuffer = 256;
 constexpr int kTextInset = 5;
-constexpr UINT kHeaderFlags = 0x24;  // vertical centre, one line
-constexpr UINT kCellFlags = 0x824;   // and no prefix
+// A text wider than its column keeps its start and ends in "…": a number
+// cut at the left would read as another number.
+constexpr UINT kHeaderFlags = 0x24 | DT_END_ELLIPSIS;  // vertical centre, one line
+constexpr UINT kCellFlags = 0x824 | DT_END_ELLIPSIS;   // and no prefix
 constexpr UINT kStripFlags = 37;     // centred both ways, one line
 constexpr char kNoSignalText[] = "无出击股票";
 
@@ -79,7 +81,7 @@ COLORREF PoolSignColour(float v) { return PoolColour(v > 0 ? kColourRise : v < 0
 
 bool PoolFundCell(uint32_t id, float supplyDemand, float mainFunds, CString* text, COLORREF* colour) {
   if (id == 32775) {
-    text->Format("%.02f", supplyDemand);
+    *text = FormatPoolNumber("%.02f", supplyDemand);
     *colour = PoolSignColour(supplyDemand);
     return true;
   }
@@ -91,6 +93,14 @@ bool PoolFundCell(uint32_t id, float supplyDemand, float mainFunds, CString* tex
   return false;
 }
 
+CString FormatPoolNumber(const char* format, double value) {
+  CString text;
+  text.Format(format, value);
+  if (text.GetLength() > 1 && text[0] == '-' && text.Find('0') > 0 && text.FindOneOf("123456789") < 0)
+    text = text.Mid(1);
+  return text;
+}
+
 CString FormatPoolAmount(double value, const char* plainFormat) {
   CString text;
   if (std::fabs(value) > 100000000.0) {
@@ -98,7 +108,7 @@ CString FormatPoolAmount(double value, const char* plainFormat) {
   } else if (std::fabs(value) > 10000.0) {
     text.Format("%.02f万", value * 0.0001);
   } else {
-    text.Format(plainFormat, value);
+    text = FormatPoolNumber(plainFormat, value);
   }
   return text;
 }
@@ -172,6 +182,23 @@ void CPoolListBase::ResetColumns() {
 void CPoolListBase::ApplyColumnWidths() {
   for (int i = 0; i < ColumnCount(); ++i) grid_.SetColWidth(i, GetColumnWidth(columns_[size_t(i)]));
   grid_.RecalcSizes();
+  userSized_.clear();
+}
+
+void CPoolListBase::WidenCutColumns() {
+  if (wantedWidths_.empty()) return;
+  bool changed = false;
+  for (const auto& [column, width] : wantedWidths_) {
+    if (column >= ColumnCount() || userSized_.count(columns_[size_t(column)])) continue;
+    if (width > grid_.GetColWidth(column)) {
+      grid_.SetColWidth(column, width);
+      changed = true;
+    }
+  }
+  wantedWidths_.clear();
+  if (!changed) return;
+  grid_.RecalcSizes();
+  grid_.Invalidate(FALSE);
 }
 
 void CPoolListBase::CreateGrid() {
@@ -195,6 +222,11 @@ void CPoolListBase::CreateGrid() {
     BaseOf(d)->UpdateCellTip(row, column, x, y);
   };
   c.dataButtonDown = [](LONG_PTR d, int row, int column) { BaseOf(d)->OnLButtonDown(row, column); };
+  c.afterPainting = [](LONG_PTR d, CDC*) { BaseOf(d)->WidenCutColumns(); };
+  c.columnResized = [](LONG_PTR d, int column) {
+    CPoolListBase* list = BaseOf(d);
+    if (column >= 0 && column < list->ColumnCount()) list->userSized_.insert(list->columns_[size_t(column)]);
+  };
   if (AllowColumnMove())
     c.columnMoved = [](LONG_PTR d, int, int from, int to) { BaseOf(d)->OnColumnDragged(from, to); };
 
@@ -277,6 +309,8 @@ void CPoolListBase::DrawCell(CDC* dc, int row, int column, UINT state, const REC
     } else if (code == kCellText && isText) {
       RECT r{cell.left + kTextInset, cell.top, cell.right - kTextInset, cell.bottom};
       dc->DrawText(text, &r, flags | kCellFlags);
+      const int need = dc->GetTextExtent(text, text.GetLength()).cx + 2 * kTextInset + 1;
+      if (need > cellRect.right - cellRect.left) wantedWidths_.emplace_back(column, need);
     } else if (code == kCellText) {
       // A bar whose length stands for the amount: a third of the usable
       // width per unit (亿 2, 万 1) plus the number's share of 10000.

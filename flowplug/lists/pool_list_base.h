@@ -10,6 +10,8 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "commctrl.h"
@@ -103,6 +105,10 @@ class CPoolListBase {
 
   // Sizes every column by GetColumnWidth and lets the grid recompute.
   void ApplyColumnWidths();
+  // After a paint: a column whose text did not fit between the insets of a
+  // cell grows to hold it (never narrower than its own width), unless the
+  // user sized it.
+  void WidenCutColumns();
   // The visible part of the first data row across the columns.
   RECT FirstRowStrip() const;
 
@@ -117,6 +123,10 @@ class CPoolListBase {
   HICON turnGreenIcon_ = nullptr;
   CPen linePen_;
   CString tipText_;
+  // The widths the texts painted last asked for, by column index; the ids
+  // of the columns the user sized.
+  std::vector<std::pair<int, int>> wantedWidths_;
+  std::unordered_set<uint32_t> userSized_;
 };
 
 // The plug-in's string-table text of a column id, loaded once per id.
@@ -137,6 +147,10 @@ CString PoolText(const char* codePageText);
 // character, as code-page bytes or as display text.
 std::string PoolFieldBytes(const char* field, size_t size);
 CString PoolFieldText(const char* field, size_t size);
+
+// A number of the lists in a printf format; a value that rounds to zero
+// shows without a minus sign ("0.000%", never "-0.000%").
+CString FormatPoolNumber(const char* format, double value);
 
 // The amount format of the lists: "%.02f亿" above 1e8 in magnitude,
 // "%.02f万" above 10000, else the plain format given.

@@ -102,7 +102,7 @@ int CResultList<Row>::GetCellText(int row, int column, CString* text, COLORREF* 
       *flags = info ? kAlignLeft : kAlignCentre;
       break;
     case 3:
-      text->Format("%.02f", v.change);
+      *text = FormatPoolNumber("%.02f", v.change);
       *colour = RiseFall(v.change);
       break;
     case 6:
@@ -110,12 +110,12 @@ int CResultList<Row>::GetCellText(int row, int column, CString* text, COLORREF* 
       *flags = info ? kAlignLeft : kAlignRight;
       break;
     case 8:
-      text->Format("%.02f", v.price);
+      *text = FormatPoolNumber("%.02f", v.price);
       *colour = RiseFall(v.change);
       break;
     case 12: *text = FormatPoolAmount(v.volume, "%.0f"); break;
     case 32775:
-      text->Format("%.02f", v.supply);
+      *text = FormatPoolNumber("%.02f", v.supply);
       *colour = RiseFall(v.supply);
       break;
     case 32776:

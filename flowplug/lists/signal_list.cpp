@@ -264,14 +264,14 @@ int CJLSignalList::GetCellText(int row, int column, CString* text, COLORREF* col
       if (r->kind == InfoSignalRecord::kTurnGreen) return CELL_ICON_TURN_GREEN;
       break;
     case 9:
-      text->Format("%.02f", r->price);
+      *text = FormatPoolNumber("%.02f", r->price);
       *colour = change;
       break;
     case 3:
-      text->Format("%.02f", r->changePercent);
+      *text = FormatPoolNumber("%.02f", r->changePercent);
       *colour = change;
       break;
-    case 53: text->Format("%.02f", IndustryRoom(*r)); break;
+    case 53: *text = FormatPoolNumber("%.02f", IndustryRoom(*r)); break;
     case 54:
       *text = PoolText(r->industry ? r->industry->GetStockName() : nullptr);
       *flags = kAlignLeft;
@@ -282,7 +282,7 @@ int CJLSignalList::GetCellText(int row, int column, CString* text, COLORREF* col
       break;
     case 74: {
       const float profit = FloatingProfit(*r);
-      text->Format("%.02f", profit);
+      *text = FormatPoolNumber("%.02f", profit);
       *colour = PoolSignColour(profit);
       break;
     }

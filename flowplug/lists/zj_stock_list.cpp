@@ -103,15 +103,15 @@ int CZJStockList::GetCellText(int row, int column, CString* text, COLORREF* colo
       *flags = kAlignCentre;
       break;
     case 3:
-      text->Format("%.02f", r->changePercent);
+      *text = FormatPoolNumber("%.02f", r->changePercent);
       *colour = RiseFall(r->changePercent);
       break;
     case 6: *text = PoolText(r->stock ? r->stock->GetStockCode() : nullptr); break;
     case 8:
-      text->Format("%.02f", r->price);
+      *text = FormatPoolNumber("%.02f", r->price);
       *colour = RiseFall(r->changePercent);
       break;
-    case 14: text->Format("%.02f", r->turnover); break;
+    case 14: *text = FormatPoolNumber("%.02f", r->turnover); break;
     case 32775: case 32776:
       PoolFundCell(id, r->fund1[0], r->mainFund1, text, colour);
       *isText = id == 32775;  // 主力资金 is drawn as a bar
@@ -125,7 +125,7 @@ int CZJStockList::GetCellText(int row, int column, CString* text, COLORREF* colo
     case 32797: text->Format("%d", r->turnRedDays[fundType_]); break;
     case 32798: case 32799: case 32800: {
       const float v = r->fund1[id - 32797];
-      text->Format("%.02f", v);
+      *text = FormatPoolNumber("%.02f", v);
       *colour = PoolSignColour(v);
       break;
     }
@@ -141,7 +141,7 @@ int CZJStockList::GetCellText(int row, int column, CString* text, COLORREF* colo
       if (v == FLT_MAX)
         *text = "--";
       else
-        text->Format("%.3f%%", v);
+        *text = FormatPoolNumber("%.3f%%", v);
       break;
     }
     default: break;

@@ -89,15 +89,15 @@ int CZJLSPoolList::GetCellText(int row, int column, CString* text, COLORREF* col
       *flags = kAlignLeft;
       break;
     case 9:
-      if (priced) text->Format("%.2f", r->price);
+      if (priced) *text = FormatPoolNumber("%.2f", r->price);
       *colour = ThreeWay(r->changePercent);
       break;
     case 3:
-      if (priced) text->Format("%.2f", r->changePercent);
+      if (priced) *text = FormatPoolNumber("%.2f", r->changePercent);
       *colour = ThreeWay(r->changePercent);
       break;
     case 36: case 37:
-      if (priced) text->Format("%.2f", r->forecast15 * 0.1);
+      if (priced) *text = FormatPoolNumber("%.2f", r->forecast15 * 0.1);
       *colour = ThreeWay(r->forecast15);
       break;
     case 38:
@@ -105,7 +105,7 @@ int CZJLSPoolList::GetCellText(int row, int column, CString* text, COLORREF* col
       *colour = ThreeWay(r->grade5);
       break;
     case 23: case 25:
-      if (priced) text->Format("%.2f", std::fabs(r->probability15));
+      if (priced) *text = FormatPoolNumber("%.2f", std::fabs(r->probability15));
       *colour = ThreeWay(r->probability15);
       break;
     case 39:

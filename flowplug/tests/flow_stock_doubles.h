@@ -5,6 +5,7 @@
 #include <array>
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -39,6 +40,7 @@ class FlowKData final : public KDataObjectStub {
     }
   }
   std::atomic<int> releases{0};
+  bool sideBySide = true;  // whether it hands out its bars as one array
 
   HRESULT QueryInterface(REFIID, void** out) override {
     *out = nullptr;
@@ -56,7 +58,7 @@ class FlowKData final : public KDataObjectStub {
   const kdata_t* ElementAt(int index) override {
     return index >= 0 && index < GetSize() ? &bars_[size_t(index)] : nullptr;
   }
-  const kdata_t* GetData() override { return bars_.empty() ? nullptr : bars_.data(); }
+  const kdata_t* GetData() override { return bars_.empty() || !sideBySide ? nullptr : bars_.data(); }
   uint32_t GetDate(int index) override { return ElementAt(index) ? bars_[size_t(index)].m_date : 0; }
   uint32_t GetDateDay(int index) override { return GetDate(index); }
   // The first bar on or after the date, the last one for a later date.
@@ -77,20 +79,88 @@ class FlowKData final : public KDataObjectStub {
   std::vector<float> bases_;
 };
 
-// A stock with day bars (none: no K-line object) and stored records by
-// kind, counting how often its data are prepared and asked for.
-class FlowStock final : public qn_test::StockDouble {
+// The reads of some days of a double's stored records and bars, as the
+// host's stock objects give them: the newest records up to a day and the
+// bars from a day on. Counts what it hands out; the bars it hands out live
+// as long as it does.
+class StoredDaysFace final : public IStockDays {
  public:
-  explicit FlowStock(std::string marketCode = "SHHQ600000", uint32_t id = 1)
-      : StockDouble(id, std::move(marketCode), "浦发银行") {}
+  StoredDaysFace(const std::map<int, std::string>& records, const std::vector<Bar>& bars)
+      : records_(records), bars_(bars) {}
+  int recordsCopied = 0;  // records handed out, all kinds
+  int barsCopied = 0;     // bars handed out
+  int asked = 0;          // calls of either
+
+  HRESULT QueryInterface(REFIID, void** out) override {
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return 1; }
+  ULONG Release() override { return 1; }
+  int CopyLastRecords(int kind, int recordSize, uint32_t toDate, int count, void* out) override {
+    ++asked;
+    const auto it = records_.find(kind);
+    if (it == records_.end() || recordSize <= 0 || count <= 0) return 0;
+    const std::string& bytes = it->second;
+    size_t end = bytes.size() / size_t(recordSize);
+    while (end > 0 && quill::LoadU32LE(reinterpret_cast<const uint8_t*>(bytes.data()) + (end - 1) * size_t(recordSize) +
+                                       4) > toDate)
+      --end;
+    const size_t first = end > size_t(count) ? end - size_t(count) : 0;
+    std::memcpy(out, bytes.data() + first * size_t(recordSize), (end - first) * size_t(recordSize));
+    recordsCopied += int(end - first);
+    return int(end - first);
+  }
+  IKDataObject* CopyDayKDataFrom(uint32_t date, int before) override {
+    ++asked;
+    size_t at = 0;
+    while (at < bars_.size() && bars_[at].date < date) ++at;
+    const size_t first = at > size_t(std::max(before, 0)) ? at - size_t(std::max(before, 0)) : 0;
+    handedOut_.push_back(std::make_unique<FlowKData>(std::vector<Bar>(bars_.begin() + std::ptrdiff_t(first), bars_.end())));
+    barsCopied += int(bars_.size() - first);
+    return handedOut_.back().get();
+  }
+
+ private:
+  const std::map<int, std::string>& records_;
+  const std::vector<Bar>& bars_;
+  std::vector<std::unique_ptr<FlowKData>> handedOut_;
+};
+
+// A stock double with day bars (none: no K-line object) and stored
+// records by kind, which answers for the days face over them when asked to.
+class StoredDaysStock : public qn_test::StockDouble {
+ public:
+  using StockDouble::StockDouble;
   std::unique_ptr<FlowKData> kdata;
   std::map<int, std::string> records;  // kind -> the stored records' bytes
+  std::vector<Bar> bars;               // as set
+  bool readsDays = false;              // whether it answers for the days face
+  StoredDaysFace days{records, bars};
+
+  HRESULT QueryInterface(REFIID iid, void** out) override {
+    if (readsDays && iid == IID_IStockDays) {
+      *out = static_cast<IStockDays*>(&days);
+      return S_OK;
+    }
+    return StockDouble::QueryInterface(iid, out);
+  }
+  void SetBars(const std::vector<Bar>& b) {
+    bars = b;
+    kdata = std::make_unique<FlowKData>(b);
+  }
+};
+
+// Such a stock counting how often its data are prepared and asked for.
+class FlowStock final : public StoredDaysStock {
+ public:
+  explicit FlowStock(std::string marketCode = "SHHQ600000", uint32_t id = 1)
+      : StoredDaysStock(id, std::move(marketCode), "浦发银行") {}
   std::atomic<int> prepares{0};
   std::atomic<int> kdataCalls{0};
   float infoNumber = 0;  // the previous close
 
   float GetInfoNumber() override { return infoNumber; }
-  void SetBars(const std::vector<Bar>& bars) { kdata = std::make_unique<FlowKData>(bars); }
   BOOL PrepareData2() override {
     ++prepares;
     return TRUE;

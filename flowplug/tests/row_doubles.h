@@ -45,18 +45,14 @@ class ExRightsList final : public IStockRecordList {
   ULONG refs_ = 1;
 };
 
-class RowStock final : public qn_test::StockDouble {
+class RowStock final : public StoredDaysStock {
  public:
-  RowStock(std::string marketCode, uint32_t id) : StockDouble(id, std::move(marketCode), "测试") {}
+  RowStock(std::string marketCode, uint32_t id) : StoredDaysStock(id, std::move(marketCode), "测试") {}
   int limit = 100;
   float previousClose = 0;
-  std::unique_ptr<FlowKData> kdata;
-  std::map<int, std::string> records;  // stored, by kind
-  std::map<int, std::string> latest;   // the latest pushed record, by kind
+  std::map<int, std::string> latest;  // the latest pushed record, by kind
   std::vector<drdata_t> exRights;
   bool index = false;
-
-  void SetBars(const std::vector<Bar>& bars) { kdata = std::make_unique<FlowKData>(bars); }
   int GetZdfLimit() override { return limit; }
   float GetInfoNumber() override { return previousClose; }
   float GetLimitPrice(int up) override { return previousClose * (1 + (up ? 1 : -1) * limit / 1000.0f); }

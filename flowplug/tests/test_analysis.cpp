@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <numeric>
 #include <random>
@@ -184,6 +185,92 @@ TEST(PolyFit, FitsLeastSquaresAndReplacesTheYsByTheFit) {
   EXPECT_FLOAT_EQ(c[1], 0);
 }
 
+// The least squares written out for any degree: each sum of the normal
+// equations over the points in turn, in extended precision, then the
+// elimination and the substitution in single precision.
+void GeneralFit(std::vector<FitPoint>& points, int d, std::vector<float>& c) {
+  const int m = int(points.size()), rows = d + 1, cols = d + 2;
+  std::vector<float> a(size_t(rows * cols));
+  auto at = [&](int r, int col) -> float& { return a[size_t(r * cols + col)]; };
+  auto power = [](float x, int p) {
+    float v = 1;
+    for (int i = 0; i < p; ++i) v *= x;
+    return v;
+  };
+  for (int p = 0; p < rows; ++p) {
+    for (int q = 0; q < rows; ++q) {
+      long double sum = 0;
+      for (int i = 0; i < m; ++i) sum += (long double)(power(points[size_t(i)].x, p)) * power(points[size_t(i)].x, q);
+      at(p, q) = float(sum);
+    }
+    long double sum = 0;
+    for (int i = 0; i < m; ++i) sum += (long double)(power(points[size_t(i)].x, p)) * points[size_t(i)].y;
+    at(p, d + 1) = float(sum);
+  }
+  bool stopped = false;
+  for (int col = 0; col < d && !stopped; ++col) {
+    for (int r = col + 1; r <= d; ++r) {
+      if (at(col, col) == 0) {
+        int k = col + 1;
+        while (k <= d && at(k, col) == 0) ++k;
+        if (k > d) {
+          stopped = true;
+          break;
+        }
+        for (int j = 0; j < cols; ++j) std::swap(at(k, j), at(col, j));
+      }
+      const float factor = at(r, col) / at(col, col);
+      for (int j = col; j < cols; ++j) {
+        float v = at(r, j) - factor * at(col, j);
+        if (std::fabs(v) <= 0.00001f) v = 0;
+        at(r, j) = v;
+      }
+    }
+  }
+  c.assign(size_t(rows), 0.0f);
+  for (int r = d; r >= 0; --r) {
+    long double sum = at(r, d + 1);
+    for (int j = r + 1; j <= d; ++j) sum -= (long double)(at(r, j)) * c[size_t(j)];
+    c[size_t(r)] = std::fabs(at(r, r)) >= 0.00001f ? float(sum / at(r, r)) : 0.0f;
+  }
+  for (FitPoint& point : points) {
+    float y = c[0], xp = 1;
+    for (int p = 1; p <= d; ++p) {
+      xp *= point.x;
+      y += c[size_t(p)] * xp;
+    }
+    point.y = y;
+  }
+}
+
+TEST(PolyFit, EachDegreeIsTheLeastSquaresWrittenOutBitForBit) {
+  std::mt19937 random(3);
+  int compared = 0;
+  for (int trial = 0; trial < 4000; ++trial) {
+    const int m = int(random() % 18), d = 1 + trial % 3;
+    std::vector<FitPoint> points;
+    const float first = float(random() % 7000);
+    for (int i = 0; i < m; ++i) {
+      // Bar numbers going back with closes in cents, as the trend fits
+      // them; now and then arbitrary values, repeated x and big prices.
+      const float x = trial % 5 == 4 ? float(int(random() % 2000) - 1000) / 7.0f : first - float(i);
+      float y = float(random() % 300000) / 100.0f;
+      if (trial % 11 == 0) y *= 1.0e4f;
+      points.push_back({trial % 13 == 0 ? first : x, y});
+    }
+    std::vector<FitPoint> fitted = points, written = points;
+    std::vector<float> c, want;
+    PolyFit(fitted, d, c);
+    GeneralFit(written, d, want);
+    ASSERT_EQ(c.size(), want.size());
+    ASSERT_EQ(std::memcmp(c.data(), want.data(), c.size() * sizeof(float)), 0) << "trial " << trial << " degree " << d;
+    for (size_t i = 0; i < points.size(); ++i)
+      ASSERT_EQ(std::memcmp(&fitted[i].y, &written[i].y, sizeof(float)), 0) << "trial " << trial << " point " << i;
+    ++compared;
+  }
+  EXPECT_EQ(compared, 4000);
+}
+
 TEST(FittedClose, FitsTheClosesOfTheBarsAndFallsBackToTheClose) {
   FlowKData k(BarsOfCloses({10, 11, 13, 12, 14}));
   EXPECT_FLOAT_EQ(FittedCloseAt(&k, 2, 4, 1), 13.5f) << "13, 12, 14: the line through them at bar 4";
@@ -225,6 +312,42 @@ TEST(Trend, StartsAtTheFirstCloseAndItsChangeFollowsTheSmoothedSeries) {
   CalcPercentChangeSeries(&zeroFirst, change);
   EXPECT_FLOAT_EQ(change[1], 0) << "after a value of 0 the change stays 0";
   EXPECT_NE(change[2], 0);
+}
+
+// The trend of a whole series, made in one walk over the crossing lists,
+// is each bar's TrendValueAt bit for bit: over years of a wandering price
+// with crossings of every pair, and over bars whose dates do not rise.
+TEST(Trend, TheWholeSeriesIsEachBarsTrendBitForBit) {
+  std::mt19937 random(5);
+  std::vector<float> closes;
+  float c = 20;
+  for (int i = 0; i < 4000; ++i) {
+    c = std::max(0.5f, std::round((c * (1 + float(int(random() % 121) - 60) / 1000)) * 100) / 100);
+    closes.push_back(c);
+  }
+  std::vector<Bar> bars = BarsOfCloses(closes);
+  std::vector<Bar> repeated = bars;
+  repeated[2000].date = repeated[1999].date;  // not rising: read bar by bar
+  // Closes far apart in size, and some of 0, among the ordinary ones.
+  std::vector<Bar> spread = bars;
+  for (size_t i = 0; i < spread.size(); i += 7) spread[i].close *= i % 3 == 0 ? 1.0e-6f : i % 3 == 1 ? 1.0e5f : 0.0f;
+  for (const std::vector<Bar>* series : {&bars, &repeated, &spread}) {
+    FlowKData k(*series);
+    CrossTable table;
+    BuildCrossTable(&k, table);
+    size_t crossings = 0;
+    for (const auto& list : table.lists) crossings += list.size();
+    EXPECT_GT(crossings, 400u);
+    std::vector<float> trend;
+    BuildTrendSeries(&k, 1, trend);
+    ASSERT_EQ(trend.size(), closes.size());
+    int differing = 0;
+    for (int i = 0; i < k.GetSize(); ++i) {
+      const float one = TrendValueAt(&k, i, table);
+      differing += std::memcmp(&one, &trend[size_t(i)], sizeof one) != 0;
+    }
+    EXPECT_EQ(differing, 0);
+  }
 }
 
 TEST(Trend, WithoutKDataOrBarsThereIsNothingToReadAndNoBarMinusOne) {
@@ -308,6 +431,40 @@ TEST(IndexRelativeSeries, AFreshSurgeFarBelowTheCostSetsBitFourAndNearerSetsBitZ
     EXPECT_EQ(out[size_t(i)].bits, 0u) << "a surge three bars after another is not fresh";
 }
 
+TEST(IndexRelativeSeries, BarsSideBySideGiveTheSeriesOfBarsReadOneByOne) {
+  std::mt19937 random(9);
+  std::vector<Bar> bars;
+  float c = 12;
+  for (int i = 0; i < 3000; ++i) {
+    c = std::max(0.5f, std::round(c * (1 + float(int(random() % 101) - 50) / 1000) * 100) / 100);
+    const float spread = float(random() % 40) / 100;
+    bars.push_back({20100101 + uint32_t(i), c, c + spread, c - spread / 2, c, float(1000 + random() % 9000),
+                    float(100000 + random() % 50000)});
+  }
+  FlowKData together(bars), apart(bars);
+  apart.sideBySide = false;
+  ASSERT_NE(together.GetData(), nullptr);
+  ASSERT_EQ(apart.GetData(), nullptr);
+  FlowStock stock("SZHQ000002");
+  std::vector<TechSignalRecord> a, b;
+  CTechAnalyzer().BuildIndexRelativeSeries(&stock, a, nullptr, &together);
+  CTechAnalyzer().BuildIndexRelativeSeries(&stock, b, nullptr, &apart);
+  ASSERT_EQ(a.size(), bars.size());
+  ASSERT_EQ(b.size(), bars.size());
+  EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(TechSignalRecord)), 0);
+  int signals = 0;
+  for (const TechSignalRecord& r : a) signals += r.bits != 0;
+  EXPECT_GT(signals, 0) << "some bars give a signal";
+  // Each bar's K and D as WindowLow and WindowHigh of nine bars give them.
+  float rsv = 0, kv = 0;
+  for (int i = 0; i < apart.GetSize(); ++i) {
+    const float low = WindowLow(&apart, i, 9), high = WindowHigh(&apart, i, 9);
+    if (high - low > 0.0001f) rsv = (bars[size_t(i)].close - low) / (high - low) * 100;
+    kv = (rsv + kv) / 2;
+    ASSERT_EQ(std::memcmp(&kv, &a[size_t(i)].k, sizeof kv), 0) << i;
+  }
+}
+
 // ---- the day's money figures and the fund decision -----------------------------------
 
 TEST(DayFigures, OnlyARecordOfThatVeryDateCounts) {
@@ -327,6 +484,22 @@ TEST(DayFigures, OnlyARecordOfThatVeryDateCounts) {
     EXPECT_NEAR(CalcFundActionScoreAt(c.date, &stock), c.score, 1e-5) << c.date;
   }
   EXPECT_FLOAT_EQ(CalcDayFundFlowAt(20240102, nullptr), 0);
+}
+
+TEST(DayFigures, ReadOnlyTheRecordOfTheDayAndGiveTheSame) {
+  FlowStock stock;
+  stock.records[33] = Wav2Cj(20240102, {{100, 30}, {50, 70}}) + Wav2Cj(20240104, {{500, 0}, {0, 100}});
+  stock.records[49] = QuillCj(20240102, {100, 50, 20, 30, 10, 40}) + QuillCj(20240104, {10, 0, 0, 0, 0, 0});
+  for (uint32_t date = 20240101; date <= 20240105; ++date) {
+    stock.readsDays = false;
+    const float flow = CalcDayFundFlowAt(date, &stock), score = CalcFundActionScoreAt(date, &stock);
+    stock.readsDays = true;
+    const int copied = stock.days.recordsCopied;
+    EXPECT_EQ(CalcDayFundFlowAt(date, &stock), flow) << date;
+    EXPECT_EQ(CalcFundActionScoreAt(date, &stock), score) << date;
+    EXPECT_LE(stock.days.recordsCopied - copied, 2) << "one record of each kind at most: " << date;
+  }
+  EXPECT_EQ(stock.days.asked, 10);
 }
 
 class FundDecision : public ::testing::Test {
@@ -395,6 +568,52 @@ TEST_F(FundDecision, APastDateAlsoNeedsItsOwnBalanceAndARisingChange) {
                        QuillCj(20240115, {0, 0, 0, 100, 0, 0});
   EXPECT_FALSE(analyzer_.AnalyzeStock(20240115, &stock_, r_, 20240120, stock_.kdata.get()))
       << "the day's own 拉升 balance is negative";
+}
+
+TEST_F(FundDecision, ReadingOnlyTheDaysItNeedsDecidesTheSame) {
+  // Behaviour and money on most of the 30 days, some days without, with
+  // values that pass and fail each test; closes that rise and fall.
+  std::vector<float> closes;
+  for (int i = 0; i < 30; ++i) closes.push_back(10 + 0.3f * float((i * 7) % 11) + 0.05f * float(i));
+  stock_.SetBars(BarsOfCloses(closes));
+  std::mt19937 random(11);
+  for (uint32_t d = 20240101; d <= 20240130; ++d) {
+    if (random() % 5 == 0) continue;
+    const auto v = [&] { return int32_t(random() % 900) - 300; };
+    stock_.records[49] += QuillCj(d, {v(), v(), v(), v(), v(), v()});
+    stock_.records[33] += Wav2Cj(d, {{v() + 400, v() + 300}, {v() + 300, v() + 300}});
+  }
+  int decided = 0, wholeReads = 0;
+  for (uint32_t t = 20240101; t <= 20240131; ++t)
+    for (uint32_t cutOff : {t, t + 3}) {
+      SCOPED_TRACE(testing::Message() << "date " << t << " cut-off " << cutOff);
+      stock_.readsDays = false;
+      DecisionResultRecord whole;
+      const bool wholeSays = analyzer_.AnalyzeStock(t, &stock_, whole, cutOff, stock_.kdata.get());
+      stock_.readsDays = true;
+      const int copied = stock_.days.recordsCopied;
+      IKDataObject* near = CopyDayBarsFrom(&stock_, t, 2);
+      ASSERT_NE(near, nullptr);
+      EXPECT_LE(near->GetSize(), 2 + int(20240130 - std::min(t, 20240130u)) + 1);
+      int wholeAsked = 0;
+      DecisionResultRecord days;
+      const bool daysSay = analyzer_.AnalyzeStock(t, &stock_, days, cutOff, near, [&] {
+        ++wholeAsked;
+        return stock_.kdata.get();
+      });
+      near->Release();
+      EXPECT_EQ(daysSay, wholeSays);
+      EXPECT_EQ(days.stock, whole.stock);
+      EXPECT_EQ(std::memcmp(days.words, whole.words, sizeof days.words), 0);
+      EXPECT_LE(wholeAsked, 1);
+      wholeReads += wholeAsked;
+      EXPECT_LE(stock_.days.recordsCopied - copied, 3 + 2) << "three behaviour days and the day's two figures";
+      decided += wholeSays;
+    }
+  EXPECT_GT(decided, 3) << "some days pass the test";
+  EXPECT_LT(decided, 50) << "and some do not";
+  EXPECT_LT(wholeReads, 40) << "the whole series is read only for a stock whose money passes";
+  EXPECT_GE(wholeReads, decided);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <thread>
 
 #include "byte_io.h"
@@ -18,6 +19,7 @@
 #include "fund_flow_plugin.h"
 #include "kline_pane_wnd.h"
 #include "messages.h"
+#include "profile.h"
 #include "qb_pool_view.h"
 #include "result_lists.h"
 #include "temp_folder.h"
@@ -229,6 +231,55 @@ TEST_F(DecisionTools, OpensOnceWithTheListOverTheWidthAndShowsThePanesAtTheirRat
   EXPECT_EQ(upper->stock, &b_);
 }
 
+// A description that wraps to more lines than 50 pixels hold (资金决策's
+// beside its panes) takes the height its lines need: the list ends above
+// it and every line is drawn whole, the last one above the bottom edge.
+TEST_F(DecisionTools, TheDescriptionTakesTheHeightOfItsLinesUnderTheList) {
+  CZJPoolView* zj = OpenZJ();
+  ASSERT_TRUE(zj && zj->m_hWnd);
+  for (bool panes : {false, true}) {
+    SCOPED_TRACE(panes ? "panes shown" : "panes hidden");
+    if (panes) {
+      // Narrower, so that the text wraps to more lines than 50 pixels hold.
+      zj->MoveWindow(0, 0, 700, 700);
+      Click(zj->Button(CDecisionToolView::kPanesButton));
+    }
+    CRect client;
+    zj->GetClientRect(&client);
+    // Its lines measured in the plug-in's font at the width the text gets.
+    CClientDC dc(zj);
+    CFont* old = dc.SelectObject(FlowToolFont());
+    TEXTMETRIC metric{};
+    dc.GetTextMetrics(&metric);
+    const int lineHeight = metric.tmHeight;
+    RECT measured{0, 0, std::min(zj->SplitX(), int(client.right)) - 20, 0};
+    dc.DrawText(zj->Description(), -1, &measured, DT_WORDBREAK | DT_NOPREFIX | DT_CALCRECT);
+    dc.SelectObject(old);
+    const int lines = (measured.bottom - measured.top) / lineHeight;
+    if (panes) EXPECT_GE(lines * lineHeight, 50) << "beside the panes the lines need more than 50 pixels";
+    const CRect list = RectIn(zj->List(), zj);
+    EXPECT_LE(list.bottom + lines * lineHeight, client.bottom) << "the list ends above the description";
+    EXPECT_EQ(list.bottom, client.bottom - std::max(50, lines * lineHeight + 8));
+
+    zj->Invalidate(FALSE);
+    zj->UpdateWindow();
+    const QImage shown = wp::ui::GrabWindow(zj->m_hWnd);
+    const COLORREF back = AfxGetProfile().GetColor(15);
+    const QColor background(GetRValue(back), GetGValue(back), GetBValue(back));
+    // The rows with ink below the list, left of the split.
+    int first = -1, last = -1;
+    for (int y = list.bottom; y < client.bottom; ++y) {
+      bool ink = false;
+      for (int x = 20; x < std::min(zj->SplitX(), int(client.right)) && !ink; ++x)
+        ink = shown.pixelColor(x, y) != background;
+      if (ink) last = y, first = first < 0 ? y : first;
+    }
+    EXPECT_GT(last - first + 1, (lines - 1) * lineHeight) << "the ink reaches into the last line";
+    EXPECT_LT(last, client.bottom - 1) << "the last line whole";
+    EXPECT_GT(first, list.bottom) << "nothing over the list";
+  }
+}
+
 TEST_F(DecisionTools, SplittersFollowTheDragAndStopAHundredPixelsFromTheEdges) {
   CQBPoolView* qb = OpenQB();
   ASSERT_TRUE(qb);
@@ -306,6 +357,37 @@ TEST_F(DecisionTools, PastDayCalculationShowsTheWorkersRowsAndIgnoresPushes) {
   EXPECT_EQ(qb->CachedSeriesCount(), 3u);
 }
 
+TEST_F(DecisionTools, StocksThatReadTheirDaysGiveTheSameRowsWithoutTheirWholeDataBeingKept) {
+  const uint32_t day = SignalDate();
+  ASSERT_NE(day, 0u);
+  std::vector<DecisionResultRecord> rows[2];
+  for (int reads = 0; reads < 2; ++reads) {
+    for (FlowStock* s : {&a_, &b_, &c_}) {
+      s->readsDays = reads == 1;
+      s->prepares = 0;
+      s->kdataCalls = 0;
+    }
+    CQBPoolView* qb = OpenQB();
+    ASSERT_TRUE(qb);
+    Calculate(qb, day);
+    ASSERT_TRUE(PumpUntil([&] { return Idle(qb) && qb->CalcDate() == day && qb->List()->RowCount() >= 1; }));
+    rows[reads] = qb->List()->Rows();
+    if (reads == 1) {
+      for (FlowStock* s : {&a_, &b_, &c_}) {
+        EXPECT_EQ(s->prepares.load(), 0) << s->GetStockMarketCode();
+        EXPECT_EQ(s->kdataCalls.load(), 0) << s->GetStockMarketCode();
+      }
+      EXPECT_EQ(a_.days.barsCopied, int(SignalBars().size())) << "the whole series of a, once";
+    }
+    FrameOf(qb)->DestroyWindow();
+    uitest::Pump(2);
+  }
+  ASSERT_EQ(rows[0].size(), 1u);
+  ASSERT_EQ(rows[1].size(), rows[0].size());
+  EXPECT_EQ(rows[1][0].stock, rows[0][0].stock);
+  EXPECT_EQ(std::memcmp(rows[1][0].words, rows[0][0].words, sizeof rows[0][0].words), 0);
+}
+
 TEST_F(DecisionTools, CancelKeepsTheRowsAndClosingMidRunEndsTheWorker) {
   const uint32_t day = SignalDate();
   CQBPoolView* qb = OpenQB();
@@ -331,6 +413,41 @@ TEST_F(DecisionTools, CancelKeepsTheRowsAndClosingMidRunEndsTheWorker) {
   EXPECT_FALSE(plugin_->WorkerBusy(kWorkerQBPool)) << "no thread is left running";
   market_.workerDelayMs = 0;
   uitest::Pump(3);
+}
+
+TEST_F(DecisionTools, AScanSharedBetweenThreadsGivesEveryListedStocksRowOnce) {
+  b_.SetBars(SignalBars());
+  b_.infoNumber = 20;
+  const uint32_t day = SignalDate();
+  ASSERT_NE(day, 0u);
+  // The rows of a and b, each listed once.
+  auto rowsOf = [&](CDecisionToolView* tool) {
+    Calculate(tool, day);
+    EXPECT_TRUE(PumpUntil([&] { return Idle(tool) && !tool->Progress().IsWindowVisible(); }, 5000));
+    std::multimap<IStockObject*, std::vector<uint32_t>> rows;
+    for (const DecisionResultRecord& r : tool->List()->Rows())
+      rows.emplace(r.stock, std::vector<uint32_t>(std::begin(r.words), std::end(r.words)));
+    return rows;
+  };
+  board_.codes = {"SHHQ600000", "SZHQ000002"};
+  CQBPoolView* qb = OpenQB();
+  CZJPoolView* zj = OpenZJ();
+  ASSERT_TRUE(qb && zj);
+  const auto qbOnce = rowsOf(qb), zjOnce = rowsOf(zj);
+  ASSERT_EQ(qbOnce.size(), 2u) << "a and b signal";
+
+  // Each listed eight times among codes without a stock or bars; the
+  // look-ups sleep, so that the threads finish their stocks out of turn.
+  board_.codes.clear();
+  for (int i = 0; i < 24; ++i)
+    board_.codes.push_back(i % 3 == 0 ? "SHHQ600000" : i % 3 == 1 ? "SZHQ000002" : i % 2 ? "SHHQ999999" : "SZHQ000003");
+  market_.workerDelayMs = 3;
+  const auto qbMany = rowsOf(qb), zjMany = rowsOf(zj);
+  market_.workerDelayMs = 0;
+  ASSERT_EQ(qbMany.size(), 16u) << "a row for every listing of a and b";
+  for (const auto& [stock, words] : qbMany) EXPECT_EQ(words, qbOnce.find(stock)->second);
+  EXPECT_EQ(qb->CachedSeriesCount(), 3u) << "a, b and c";
+  EXPECT_EQ(zjMany, zjOnce) << "资金决策 keeps one row a stock";
 }
 
 TEST_F(DecisionTools, TodayRowsFollowThePushedDecisionFieldAndTheTimerRebuildsThem) {

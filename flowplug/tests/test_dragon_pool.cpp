@@ -163,6 +163,40 @@ TEST_F(DragonPoolTest, PastDayShowsTheWorkersRowsAndIgnoresLeaderPushes) {
   tool_->Destroy();
 }
 
+// A past day computed on 超跌龙头 is that tab's: 行业龙头 keeps following
+// today, its members from the table and its lists from the pushes.
+TEST_F(DragonPoolTest, APastDayOnTheOversoldTabLeavesTheLeaderTabOnToday) {
+  tool_ = Open();
+  tool_->SelectTab(CDragonPoolView::kOversoldTab);
+  ASSERT_TRUE(PumpUntil([&] { return tool_->Calculations() == 2 && !tool_->IsRunning(); }));
+  tool_->SetPickerDate(20240105);
+  tool_->Calculate();
+  ASSERT_TRUE(PumpUntil([&] { return tool_->Calculations() == 3 && !tool_->IsRunning(); }));
+  EXPECT_TRUE(tool_->PastDay());
+  tool_->SelectTab(CDragonPoolView::kLeaderTab);
+  EXPECT_FALSE(tool_->PastDay()) << "行业龙头 still shows today";
+  EXPECT_TRUE(tool_->PastDay(CDragonPoolView::kOversoldTab));
+  tool_->ShowItem(index_, CDragonTopList::kBoardList, 0);
+  EXPECT_EQ(Members(tool_->ListB()), (std::set<IStockObject*>{a_, b_, c_})) << "today's members, from the table";
+  EXPECT_EQ(tool_->StockPane()->GetStock(), tool_->ListB()->GetCurrentStock()) << "the pane follows list B";
+  const int rebuilds = tool_->Rebuilds();
+  PushSort(163, index_, 4400);
+  EXPECT_EQ(tool_->Rebuilds(), rebuilds + 1) << "today's pushes rebuild the lists";
+  ASSERT_EQ(tool_->ListA()->Rows().size(), 1u);
+  EXPECT_FLOAT_EQ(tool_->ListA()->Rows()[0].leaderVsMarket, 44);
+  // And the other way round: a past 行业龙头 leaves 超跌龙头's today alone.
+  tool_->Calculate();
+  ASSERT_TRUE(PumpUntil([&] { return tool_->Calculations() == 4 && !tool_->IsRunning(); }));
+  EXPECT_TRUE(tool_->PastDay());
+  tool_->SetPickerDate(kTradeDate);
+  tool_->SelectTab(CDragonPoolView::kOversoldTab);
+  tool_->Calculate();
+  ASSERT_TRUE(PumpUntil([&] { return tool_->Calculations() == 5 && !tool_->IsRunning(); }));
+  EXPECT_FALSE(tool_->PastDay());
+  EXPECT_TRUE(tool_->PastDay(CDragonPoolView::kLeaderTab)) << "行业龙头 keeps its past day";
+  tool_->Destroy();
+}
+
 TEST_F(DragonPoolTest, OversoldTabComputesOnceAndKeepsItsState) {
   tool_ = Open();
   tool_->SelectTab(CDragonPoolView::kOversoldTab);
@@ -231,6 +265,68 @@ TEST_F(DragonPoolTest, PatternFiltersTheMembersAndSurvivesTheEditor) {
   CString chosen;
   tool_->PatternCombo().GetLBText(tool_->PatternCombo().GetCurSel(), chosen);
   EXPECT_EQ(std::string(chosen.GetString()), "便宜");
+  tool_->Destroy();
+}
+
+// With the chat program linked (as in the terminal) and no view of its
+// restored: a click on list A's other tab shows that tab's first board in
+// the board pane and its members in list B, and a rebuild keeps the board
+// the user chose.
+TEST_F(DragonPoolTest, ListBAndThePaneFollowTheBoardTabs) {
+  // Six boards: 银行 and five of one member each, so that the two top
+  // fives differ.
+  std::vector<PoolStock*> boards = {index_};
+  const char* names[] = {"钢铁", "煤炭", "电力", "化工", "汽车"};
+  for (int i = 0; i < 5; ++i) {
+    const std::string code = "BARDZ0100" + std::to_string(i + 2);
+    PoolStock* board = market_.Add(code, wp::ToCodePage(names[i]));
+    board->index = true;
+    board->SetBars({{20240104, 990, 990, 990, 990, 1}, {20240108, 1010, 1010, 1010, 1010, 1}});
+    boards_.boards.push_back({wp::ToCodePage(names[i]), code, {"SHHQ600001"}});
+    boards.push_back(board);
+  }
+  host_.chatLinked = true;
+  tool_ = Open();
+  // By the leader figure 银行 leads and 汽车 is last; by the dragon figure
+  // 银行 is last, so 钢铁 leads the second top five, shown in the list's
+  // order of the leader figure.
+  for (int i = 0; i < 6; ++i) {
+    PushSort(163, boards[size_t(i)], 6000 - 1000 * i);
+    PushSort(164, boards[size_t(i)], i == 0 ? 100 : 1000 - 100 * i);
+  }
+  CDragonTopList* listA = tool_->ListA();
+  ASSERT_EQ(listA->GetCurrentTab(), CDragonTopList::kLeaderTab);
+  ASSERT_EQ(Shown(listA).front(), index_);
+  ASSERT_EQ(tool_->BoardPane()->GetStock(), index_);
+  ASSERT_EQ(Members(tool_->ListB()), (std::set<IStockObject*>{a_, b_, c_}));
+
+  listA->UpdateWindow();  // the tabs are laid out as they are painted
+  const RECT tab = listA->TabRect(1);
+  ASSERT_GT(tab.right, tab.left);
+  listA->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM((tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2));
+  EXPECT_EQ(listA->GetCurrentTab(), CDragonTopList::kDragonTab);
+  ASSERT_EQ(Shown(listA).size(), 5u);
+  EXPECT_EQ(Shown(listA).front(), boards[1]);
+  EXPECT_EQ(listA->GetCurrentStock(), boards[1]);
+  EXPECT_EQ(tool_->BoardPane()->GetStock(), boards[1]);
+  EXPECT_EQ(tool_->ListB()->GetTitle(), "钢铁");
+  EXPECT_EQ(Members(tool_->ListB()), (std::set<IStockObject*>{b_}));
+  EXPECT_EQ(tool_->StockPane()->GetStock(), b_);
+
+  // The user picks the second row; a push that rebuilds the lists keeps it.
+  const RECT cell = listA->Grid().GetCellClientRect(2, 1);
+  const LPARAM at = MAKELPARAM((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+  listA->Grid().SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, at);
+  listA->Grid().SendMessage(WM_LBUTTONUP, 0, at);
+  wp::PumpMessages();
+  ASSERT_EQ(listA->GetCurrentStock(), boards[2]);
+  EXPECT_EQ(tool_->ListB()->GetTitle(), "煤炭");
+  const int rebuilds = tool_->Rebuilds();
+  PushSort(164, boards[1], 950);
+  ASSERT_GT(tool_->Rebuilds(), rebuilds);
+  EXPECT_EQ(listA->GetCurrentStock(), boards[2]);
+  EXPECT_EQ(tool_->BoardPane()->GetStock(), boards[2]);
+  EXPECT_EQ(tool_->ListB()->GetTitle(), "煤炭");
   tool_->Destroy();
 }
 

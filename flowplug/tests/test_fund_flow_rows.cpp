@@ -3,6 +3,10 @@
 // without a share base, and today's report and behaviour over the day.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
 #include "fund_flow_rows.h"
 #include "row_doubles.h"
 
@@ -96,6 +100,27 @@ TEST_F(FundFlowRows, ARecordOfTheDayBeforeServesAsTheEndDatesAndNoShareBaseShows
   EXPECT_EQ(none.mainPercent5, kNoShareChange);
   EXPECT_FLOAT_EQ(none.mainFund5, -1000.0f);  // i = 19..15: down, up, down, up, down
   EXPECT_FLOAT_EQ(none.price, 0.0f);
+}
+
+TEST_F(FundFlowRows, ReadingOnlyTheDaysTheWalkNeedsGivesTheSameRows) {
+  // Every field up to the last one, the padding after it aside.
+  const size_t fields = offsetof(FundFlowRow, mainTurnRedDays) + sizeof(int32_t);
+  for (uint32_t d : {20231231u, 20240101u, 20240110u, 20240125u, 20240130u, 20240210u})
+    for (int n : {0, 1, 3, 5, 10})
+      for (int a : {0, 1, 5, 20, 40})
+        for (int b : {0, 2, 20}) {
+          SCOPED_TRACE(testing::Message() << "end " << d << " days " << n << " A " << a << " B " << b);
+          stock_->readsDays = false;
+          const FundFlowRow whole = Row(d, n, a, b);
+          stock_->readsDays = true;
+          const int copied = stock_->days.recordsCopied, asked = stock_->days.asked;
+          const FundFlowRow days = Row(d, n, a, b);
+          EXPECT_EQ(std::memcmp(&whole, &days, fields), 0);
+          // The records each walk reads at most, asked of the face.
+          const int walkA = n == 1 ? 1 : std::max({n, a, 0}), walkB = n == 1 ? 1 : std::max({n, b, 0});
+          EXPECT_EQ(stock_->days.asked - asked, (walkA > 0) + (walkB > 0));
+          EXPECT_LE(stock_->days.recordsCopied - copied, walkA + walkB);
+        }
 }
 
 TEST_F(FundFlowRows, TodayTheReportAndTheIntradayBehaviourTakeTheDay) {

@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <cfloat>
 
+#include "cut_text_check.h"
 #include "dragon_top_list.h"
 #include "list_fixture.h"
 #include "profile.h"
@@ -332,6 +333,39 @@ TEST_F(PoolLists, AFundTypeOutsideTheFourCountsAsTheFirst) {
   EXPECT_EQ(CellById(list, 0, 32785).text, "1日供求资金");
 }
 
+// A figure wider than its column (one the user made narrow) keeps its
+// first digits and ends in "…"; cut at the left it would read as another
+// number.
+TEST_F(PoolLists, AFigureWiderThanItsColumnKeepsItsStartAndEndsInAnEllipsis) {
+  CZJStockList list(&owner_, CZJStockList::kFlowStockList);
+  Create(list);
+  FundFlowRow r = FlowRow(Stock(1));
+  r.fund1[0] = 9.87654321e11f;
+  list.SetRows(1, 1, 0, &r, 1);
+  const Cell cell = CellById(list, 1, 32785);
+  ASSERT_EQ(cell.isText, 1);
+  const int column = list.ColumnIndexOf(32785);
+  list.Grid().SetColWidth(column, 56);
+  list.Grid().RecalcSizes();
+  RECT rect = list.Grid().GetCellClientRect(1, column);
+  rect.left += 5;
+  rect.right -= 5;
+  {
+    CClientDC dc(&list.Grid());
+    CFont* old = dc.SelectObject(PoolListFont());
+    ASSERT_GT(dc.GetTextExtent(CString(cell.text.c_str())).cx, rect.right - rect.left) << cell.text << ": it fits";
+    dc.SelectObject(old);
+  }
+  const QImage image = GrabGrid(list);
+  // The first row stands marked: its ground is the marking colour.
+  const QRgb ground = image.pixel(rect.left, rect.top);
+  const uitest::CutText seen = uitest::LookAtCutText(image, rect, RGB(qRed(ground), qGreen(ground), qBlue(ground)),
+                                                     cell.text.c_str(), 3, *PoolListFont(), cell.colour);
+  ASSERT_GT(seen.compared, 0);
+  EXPECT_EQ(seen.differing, 0) << "of " << seen.compared << " pixels of \"" << cell.text << "\"'s start";
+  EXPECT_LE(seen.lastInk, 3) << "\"" << cell.text << "\" ends in a character, not in \"…\"";
+}
+
 TEST_F(PoolLists, FundFlowCellsShowMissingPercentsAndColourBySign) {
   CZJStockList list(&owner_, CZJStockList::kMemberList);
   Create(list);
@@ -352,6 +386,76 @@ TEST_F(PoolLists, FundFlowCellsShowMissingPercentsAndColourBySign) {
   flow.SortByColumn(column, TRUE);  // ascending
   ASSERT_EQ(flow.GetSortOrder(), 1);
   EXPECT_EQ(Column(flow, 32810, 3), (std::vector<std::string>{"-1.000%", "2.500%", "--"}));
+}
+
+// A name longer than four Chinese characters (an ST mark before four)
+// shows whole: the name column grows to hold it between the cell's insets,
+// and a list of short names keeps the column's own width.
+TEST_F(PoolLists, LongNamesShowWholeInTheNameColumn) {
+  CZJStockList shortNames(&owner_, CZJStockList::kFlowStockList);
+  Create(shortNames);
+  std::vector<FundFlowRow> rows = FlowRows(3);
+  shortNames.SetRows(1, 1, 0, rows.data(), 3);
+  const int column = shortNames.ColumnIndexOf(2);
+  ASSERT_GE(column, 0);
+  EXPECT_EQ(shortNames.Grid().GetColWidth(column), 70);
+
+  const char* names[] = {"*ST济南物流", "ST天宇有色", "天宇有色"};
+  for (int i = 0; i < 3; ++i)
+    receiver_.AddStock(uint32_t(201 + i), ("SHHQ60020" + std::to_string(i)).c_str(), wp::ToCodePage(names[i]));
+  CZJStockList flow(&owner_, CZJStockList::kFlowStockList);
+  Create(flow, CRect(0, 400, 900, 700));
+  for (int i = 0; i < 3; ++i) {
+    IStockObject* s = receiver_.GetStockById(uint32_t(201 + i));
+    s->Release();
+    rows[size_t(i)] = FlowRow(s, float(10 - i));
+  }
+  flow.SetRows(1, 1, 0, rows.data(), 3);
+  uitest::Pump();
+  const QImage image = GrabGrid(flow);
+  const COLORREF background = PoolColour(kColourBackground), selection = PoolColour(kColourSelection);
+  for (int row = 1; row <= 3; ++row) {
+    const std::string name = CellById(flow, row, 2).text;
+    SCOPED_TRACE(name);
+    CClientDC dc(&flow.Grid());
+    CFont* old = dc.SelectObject(PoolListFont());
+    const int width = dc.GetTextExtent(name.c_str(), int(name.size())).cx;
+    dc.SelectObject(old);
+    const RECT cell = flow.Grid().GetCellClientRect(row, column);
+    EXPECT_GE(cell.right - cell.left, width + 10) << "room for the name and both insets";
+    // The name's ink spans its measured width: nothing of it cut.
+    int left = cell.right, right = cell.left - 1;
+    for (int y = cell.top + 2; y < cell.bottom - 2; ++y)
+      for (int x = cell.left + 1; x < cell.right - 1; ++x) {
+        const COLORREF c = Pixel(image, x, y);
+        if (c != background && c != selection) left = std::min(left, x), right = std::max(right, x);
+      }
+    EXPECT_GE(right - left + 1, width - 3);
+    EXPECT_LE(right, cell.right - 5);
+  }
+}
+
+// A value that rounds to zero reads as zero, without a minus sign; one just
+// past the last digit keeps its sign.
+TEST_F(PoolLists, ValuesThatRoundToZeroShowNoMinusSign) {
+  CZJStockList flow(&owner_, CZJStockList::kFlowStockList);
+  Create(flow);
+  std::vector<FundFlowRow> rows = FlowRows(2);
+  rows[0].mainPercent1 = -0.0004f;
+  rows[0].changePercent = -0.004f;
+  rows[0].mainFund1 = -0.3f;
+  rows[1].mainPercent1 = -0.0006f;
+  rows[1].changePercent = -0.006f;
+  rows[1].mainFund1 = -0.6f;
+  flow.SetRows(1, 1, 0, rows.data(), 2);
+  const int column = flow.ColumnIndexOf(32810);
+  flow.SortByColumn(column, FALSE);  // descending: the first row first
+  ASSERT_EQ(CellById(flow, 1, 32810).text, "0.000%");
+  EXPECT_EQ(CellById(flow, 1, 3).text, "0.00");
+  EXPECT_EQ(CellById(flow, 1, 32801).text, "0");
+  EXPECT_EQ(CellById(flow, 2, 32810).text, "-0.001%");
+  EXPECT_EQ(CellById(flow, 2, 3).text, "-0.01");
+  EXPECT_EQ(CellById(flow, 2, 32801).text, "-1");
 }
 
 TEST_F(PoolLists, EveryClickOfADataCellTellsTheOwner) {
@@ -581,6 +685,38 @@ TEST_F(PoolLists, TheStockGroupMenuOffersAtMost996PlatesInBlocksOfTwenty) {
   EXPECT_EQ(list.Menu().Plates().back().id, 2000u);
   ASSERT_EQ(groups_.calls.size(), 1u);
   EXPECT_EQ(groups_.calls[0], "addPlate:板块20:" + std::string(list.GetCurrentStock()->GetStockCode()));
+}
+
+// The menu key on the list's grid opens the stock-group menu as a right
+// click on the current row does, at that row, for its stock.
+TEST_F(PoolLists, TheMenuKeyOpensTheGroupMenuAtTheCurrentRow) {
+  CDragonTopList list(&owner_, CDragonTopList::kStockList, 1, 0);
+  Create(list);
+  std::vector<LeaderRecord> rows = {Leader(Stock(1)), Leader(Stock(2)), Leader(Stock(3))};
+  list.SetRows(rows.data(), 3);
+  CGridView& grid = list.Grid();
+  grid.ClearSelection(FALSE);
+  grid.SelectRow(grid.GetFixedRowCount() + 2);
+  RECT row = grid.GetRowsRect(grid.GetCurRow(), 1);
+  grid.ClientToScreen(&row);
+  QPoint at(-1, -1);
+  bool offered = false;
+  uitest::WhenNextMenuOpens([&](QMenu* menu) {
+    at = menu->pos();
+    for (QAction* a : menu->actions()) offered = offered || a->text() == "加入自选股";
+    menu->close();
+  });
+  grid.SendMessage(WM_KEYDOWN, VK_APPS, 1);
+  uitest::Pump();
+  EXPECT_TRUE(offered);
+  EXPECT_GT(at.y(), row.top) << "at the current row";
+  EXPECT_LT(at.y(), row.bottom);
+  // Picked from the keyboard's menu, a command runs on that row's stock.
+  uitest::PickInNextMenu("加入自选股");
+  grid.SendMessage(WM_KEYDOWN, VK_APPS, 1);
+  uitest::Pump();
+  ASSERT_EQ(groups_.calls.size(), 1u);
+  EXPECT_EQ(groups_.calls[0], "addFavourites::" + std::string(list.Rows()[2].stock->GetStockCode()));
 }
 
 // 新建板块 in the list's menu has the host save the row's stock as a new

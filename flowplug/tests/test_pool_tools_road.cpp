@@ -56,6 +56,7 @@ class HistoryDownload : public CMessageWindow, public IDownloadOwner {
   void SetTaskState(int, int state) override { state_ = state; }
   void SetProgress(int, int, int, int) override {}
   void SetStatusText(const char*) override {}
+  void ShowAsking(const char*) override {}
 
   // True when the task ended with everything stored.
   bool Run(int kind, std::initializer_list<const char*> markets) {
@@ -491,6 +492,46 @@ std::vector<float> TableTop(const CLeaderTable& table, float LeaderRecord::*fiel
   return out;
 }
 
+// The leader figures of a day from a stock's stored leader records: the
+// means of the last 35 days' figures against the industry (byte 12) and
+// the market (byte 16) up to the day, and the change of the second on the
+// day.
+struct StoredLeader {
+  float vsIndustry = 0, vsMarket = 0, dragon = 0;
+};
+StoredLeader StoredLeaderOf(const std::string& code, uint32_t day) {
+  std::vector<std::pair<int32_t, int32_t>> upTo;
+  for (const auto& [date, record] : StoredDays(DATAKIND_QUILLLT_B, code))
+    if (date <= day) upTo.push_back({int32_t(LoadU32LE(record.data() + 12)), int32_t(LoadU32LE(record.data() + 16))});
+  auto mean = [&](size_t end, bool market) {
+    if (end == 0) return 0.0;
+    const size_t first = end > 35 ? end - 35 : 0;
+    double sum = 0;
+    for (size_t i = first; i < end; ++i) sum += (market ? upTo[i].second : upTo[i].first) * 0.01;
+    return sum / double(end - first);
+  };
+  StoredLeader f;
+  f.vsIndustry = float(mean(upTo.size(), false));
+  f.vsMarket = float(mean(upTo.size(), true));
+  if (upTo.size() >= 2) f.dragon = f.vsMarket - float(mean(upTo.size() - 1, true));
+  return f;
+}
+
+// 持仓提示 of a day from the stored position record: bit 0, then a bit for
+// each of the 波段, 中线 and 价值 horizons that holds.
+uint32_t StoredHoldings(const std::string& code, uint32_t day) {
+  const auto positions = StoredDays(DATAKIND_WAV2ZN_B, code);
+  const auto at = positions.find(day);
+  if (at == positions.end()) return 0;
+  const uint32_t word = LoadU32LE(at->second.data() + 12);
+  uint32_t flags = 1;
+  for (int k = 1; k <= 3; ++k) {
+    const uint32_t g = word >> (5 * k) & 31;
+    if ((g & 0x1C) && !(g & 2)) flags |= 1u << k;
+  }
+  return flags;
+}
+
 TEST_F(PoolToolsRoad, TheLeaderToolFollowsTheBoardRankingsAndShowsAPastDayFromTheServersHistory) {
   // Two 定式 files in the plug-in's pattern folder before the tool opens.
   const std::string patterns = PatternFolderOf(flowHost_.pluginFolder);
@@ -522,6 +563,17 @@ TEST_F(PoolToolsRoad, TheLeaderToolFollowsTheBoardRankingsAndShowsAPastDayFromTh
             TableTop(tool->Table(), &LeaderRecord::leaderVsMarket));
   EXPECT_EQ(TopSet(listA, CDragonTopList::kDragonTab, &LeaderRecord::dragonIndex),
             TableTop(tool->Table(), &LeaderRecord::dragonIndex));
+  // Today's pushed figures are those of the leader records, today's own
+  // record taken at the download: a minute's move since then changes one
+  // day of the 35.
+  int compared = 0;
+  for (const auto& [stock, row] : tool->Table().Rows()) {
+    if (!CLeaderTable::IsBoardRow(stock) || row.leaderVsMarket == 0) continue;
+    const StoredLeader f = StoredLeaderOf(stock->GetStockMarketCode(), tradeDate_);
+    EXPECT_NEAR(row.leaderVsMarket, f.vsMarket, 100.0 / 35) << stock->GetStockMarketCode();
+    ++compared;
+  }
+  EXPECT_GT(compared, 0);
 
   // Picking a board shows its members in list B under its name.
   IStockObject* board = nullptr;
@@ -622,6 +674,24 @@ TEST_F(PoolToolsRoad, TheLeaderToolFollowsTheBoardRankingsAndShowsAPastDayFromTh
     EXPECT_NEAR(pastLeaders[i], leaders[i], 1e-3) << i;
     EXPECT_NEAR(pastDragons[i], dragons[i], 1e-3) << i;
   }
+  // Its boards' members, each with that day's stored figures and holdings.
+  IStockObject* pastBoard = pastRows.front();
+  tool->ShowItem(pastBoard, CDragonTopList::kBoardList, 0);
+  ASSERT_FALSE(tool->ListB()->Rows().empty()) << pastBoard->GetStockMarketCode();
+  int figured = 0, held = 0;
+  for (const LeaderRecord& r : tool->ListB()->Rows()) {
+    const std::string code = r.stock->GetStockMarketCode();
+    const StoredLeader f = StoredLeaderOf(code, past);
+    EXPECT_NEAR(r.leaderVsIndustry, f.vsIndustry, 1e-3) << code;
+    EXPECT_NEAR(r.leaderVsMarket, f.vsMarket, 1e-3) << code;
+    EXPECT_NEAR(r.dragonIndex, f.dragon, 1e-3) << code;
+    EXPECT_EQ(r.positionFlags, StoredHoldings(code, past)) << code;
+    EXPECT_FLOAT_EQ(r.price, CloseOf(StoredDays(DATAKIND_KDATA, code).at(past))) << code;
+    figured += r.leaderVsMarket != 0 ? 1 : 0;
+    held += r.positionFlags != 0 ? 1 : 0;
+  }
+  EXPECT_EQ(figured, int(tool->ListB()->Rows().size())) << "every member has its figures";
+  EXPECT_EQ(held, int(tool->ListB()->Rows().size())) << "and its holdings";
   const int pastRebuilds = tool->Rebuilds();
   PumpUntil([] { return false; }, 3000);
   EXPECT_EQ(ShownIn(listA), pastRows);
@@ -645,6 +715,43 @@ TEST_F(PoolToolsRoad, TheLeaderToolFollowsTheBoardRankingsAndShowsAPastDayFromTh
   tool->SelectTab(CDragonPoolView::kLeaderTab);
   tool->SelectTab(CDragonPoolView::kOversoldTab);
   EXPECT_EQ(tool->Calculations(), calculations + 1);
+
+  // 超跌龙头 of past days, back from the last one to the first that has an
+  // oversold leader: the rows fell that day, lie far below their holding
+  // cost, and have the day's figures from the stored records.
+  uint32_t oversoldDay = 0;
+  for (auto it = std::make_reverse_iterator(days.lower_bound(tradeDate_)); it != days.rend(); ++it) {
+    tool->SetPickerDate(it->first);
+    const int before = tool->Calculations();
+    tool->Calculate();
+    ASSERT_TRUE(PumpUntil([&] { return tool->Calculations() == before + 1 && !tool->IsRunning(); }, 30000));
+    ASSERT_TRUE(tool->PastDay());
+    if (!tool->ListC()->Rows().empty()) {
+      oversoldDay = it->first;
+      break;
+    }
+  }
+  ASSERT_NE(oversoldDay, 0u) << "an oversold leader on some past day";
+  for (const LeaderRecord& r : tool->ListC()->Rows()) {
+    const std::string code = r.stock->GetStockMarketCode();
+    const StoredLeader f = StoredLeaderOf(code, oversoldDay);
+    EXPECT_LE(r.changePercent, 0.0001f) << code;
+    EXPECT_LE(r.costDeviation, -16.0f) << code;
+    EXPECT_NEAR(r.leaderVsMarket, f.vsMarket, 1e-3) << code;
+    EXPECT_NEAR(r.dragonIndex, f.dragon, 1e-3) << code;
+    EXPECT_FLOAT_EQ(r.price, CloseOf(StoredDays(DATAKIND_KDATA, code).at(oversoldDay))) << code;
+  }
+  // 行业龙头 still shows today: its members come from the table and its
+  // lists follow the pushes.
+  tool->SelectTab(CDragonPoolView::kLeaderTab);
+  EXPECT_FALSE(tool->PastDay());
+  tool->ShowItem(board, CDragonTopList::kBoardList, 0);
+  shown.clear();
+  for (IStockObject* s : ShownIn(tool->ListB())) shown.insert(s->GetStockMarketCode());
+  EXPECT_EQ(shown, members) << "today's members";
+  const int todayRebuilds = tool->Rebuilds();
+  ASSERT_TRUE(PumpUntil([&] { return tool->Rebuilds() > todayRebuilds; }, 30000)) << "today follows the pushes";
+  tool->SelectTab(CDragonPoolView::kOversoldTab);
 
   // Its state brings the tab back.
   CDragonPoolView* again = Restored(tool, kSlotDragonPool, 0xFA);

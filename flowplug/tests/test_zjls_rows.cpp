@@ -155,6 +155,7 @@ class RecordingSink final : public ZJLSRowSink {
   std::vector<PoolRow> changed;
   int gauges = 0;
   std::vector<std::vector<uint32_t>> forecasts;
+  std::vector<std::vector<uint32_t>> priced;
   std::vector<int> fields;
   std::vector<float> indexPrices;
   int ShownPool() override { return pool; }
@@ -162,6 +163,7 @@ class RecordingSink final : public ZJLSRowSink {
   void RowChanged(const PoolRow& row) override { changed.push_back(row); }
   void GaugeChanged() override { ++gauges; }
   void ForecastsChanged(const std::vector<uint32_t>& ids) override { forecasts.push_back(ids); }
+  void FirstPrices(const std::vector<uint32_t>& ids) override { priced.push_back(ids); }
   void FieldChanged(int field) override { fields.push_back(field); }
   void IndexPrice(float price) override { indexPrices.push_back(price); }
 };

@@ -166,6 +166,31 @@ TEST_F(ZJLSView, APastDateRunsTheWorkerAndIgnoresPushes) {
   EXPECT_FLOAT_EQ(chart_->Rows().live[11].price, 12.0f);
 }
 
+// 资金流速 chosen before the first prices came: the rows enter as their
+// prices do, and 计算 for today builds the list again from the live rows
+// as they stand (here with a filter set since the list was built).
+TEST_F(ZJLSView, TodaysListFillsAsPricesComeAndComputeRebuildsIt) {
+  ClickTab(2);
+  EXPECT_TRUE(ListIds().empty()) << "no prices yet";
+  PushPricesAndForecasts({{10800, 30}, {11000, 0}});
+  EXPECT_EQ(ListIds(), (std::vector<uint32_t>{11, 12}));
+  PushPricesAndForecasts({{10900, 30}, {11000, 0}, {10300, 20}, {9200, -50}});
+  ASSERT_EQ(ListIds(), (std::vector<uint32_t>{11, 12, 13, 14}));
+  float sum = 0;
+  for (const PoolRow& r : chart_->List()->Rows()) sum += r.price;
+  EXPECT_FLOAT_EQ(sum, 10.9f + 11.0f + 10.3f + 9.2f) << "the rows listed take the later prices";
+
+  chart_->Filters().conditions[4] = {1, 2.0f, 9.0f};
+  ASSERT_EQ(view_->PickerDate(), kTrade);
+  Click(2);
+  EXPECT_TRUE(chart_->LiveMode());
+  EXPECT_FALSE(chart_->Running()) << "nothing to compute for today";
+  EXPECT_EQ(ListIds(), (std::vector<uint32_t>{11, 13}));
+  // The forecast lists take today's rows the same way.
+  ClickTab(0);
+  EXPECT_EQ(ListIds(), std::vector<uint32_t>{11});
+}
+
 TEST_F(ZJLSView, ADayChangeKeepsThePreviousDaysRows) {
   ClickTab(2);
   PushPricesAndForecasts({{10800, 30}, {11000, 0}});

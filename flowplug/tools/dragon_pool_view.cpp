@@ -162,7 +162,7 @@ LRESULT CDragonPoolView::OnCalcDone(WPARAM wParam, LPARAM lParam) {
   const auto* first = reinterpret_cast<const std::vector<LeaderRecord>*>(wParam);
   const auto* second = reinterpret_cast<const std::vector<LeaderRecord>*>(lParam);
   if (calcDate_ < FlowTradeDate()) {
-    pastDay_ = true;
+    (tab_ == kOversoldTab ? pastOversold_ : pastLeaders_) = true;
     if (tab_ == kLeaderTab) {
       members_ = first ? *first : std::vector<LeaderRecord>{};
       SortByMarketCode(members_);
@@ -172,7 +172,7 @@ LRESULT CDragonPoolView::OnCalcDone(WPARAM wParam, LPARAM lParam) {
     }
     return 1;
   }
-  pastDay_ = false;
+  (tab_ == kOversoldTab ? pastOversold_ : pastLeaders_) = false;
   KillTimer(kTimer);
   std::vector<const LeaderRecord*> boards, stocks;
   {
@@ -242,7 +242,7 @@ void CDragonPoolView::OnTimer(UINT_PTR id) {
   if (id != kTimer) return CFlowToolWnd::OnTimer(id);
   KillTimer(kTimer);
   timerInterval_ = 15000;
-  if (pushFlag_ && !pastDay_ && !IsRunning()) {
+  if (pushFlag_ && !PastDayOf(tab_) && !IsRunning()) {
     size_t stocks = 0;
     RefreshFromTable(true, &stocks);
     if (stocks < 2500) timerInterval_ = 1000;
@@ -253,9 +253,9 @@ void CDragonPoolView::OnTimer(UINT_PTR id) {
 // ---- pushes ----
 
 void CDragonPoolView::RefreshLists(std::initializer_list<CDragonTopList*> lists) {
-  if (pastDay_ || IsRunning()) return;
+  if (IsRunning()) return;
   for (CDragonTopList* list : lists)
-    if (list) list->UpdateQuotes(table_.Rows());
+    if (list && !PastDayOf(list == listC_.get() ? kOversoldTab : kLeaderTab)) list->UpdateQuotes(table_.Rows());
 }
 
 void CDragonPoolView::OnReceiverData(UINT kind, RcvDataPacket* packet) {
@@ -271,7 +271,7 @@ void CDragonPoolView::OnReceiverData(UINT kind, RcvDataPacket* packet) {
       const CLeaderTable::ServerSortResult result = table_.ApplyServerSort(packet, tab_, receiver);
       if (result.leaderChanged) pushFlag_ = true;
       if (pushFlag_) {
-        if (pastDay_) return;
+        if (PastDayOf(tab_)) return;
         if (!IsRunning()) RefreshFromTable(false, nullptr);
       }
       if (result.items > 0) RefreshLists({listA_.get()});
@@ -360,7 +360,7 @@ void CDragonPoolView::ShowItem(IStockObject* item, int listKind, int showIndex) 
   }
   if (boardPane_) boardPane_->SetStock(item);
   std::vector<LeaderRecord> rows;
-  if (pastDay_) {
+  if (pastLeaders_) {
     rows = BoardMemberRows(Flow().board, Flow().receiver, item, members_);
   } else {
     std::lock_guard<std::mutex> hold(tableLock_);

@@ -49,7 +49,9 @@ class CDragonPoolView final : public CFlowToolWnd, public DragonListOwner {
   CComboBox& PatternCombo() { return patternCombo_; }
   CLeaderTable& Table() { return table_; }
   int CurrentTab() const { return tab_; }
-  bool PastDay() const { return pastDay_; }
+  // Whether a tab's lists (the current tab's by default) show a past
+  // day's result.
+  bool PastDay(int tab = 0) const { return PastDayOf(tab ? tab : tab_); }
   bool PushFlag() const { return pushFlag_; }
   int Calculations() const { return calculations_; }
   int Rebuilds() const { return rebuilds_; }
@@ -118,7 +120,11 @@ class CDragonPoolView final : public CFlowToolWnd, public DragonListOwner {
   // The stock rule of today's last rebuild (Collect's leaderRule).
   bool memberRule_ = false;
   bool oversoldShown_ = false;
-  bool pastDay_ = false;
+  // A past day's result is each tab's own: 行业龙头 may show a past day
+  // while 超跌龙头 follows today, and the other way round.
+  bool pastLeaders_ = false;
+  bool pastOversold_ = false;
+  bool PastDayOf(int tab) const { return tab == kOversoldTab ? pastOversold_ : pastLeaders_; }
   std::mutex tableLock_;
   bool pushFlag_ = false;
   CLeaderTable table_;

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <mutex>
 #include <pthread.h>
 #include <thread>
 
@@ -309,17 +311,29 @@ void CFlowToolWnd::PostProgressHideRetrying() {
   }
 }
 
-bool CFlowToolWnd::ScanCodeList(const std::function<void(IStockObject*)>& analyse) { return ScanCodes(analyse) == 1; }
+bool CFlowToolWnd::ScanCodeList(const std::function<void(IStockObject*)>& analyse) {
+  return ScanCodes([&](IStockObject* stock, int) { analyse(stock); }, 0) == 1;
+}
 
 void CFlowToolWnd::RunCodeListScan(const std::function<void(IStockObject*)>& analyse,
                                    const std::function<void()>& onComplete) {
-  const int scanned = ScanCodes(analyse);
+  const int scanned = ScanCodes([&](IStockObject* stock, int) { analyse(stock); }, 0);
   if (scanned < 0) return;
   if (scanned == 1 && onComplete) onComplete();
   PostProgressHideRetrying();
 }
 
-int CFlowToolWnd::ScanCodes(const std::function<void(IStockObject*)>& analyse) {
+void CFlowToolWnd::RunSpreadCodeListScan(const std::function<void(IStockObject*, int)>& analyse,
+                                         const std::function<void()>& onComplete) {
+  // A stock's analysis mostly computes; the database's reads take turns.
+  const int cores = int(std::thread::hardware_concurrency());
+  const int scanned = ScanCodes(analyse, std::clamp(cores - 1, 0, kScanHelpers));
+  if (scanned < 0) return;
+  if (scanned == 1 && onComplete) onComplete();
+  PostProgressHideRetrying();
+}
+
+int CFlowToolWnd::ScanCodes(const std::function<void(IStockObject*, int)>& analyse, int helpers) {
   IBoardData* board = Flow().board;
   if (!board) return -1;
   char* codes = nullptr;
@@ -330,11 +344,44 @@ int CFlowToolWnd::ScanCodes(const std::function<void(IStockObject*)>& analyse) {
     return -1;
   }
   PostProgressShowHide(SW_SHOW, count);
-  for (int i = 0; i < count && !cancel_.load(); ++i) {
-    PostProgressPos(i + 1);
+  auto analyseAt = [&](int i) {
     char code[kCodeSlot + 1] = {};
     std::memcpy(code, codes + size_t(i) * kCodeSlot, kCodeSlot);
-    if (IStockObject* stock = FlowStockByMarketCode(code)) analyse(stock);
+    if (IStockObject* stock = FlowStockByMarketCode(code)) analyse(stock, i);
+  };
+  if (helpers <= 0) {
+    for (int i = 0; i < count && !cancel_.load(); ++i) {
+      PostProgressPos(i + 1);
+      analyseAt(i);
+    }
+  } else {
+    // Each thread takes the next code not taken; the worker posts how many
+    // are done after each of its own.
+    std::atomic<int> next{0}, done{0};
+    std::exception_ptr failed;
+    std::mutex failedLock;
+    auto share = [&](bool posts) {
+      try {
+        for (int i; !cancel_.load() && (i = next.fetch_add(1)) < count;) {
+          analyseAt(i);
+          const int finished = done.fetch_add(1) + 1;
+          if (posts) PostProgressPos(finished);
+        }
+      } catch (...) {
+        std::lock_guard<std::mutex> hold(failedLock);
+        if (!failed) failed = std::current_exception();
+        next.store(count);
+      }
+    };
+    std::vector<std::thread> threads;
+    for (int h = 0; h < helpers; ++h) threads.emplace_back(share, false);
+    share(true);
+    for (std::thread& t : threads) t.join();
+    if (failed) {
+      board->FreeBuffer2(reinterpret_cast<void**>(&codes));
+      std::rethrow_exception(failed);
+    }
+    if (!cancel_.load()) PostProgressPos(count);
   }
   board->FreeBuffer2(reinterpret_cast<void**>(&codes));
   return cancel_.load() ? 0 : 1;
@@ -534,8 +581,12 @@ void CFlowToolWnd::PaintPaneToolFrame(CDC* dc, const CRect& client, const Header
   dc->MoveTo(splitX, splitY);
   dc->LineTo(client.right, splitY);
   dc->SetTextColor(profile.GetColor(25));
+  // The lines as a block in the middle of the description's height.
   RECT text{client.left + 20, client.bottom - descriptionHeight, std::min(splitX, int(client.right)), client.bottom};
-  dc->DrawText(description, -1, &text, DT_WORDBREAK | DT_NOPREFIX | DT_VCENTER);
+  RECT block = text;
+  const int height = dc->DrawText(description, -1, &block, DT_WORDBREAK | DT_NOPREFIX | DT_CALCRECT);
+  if (height < descriptionHeight) text.top += (descriptionHeight - height) / 2;
+  dc->DrawText(description, -1, &text, DT_WORDBREAK | DT_NOPREFIX);
 }
 
 // ---- painting ----

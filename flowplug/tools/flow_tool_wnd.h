@@ -150,6 +150,12 @@ class CFlowToolWnd : public CWnd, public IPluginWindow, public IDataSubscription
   // "CalcDone") unless cancelled, then the progress hide notice, retried,
   // whenever a code list was scanned.
   void RunCodeListScan(const std::function<void(IStockObject*)>& analyse, const std::function<void()>& onComplete);
+  // The same with the stocks shared out between the worker and helper
+  // threads beside it, each handed with its place in the list: analyse is
+  // called from several threads at once. The progress counts the stocks
+  // done; onComplete runs on the worker once every helper has ended.
+  void RunSpreadCodeListScan(const std::function<void(IStockObject*, int place)>& analyse,
+                             const std::function<void()>& onComplete);
 
   // ---- the notices on the window's thread ----
   // "ChangeCtrlState", "PorcessShowHide", "PorcessPos": defaults do
@@ -230,7 +236,8 @@ class CFlowToolWnd : public CWnd, public IPluginWindow, public IDataSubscription
   // Such a tool's frame on a painter's dc: the line under a header of
   // headerHeight, the title and the date label in colour 14, the splitter
   // lines of the list with its two panes at the right, and the description
-  // under the list (descriptionHeight high) in colour 25.
+  // under the list (descriptionHeight high, its lines in the middle) in
+  // colour 25.
   void PaintPaneToolFrame(CDC* dc, const CRect& client, const HeaderBar& bar, int headerHeight, int splitX, int splitY,
                           const char* description, int descriptionHeight) const;
 
@@ -243,7 +250,9 @@ class CFlowToolWnd : public CWnd, public IPluginWindow, public IDataSubscription
   void WorkerMain();
   void DropThread();
   // -1 without a code list, 0 cancelled, 1 complete.
-  int ScanCodes(const std::function<void(IStockObject*)>& analyse);
+  int ScanCodes(const std::function<void(IStockObject*, int place)>& analyse, int helpers);
+  // Threads of a spread scan beside the worker, at most.
+  static constexpr int kScanHelpers = 3;
 
   const FlowToolSpec spec_;
   IFrameWindow* frame_ = nullptr;

@@ -8,6 +8,7 @@
 
 #include "dc.h"
 #include "domain.h"
+#include "flow_analysis.h"
 #include "fund_flow_boards.h"
 #include "fund_flow_plugin.h"
 #include "fund_flow_quotes.h"
@@ -594,7 +595,10 @@ void CFundFlowView::RunWorker() {
     }
     IStockObject* stock = workStocks_[i];
     FundFlowRow row;
-    ComputeFundFlowRow(stock, plugin ? plugin->GetDayKData(stock) : nullptr, work_, &row);
+    // The bar of the day and the one before it are all the row reads.
+    IKDataObject* near = CopyDayBarsFrom(stock, work_.endDate, 2);
+    ComputeFundFlowRow(stock, near ? near : plugin ? plugin->GetDayKData(stock) : nullptr, work_, &row);
+    if (near) near->Release();
     result_.push_back(row);
   }
   if (!cancelled && !IsCancelled()) SendCalcDone(0, reinterpret_cast<LPARAM>(&result_));

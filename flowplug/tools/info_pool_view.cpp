@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <tuple>
 
 #include "byte_io.h"
 #include "dc.h"
@@ -24,11 +25,8 @@ namespace {
 
 enum : int { kTitleColour = 14, kBackColour = 15, kTextColour = 25 };
 constexpr UINT kCtlColorStatic = 6;
-constexpr char kDefaultStock[] = "SHHQ600000";
 constexpr char kTypeLabel[] = "类型选择：";
 constexpr int kOwnFields[3] = {185, 166, 167};
-constexpr int kSplitterZone = 3;
-constexpr int kSplitterMargin = 100;
 
 constexpr char kTip[] =
     "【信息决策】\r\n\r\n在利好信息出现的情况下，同时关注供求资金的情况变化，进行信息决策出击。"
@@ -37,7 +35,13 @@ constexpr char kDescription[] =
     "信息决策：在利好信息出现的情况下，同时关注供求资金的情况变化，进行信息决策出击。"
     "目前信息包含：分红转增和业绩预增；所关注供求资金包含：拉升资金；跟风资金。\r\n股市有风险，投资需谨慎！";
 
-constexpr FlowToolSpec kInfoSpec{"InfoPoolView", "信息决策", 0xF3, 1001, kSlotInfoPool, kWorkerInfoPool, kTip};
+const PaneToolSpec kInfoSpec{{"InfoPoolView", "信息决策", 0xF3, 1001, kSlotInfoPool, kWorkerInfoPool, kTip},
+                             "InfoPool_RLINE",
+                             "InfoPool_KLINE",
+                             {62, 66, 83},
+                             kDescription,
+                             kOwnFields,
+                             int(std::size(kOwnFields))};
 
 COLORREF Colour(int index) { return AfxGetProfile().GetColor(index); }
 
@@ -65,153 +69,59 @@ std::string InformationFolder() {
 
 FlowToolMaker InfoPoolViewMakers() { return FlowToolMakersOf<CInfoPoolView>(); }
 
-CInfoPoolView::CInfoPoolView() : CFlowToolWnd(kInfoSpec) {}
+CInfoPoolView::CInfoPoolView() : CPaneToolWnd(kInfoSpec) {}
 
-CInfoPoolView::~CInfoPoolView() {
-  StopWorker(true);
-  DestroyChildren();
-}
+CInfoPoolView::~CInfoPoolView() { StopWorker(true); }
 
-void CInfoPoolView::DestroyChildren() {
-  for (CWnd* w : {static_cast<CWnd*>(upper_.get()), static_cast<CWnd*>(lower_.get()), static_cast<CWnd*>(list_.get())})
-    if (w && w->m_hWnd) w->DestroyWindow();
-  upper_.reset();
-  lower_.reset();
-  list_.reset();
-}
+std::unique_ptr<CInfoResultList> CInfoPoolView::MakeList() { return std::make_unique<CInfoResultList>(this); }
 
 CWnd* CInfoPoolView::Control(UINT id) {
   switch (id) {
-    case kDownloadButton: return &downloadButton_;
-    case kCalcButton: return &calcButton_;
-    case kCancelButton: return &cancelButton_;
-    case kDatePicker: return &picker_;
-    case kProgress: return &progress_;
-    case kPanesButton: return &panesButton_;
+    case kDownloadButton:
+    case kCalcButton:
+    case kCancelButton:
+    case kPanesButton: return &Button(id);
+    case kDatePicker: return &DatePicker();
+    case kProgress: return &Progress();
     case kBonusBox: return &bonusBox_;
     case kForecastBox: return &forecastBox_;
     default: return nullptr;
   }
 }
 
-uint32_t CInfoPoolView::PickerDate() const { return PickerDateOf(&picker_); }
-
-void CInfoPoolView::SetPickerDate(uint32_t date) { SetPickerDateOf(&picker_, date); }
-
 // ---- creation ----
 
-int CInfoPoolView::OnCreate(LPCREATESTRUCT cs) {
-  if (CFlowToolWnd::OnCreate(cs) == -1) return -1;
-  const CRect one(0, 0, 1, 1), none(0, 0, 0, 0);
-  auto list = std::make_unique<CInfoResultList>(this);
-  if (!list->CreateEx(0, nullptr, "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_MAXIMIZE, one,
-                      this, kListId))
-    return -1;
-  list_ = std::move(list);
-  CFont* font = FlowToolFont();
-  struct {
-    CButton& b;
-    const char* text;
-    UINT id;
-    DWORD style;
-  } buttons[] = {{calcButton_, "计算", kCalcButton, BS_PUSHBUTTON},
-                 {cancelButton_, "取消", kCancelButton, BS_PUSHBUTTON},
-                 {panesButton_, panesHidden_ ? "显示K线" : "隐藏K线", kPanesButton, BS_PUSHBUTTON},
-                 {bonusBox_, "分红转增", kBonusBox, BS_CHECKBOX},
-                 {forecastBox_, "业绩预增", kForecastBox, BS_CHECKBOX},
-                 {downloadButton_, "盘后数据接收", kDownloadButton, BS_PUSHBUTTON}};
-  for (auto& b : buttons) {
-    if (!b.b.m_hWnd) b.b.Create(b.text, WS_CHILD | WS_VISIBLE | b.style, none, this, b.id);
-    if (font && b.b.m_hWnd) b.b.SetFont(font);
+void CInfoPoolView::CreateMiddleControls(CFont* font) {
+  for (auto [box, text, id] : {std::tuple{&bonusBox_, "分红转增", kBonusBox}, {&forecastBox_, "业绩预增", kForecastBox}}) {
+    if (!box->m_hWnd) box->Create(text, WS_CHILD | WS_VISIBLE | BS_CHECKBOX, CRect(0, 0, 0, 0), this, id);
+    if (font && box->m_hWnd) box->SetFont(font);
   }
   bonusBox_.SetCheck(useBonus_ ? BST_CHECKED : 0);
   forecastBox_.SetCheck(useForecast_ ? BST_CHECKED : 0);
-  if (!picker_.m_hWnd) picker_.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP, none, this, kDatePicker);
-  if (!progress_.m_hWnd) progress_.Create(WS_CHILD | WS_BORDER | WS_TABSTOP, none, this, kProgress);
-  progress_.ShowWindow(SW_HIDE);
-  if (font) picker_.SetFont(font);
-  cancelButton_.EnableWindow(FALSE);
-
-  auto upper = std::make_unique<CKLinePaneWnd>(this, "InfoPool_RLINE", 1);
-  auto lower = std::make_unique<CKLinePaneWnd>(this, "InfoPool_KLINE", 1);
-  const DWORD pane = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
-  if (!upper->Create(nullptr, nullptr, pane, one, this, kUpperPaneId) ||
-      !lower->Create(nullptr, nullptr, pane, one, this, kLowerPaneId)) {
-    if (upper->m_hWnd) upper->DestroyWindow();
-    if (lower->m_hWnd) lower->DestroyWindow();
-    DestroyChildren();
-    return -1;
-  }
-  upper_ = std::move(upper);
-  lower_ = std::move(lower);
-  upper_->SetChartMode(0);
-  lower_->SetChartMode(1);
-  if (IStockObject* stock = FlowStockByMarketCode(kDefaultStock)) {
-    upper_->SetStock(stock);
-    lower_->SetStock(stock);
-    for (int id : {62, 66, 83}) lower_->AddTech(id, 0);
-  }
-  decision_.store.SetFolder(InformationFolder());
-  background_.CreateSolidBrush(Colour(kBackColour));
-  SetPickerDate(FlowTradeDate());
-  RegisterReceiver();
-  if (!IsHiddenInstance()) Prime();
-  LayOut();
-  return 0;
 }
 
-void CInfoPoolView::Prime() {
-  IStkReceiver* receiver = Flow().receiver;
-  if (!receiver) return;
-  for (int field : kOwnFields)
-    for (uint32_t tag : {kFlowTagSHHQ, kFlowTagSZHQ})
-      if (auto* packet = static_cast<RcvDataPacket*>(receiver->LookupHistoryKey(field, int(tag))))
-        OnReceiverData(DATAKIND_SERVERSORT, packet);
+int CInfoPoolView::OnCreate(LPCREATESTRUCT cs) {
+  if (CPaneToolWnd::OnCreate(cs) == -1) return -1;
+  decision_.store.SetFolder(InformationFolder());
+  background_.CreateSolidBrush(Colour(kBackColour));
+  return 0;
 }
 
 // ---- layout and painting ----
 
-int CInfoPoolView::SplitX() const { return PaneSplitX(hRatio_, panesHidden_ != 0); }
-
-int CInfoPoolView::SplitY() const { return PaneSplitY(vRatio_, kHeaderHeight); }
-
-void CInfoPoolView::PlaceHeader(CDC* dc) {
-  // 类型选择 and its two boxes sit between the picker and the buttons.
-  auto types = [this](CDC* measure, int x) {
-    x += 10;
-    const int type = measure->GetTextExtent(kTypeLabel, -1).cx + 10;
-    typeLabel_ = CRect(x, 3, x + type, 26);
-    x += type + 20;
-    bonusBox_.MoveWindow(x, 3, 80, 23);
-    x += 80 + 10;
-    forecastBox_.MoveWindow(x, 3, 80, 23);
-    return x + 80 + 10;
-  };
-  PlaceHeaderBar(dc, &header_, &downloadButton_, &picker_, types, {&calcButton_, &cancelButton_, &panesButton_},
-                 &progress_);
+// 类型选择 and its two boxes sit between the picker and the buttons.
+int CInfoPoolView::PlaceMiddle(CDC* dc, int x) {
+  x += 10;
+  const int type = dc->GetTextExtent(kTypeLabel, -1).cx + 10;
+  typeLabel_ = CRect(x, 3, x + type, 26);
+  x += type + 20;
+  bonusBox_.MoveWindow(x, 3, 80, 23);
+  x += 80 + 10;
+  forecastBox_.MoveWindow(x, 3, 80, 23);
+  return x + 80 + 10;
 }
 
-void CInfoPoolView::LayOut() {
-  if (!m_hWnd || !list_) return;
-  if (!header_.placed) {
-    CClientDC dc(this);
-    PlaceHeader(&dc);
-  }
-  LayPaneTool(list_.get(), upper_.get(), lower_.get(), kHeaderHeight, kDescriptionHeight, SplitX(), SplitY());
-}
-
-void CInfoPoolView::OnSize(UINT type, int cx, int cy) {
-  CWnd::OnSize(type, cx, cy);
-  LayOut();
-}
-
-void CInfoPoolView::OnPaint() {
-  CFlowToolPaint painter(this);
-  CDC* dc = painter.Dc();
-  if (!dc) return;
-  if (!header_.placed) PlaceHeader(dc);
-  PaintPaneToolFrame(dc, painter.Client(), header_, kHeaderHeight, SplitX(), SplitY(), kDescription,
-                     kDescriptionHeight);
+void CInfoPoolView::PaintMiddle(CDC* dc) {
   dc->SetTextColor(Colour(kTitleColour));
   RECT r = typeLabel_;
   dc->DrawText(kTypeLabel, -1, &r, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
@@ -224,41 +134,10 @@ HBRUSH CInfoPoolView::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) {
   return background_;
 }
 
-void CInfoPoolView::RefreshColors() {
-  if (list_ && list_->m_hWnd) list_->OnThemeChanged(TRUE);
-  if (m_hWnd) Invalidate(TRUE);
-}
-
 void CInfoPoolView::OnThemeChanged() {
   RefreshColors();
   background_.DeleteObject();
   background_.CreateSolidBrush(Colour(kBackColour));
-}
-
-void CInfoPoolView::TogglePanes() {
-  panesHidden_ = panesHidden_ ? 0 : 1;
-  if (panesButton_.m_hWnd) panesButton_.SetWindowText(panesHidden_ ? "显示K线" : "隐藏K线");
-  LayOut();
-}
-
-// ---- splitters ----
-
-int CInfoPoolView::SplitterAt(CPoint p) const {
-  return panesHidden_ ? 0 : PaneSplitterAt(p, kHeaderHeight, SplitX(), SplitY(), kSplitterZone);
-}
-
-void CInfoPoolView::OnMouseMove(UINT flags, CPoint point) {
-  ShowPaneCursor(SplitterAt(point));
-  RelayHeaderTip(WM_MOUSEMOVE, point, header_.title);
-  CWnd::OnMouseMove(flags, point);
-}
-
-void CInfoPoolView::OnLButtonDown(UINT flags, CPoint point) {
-  if (const int zone = SplitterAt(point)) {
-    DragPaneSplitter(zone, kHeaderHeight, kSplitterMargin, &hRatio_, &vRatio_, [this] { LayOut(); });
-    return;
-  }
-  CWnd::OnLButtonDown(flags, point);
 }
 
 // ---- commands and the calculation ----
@@ -266,18 +145,6 @@ void CInfoPoolView::OnLButtonDown(UINT flags, CPoint point) {
 BOOL CInfoPoolView::OnCommand(WPARAM wParam, LPARAM lParam) {
   if (HIWORD(wParam) == BN_CLICKED && lParam) {
     switch (LOWORD(wParam)) {
-      case kDownloadButton:
-        if (IHostServices* host = Flow().host) host->OpenDownloadDialog();
-        return TRUE;
-      case kCalcButton:
-        StartCalculation();
-        return TRUE;
-      case kCancelButton:
-        cancel_ = 1;
-        return TRUE;
-      case kPanesButton:
-        TogglePanes();
-        return TRUE;
       case kBonusBox:
         useBonus_ = !useBonus_;
         bonusBox_.SetCheck(useBonus_ ? BST_CHECKED : 0);
@@ -290,21 +157,16 @@ BOOL CInfoPoolView::OnCommand(WPARAM wParam, LPARAM lParam) {
         break;
     }
   }
-  return CFlowToolWnd::OnCommand(wParam, lParam);
+  return CPaneToolWnd::OnCommand(wParam, lParam);
 }
 
-void CInfoPoolView::StartCalculation() {
-  if (IsRunning()) return;
-  calcDate_ = PickerDate();
+void CInfoPoolView::PrepareCalculation() {
   decision_.infoDays = std::max(1, ReadPoolsInt("InfoPool", "InfoDays", 3));
   decision_.ld = ReadPoolsNumber("InfoPool", "LD", "30");
   decision_.gs = ReadPoolsNumber("InfoPool", "GS", "20");
   decision_.useBonus = useBonus_ != 0;
   decision_.useForecast = useForecast_ != 0;
-  StartWorker();
 }
-
-void CInfoPoolView::CancelAndWait() { StopWorker(false); }
 
 void CInfoPoolView::RunWorker() {
   CFundFlowPlugin* plugin = Flow().plugin;
@@ -323,20 +185,9 @@ void CInfoPoolView::RunWorker() {
 }
 
 void CInfoPoolView::OnCtrlState(bool enabled) {
-  for (CWnd* w : {static_cast<CWnd*>(&picker_), static_cast<CWnd*>(&calcButton_), static_cast<CWnd*>(&bonusBox_),
-                  static_cast<CWnd*>(&forecastBox_)})
-    w->EnableWindow(enabled);
-  cancelButton_.EnableWindow(!enabled);
-}
-
-void CInfoPoolView::OnProgressShowHide(int show, int upper) {
-  progress_.SetRange32(0, upper);
-  progress_.ShowWindow(show);
-}
-
-void CInfoPoolView::OnProgressPos(int position) {
-  progress_.SetPos(position);
-  progress_.Invalidate();
+  CPaneToolWnd::OnCtrlState(enabled);
+  bonusBox_.EnableWindow(enabled);
+  forecastBox_.EnableWindow(enabled);
 }
 
 // The worker's rows; for today the live quotes take the place of the
@@ -368,103 +219,44 @@ std::vector<InfoResultRecord> CInfoPoolView::Rows() const {
 
 void CInfoPoolView::ShowRows() {
   const std::vector<InfoResultRecord> rows = Rows();
-  if (!list_) return;
-  list_->ShowWindow(SW_SHOW);
-  list_->SetRows(rows.data(), int(rows.size()));
+  CInfoResultList* list = List();
+  if (!list) return;
+  list->ShowWindow(SW_SHOW);
+  list->SetRows(rows.data(), int(rows.size()));
 }
 
 LRESULT CInfoPoolView::OnCalcDone(WPARAM, LPARAM lParam) {
   if (const auto* results = reinterpret_cast<const StockMap<InfoResultRecord>*>(lParam)) results_ = *results;
-  if (FlowIsTodayMode(calcDate_)) {
-    KillTimer(kRebuildTimer);
-    ShowRows();
-    SetTimer(kRebuildTimer, 30000, nullptr);
-  } else {
-    ShowRows();
-  }
+  ShowRows();
+  if (FlowIsTodayMode(calcDate_)) RestartRebuildTimer();
   return 0;
 }
 
-void CInfoPoolView::OnTimer(UINT_PTR id) {
-  if (id != kRebuildTimer) return CWnd::OnTimer(id);
-  KillTimer(kRebuildTimer);
-  if (pushFlag_ && FlowIsTodayMode(calcDate_) && !IsRunning()) {
-    ShowRows();
-    pushFlag_ = false;
-  }
-  SetTimer(kRebuildTimer, 15000, nullptr);
+bool CInfoPoolView::UsesServerField(int field) const {
+  return field == 166 || field == 167 || CPaneToolWnd::UsesServerField(field);
 }
 
-// ---- pushed data ----
-
-void CInfoPoolView::OnReceiverData(UINT kind, RcvDataPacket* packet) {
-  const uint32_t count = packet->m_nCount;
-  const void* records = packet->m_pRecords;
-  if (count && !records) return;
-  switch (kind) {
-    case DATAKIND_FUNDACTION: {
-      if (packet->m_nKind != DATAKIND_FUNDACTION) return;
-      const auto* r = static_cast<const SQuillCjData*>(records);
-      for (uint32_t i = 0; i < count; ++i)
-        if (IStockObject* stock = FlowStockById(r[i].m_dwStockId)) ApplyFundAction(quotes_[stock], r[i]);
-      break;
-    }
-    case DATAKIND_SERVERSORT: {
-      const auto* r = static_cast<const ServerSortRecord*>(records);
-      for (uint32_t i = 0; i < count; ++i) {
-        const int field = r[i].m_wKind;
-        if (field != 123 && field != 127 && field != 124 && field != 185 && field != 166 && field != 167) continue;
-        IStockObject* stock = FlowStockById(r[i].m_dwStockId);
-        if (!stock) continue;
-        DecisionQuote& q = quotes_[stock];
-        const float value = float(ServerSortValue(r[i]));
-        switch (field) {
-          case 123: q.price = value; break;
-          case 127: q.changePercent = value; break;
-          case 124: q.volume = value; break;
-          case 185: q.mainFunds = value; break;
-          case 166: q.lift = value, pushFlag_ = true; break;
-          case 167: q.follow = value, pushFlag_ = true; break;
-        }
-      }
-      if (count == 0) return;
-      break;
-    }
-    case DATAKIND_REPORT: {
-      const auto* r = static_cast<const report_t*>(records);
-      for (uint32_t i = 0; i < count; ++i) {
-        char code[kStockKeySize + 1] = {};
-        std::memcpy(code, r[i].m_szCode, kStockKeySize);
-        if (IStockObject* stock = FlowStockByMarketCode(code)) ApplyReport(quotes_[stock], r[i], stock->GetInfoNumber());
-      }
-      break;
-    }
+bool CInfoPoolView::ApplyServerField(DecisionQuote& quote, const ServerSortRecord& record) {
+  const float value = float(ServerSortValue(record));
+  switch (record.m_wKind) {
+    case 166:
+      quote.lift = value;
+      return true;
+    case 167:
+      quote.follow = value;
+      return true;
     default:
-      return;
+      return CPaneToolWnd::ApplyServerField(quote, record);
   }
-  if (list_ && FlowIsTodayMode(calcDate_) && !IsRunning()) list_->UpdateQuotes(quotes_);
 }
 
 LRESULT CInfoPoolView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   static const UINT selection = RegisterWindowMessage("SelStkChanged");
   if (message == selection) {
-    if (IStockObject* stock = list_ ? list_->GetCurrentStock() : nullptr) {
-      if (upper_) upper_->SetStock(stock);
-      if (lower_) lower_->SetStock(stock);
-    }
+    if (List()) ShowInPanes(List()->GetCurrentStock());
     return 0;
   }
-  return CFlowToolWnd::WindowProc(message, wParam, lParam);
-}
-
-BOOL CInfoPoolView::SubscribeData(ISubscriptionCollector* collector, int param) {
-  if (IsHiddenInstance() || !collector) return 0;
-  VisibleRows visible;
-  if (list_ && FlowIsTodayMode(calcDate_))
-    visible = [this](int* kind, std::vector<IStockObject*>* stocks) { list_->GetVisibleStocksAndSortKind(kind, stocks); };
-  SubscribeResultTool(collector, param, kOwnFields, int(std::size(kOwnFields)), upper_ ? upper_->GetStock() : nullptr,
-                      visible);
-  return 1;
+  return CPaneToolWnd::WindowProc(message, wParam, lParam);
 }
 
 // ---- state ----
@@ -474,7 +266,9 @@ BOOL CInfoPoolView::SubscribeData(ISubscriptionCollector* collector, int param) 
 //   0xFC list state         0xFB upper pane          0xFA lower pane
 
 int CInfoPoolView::SaveState(BYTE* buffer, int size) {
-  if (!list_ || !upper_ || !lower_) return 0;
+  CInfoResultList* list = List();
+  CKLinePaneWnd *upper = UpperPane(), *lower = LowerPane();
+  if (!list || !upper || !lower) return 0;
   if (!buffer || size <= 0) return -1;
   int at = 0;
   const int32_t hidden = panesHidden_, bonus = useBonus_, forecast = useForecast_;
@@ -482,15 +276,17 @@ int CInfoPoolView::SaveState(BYTE* buffer, int size) {
       !TlvPut(buffer, 0xFD, 4, &vRatio_, size, &at) || !TlvPut(buffer, 0xF7, 4, &hidden, size, &at) ||
       !TlvPut(buffer, 0xF9, 4, &bonus, size, &at) || !TlvPut(buffer, 0xF8, 4, &forecast, size, &at))
     return -1;
-  if (!PutChildState(buffer, size, &at, 0xFC, [this](BYTE* b, int n) { return list_->SaveState(b, n); }) ||
-      !PutChildState(buffer, size, &at, 0xFB, [this](BYTE* b, int n) { return upper_->SaveState(b, n); }) ||
-      !PutChildState(buffer, size, &at, 0xFA, [this](BYTE* b, int n) { return lower_->SaveState(b, n); }))
+  if (!PutChildState(buffer, size, &at, 0xFC, [list](BYTE* b, int n) { return list->SaveState(b, n); }) ||
+      !PutChildState(buffer, size, &at, 0xFB, [upper](BYTE* b, int n) { return upper->SaveState(b, n); }) ||
+      !PutChildState(buffer, size, &at, 0xFA, [lower](BYTE* b, int n) { return lower->SaveState(b, n); }))
     return -1;
   return at;
 }
 
 BOOL CInfoPoolView::LoadState(const BYTE* state, int length, BOOL apply) {
-  if (!list_ || !upper_ || !lower_) return 0;
+  CInfoResultList* list = List();
+  CKLinePaneWnd *upper = UpperPane(), *lower = LowerPane();
+  if (!list || !upper || !lower) return 0;
   if (length == 0) return 1;
   if (!state || length < 0) return 0;
   struct Item {
@@ -516,9 +312,9 @@ BOOL CInfoPoolView::LoadState(const BYTE* state, int length, BOOL apply) {
         if (tag == 0xF8) forecast = word ? 1 : 0;
         return true;
       }
-      case 0xFC: items[tag] = {value, n}; return list_->LoadState(value, n, 0) != 0;
-      case 0xFB: items[tag] = {value, n}; return upper_->LoadState(value, n, 0) != 0;
-      case 0xFA: items[tag] = {value, n}; return lower_->LoadState(value, n, 0) != 0;
+      case 0xFC: items[tag] = {value, n}; return list->LoadState(value, n, 0) != 0;
+      case 0xFB: items[tag] = {value, n}; return upper->LoadState(value, n, 0) != 0;
+      case 0xFA: items[tag] = {value, n}; return lower->LoadState(value, n, 0) != 0;
       default: return true;
     }
   });
@@ -548,11 +344,11 @@ BOOL CInfoPoolView::LoadState(const BYTE* state, int length, BOOL apply) {
     changed = true;
   }
   if (changed) {
-    CancelAndWait();
+    StopWorker(false);
     StartCalculation();
   }
-  if (items[0xFC].value && !list_->LoadState(items[0xFC].value, items[0xFC].length, 1)) return 0;
-  if (items[0xFB].value && !upper_->LoadState(items[0xFB].value, items[0xFB].length, 1)) return 0;
-  if (items[0xFA].value && !lower_->LoadState(items[0xFA].value, items[0xFA].length, 1)) return 0;
+  if (items[0xFC].value && !list->LoadState(items[0xFC].value, items[0xFC].length, 1)) return 0;
+  if (items[0xFB].value && !upper->LoadState(items[0xFB].value, items[0xFB].length, 1)) return 0;
+  if (items[0xFA].value && !lower->LoadState(items[0xFA].value, items[0xFA].length, 1)) return 0;
   return 1;
 }

@@ -33,4 +33,5 @@ class CQBPoolView final : public CDecisionToolView {
   // Built once per stock for the tool's life; null for an empty series.
   std::unordered_map<IStockObject*, std::unique_ptr<std::vector<TechSignalRecord>>> series_;
   std::vector<DecisionResultRecord> result_;
+  std::vector<int> resultPlaces_;  // of each row of result_ in the scan
 };

@@ -5,23 +5,24 @@
 #include "decision_quotes.h"
 #include "fund_flow_plugin.h"
 #include "packet_records.h"
+#include "stock_objects.h"
 
 namespace {
 
 const int kOwnFields[] = {185, 166, 167, 170};
 
-const DecisionToolSpec kSpec{
+const DecisionToolSpec kSpec{{
     {"ZJPoolView", "资金决策", 0xF6, 1001, kSlotZJPool, kWorkerZJPool,
      "【资金决策】\r\n\r\n供求资金的拉升&打压资金和跟风&杀跌资金，不同强势作用的结果。包括强势拉升；拉升、跟风共同进入、"
      "热捧跟风三种类型。同时，技术形态形成上升趋势。"},
-    0,
     "ZJPool_RLINE",
     "ZJPool_KLINE",
     {62, 66, 85},
     "资金决策：供求资金的拉升&打压资金和跟风&杀跌资金，不同强势作用的结果。包括强势拉升；拉升、跟风共同进入、热捧跟风"
     "三种类型。同时，技术形态形成上升趋势。\r\n股市有风险，投资需谨慎！",
     kOwnFields,
-    4,
+    4},
+    0,
 };
 
 }  // namespace
@@ -43,12 +44,24 @@ void CZJPoolView::ScanMarket() {
   const uint32_t date = calcDate_;
   const uint32_t tradeDate = FlowTradeDate();
   ScanInOrder(
-      [&](IStockObject* stock) {
+      [&](IStockObject* stock, int) {
         DecisionResultRecord rec;
-        IKDataObject* k = plugin ? plugin->GetDayKData(stock) : nullptr;
-        if (analyzer_.AnalyzeStock(date, stock, rec, tradeDate, k)) results_[stock] = rec;
+        // The bars of the day read alone; the whole series only for a stock
+        // whose money passes, read for the test and let go after it.
+        IKDataObject* all = nullptr;
+        auto whole = [&] {
+          if (!all) all = CopyDayBarsFrom(stock, 0, 0);
+          return all ? all : plugin ? plugin->GetDayKData(stock) : nullptr;
+        };
+        IKDataObject* near = CopyDayBarsFrom(stock, date, 2);
+        const bool passes = analyzer_.AnalyzeStock(date, stock, rec, tradeDate, near ? near : whole(), whole);
+        for (IKDataObject* k : {near, all})
+          if (k) k->Release();
+        if (!passes) return;
+        std::lock_guard<std::mutex> hold(scanLock_);
+        results_[stock] = rec;
       },
-      LPARAM(&results_));
+      LPARAM(&results_), true);
 }
 
 std::vector<DecisionResultRecord> CZJPoolView::PastRows(LPARAM) {

@@ -335,7 +335,7 @@ void CZJLSChartWnd::FieldChanged(int field) {
   if (list_) list_->OnKindUpdated(field);
 }
 
-void CZJLSChartWnd::ForecastsChanged(const std::vector<uint32_t>& ids) {
+void CZJLSChartWnd::MergeListed(const std::vector<uint32_t>& ids) {
   if (!list_) return;
   const ForecastThresholds limits = Thresholds();
   const int pool = list_->GetPool();
@@ -423,9 +423,12 @@ void CZJLSChartWnd::Compute(int userAction) {
   }
   keepPosition_ = userAction;
   const uint32_t date = PickerDate();
-  if (date == thresholdDate_) return;
+  const bool today = date == FlowTradeDate();
+  // A past day already computed is not computed again; today's list is
+  // built afresh from the live rows, whose prices came in meanwhile.
+  if (!today && date == thresholdDate_) return;
   calculationDate_ = date;
-  live_ = date == FlowTradeDate();
+  live_ = today;
   if (live_) {
     SetDate(date);
     RebuildList();

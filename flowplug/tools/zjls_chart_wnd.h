@@ -83,7 +83,8 @@ class CZJLSChartWnd final : public CWnd, private ZJLSRowSink {
   IStockObject* FocusedStock() override;
   void RowChanged(const PoolRow& row) override;
   void GaugeChanged() override { UpdateGauge(); }
-  void ForecastsChanged(const std::vector<uint32_t>& stkIds) override;
+  void ForecastsChanged(const std::vector<uint32_t>& stkIds) override { MergeListed(stkIds); }
+  void FirstPrices(const std::vector<uint32_t>& stkIds) override { MergeListed(stkIds); }
   void FieldChanged(int field) override;
   void IndexPrice(float price) override { indexPrice_ = price; }
 
@@ -91,6 +92,9 @@ class CZJLSChartWnd final : public CWnd, private ZJLSRowSink {
   void BuildFavourites();
   std::vector<PoolRow> FilteredRows(int pool) const;
   bool Keeps(const PoolRow& row, int pool, const ForecastThresholds& limits) const;
+  // The rows of these stocks enter, stay in or leave the list by the
+  // list's rule.
+  void MergeListed(const std::vector<uint32_t>& stkIds);
   void ShowCurrent();
   void OnCalcDone(const std::vector<PoolRow>* rows);
   void Reset();

@@ -11,3 +11,9 @@ set(QUILL_FUZZ_tech_param_block_SOURCES
     stkbase/tech/tech_trend.cpp stkbase/kdata.cpp stkbase/drtq_data.cpp stkbase/sp_time.cpp
     common/tlv.cpp common/diag.cpp common/packet_records.cpp common/market_time.cpp)
 set(QUILL_FUZZ_tech_param_block_INCLUDES ${QUILL_SOURCE_DIR}/stkbase ${QUILL_SOURCE_DIR}/stkbase/tech)
+
+list(APPEND QUILL_FUZZERS block_decode)
+# stkbase: the stored blocks of records of the local database.
+set(QUILL_FUZZ_block_decode_SOURCES
+    fuzz/targets/fuzz_block_decode.cpp stkbase/record_blocks.cpp common/packet_records.cpp)
+set(QUILL_FUZZ_block_decode_INCLUDES ${QUILL_SOURCE_DIR}/stkbase)

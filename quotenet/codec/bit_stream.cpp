@@ -36,6 +36,20 @@ void BitWriter::WriteValue(uint64_t value, uint32_t n) {
   if (n == 0) return;
   if (n < 64) value &= (uint64_t(1) << n) - 1;
   Reserve(n);
+  // With a word of room past the last byte: one load and store, the high
+  // bits that do not fit into the byte after it. The bytes past the last
+  // are zero.
+  const uint64_t bit = uint64_t(length_) * 8 - freeBits_;
+  const uint32_t byte = uint32_t(bit >> 3), shift = uint32_t(bit & 7);
+  if (capacity_ - byte >= 9) {
+    uint8_t* p = buffer_.get() + byte;
+    StoreLE64(p, LoadLE64(p) | (value << shift));
+    if (shift + n > 64) p[8] = uint8_t(p[8] | uint8_t(value >> (64 - shift)));
+    const uint64_t end = bit + n;
+    length_ = uint32_t((end + 7) >> 3);
+    freeBits_ = uint32_t(uint64_t(length_) * 8 - end);
+    return;
+  }
   uint32_t used = freeBits_ ? 8 - freeBits_ : 0;
   uint32_t at = freeBits_ ? length_ - 1 : length_;
   uint32_t left = n;

@@ -1,25 +1,70 @@
 #include "tech_kernels.h"
 
+// GCC 12 takes the undefined upper lanes inside some AVX-512 intrinsics
+// for uninitialised values.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 
 namespace quill::tech {
 
 namespace {
 
-std::atomic<bool> wideAllowed{true};
+std::atomic<bool> wideAllowed{true}, widestAllowed{true};
 
-bool UseAvx() {
-  static const bool has = __builtin_cpu_supports("avx");
+bool UseAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
   return has && wideAllowed.load(std::memory_order_relaxed);
+}
+
+// Eight bars an instruction where the processor has it: the same
+// operations as four, in fewer instructions.
+bool UseAvx512() {
+  static const bool has = __builtin_cpu_supports("avx512f");
+  return has && wideAllowed.load(std::memory_order_relaxed) &&
+         widestAllowed.load(std::memory_order_relaxed);
+}
+
+// Outputs of this many bars or more are written with streaming stores where
+// they are aligned: they are far larger than the caches, so the stores need
+// not fetch the lines they fill, nor push other data out on their way.
+constexpr int kStreamBars = int(kLargeSeriesBytes / sizeof(double));
+
+bool Aligned32(const double* p) { return (reinterpret_cast<uintptr_t>(p) & 31) == 0; }
+bool Aligned64(const double* p) { return (reinterpret_cast<uintptr_t>(p) & 63) == 0; }
+
+// A wide store, streamed or not.
+template <bool kStream>
+[[gnu::target("avx2"), gnu::always_inline]] inline void Put(double* p, __m256d v) {
+  if constexpr (kStream)
+    _mm256_stream_pd(p, v);
+  else
+    _mm256_storeu_pd(p, v);
+}
+
+template <bool kStream>
+[[gnu::target("avx512f"), gnu::always_inline]] inline void Put(double* p, __m512d v) {
+  if constexpr (kStream)
+    _mm512_stream_pd(p, v);
+  else
+    _mm512_storeu_pd(p, v);
 }
 
 }  // namespace
 
 void AllowWideKernels(bool allow) { wideAllowed.store(allow, std::memory_order_relaxed); }
+void AllowWidestKernels(bool allow) { widestAllowed.store(allow, std::memory_order_relaxed); }
 
 namespace {
 
@@ -219,6 +264,113 @@ void Recursive(const double* x, int n, double a, double seed, double* out) {
   }
 }
 
+// Y = a X + (1 - a) Y' in four lanes: with b = 1 - a, four steps of the
+// recurrence make
+//   Y_k = b^4 Y_(k-4) + ((a X_k + ab X_(k-1)) + (ab^2 X_(k-2) + ab^3 X_(k-3))),
+// so a bar waits only on the bar four before, one multiply and one add,
+// and four bars in a row are four independent lanes whose sums come from
+// the inputs alone. A bar takes this form once four bars have passed since
+// the first value and its own value and the three before it are there;
+// otherwise one step of the recurrence, a missing value carrying Y on. EMA
+// and MACD's pass, in their wide and narrow paths, do these operations, so
+// their values agree to the bit.
+struct LaneAverage {
+  double a, b, b4, c1, c2, c3;
+  explicit LaneAverage(double alpha) : a(alpha), b(1 - alpha) {
+    const double b2 = b * b;
+    b4 = b2 * b2;
+    c1 = a * b;
+    c2 = a * b2;
+    c3 = c2 * b;
+  }
+  double Lane(const double* v, const double* out, int k) const {
+    return b4 * out[k - 4] + ((a * v[k] + c1 * v[k - 1]) + (c2 * v[k - 2] + c3 * v[k - 3]));
+  }
+  double Step(const double* v, const double* out, int k) const { return b * out[k - 1] + a * v[k]; }
+  // Bar k of the average of v that starts at bar `start` (with v's value
+  // there), from the averages of the bars before it in out.
+  double Bar(const double* v, const double* out, int k, int start) const {
+    if (k - start >= 4 && HasValue(v[k]) && HasValue(v[k - 1]) && HasValue(v[k - 2]) &&
+        HasValue(v[k - 3]))
+      return Lane(v, out, k);
+    return HasValue(v[k]) ? Step(v, out, k) : out[k - 1];
+  }
+  // The same where v has no missing values, or where one may spread.
+  double WholeBar(const double* v, const double* out, int k, int start) const {
+    return k - start >= 4 ? Lane(v, out, k) : Step(v, out, k);
+  }
+};
+
+struct WideLanes {
+  __m256d a, c1, c2, c3, b4;
+};
+
+[[gnu::target("avx2")]] inline WideLanes WideOf(const LaneAverage& avg) {
+  return {_mm256_set1_pd(avg.a), _mm256_set1_pd(avg.c1), _mm256_set1_pd(avg.c2),
+          _mm256_set1_pd(avg.c3), _mm256_set1_pd(avg.b4)};
+}
+
+// Bar's operations on four bars in a row: v0 holds their values, v1 to v3
+// those one to three bars earlier, y the averages of the four bars before
+// them, which it comes back with the bars' own.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d WideBars(const WideLanes& c, __m256d v0,
+                                                                    __m256d v1, __m256d v2,
+                                                                    __m256d v3, __m256d& y) {
+  const __m256d w = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(c.a, v0), _mm256_mul_pd(c.c1, v1)),
+                                  _mm256_add_pd(_mm256_mul_pd(c.c2, v2), _mm256_mul_pd(c.c3, v3)));
+  return y = _mm256_add_pd(_mm256_mul_pd(c.b4, y), w);
+}
+
+struct WideLanes8 {
+  __m512d a, c1, c2, c3;
+  __m256d b4;
+};
+
+[[gnu::target("avx512f")]] inline WideLanes8 WideOf8(const LaneAverage& avg) {
+  return {_mm512_set1_pd(avg.a), _mm512_set1_pd(avg.c1), _mm512_set1_pd(avg.c2),
+          _mm512_set1_pd(avg.c3), _mm256_set1_pd(avg.b4)};
+}
+
+// WideBars on eight bars in a row: the lower four from the four before
+// them in y, the upper four from the lower four; y comes back with the
+// upper four.
+[[gnu::target("avx512f"), gnu::always_inline]] inline __m512d WideBars8(const WideLanes8& c,
+                                                                        __m512d v0, __m512d v1,
+                                                                        __m512d v2, __m512d v3,
+                                                                        __m256d& y) {
+  const __m512d w = _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(c.a, v0), _mm512_mul_pd(c.c1, v1)),
+                                  _mm512_add_pd(_mm512_mul_pd(c.c2, v2), _mm512_mul_pd(c.c3, v3)));
+  const __m256d low = _mm256_add_pd(_mm256_mul_pd(c.b4, y), _mm512_castpd512_pd256(w));
+  y = _mm256_add_pd(_mm256_mul_pd(c.b4, low), _mm512_extractf64x4_pd(w, 1));
+  return _mm512_insertf64x4(_mm512_zextpd256_pd512(low), y, 1);
+}
+
+// EMA's bars from i (at least four past `start`) four at a time while four
+// remain; returns the next bar.
+[[gnu::target("avx2")]] int LaneRunWide(const LaneAverage& avg, const double* x, int n, int i,
+                                        int start, double* out) {
+  const WideLanes lanes = WideOf(avg);
+  __m256d y = _mm256_loadu_pd(out + i - 4);
+  for (; i + 3 < n; i += 4) {
+    const __m256d v0 = _mm256_loadu_pd(x + i), v3 = _mm256_loadu_pd(x + i - 3);
+    if (_mm256_movemask_pd(_mm256_cmp_pd(v0, v3, _CMP_UNORD_Q))) {
+      if (_mm256_movemask_pd(_mm256_cmp_pd(v0, v0, _CMP_UNORD_Q)) == 15) {
+        // Four missing values carry the last average on.
+        y = _mm256_set1_pd(out[i - 1]);
+        _mm256_storeu_pd(out + i, y);
+        continue;
+      }
+      // A missing value among the seven: these bars one at a time.
+      for (int k = i; k < i + 4; ++k) out[k] = avg.Bar(x, out, k, start);
+      y = _mm256_loadu_pd(out + i);
+      continue;
+    }
+    const __m256d v1 = _mm256_loadu_pd(x + i - 1), v2 = _mm256_loadu_pd(x + i - 2);
+    _mm256_storeu_pd(out + i, WideBars(lanes, v0, v1, v2, v3, y));
+  }
+  return i;
+}
+
 }  // namespace
 
 void ExpMovingAverage(const double* x, int n, int days, double* out) {
@@ -226,7 +378,24 @@ void ExpMovingAverage(const double* x, int n, int days, double* out) {
     FillNoValue(out, n);
     return;
   }
-  Recursive(x, n, 2.0 / (days + 1.0), kNoValue, out);
+  if (out < x + n && x < out + n) {
+    // A bar reads the three inputs before it, which an output written in
+    // place of them would have replaced.
+    const std::vector<double> in(x, x + n);
+    return ExpMovingAverage(in.data(), n, days, out);
+  }
+  int i = 0;
+  for (; i < n && !HasValue(x[i]); ++i) out[i] = kNoValue;
+  if (i == n) return;
+  const int start = i;
+  const LaneAverage avg(2.0 / (days + 1.0));
+  out[i++] = x[start];
+  // One at a time up to a multiple of four at least four bars on, so that
+  // the wide steps store whole aligned places.
+  const int to = std::min(n, (start + 7) / 4 * 4);
+  for (; i < to; ++i) out[i] = avg.Bar(x, out, i, start);
+  if (UseAvx2() && n - i >= 4) i = LaneRunWide(avg, x, n, i, start, out);
+  for (; i < n; ++i) out[i] = avg.Bar(x, out, i, start);
 }
 
 void SmoothedAverage(const double* x, int n, int days, int weight, double* out, double seed) {
@@ -309,38 +478,81 @@ void Shift(const double* x, int n, int k, double* out) {
 
 namespace {
 
-template <bool kHistogram>
-void MacdPass(const double* x, int n, int fast, int slow, int signal, double* outFast,
-              double* outSlow, double* outDif, double* outDea, double* outHist) {
-  // Three recursions side by side, each as EMA steps it, so that the lines
-  // are those of the composed kernels; DEA's input is formed off its chain.
-  PairedAverage e1(2.0 / (fast + 1.0), x[0]), e2(2.0 / (slow + 1.0), x[0]), dea(2.0 / (signal + 1.0), 0);
-  outFast[0] = x[0];
-  outSlow[0] = x[0];
-  outDif[0] = 0;
-  outDea[0] = 0;
-  if constexpr (kHistogram) outHist[0] = 0;
-  auto put = [&](int i, double f, double s, double d, double e) {
-    outFast[i] = f;
-    outSlow[i] = s;
-    outDif[i] = d;
-    outDea[i] = e;
-    if constexpr (kHistogram) outHist[i] = 2 * (d - e);
-  };
-  int i = 1;
-  for (; i + 1 < n; i += 2) {
-    const double v1 = x[i], v2 = x[i + 1];
-    const double f1 = e1.Pair(v1, v2), s1 = e2.Pair(v1, v2);
-    const double d1 = f1 - s1, d2 = e1.y - e2.y;
-    const double g1 = dea.Pair(d1, d2);
-    put(i, f1, s1, d1, g1);
-    put(i + 1, e1.y, e2.y, d2, dea.y);
+// MACD's three averages through EMA's lanes, so that its lines are those of
+// the composed kernels; DEA's lanes take the differences. A missing value
+// spreads to the end in every lane.
+struct MacdLanes {
+  LaneAverage fast, slow, dea;
+  double *outFast, *outSlow, *outDif, *outDea, *outHist;
+
+  void Bar(const double* x, int k) const {
+    outFast[k] = fast.WholeBar(x, outFast, k, 0);
+    outSlow[k] = slow.WholeBar(x, outSlow, k, 0);
+    outDif[k] = outFast[k] - outSlow[k];
+    outDea[k] = dea.WholeBar(outDif, outDea, k, 0);
+    if (outHist) outHist[k] = 2 * (outDif[k] - outDea[k]);
   }
-  if (i < n) {
-    const double f = e1.One(x[i]), s = e2.One(x[i]);
-    const double d = f - s;
-    put(i, f, s, d, dea.One(d));
+};
+
+// Bars from i (at least 4) four at a time while four remain; returns the
+// next bar.
+template <bool kStream, bool kHistogram>
+[[gnu::target("avx2")]] int MacdWide(const MacdLanes& m, const double* x, int n, int i) {
+  const WideLanes fast = WideOf(m.fast), slow = WideOf(m.slow), dea = WideOf(m.dea);
+  double *const outFast = m.outFast, *const outSlow = m.outSlow, *const outDif = m.outDif;
+  double *const outDea = m.outDea, *const outHist = m.outHist;
+  __m256d yf = _mm256_loadu_pd(outFast + i - 4), ys = _mm256_loadu_pd(outSlow + i - 4);
+  __m256d ye = _mm256_loadu_pd(outDea + i - 4), before = _mm256_loadu_pd(outDif + i - 4);
+  for (; i + 3 < n; i += 4) {
+    const __m256d v0 = _mm256_loadu_pd(x + i), v1 = _mm256_loadu_pd(x + i - 1);
+    const __m256d v2 = _mm256_loadu_pd(x + i - 2), v3 = _mm256_loadu_pd(x + i - 3);
+    const __m256d f = WideBars(fast, v0, v1, v2, v3, yf), s = WideBars(slow, v0, v1, v2, v3, ys);
+    const __m256d d = _mm256_sub_pd(f, s);
+    // The differences one to three bars earlier, from these and the four
+    // before: [b2 b3 d0 d1] gives [b3 d0 d1 d2] and [b1 b2 b3 d0].
+    const __m256d half = _mm256_permute2f128_pd(before, d, 0x21);
+    const __m256d e = WideBars(dea, d, _mm256_shuffle_pd(half, d, 0x5), half,
+                               _mm256_shuffle_pd(before, half, 0x5), ye);
+    before = d;
+    Put<kStream>(outFast + i, f);
+    Put<kStream>(outSlow + i, s);
+    Put<kStream>(outDif + i, d);
+    Put<kStream>(outDea + i, e);
+    if constexpr (kHistogram) Put<kStream>(outHist + i, _mm256_mul_pd(_mm256_set1_pd(2.0), _mm256_sub_pd(d, e)));
   }
+  if constexpr (kStream) _mm_sfence();
+  return i;
+}
+
+// MacdWide eight bars at a time, from i (at least 8).
+template <bool kStream, bool kHistogram>
+[[gnu::target("avx512f")]] int MacdWide8(const MacdLanes& m, const double* x, int n, int i) {
+  const WideLanes8 fast = WideOf8(m.fast), slow = WideOf8(m.slow), dea = WideOf8(m.dea);
+  double *const outFast = m.outFast, *const outSlow = m.outSlow, *const outDif = m.outDif;
+  double *const outDea = m.outDea, *const outHist = m.outHist;
+  __m256d yf = _mm256_loadu_pd(outFast + i - 4), ys = _mm256_loadu_pd(outSlow + i - 4);
+  __m256d ye = _mm256_loadu_pd(outDea + i - 4);
+  __m512i before = _mm512_castpd_si512(_mm512_loadu_pd(outDif + i - 8));
+  for (; i + 7 < n; i += 8) {
+    const __m512d v0 = _mm512_loadu_pd(x + i), v1 = _mm512_loadu_pd(x + i - 1);
+    const __m512d v2 = _mm512_loadu_pd(x + i - 2), v3 = _mm512_loadu_pd(x + i - 3);
+    const __m512d f = WideBars8(fast, v0, v1, v2, v3, yf), s = WideBars8(slow, v0, v1, v2, v3, ys);
+    const __m512d d = _mm512_sub_pd(f, s);
+    // The differences one to three bars earlier, from these and the eight
+    // before.
+    const __m512i di = _mm512_castpd_si512(d);
+    const __m512d e = WideBars8(dea, d, _mm512_castsi512_pd(_mm512_alignr_epi64(di, before, 7)),
+                                _mm512_castsi512_pd(_mm512_alignr_epi64(di, before, 6)),
+                                _mm512_castsi512_pd(_mm512_alignr_epi64(di, before, 5)), ye);
+    before = di;
+    Put<kStream>(outFast + i, f);
+    Put<kStream>(outSlow + i, s);
+    Put<kStream>(outDif + i, d);
+    Put<kStream>(outDea + i, e);
+    if constexpr (kHistogram) Put<kStream>(outHist + i, _mm512_mul_pd(_mm512_set1_pd(2.0), _mm512_sub_pd(d, e)));
+  }
+  if constexpr (kStream) _mm_sfence();
+  return i;
 }
 
 }  // namespace
@@ -349,10 +561,41 @@ bool FusedMacd(const double* x, int n, int fast, int slow, int signal, double* o
                double* outSlow, double* outDif, double* outDea, double* outHist) {
   if (fast <= 0 || slow <= 0 || signal <= 0) return false;
   if (n <= 0) return true;
-  if (outHist)
-    MacdPass<true>(x, n, fast, slow, signal, outFast, outSlow, outDif, outDea, outHist);
-  else
-    MacdPass<false>(x, n, fast, slow, signal, outFast, outSlow, outDif, outDea, nullptr);
+  const MacdLanes m{LaneAverage(2.0 / (fast + 1.0)),
+                    LaneAverage(2.0 / (slow + 1.0)),
+                    LaneAverage(2.0 / (signal + 1.0)),
+                    outFast,
+                    outSlow,
+                    outDif,
+                    outDea,
+                    outHist};
+  outFast[0] = outSlow[0] = x[0];
+  outDif[0] = outDea[0] = 0;
+  if (outHist) outHist[0] = 0;
+  // Bars 1 to 3 first (to 7 for eight at a time), so that the wide steps
+  // start on aligned outputs.
+  const bool octets = UseAvx512() && n >= 16;
+  int i = 1;
+  for (; i < std::min(n, octets ? 8 : 4); ++i) m.Bar(x, i);
+  const auto aligned = [&](bool (*to)(const double*)) {
+    return to(outFast + i) && to(outSlow + i) && to(outDif + i) && to(outDea + i) &&
+           (!outHist || to(outHist + i));
+  };
+  if (octets) {
+    const bool stream = n >= kStreamBars && aligned(Aligned64);
+    if (outHist)
+      i = stream ? MacdWide8<true, true>(m, x, n, i) : MacdWide8<false, true>(m, x, n, i);
+    else
+      i = stream ? MacdWide8<true, false>(m, x, n, i) : MacdWide8<false, false>(m, x, n, i);
+  }
+  if (UseAvx2() && n - i >= 4 && i >= 4) {
+    const bool stream = n >= kStreamBars && aligned(Aligned32);
+    if (outHist)
+      i = stream ? MacdWide<true, true>(m, x, n, i) : MacdWide<false, true>(m, x, n, i);
+    else
+      i = stream ? MacdWide<true, false>(m, x, n, i) : MacdWide<false, false>(m, x, n, i);
+  }
+  for (; i < n; ++i) m.Bar(x, i);
   // A missing value leaves the averages NaN from there on.
   return HasValue(outFast[n - 1]) && HasValue(x[0]);
 }
@@ -385,30 +628,70 @@ namespace {
 
 // BOLL's window sums restart from the window itself every block, around a
 // shift taken from the block's first bar: the running sums cannot drift,
-// and the squares stay small whatever the price level. Within a block the
-// sums of deviations and of their squares travel as one pair of lanes.
+// and the squares stay small whatever the price level. A block starts on a
+// bar that is a multiple of eight, the sums of the four bars before it
+// from their windows; from there a bar's sums are those of the bar four
+// before plus the change over the four bars between,
+//   dd_k = x_k - x_(k-N),   dq_k = dd_k ((x_k + x_(k-N)) - 2 shift),
+//   S_k = S_(k-4) + ((dd_k + dd_(k-1)) + (dd_(k-2) + dd_(k-3))),  Q alike,
+// so the four lanes of a step are chains of one add each, and every path
+// does the same operations on a bar.
+//
+// Bands as wide above as below (the usual 2 and 2) take their width whole
+// from one square root, k sd = sqrt((Q - S mean) k^2 / (N - 1)): one
+// multiply less on each side, and for a k that is a power of two (the
+// default 2) the very bits of k x sqrt(...), the scaling being exact.
 struct BollBands {
   const double* x;
   int days;
   double inv, invDf, up, down;
   double *mid, *upper, *lower;
-
-  // The sums (deviations, squares) of the window that ends at bar i.
-  __m128d Window(int i, double shift) const {
-    double s = 0, s2 = 0;
-    for (int k = i - days + 1; k <= i; ++k) {
-      double d = x[k] - shift;
-      s += d;
-      s2 += d * d;
-    }
-    return _mm_set_pd(s2, s);
-  }
+  // Whether the bands are even (up and down the same, above 0, with a
+  // finite square), and what multiplies Q - S mean: 1 / (N - 1), times up^2
+  // for even bands; the tiny-variance bound is scaled alike.
+  bool even = up == down && up > 0 && std::isfinite(up * up);
+  double scale = even ? invDf * up * up : invDf;
+  double tinyScale = even ? up * up : 1.0;
 
   // Below this share of the squared price (the block's first) a variance
   // is within the running sums' rounding: such a window (a flat stretch, a
   // suspended share) takes its bands from the window itself, so that a flat
   // window has no width.
   static constexpr double kTinyVariance = 1e-12;
+
+  // The scaled variance below which a window counts as tiny, in a block
+  // whose first price is `shift`.
+  double TinyBelow(double shift) const { return kTinyVariance * shift * shift * tinyScale; }
+
+  // The sums (deviations, squares) of the window that ends at bar i.
+  void Window(int i, double shift, double& s, double& q) const {
+    s = q = 0;
+    for (int k = i - days + 1; k <= i; ++k) {
+      const double d = x[k] - shift;
+      s += d;
+      q += d * d;
+    }
+  }
+
+  // Window's sums for the four windows that end at bars i to i + 3, two
+  // lanes an instruction, each lane doing Window's operations in Window's
+  // order: the same bits, without waiting on one add chain after another.
+  void Windows4(int i, double shift, double* s4, double* q4) const {
+    const __m128d sh = _mm_set1_pd(shift);
+    __m128d s0 = _mm_setzero_pd(), s1 = s0, q0 = s0, q1 = s0;
+    for (int k = i - days + 1; k <= i; ++k) {
+      const __m128d d0 = _mm_sub_pd(_mm_loadu_pd(x + k), sh);
+      const __m128d d1 = _mm_sub_pd(_mm_loadu_pd(x + k + 2), sh);
+      s0 = _mm_add_pd(s0, d0);
+      s1 = _mm_add_pd(s1, d1);
+      q0 = _mm_add_pd(q0, _mm_mul_pd(d0, d0));
+      q1 = _mm_add_pd(q1, _mm_mul_pd(d1, d1));
+    }
+    _mm_storeu_pd(s4, s0);
+    _mm_storeu_pd(s4 + 2, s1);
+    _mm_storeu_pd(q4, q0);
+    _mm_storeu_pd(q4 + 2, q1);
+  }
 
   void Exact(int i) const {
     const double ref = x[i];
@@ -423,130 +706,213 @@ struct BollBands {
     lower[i] = mean - down * sd;
   }
 
-  // The bands of bars i and i + 1 from their sums (s_i, s_i+1), (q_i, q_i+1).
-  // With `seen`, windows with a tiny variance are only noted there (the
-  // block is then done again without it); without, they are made exact.
-  void Emit2(int i, __m128d s, __m128d q, __m128d shift, __m128d tinyBelow, __m128d* seen) const {
-    const __m128d mean = _mm_mul_pd(s, _mm_set1_pd(inv));
-    const __m128d var = _mm_mul_pd(_mm_sub_pd(q, _mm_mul_pd(s, mean)), _mm_set1_pd(invDf));
-    const __m128d sd = _mm_sqrt_pd(_mm_max_pd(var, _mm_setzero_pd()));
-    const __m128d m = _mm_add_pd(mean, shift);
-    _mm_storeu_pd(mid + i, m);
-    _mm_storeu_pd(upper + i, _mm_add_pd(m, _mm_mul_pd(_mm_set1_pd(up), sd)));
-    _mm_storeu_pd(lower + i, _mm_sub_pd(m, _mm_mul_pd(_mm_set1_pd(down), sd)));
-    const __m128d tiny = _mm_cmplt_pd(var, tinyBelow);
-    if (seen) {
-      *seen = _mm_or_pd(*seen, tiny);
-    } else if (const int lanes = _mm_movemask_pd(tiny)) {
-      if (lanes & 1) Exact(i);
-      if (lanes & 2) Exact(i + 1);
-    }
+  // The bands of bar i from its sums; false for a tiny variance, which
+  // `exact` makes exact at once.
+  bool Bands(int i, double s, double q, double shift, double tinyBelow, bool exact) const {
+    const double mean = s * inv, var = (q - s * mean) * scale;
+    const double sd = std::sqrt(var), m = mean + shift;
+    mid[i] = m;
+    upper[i] = even ? m + sd : m + up * sd;
+    lower[i] = even ? m - sd : m - down * sd;
+    if (var >= tinyBelow) return true;
+    if (exact) Exact(i);
+    return false;
   }
 
-  void Emit1(int i, __m128d sums, __m128d shift, __m128d tinyBelow, __m128d* seen) const {
-    const __m128d s = _mm_unpacklo_pd(sums, sums), q = _mm_unpackhi_pd(sums, sums);
-    const __m128d mean = _mm_mul_sd(s, _mm_set1_pd(inv));
-    const __m128d var = _mm_mul_sd(_mm_sub_sd(q, _mm_mul_sd(s, mean)), _mm_set1_pd(invDf));
-    const __m128d sd = _mm_sqrt_sd(var, _mm_max_sd(var, _mm_setzero_pd()));
-    const __m128d m = _mm_add_sd(mean, shift);
-    _mm_store_sd(mid + i, m);
-    _mm_store_sd(upper + i, _mm_add_sd(m, _mm_mul_sd(_mm_set1_pd(up), sd)));
-    _mm_store_sd(lower + i, _mm_sub_sd(m, _mm_mul_sd(_mm_set1_pd(down), sd)));
-    const __m128d tiny = _mm_cmplt_sd(var, tinyBelow);
-    if (seen)
-      *seen = _mm_or_pd(*seen, _mm_unpacklo_pd(tiny, tiny));
-    else if (_mm_movemask_pd(tiny) & 1)
-      Exact(i);
+  void Change(int k, double twoShift, double& dd, double& dq) const {
+    dd = x[k] - x[k - days];
+    dq = dd * ((x[k] + x[k - days]) - twoShift);
   }
 
-  // Bars i and i + 1: the sums (s, q) of bar i returned, those of bar
-  // i + 1 left in `sums`. One add on the chain per pair.
-  [[gnu::always_inline]] __m128d PairStep(int i, __m128d shift, __m128d& sums) const {
-    const __m128d in = _mm_sub_pd(_mm_loadu_pd(x + i), shift);
-    const __m128d out = _mm_sub_pd(_mm_loadu_pd(x + i - days), shift);
-    const __m128d dd = _mm_sub_pd(in, out);
-    const __m128d dq = _mm_sub_pd(_mm_mul_pd(in, in), _mm_mul_pd(out, out));
-    const __m128d p1 = _mm_unpacklo_pd(dd, dq), p2 = _mm_unpackhi_pd(dd, dq);
-    const __m128d first = _mm_add_pd(sums, p1);
-    sums = _mm_add_pd(sums, _mm_add_pd(p1, p2));
-    return first;
+  // Change's operations on the four bars from v.
+  [[gnu::target("avx2"), gnu::always_inline]] static __m256d Changes(const double* v, int back,
+                                                                     __m256d two, __m256d& dd) {
+    const __m256d in = _mm256_loadu_pd(v), out = _mm256_loadu_pd(v - back);
+    dd = _mm256_sub_pd(in, out);
+    return _mm256_mul_pd(dd, _mm256_sub_pd(_mm256_add_pd(in, out), two));
   }
 
-  // Four bars a step from bar i while four remain before `to`, with the
-  // square roots four at a time: the same sums and the same operations on
-  // each bar as the pairs, so the same bits. Returns the next bar.
-  [[gnu::target("avx")]] int Quads(int i, int to, __m128d shift, __m128d tinyBelow,
-                                   __m128d& sumsInOut, __m128d* seen) const {
-    // Locals, so that the chain stays in registers and the stores cannot
-    // be taken to change the fields.
-    __m128d sums = sumsInOut;
+  // And on the eight bars from v.
+  [[gnu::target("avx512f"), gnu::always_inline]] static __m512d Changes(const double* v, int back,
+                                                                        __m512d two, __m512d& dd) {
+    const __m512d in = _mm512_loadu_pd(v), out = _mm512_loadu_pd(v - back);
+    dd = _mm512_sub_pd(in, out);
+    return _mm512_mul_pd(dd, _mm512_sub_pd(_mm512_add_pd(in, out), two));
+  }
+
+  // Bars i.. in steps of four while four remain before `to`; s4 and q4
+  // hold the sums of the four bars before i and come back with those of
+  // the four bars before the returned bar. Tiny windows are noted in
+  // `tiny`, or made exact with `exact`.
+  template <bool kStream, bool kEven>
+  [[gnu::target("avx2")]] int Quads(int i, int to, double shift, double* s4, double* q4, bool exact,
+                                    bool& tiny) const {
     const double* const in = x;
     const int back = days;
     double *const outMid = mid, *const outUpper = upper, *const outLower = lower;
-    const __m256d inv4 = _mm256_set1_pd(inv), invDf4 = _mm256_set1_pd(invDf);
+    const __m256d inv4 = _mm256_set1_pd(inv), scale4 = _mm256_set1_pd(scale);
     const __m256d up4 = _mm256_set1_pd(up), down4 = _mm256_set1_pd(down);
-    const __m256d shift4 = _mm256_set_m128d(shift, shift);
-    const __m256d tiny4 = _mm256_set_m128d(tinyBelow, tinyBelow);
-    __m256d seen4 = _mm256_setzero_pd();
+    const __m256d shift4 = _mm256_set1_pd(shift), two = _mm256_set1_pd(2 * shift);
+    const __m256i tinyBits = _mm256_castpd_si256(_mm256_set1_pd(TinyBelow(shift)));
+    __m256d s = _mm256_loadu_pd(s4), q = _mm256_loadu_pd(q4);
+    // The changes of the four bars before i, and their pair sums (lanes 2
+    // and 3 are the ones used).
+    __m256d prevDd, prevDq = Changes(in + i - 4, back, two, prevDd);
+    __m256d prevE = _mm256_add_pd(prevDd, _mm256_permute4x64_pd(prevDd, 0x90));
+    __m256d prevE2 = _mm256_add_pd(prevDq, _mm256_permute4x64_pd(prevDq, 0x90));
+    __m256i seen = _mm256_setzero_si256();
     for (; i + 3 < to; i += 4) {
-      // The differences of four bars at once, then the pairs' steps.
-      const __m256d vin = _mm256_sub_pd(_mm256_loadu_pd(in + i), shift4);
-      const __m256d vout = _mm256_sub_pd(_mm256_loadu_pd(in + i - back), shift4);
-      const __m256d dd = _mm256_sub_pd(vin, vout);
-      const __m256d dq = _mm256_sub_pd(_mm256_mul_pd(vin, vin), _mm256_mul_pd(vout, vout));
-      const __m256d p13 = _mm256_unpacklo_pd(dd, dq), p24 = _mm256_unpackhi_pd(dd, dq);
-      const __m256d pairs = _mm256_add_pd(p13, p24);
-      const __m128d f1 = _mm_add_pd(sums, _mm256_castpd256_pd128(p13));
-      const __m128d s1 = _mm_add_pd(sums, _mm256_castpd256_pd128(pairs));
-      const __m128d f2 = _mm_add_pd(s1, _mm256_extractf128_pd(p13, 1));
-      sums = _mm_add_pd(s1, _mm256_extractf128_pd(pairs, 1));
-      const __m256d f = _mm256_set_m128d(f2, f1), g = _mm256_set_m128d(sums, s1);
-      const __m256d s = _mm256_unpacklo_pd(f, g), q = _mm256_unpackhi_pd(f, g);
+      __m256d dd, dq = Changes(in + i, back, two, dd);
+      // The same one bar earlier: [previous 3, 0, 1, 2].
+      const __m256d ddm = _mm256_shuffle_pd(_mm256_permute2f128_pd(prevDd, dd, 0x21), dd, 0x5);
+      const __m256d dqm = _mm256_shuffle_pd(_mm256_permute2f128_pd(prevDq, dq, 0x21), dq, 0x5);
+      prevDd = dd;
+      prevDq = dq;
+      const __m256d e = _mm256_add_pd(dd, ddm), e2 = _mm256_add_pd(dq, dqm);
+      s = _mm256_add_pd(s, _mm256_add_pd(e, _mm256_permute2f128_pd(prevE, e, 0x21)));
+      q = _mm256_add_pd(q, _mm256_add_pd(e2, _mm256_permute2f128_pd(prevE2, e2, 0x21)));
+      prevE = e;
+      prevE2 = e2;
       const __m256d mean = _mm256_mul_pd(s, inv4);
-      const __m256d var = _mm256_mul_pd(_mm256_sub_pd(q, _mm256_mul_pd(s, mean)), invDf4);
-      const __m256d sd = _mm256_sqrt_pd(_mm256_max_pd(var, _mm256_setzero_pd()));
+      const __m256d var = _mm256_mul_pd(_mm256_sub_pd(q, _mm256_mul_pd(s, mean)), scale4);
+      const __m256d sd = _mm256_sqrt_pd(var);
       const __m256d m = _mm256_add_pd(mean, shift4);
-      _mm256_storeu_pd(outMid + i, m);
-      _mm256_storeu_pd(outUpper + i, _mm256_add_pd(m, _mm256_mul_pd(up4, sd)));
-      _mm256_storeu_pd(outLower + i, _mm256_sub_pd(m, _mm256_mul_pd(down4, sd)));
-      const __m256d tiny = _mm256_cmp_pd(var, tiny4, _CMP_LT_OQ);
-      if (seen) {
-        seen4 = _mm256_or_pd(seen4, tiny);
-      } else if (const int lanes = _mm256_movemask_pd(tiny)) {
+      const __m256d u = _mm256_add_pd(m, kEven ? sd : _mm256_mul_pd(up4, sd)),
+                    l = _mm256_sub_pd(m, kEven ? sd : _mm256_mul_pd(down4, sd));
+      Put<kStream>(outMid + i, m);
+      Put<kStream>(outUpper + i, u);
+      Put<kStream>(outLower + i, l);
+      // Below the bound, or negative: the bit patterns order as integers do.
+      const __m256i below = _mm256_cmpgt_epi64(tinyBits, _mm256_castpd_si256(var));
+      if (!exact) {
+        seen = _mm256_or_si256(seen, below);
+      } else if (const int lanes = _mm256_movemask_pd(_mm256_castsi256_pd(below))) {
         for (int lane = 0; lane < 4; ++lane)
           if (lanes & (1 << lane)) Exact(i + lane);
       }
     }
-    if (seen)
-      *seen = _mm_or_pd(*seen, _mm_or_pd(_mm256_castpd256_pd128(seen4), _mm256_extractf128_pd(seen4, 1)));
-    sumsInOut = sums;
+    if (!_mm256_testz_si256(seen, seen)) tiny = true;
+    _mm256_storeu_pd(s4, s);
+    _mm256_storeu_pd(q4, q);
     return i;
   }
 
-  // Bars from..to-1; false when a value in their windows is missing (a
-  // NaN stays in the sums to the block's end).
-  bool Block(int from, int to, bool exact = false) const {
-    const double base = x[from];
-    const __m128d shift = _mm_set1_pd(base);
-    const __m128d tinyBelow = _mm_set1_pd(kTinyVariance * base * base);
-    __m128d tinySeen = _mm_setzero_pd();
-    __m128d* seen = exact ? nullptr : &tinySeen;
-    __m128d sums = Window(from, base);
-    Emit1(from, sums, shift, tinyBelow, seen);
-    int i = from + 1;
-    if (UseAvx()) i = Quads(i, to, shift, tinyBelow, sums, seen);
-    for (; i + 1 < to; i += 2) {
-      const __m128d first = PairStep(i, shift, sums);
-      Emit2(i, _mm_unpacklo_pd(first, sums), _mm_unpackhi_pd(first, sums), shift, tinyBelow, seen);
+  // The bars of v k bars earlier, with p the eight before v.
+  template <int k>
+  [[gnu::target("avx512f"), gnu::always_inline]] static __m512d Earlier(__m512d v, __m512d p) {
+    return _mm512_castsi512_pd(
+        _mm512_alignr_epi64(_mm512_castpd_si512(v), _mm512_castpd_si512(p), 8 - k));
+  }
+
+  // Quads' operations eight bars at a time, i a multiple of eight at least
+  // `days` + 9: the lower four bars' sums from the four before, the upper
+  // four's from the lower four's.
+  template <bool kStream, bool kEven>
+  [[gnu::target("avx512f")]] int Octets(int i, int to, double shift, double* s4, double* q4,
+                                        bool exact, bool& tiny) const {
+    const double* const in = x;
+    const int back = days;
+    double *const outMid = mid, *const outUpper = upper, *const outLower = lower;
+    const __m512d inv8 = _mm512_set1_pd(inv), scale8 = _mm512_set1_pd(scale);
+    const __m512d up8 = _mm512_set1_pd(up), down8 = _mm512_set1_pd(down);
+    const __m512d shift8 = _mm512_set1_pd(shift), two = _mm512_set1_pd(2 * shift);
+    const __m512i tinyBits = _mm512_castpd_si512(_mm512_set1_pd(TinyBelow(shift)));
+    __m256d s = _mm256_loadu_pd(s4), q = _mm256_loadu_pd(q4);
+    // The changes of the eight bars before i, and their pair sums (lanes 6
+    // and 7 are the ones used).
+    __m512d prevDd, prevDq = Changes(in + i - 8, back, two, prevDd), dd9;
+    const __m512d dq9 = Changes(in + i - 9, back, two, dd9);
+    __m512d prevE = _mm512_add_pd(prevDd, dd9), prevE2 = _mm512_add_pd(prevDq, dq9);
+    __mmask8 seen = 0;
+    for (; i + 7 < to; i += 8) {
+      __m512d dd, dq = Changes(in + i, back, two, dd);
+      const __m512d e = _mm512_add_pd(dd, Earlier<1>(dd, prevDd));
+      const __m512d e2 = _mm512_add_pd(dq, Earlier<1>(dq, prevDq));
+      prevDd = dd;
+      prevDq = dq;
+      const __m512d d4 = _mm512_add_pd(e, Earlier<2>(e, prevE)),
+                    q4v = _mm512_add_pd(e2, Earlier<2>(e2, prevE2));
+      prevE = e;
+      prevE2 = e2;
+      const __m256d sLow = _mm256_add_pd(s, _mm512_castpd512_pd256(d4));
+      const __m256d qLow = _mm256_add_pd(q, _mm512_castpd512_pd256(q4v));
+      s = _mm256_add_pd(sLow, _mm512_extractf64x4_pd(d4, 1));
+      q = _mm256_add_pd(qLow, _mm512_extractf64x4_pd(q4v, 1));
+      const __m512d s8 = _mm512_insertf64x4(_mm512_zextpd256_pd512(sLow), s, 1);
+      const __m512d q8 = _mm512_insertf64x4(_mm512_zextpd256_pd512(qLow), q, 1);
+      const __m512d mean = _mm512_mul_pd(s8, inv8);
+      const __m512d var = _mm512_mul_pd(_mm512_sub_pd(q8, _mm512_mul_pd(s8, mean)), scale8);
+      const __m512d sd = _mm512_sqrt_pd(var);
+      const __m512d m = _mm512_add_pd(mean, shift8);
+      const __m512d u = _mm512_add_pd(m, kEven ? sd : _mm512_mul_pd(up8, sd)),
+                    l = _mm512_sub_pd(m, kEven ? sd : _mm512_mul_pd(down8, sd));
+      Put<kStream>(outMid + i, m);
+      Put<kStream>(outUpper + i, u);
+      Put<kStream>(outLower + i, l);
+      // As Quads: below the bound, or negative.
+      const __mmask8 below = _mm512_cmpgt_epi64_mask(tinyBits, _mm512_castpd_si512(var));
+      if (!exact) {
+        seen |= below;
+      } else if (below) {
+        for (int lane = 0; lane < 8; ++lane)
+          if (below & (1 << lane)) Exact(i + lane);
+      }
+    }
+    if (seen) tiny = true;
+    _mm256_storeu_pd(s4, s);
+    _mm256_storeu_pd(q4, q);
+    return i;
+  }
+
+  // Bars from..to-1 (from a multiple of eight, at least `days` + 9); false
+  // when a value in their windows is missing (a NaN stays in the sums to
+  // the block's end). The four bars before `from` start the sums, from
+  // their windows, but keep the bands the block before gave them.
+  bool Block(int from, int to, bool stream, bool exact = false) const {
+    const double shift = x[from], twoShift = 2 * shift, tinyBelow = TinyBelow(shift);
+    double s4[4], q4[4];
+    bool tiny = false;
+    Windows4(from - 4, shift, s4, q4);
+    int i = from;
+    if (to - i >= 8 && UseAvx512()) {
+      const bool streamed =
+          stream && !exact && Aligned64(mid) && Aligned64(upper) && Aligned64(lower);
+      const auto octets = streamed ? (even ? &BollBands::Octets<true, true>
+                                           : &BollBands::Octets<true, false>)
+                                   : (even ? &BollBands::Octets<false, true>
+                                           : &BollBands::Octets<false, false>);
+      i = (this->*octets)(i, to, shift, s4, q4, exact, tiny);
+    }
+    if (to - i >= 4 && UseAvx2()) {
+      const bool streamed = stream && !exact;
+      const auto quads = streamed ? (even ? &BollBands::Quads<true, true>
+                                          : &BollBands::Quads<true, false>)
+                                  : (even ? &BollBands::Quads<false, true>
+                                          : &BollBands::Quads<false, false>);
+      i = (this->*quads)(i, to, shift, s4, q4, exact, tiny);
     }
     if (i < to) {
-      const double in = x[i] - base, out = x[i - days] - base;
-      sums = _mm_add_pd(sums, _mm_set_pd(in * in - out * out, in - out));
-      Emit1(i, sums, shift, tinyBelow, seen);
+      // The rest bar by bar, each in its lane; the changes of the three
+      // bars before first.
+      double dd[4], dq[4];
+      for (int k = 1; k <= 3; ++k) Change(i - k, twoShift, dd[(i - k) & 3], dq[(i - k) & 3]);
+      for (; i < to; ++i) {
+        Change(i, twoShift, dd[i & 3], dq[i & 3]);
+        const int lane = (i - from) & 3;
+        s4[lane] += (dd[i & 3] + dd[(i - 1) & 3]) + (dd[(i - 2) & 3] + dd[(i - 3) & 3]);
+        q4[lane] += (dq[i & 3] + dq[(i - 1) & 3]) + (dq[(i - 2) & 3] + dq[(i - 3) & 3]);
+        tiny |= !Bands(i, s4[lane], q4[lane], shift, tinyBelow, exact);
+      }
     }
-    // Rare (a flat stretch): the block again, with its tiny windows exact.
-    if (seen && _mm_movemask_pd(tinySeen) != 0) return Block(from, to, true);
-    return _mm_movemask_pd(_mm_cmpunord_pd(sums, sums)) == 0;
+    bool complete = true;
+    for (int lane = 0; lane < 4; ++lane) complete &= HasValue(s4[lane] + q4[lane]);
+    if (!complete) return false;
+    if (tiny && !exact) {
+      // Rare (a flat stretch): the block again, with its tiny windows exact.
+      if (stream) _mm_sfence();
+      return Block(from, to, false, true);
+    }
+    return true;
   }
 };
 
@@ -565,11 +931,24 @@ bool FusedBoll(const double* x, int n, int days, double up, double down, double*
   FillNoValue(upper, days - 1);
   FillNoValue(lower, days - 1);
   const BollBands bands{x, days, 1.0 / days, 1.0 / (days - 1), up, down, mid, upper, lower};
+  // The bars before the first multiple of eight from `days` + 9 on take
+  // their windows whole.
+  const int first = std::min(n, (days + 16) / 8 * 8);
+  bool complete = true;
+  for (int i = days - 1; i < first; ++i) {
+    double s, q;
+    const double shift = x[days - 1];
+    bands.Window(i, shift, s, q);
+    bands.Bands(i, s, q, shift, bands.TinyBelow(shift), true);
+    complete &= HasValue(s + q);
+  }
+  const bool stream = n >= kStreamBars && Aligned32(mid) && Aligned32(upper) && Aligned32(lower);
   // A fresh window every block costs `days` adds; long windows get longer
   // blocks.
-  const int block = std::max(1024, 4 * days);
-  bool complete = true;
-  for (int from = days - 1; from < n; from += block) complete &= bands.Block(from, std::min(n, from + block));
+  const int block = std::max(1024, (4 * days + 7) / 8 * 8);
+  for (int from = first; from < n && complete; from += block)
+    complete &= bands.Block(from, std::min(n, from + block), stream);
+  if (stream) _mm_sfence();
   return complete;
 }
 

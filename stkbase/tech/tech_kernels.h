@@ -84,6 +84,18 @@ using Series = std::vector<double, NoInitAllocator<double>>;
 // A series of n places for a kernel to fill.
 inline Series Sized(int n) { return Series(n > 0 ? size_t(n) : 0); }
 
+// The same for output `k` of the `count` series that a pass writes while it
+// reads `input` at the bar it computes and `lookback` bars before. A store
+// waits a while before it reaches the cache, and a later load whose address
+// agrees with it in the low 12 bits waits for it; so a large output starts at
+// an offset within its page (relative to the input's) that the pass's loads
+// of the bars ahead and of the bars looked back do not reach while its
+// stores wait. Small series are as Sized gives them.
+STKBASE_API Series SizedBeside(int n, const Series& input, int lookback, int k, int count);
+// The offset within a page (a multiple of 64) that SizedBeside gives output
+// k of count beside an input at page offset `inputOffset`.
+STKBASE_API size_t OffsetBeside(size_t inputOffset, int lookback, int k, int count);
+
 // out may alias x only where noted.
 STKBASE_API void MovingAverage(const double* x, int n, int days, double* out);
 // days 0: the running total from the first value on.
@@ -124,6 +136,8 @@ STKBASE_API bool FusedKdj(const double* high, const double* low, const double* c
 // Whether the kernels may take their AVX paths where the processor has
 // them (on by default; the results are the same to the bit either way).
 STKBASE_API void AllowWideKernels(bool allow);
+// Whether those may be the AVX-512 ones (on by default); off leaves AVX2.
+STKBASE_API void AllowWidestKernels(bool allow);
 
 // Series forms of the same, for the indicator classes.
 STKBASE_API Series MA(const Series& x, int days);

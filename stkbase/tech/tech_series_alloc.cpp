@@ -1,6 +1,7 @@
 // The blocks behind large series: 2 MB-aligned anonymous mappings advised
 // for huge pages, and a small cache of freed blocks so that a computation
 // repeated on data of the same length finds its pages already there.
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -29,14 +30,28 @@ constexpr size_t kBlock = kLargeSeriesBytes;
 constexpr size_t kColourStep = 8192 + 9 * 64;
 constexpr size_t kColours = 16;
 constexpr size_t kMaxColour = (kColours - 1) * kColourStep;
+static_assert((kColours - 1) * 8192 + 4096 <= kMaxColour);
 std::atomic<unsigned> nextColour{0};
 
 size_t BlockBytes(size_t bytes) { return (bytes + kMaxColour + kBlock - 1) / kBlock * kBlock; }
 
+// Set by SizedBeside for the allocation it makes: the offset within a page
+// that the next large series of this thread starts at.
+constexpr size_t kAnyOffset = ~size_t(0);
+thread_local size_t placedOffset = kAnyOffset;
+
 void* Coloured(void* block) {
   size_t c = nextColour.fetch_add(1, std::memory_order_relaxed) % kColours;
+  // A placed series keeps the colour's 8 KB steps for the second-level
+  // cache and takes its own offset within the page.
+  if (placedOffset != kAnyOffset) return static_cast<char*>(block) + c * 8192 + placedOffset;
   return static_cast<char*>(block) + c * kColourStep;
 }
+
+// How long, in bytes of a series, a pass's stores may wait while its loads
+// go on; loads within it of a waiting store's page offset would wait too.
+constexpr size_t kStoreWindow = 512 + 64;
+constexpr size_t kPage = 4096;
 
 void* BlockOf(void* p) {
   return reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(p) / kBlock * kBlock);
@@ -152,6 +167,43 @@ void ReleaseLargeSeries(void* p, size_t bytes) noexcept {
   }
   for (size_t i = 0; i < gone; ++i) UnmapBlock(evicted[i].p, evicted[i].size);
   if (!kept) UnmapBlock(p, size);
+}
+
+size_t OffsetBeside(size_t inputOffset, int lookback, int k, int count) {
+  // On the circle of page offsets relative to the input: the loads of the
+  // bars being computed reach [-64, window) (the line before for unaligned
+  // loads), those of the bars looked back the same span from -8 (lookback
+  // + 1). The outputs spread evenly over the longest stretch left free.
+  bool busy[kPage / 64] = {};
+  auto mark = [&](long from) {
+    for (long b = from - 64; b < from + long(kStoreWindow); b += 64)
+      busy[size_t((b % long(kPage) + long(kPage)) % long(kPage)) / 64] = true;
+  };
+  mark(0);
+  if (lookback > 0) mark(-8 * (long(lookback) + 1));
+  size_t bestStart = 0, bestLength = 0;
+  for (size_t start = 0; start < kPage / 64; ++start) {
+    if (busy[start] || !busy[(start + kPage / 64 - 1) % (kPage / 64)]) continue;
+    size_t length = 0;
+    while (length < kPage / 64 && !busy[(start + length) % (kPage / 64)]) ++length;
+    if (length > bestLength) {
+      bestStart = start;
+      bestLength = length;
+    }
+  }
+  const size_t step = bestLength / size_t(std::max(count, 1) + 1);
+  const size_t slot =
+      (bestStart + step * size_t(std::clamp(k, 0, std::max(count, 1) - 1) + 1)) % (kPage / 64);
+  return (inputOffset / 64 * 64 + slot * 64) % kPage;
+}
+
+Series SizedBeside(int n, const Series& input, int lookback, int k, int count) {
+  if (n <= 0 || size_t(n) < kLargeSeriesBytes / sizeof(double) || input.empty()) return Sized(n);
+  struct Placing {
+    explicit Placing(size_t offset) { placedOffset = offset; }
+    ~Placing() { placedOffset = kAnyOffset; }
+  } placing(OffsetBeside(reinterpret_cast<uintptr_t>(input.data()) % kPage, lookback, k, count));
+  return Sized(n);
 }
 
 LargeSeriesCacheState LargeSeriesCache() {

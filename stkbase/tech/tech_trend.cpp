@@ -113,7 +113,9 @@ void CBOLL::VisitParameters(CTechParamVisitor& v) {
 
 void CBOLL::ComputeLines(const TechBars& b, Lines& lines) const {
   int n = b.Size();
-  Series mid = Sized(n), up = Sized(n), down = Sized(n);
+  const int days = m_nMADays;
+  Series mid = SizedBeside(n, b.close, days, 0, 3), up = SizedBeside(n, b.close, days, 1, 3),
+         down = SizedBeside(n, b.close, days, 2, 3);
   if (FusedBoll(b.close.data(), n, m_nMADays, m_dMultiUp, m_dMultiDown, mid.data(), up.data(),
                 down.data())) {
     SetLines(lines, std::move(mid), std::move(up), std::move(down));
@@ -287,7 +289,8 @@ void CMACD::VisitParameters(CTechParamVisitor& v) {
 void CMACD::ComputeLines(const TechBars& b, Lines& lines) const {
   const Series& x = Source(b);
   int n = b.Size();
-  Series f = Sized(n), s = Sized(n), d = Sized(n), e = Sized(n);
+  Series f = SizedBeside(n, x, 0, 0, 4), s = SizedBeside(n, x, 0, 1, 4),
+         d = SizedBeside(n, x, 0, 2, 4), e = SizedBeside(n, x, 0, 3, 4);
   if (FusedMacd(x.data(), n, m_nEMA1Days, m_nEMA2Days, m_nDIFDays, f.data(), s.data(), d.data(),
                 e.data(), nullptr)) {
     SetLines(lines, std::move(f), std::move(s), std::move(d), std::move(e));

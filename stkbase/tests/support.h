@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -91,6 +92,24 @@ inline CStockInfo Info(const char* marketCode, DWORD stkId, const char* name = "
   s.SetStkID(stkId);
   s.SetStockName(name);
   return s;
+}
+
+// What SQLite's integrity check says of a database file ("ok" when sound).
+inline std::string IntegrityCheck(const std::string& path) {
+  sqlite3* check = nullptr;
+  std::string result = "cannot open";
+  if (sqlite3_open_v2(path.c_str(), &check, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    result.clear();
+    sqlite3_exec(
+        check, "PRAGMA integrity_check",
+        [](void* out, int, char** values, char**) {
+          *static_cast<std::string*>(out) += values[0] ? values[0] : "";
+          return 0;
+        },
+        &result, nullptr);
+  }
+  sqlite3_close(check);
+  return result;
 }
 
 // Empties the process-wide containers and points the profile at dir.

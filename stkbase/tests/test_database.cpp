@@ -253,7 +253,7 @@ TEST(DatabaseCrash, CommittedDataSurviveAKilledProcess) {
     // A second writer begins a transaction it never commits.
     sqlite3* raw = nullptr;
     sqlite3_open(path.c_str(), &raw);
-    sqlite3_exec(raw, "BEGIN IMMEDIATE; DELETE FROM records;", nullptr, nullptr, nullptr);
+    sqlite3_exec(raw, "BEGIN IMMEDIATE; DELETE FROM blocks;", nullptr, nullptr, nullptr);
     char one = 1;
     if (::write(ready[1], &one, 1) != 1) ::_exit(4);
     for (;;) ::pause();
@@ -278,16 +278,5 @@ TEST(DatabaseCrash, CommittedDataSurviveAKilledProcess) {
   EXPECT_EQ(AfxGetDB()->CountRecords(DATAKIND_KDATA, "SHHQ600000"), 500);
   EXPECT_EQ(AfxGetDB()->GetLastDate(DATAKIND_KDATA, "SHHQ600000"), 20000500u);
   AfxReleaseDB();
-  sqlite3* check = nullptr;
-  ASSERT_EQ(sqlite3_open(path.c_str(), &check), SQLITE_OK);
-  std::string result;
-  sqlite3_exec(
-      check, "PRAGMA integrity_check",
-      [](void* out, int, char** values, char**) {
-        *static_cast<std::string*>(out) = values[0] ? values[0] : "";
-        return 0;
-      },
-      &result, nullptr);
-  sqlite3_close(check);
-  EXPECT_EQ(result, "ok");
+  EXPECT_EQ(IntegrityCheck(path), "ok");
 }

@@ -196,6 +196,24 @@ TEST_F(ExRights, SwitchingBackGivesTheRawBarsExactly) {
   EXPECT_EQ(std::memcmp(k_.GetData(), raw_.GetData(), sizeof(kdata_t) * size_t(k_.GetSize())), 0);
 }
 
+TEST_F(ExRights, RawBarsShownRawAgainStayAsTheyAreAndAdjustAsBefore) {
+  k_.ChangeCurFormat(CKData::formatOriginal);
+  k_.ChangeCurFormat(CKData::formatOriginal);
+  EXPECT_EQ(k_.GetCurFormat(), CKData::formatOriginal);
+  ASSERT_EQ(k_.GetSize(), raw_.GetSize());
+  EXPECT_EQ(std::memcmp(k_.GetData(), raw_.GetData(), sizeof(kdata_t) * size_t(k_.GetSize())), 0);
+  // Each format from there is the one shown straight from the raw bars.
+  for (int format : {CKData::formatXDRdown, CKData::formatXDRup}) {
+    CKData direct = raw_;
+    direct.ChangeCurFormat(format);
+    k_.ChangeCurFormat(format);
+    ASSERT_EQ(k_.GetSize(), direct.GetSize());
+    EXPECT_EQ(std::memcmp(k_.GetData(), direct.GetData(), sizeof(kdata_t) * size_t(k_.GetSize())), 0) << format;
+    k_.ChangeCurFormat(CKData::formatOriginal);
+  }
+  EXPECT_EQ(std::memcmp(k_.GetData(), raw_.GetData(), sizeof(kdata_t) * size_t(k_.GetSize())), 0);
+}
+
 TEST_F(ExRights, RawBarsInsertedIntoAnAdjustedSeriesAreAdjusted) {
   k_.ChangeCurFormat(CKData::formatXDRdown);
   k_.InsertKDataSort(Day(20240610, 9.9f));  // before the split: halved
@@ -216,6 +234,17 @@ TEST(KData, AutomaticEventsWithoutExRightsRecords) {
   EXPECT_NEAR(k.ElementAt(2).m_fClose, 4.7, 1e-5);
   k.ChangeCurFormat(CKData::formatXDRdown);  // no limit: no events
   EXPECT_NEAR(k.ElementAt(0).m_fClose, 10.0, 1e-5);
+}
+
+TEST(KData, AutomaticEventsFoundWhileTheBarsStayRaw) {
+  CKData k;
+  k.InsertKDataSort(Day(20240603, 10.0f));
+  k.InsertKDataSort(Bar(20240604, 5.0f, 5.2f, 4.9f, 5.1f));  // opens at half: a split
+  k.ChangeCurFormat(CKData::formatOriginal, 20240101, 0.11);
+  EXPECT_EQ(k.GetCurFormat(), CKData::formatOriginal);
+  EXPECT_FLOAT_EQ(k.ElementAt(0).m_fClose, 10.0f);
+  EXPECT_NEAR(k.GetDR(0), 2.0, 1e-5);  // the event is known
+  EXPECT_NEAR(k.GetDR(1), 1.0, 1e-9);
 }
 
 TEST(KData, DaysMakeWeeksMonthsAndMultiDayBars) {

@@ -287,6 +287,35 @@ TEST(Domains, AddRemoveByNameAndRoundTrip) {
   EXPECT_EQ(back.ElementAt(0).GetType(), CDomain::typeNotion);
 }
 
+// A board of the static data holds thousands of members: each is found by
+// its code whatever its letters' case, the order of adding stays, and a
+// member taken out (in another case) can come back at the end.
+TEST(Domains, MembersOfALargeBoardKeepTheirOrderAndCase) {
+  CDomain board(9001, "BARDZ01001", "沪深A股", CDomain::typeIndex);
+  for (int i = 0; i < 5000; ++i) ASSERT_TRUE(board.AddStock(("SHHQ" + std::to_string(600000 + i)).c_str()));
+  EXPECT_EQ(board.GetSize(), 5000);
+  EXPECT_FALSE(board.AddStock("shhq604999"));
+  EXPECT_FALSE(board.AddStock(""));
+  EXPECT_FALSE(board.AddStock(nullptr));
+  EXPECT_TRUE(board.HasStock("ShHq600123"));
+  EXPECT_FALSE(board.HasStock("SHHQ605000"));
+  EXPECT_FALSE(board.HasStock(nullptr));
+
+  EXPECT_TRUE(board.RemoveStock("shhq600001"));
+  EXPECT_FALSE(board.RemoveStock("SHHQ600001"));
+  EXPECT_FALSE(board.HasStock("SHHQ600001"));
+  ASSERT_EQ(board.GetSize(), 4999);
+  EXPECT_EQ(board.GetStocks()[0], CSPString("SHHQ600000"));
+  EXPECT_EQ(board.GetStocks()[1], CSPString("SHHQ600002"));
+  EXPECT_TRUE(board.AddStock("shhq600001"));
+  EXPECT_EQ(board.GetStocks()[4999], CSPString("shhq600001"));  // kept as it was given
+
+  const CDomain copy = board;
+  board.RemoveStock("SHHQ600000");
+  EXPECT_TRUE(copy.HasStock("SHHQ600000"));
+  EXPECT_FALSE(board.HasStock("SHHQ600000"));
+}
+
 TEST(Domains, BrokenFilesAreRefusedOrRepaired) {
   TempDir dir;
   CDomainContainer c;

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "back_buffer_dc.h"
+#include "control_skin.h"
 #include "dc.h"
 #include "fundflow_resources.h"
 #include "profile.h"
@@ -248,17 +249,20 @@ void CIntervalStatDlg::OnPaint() {
 HBRUSH CIntervalStatDlg::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) {
   if (!wnd) return CDialog::OnCtlColor(dc, wnd, ctlColor);
   if (!PlainLayout()) {
-    // 区域统计 keeps the standard dialog and colours its figures only.
+    // 区域统计 keeps the standard dialog and colours its figures only, each
+    // colour deepened where the light face would swallow it (the orange
+    // of the volume figures, the pure red).
     HBRUSH brush = CDialog::OnCtlColor(dc, wnd, ctlColor);
+    const COLORREF face = ::GetSysColor(COLOR_BTNFACE);
     const int id = wnd->GetDlgCtrlID();
     if (id >= int(IDC_STAT_FIRST_PRICE) && id <= int(IDC_STAT_LABEL1)) {
-      dc->SetTextColor(RGB(255, 0, 0));
+      dc->SetTextColor(uiskin::InkLegibleOn(RGB(255, 0, 0), face));
     } else if (id == int(IDC_STAT_LABEL3) || (id >= int(IDC_STAT_FLOAT_SHARES) && id <= int(IDC_STAT_BALANCE))) {
-      dc->SetTextColor(RGB(255, 128, 64));
+      dc->SetTextColor(uiskin::InkLegibleOn(RGB(255, 128, 64), face));
     } else if (id == int(IDC_STAT_LABEL2) || id == int(IDC_STAT_INDEX)) {
       CString text;
       wnd->GetWindowText(text);
-      dc->SetTextColor(std::strchr(text.GetString(), '-') ? RGB(0, 128, 0) : RGB(255, 0, 0));
+      dc->SetTextColor(uiskin::InkLegibleOn(std::strchr(text.GetString(), '-') ? RGB(0, 128, 0) : RGB(255, 0, 0), face));
     }
     return brush;
   }

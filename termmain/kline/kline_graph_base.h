@@ -255,6 +255,7 @@ class CKLineGraphBase : public IKLineGraph,
   BOOL HitTitleBox(const RECT& pane, int x, int y, BOOL volumeBoxes, int* index) const;
   int VolumeBoxAt(const RECT& pane, int x, int y) const;
   int GetNameBoxWidth() const { return m_boxName[0]; }
+  int GetTitleHeight() const { return m_nTitleHeight; }
 
   // The sheets and dialogs of the indicator settings (kline_dialogs.h).
   virtual void ShowKLineSettingsSheet();
@@ -345,6 +346,14 @@ class CKLineGraphBase : public IKLineGraph,
   void DrawMaxBox(CDC* dc, RECT pane);
   void DrawHelpBox(CDC* dc, RECT pane);
   void DrawNameBox(CDC* dc, RECT pane, const char* text);
+  // The boxes own the right end of a title strip: from left to the pane's
+  // right edge the strip is filled again in its own colour (profile colour
+  // strip: 40 under an indicator's legend, 15 where none fills it), so a
+  // title running that far is covered by them rather than drawn through.
+  void CoverTitleStrip(CDC* dc, const RECT& pane, int left, int strip);
+  // The name box's width for its text in the box font, kept for the boxes
+  // placed from it.
+  int MeasureNameBox(CDC* dc, const char* text);
   void DrawCloseBox(CDC* dc, RECT pane);
   void DrawHighLowMarks(CDC* dc);
   void DrawCursor(CDC* dc, const POINT* point);

@@ -109,6 +109,8 @@ void CKLineGraphBase::DrawMainPane(CDC* dc) {
   DrawLines(dc);
   // The cross goes over the finished layers (see Paint).
   m_bCursorDue = TRUE;
+  // The overlays' legend fills the strip; without one it is the pane's.
+  CoverTitleStrip(dc, m_rcMain, m_rcMain.right - MeasureNameBox(dc, "快捷选择") - 2, m_arrMainTechs.empty() ? 15 : 40);
   DrawNameBox(dc, m_rcMain, "快捷选择");
 }
 

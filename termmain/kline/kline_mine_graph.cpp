@@ -86,14 +86,13 @@ int CKLineMineGraph::MineHitTest(int x, int y) {
     m_mineWnd->CreateChild(RECT{x, y, x + 1, y + 1}, m_pOwner, kMineListId, TRUE);
   if (!::IsWindow(m_mineWnd->GetSafeHwnd())) return 0;
   const SIZE size = m_mineWnd->CalcTipSize();
-  // A list that would run past the chart's right edge (where the corner
-  // page lies) moves left, still under the mouse, so that its titles are
-  // read whole.
-  const int left = std::max(int(m_rcChart.left), std::min(x, int(m_rcChart.right) - int(size.cx)));
-  m_mineWnd->MoveWindow(left, y, size.cx, size.cy, TRUE);
+  m_mineWnd->MoveWindow(x, y, size.cx, size.cy, TRUE);
   m_mineWnd->ShowWindow(SW_SHOW);
   m_mineWnd->BringWindowToTop();
   m_mineWnd->SetActiveWindow();
+  // The list opens with its corner under the mouse: it goes as soon as the
+  // mouse leaves it, whether or not the mouse has moved over it yet.
+  m_mineWnd->TrackLeave();
   return 1;
 }
 

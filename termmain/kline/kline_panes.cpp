@@ -109,6 +109,8 @@ void CKLineGraphBase::DispatchPane(CDC* dc, int id, RECT pane, int pass) {
   if (id == 12) {
     DrawVolumeModeBoxes(dc, pane);
   } else {
+    MeasureNameBox(dc, "指标选择");
+    CoverTitleStrip(dc, pane, NoteBoxRect(pane).left - 2, 40);
     DrawNameBox(dc, pane, "指标选择");
     DrawCloseBox(dc, pane);
     DrawMaxBox(dc, pane);
@@ -134,6 +136,7 @@ void CKLineGraphBase::DrawVolumeModeBoxes(CDC* dc, RECT owner) {
   const COLORREF colour = dc->GetTextColor();
   const int w = dc->GetTextExtent("中", -1).cx;
   m_nVolBoxWidth = w;
+  CoverTitleStrip(dc, owner, VolumeBoxRect(owner, 0).left - 2, 15);
   for (int k = 1; k <= 4; ++k) {
     RECT box = VolumeBoxRect(owner, k - 1);
     dc->SetTextColor(Colour(k == m_nVolSetPara ? 42 : 43));
@@ -169,15 +172,26 @@ void CKLineGraphBase::DrawHelpBox(CDC* dc, RECT pane) {
   dc->SetBkMode(mode);
 }
 
+int CKLineGraphBase::MeasureNameBox(CDC* dc, const char* text) {
+  CFont* font = SelectSimSunFont(dc, 14);
+  if (!text || !*text) text = KLineString(IDS_SELECT_TECH);
+  m_boxName[0] = dc->GetTextExtent(text, -1).cx + 2;
+  if (font) dc->SelectObject(font);
+  return m_boxName[0];
+}
+
+void CKLineGraphBase::CoverTitleStrip(CDC* dc, const RECT& pane, int left, int strip) {
+  const RECT cover{std::max(left, int(pane.left) + 1), pane.top + 1, pane.right - 1, pane.top + m_nTitleHeight - 1};
+  if (cover.right > cover.left) dc->FillSolidRect(&cover, Colour(strip));
+}
+
 void CKLineGraphBase::DrawNameBox(CDC* dc, RECT pane, const char* text) {
-  m_boxName[0] = int(0.125 * (pane.right - pane.left));
   m_boxName[1] = pane.top;
   m_boxName[2] = pane.right;
   m_boxName[3] = 18;
-  CFont* font = SelectSimSunFont(dc, 14);
   if (!text || !*text) text = KLineString(IDS_SELECT_TECH);
-  const int w = dc->GetTextExtent(text, -1).cx + 2;
-  m_boxName[0] = w;
+  const int w = MeasureNameBox(dc, text);
+  CFont* font = SelectSimSunFont(dc, 14);
   const int g = (m_nTitleHeight - dc->GetTextExtent("中", -1).cy - 2) / 2;
   RECT box{pane.right - w, pane.top + g, pane.right, pane.top + m_nTitleHeight - g};
   dc->Draw3dRect(&box, Colour(16), Colour(16));

@@ -83,14 +83,17 @@ void CMineWnd::RedrawRow(int row) {
   DrawRow(&dc, row);
 }
 
+void CMineWnd::TrackLeave() {
+  if (tracking_ || !::IsWindow(m_hWnd)) return;
+  TRACKMOUSEEVENT track{};
+  track.cbSize = sizeof track;
+  track.dwFlags = TME_LEAVE;
+  track.hwndTrack = m_hWnd;
+  tracking_ = ::_TrackMouseEvent(&track);
+}
+
 void CMineWnd::OnMouseMove(UINT flags, CPoint point) {
-  if (!tracking_) {
-    TRACKMOUSEEVENT track{};
-    track.cbSize = sizeof track;
-    track.dwFlags = TME_LEAVE;
-    track.hwndTrack = m_hWnd;
-    tracking_ = ::_TrackMouseEvent(&track);
-  }
+  TrackLeave();
   const int row = point.y / std::max(rowHeight_, 1);
   if (row != hoverRow_) {
     const int old = hoverRow_;

@@ -29,6 +29,9 @@ class CMineWnd : public CBaseWnd {
   SIZE CalcTipSize();
   // The open dialog's caption, while it is shown.
   void SetTipText(const char* text);
+  // Asks for the notice that the mouse has left the list (which hides it),
+  // once until it comes.
+  void TrackLeave();
 
   const char* GetClassName() override { return "CMineWnd"; }
 

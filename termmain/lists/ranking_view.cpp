@@ -339,9 +339,13 @@ void CRankingWnd::DrawCell(CDC* dc, const RECT& cell, int kind, RankRecord& reco
   char text[64] = {};
   COLORREF colour = 0;
   CellText(kind, record, text, sizeof text, &colour);
-  dc->SetTextAlign(TA_RIGHT);
+  // Right-aligned at 3 pixels in from the column's right edge; a text wider
+  // than the column keeps its start and ends in "…" instead of running over
+  // the column on its left.
+  dc->SetTextAlign(TA_LEFT);
   dc->SetTextColor(colour);
-  dc->TextOut(cell.right - 3, cell.top, text);
+  RECT room{cell.left, cell.top, cell.right - 3, cell.bottom};
+  dc->DrawText(text, -1, &room, DT_RIGHT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
 }
 
 void CRankingWnd::OnMouseMove(UINT flags, CPoint point) {

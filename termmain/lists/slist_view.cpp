@@ -88,6 +88,8 @@ void GridDrawCell(LONG_PTR data, CDC* dc, int row, int col, UINT state, int left
   ViewOf(data)->DrawCell(dc, row, col, state, RECT{left, top, right, bottom});
 }
 
+void GridBeforePainting(LONG_PTR data, CDC* dc) { ViewOf(data)->BeginCellPaint(dc); }
+
 void GridClick(LONG_PTR data, int row, int col) {
   if (row == 0) ViewOf(data)->SortByGridColumn(col, TRUE);
 }
@@ -211,6 +213,7 @@ int CSListView::OnCreate(LPCREATESTRUCT cs) {
   grid_.SetGridStyle((grid_.GetGridStyle() & ~kGridStyleCleared) | kGridStyleSet);
   grid_.SetSize(2, profile.GetSListColumnsShow().GetSize() + 1);
   grid_.m_callbacks.drawCell = &GridDrawCell;
+  grid_.m_callbacks.beforePainting = &GridBeforePainting;
   grid_.m_callbacks.click = &GridClick;
   grid_.m_callbacks.doubleClick = &GridDoubleClick;
   grid_.m_callbacks.keyFilter = &GridKeyFilter;
@@ -564,35 +567,77 @@ BOOL CSListView::GetCellInfo(int row, int col, CellInfo* out) {
   return TRUE;
 }
 
-void CSListView::DrawCell(CDC* dc, int row, int col, UINT state, const RECT& cell) {
+CSListView::CellLook CSListView::LookOf(int row, int col, UINT state) {
   CStProfile& profile = AfxGetProfile();
-  const int oldMode = dc->SetBkMode(TRANSPARENT);
-  RECT r = cell;
+  CellLook look;
   const bool selected = (state & GVCS_SELECTED) != 0;
   if (state & GVCS_FIXED) {
-    dc->FillSolidRect(&r, profile.GetColor(selected ? 12 : 15));
-    ++r.right;
-    ++r.bottom;
+    look.fill = profile.GetColor(selected ? 12 : 15);
   } else {
     const bool marked = (state & GVCS_CURRENT) || (selected && grid_.GetSelCount() > 1);
-    dc->FillSolidRect(&r, profile.GetColor(marked ? 12 : 15));
+    look.fill = profile.GetColor(marked ? 12 : 15);
   }
-  CellInfo info;
-  if (GetCellInfo(row, col, &info)) {
+  look.hasText = GetCellInfo(row, col, &look.info) != FALSE;
+  if (look.hasText) {
+    CFont& font = look.info.numeric && numericFont_.GetSafeHandle() ? numericFont_ : listFont_;
+    look.font = font.GetSafeHandle() ? &font : nullptr;
+  }
+  return look;
+}
+
+uint64_t CSListView::DigestOf(const CellLook& look, UINT state, const RECT& cell) {
+  CShownCells::Digest d;
+  d.Add(uint64_t(look.fill)).Add(uint64_t(state)).Add(&cell, sizeof cell).Add(uint64_t(look.hasText));
+  if (look.hasText)
+    d.Add(std::string_view(look.info.text.GetString(), size_t(look.info.text.GetLength())))
+        .Add(uint64_t(look.info.colour))
+        .Add(uint64_t(look.info.align))
+        .Add(uint64_t(uintptr_t(look.font ? look.font->m_hObject : nullptr)));
+  return d.Value();
+}
+
+void CSListView::BeginCellPaint(CDC* dc) {
+  RECT client{}, box{};
+  grid_.GetClientRect(&client);
+  dc->GetClipBox(&box);
+  if (!IntersectRect(&paintBox_, &client, &box)) paintBox_ = RECT{};
+}
+
+void CSListView::DrawCell(CDC* dc, int row, int col, UINT state, const RECT& cell) {
+  const CellLook look = LookOf(row, col, state);
+  const int oldMode = dc->SetBkMode(TRANSPARENT);
+  RECT r = cell;
+  dc->FillSolidRect(&r, look.fill);
+  if (state & GVCS_FIXED) {
+    ++r.right;
+    ++r.bottom;
+  }
+  if (look.hasText) {
     // The cell's font stays selected for the next cell: the grid puts its
     // own back after the page, and a font that changes from cell to cell
     // costs the painter more than the text.
-    CFont& font = info.numeric && numericFont_.GetSafeHandle() ? numericFont_ : listFont_;
     CFont* current = dc->GetCurrentFont();
-    if (font.GetSafeHandle() && (!current || current->m_hObject != font.m_hObject)) dc->SelectObject(&font);
-    dc->SetTextColor(info.colour);
+    if (look.font && (!current || current->m_hObject != look.font->m_hObject)) dc->SelectObject(look.font);
+    dc->SetTextColor(look.info.colour);
     if (state & GVCS_PRESSED) OffsetRect(&r, 1, 1);
     r.left += 5;
     r.right -= 5;
-    const UINT format = info.align | DT_SINGLELINE | DT_VCENTER | (row == 0 ? 0 : DT_NOPREFIX);
-    dc->DrawText(info.text, &r, format);
+    // A text wider than its column keeps its start and ends in "…": a
+    // number cut at the left would read as another number.
+    const UINT format = look.info.align | DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | (row == 0 ? 0 : DT_NOPREFIX);
+    dc->DrawText(look.info.text, &r, format);
   }
   dc->SetBkMode(oldMode);
+  if (row < kHeaderRows) return;
+  // A data cell painted whole is what the screen shows of it; one the paint
+  // cut shows something else, which the next report paints again.
+  RECT client{}, shown{};
+  grid_.GetClientRect(&client);
+  IntersectRect(&shown, &cell, &client);
+  const bool whole = shown.left >= paintBox_.left && shown.top >= paintBox_.top && shown.right <= paintBox_.right &&
+                     shown.bottom <= paintBox_.bottom;
+  if (whole) shown_.Record(row, col, DigestOf(look, state, cell));
+  else shown_.Forget(row, col);
 }
 
 // ---- data ----
@@ -611,11 +656,25 @@ LRESULT CSListView::OnStkReceiverData(WPARAM kind, LPARAM lParam) {
   return 0;
 }
 
+void CSListView::InvalidateChangedCells(int row) {
+  const int columns = grid_.GetColumnCount();
+  const int fixed = std::min(grid_.GetFixedColumnCount(), columns);
+  const int left = grid_.GetLeftCol(), pageColumns = grid_.GetPageCols();
+  const auto check = [&](int col) {
+    const RECT cell = grid_.GetCellClientRect(row, col);
+    if (cell.right <= cell.left || cell.bottom <= cell.top) return;
+    const UINT state = grid_.GetCellState(row, col);
+    if (!shown_.Shows(row, col, DigestOf(LookOf(row, col, state), state, cell))) grid_.InvalidateCell(row, col);
+  };
+  for (int c = 0; c < fixed; ++c) check(c);
+  for (int c = std::max(left, fixed); c < columns && c < left + pageColumns; ++c) check(c);
+}
+
 void CSListView::MergeReports(const RcvDataPacket* packet) {
   const auto* reports = static_cast<const report_t*>(packet->m_pRecords);
   const int page = grid_.GetPageRows();
   const int first = grid_.GetTopRow(), last = first + std::max(page, 0);  // grid rows [first, last]
-  int low = INT32_MAX, high = -1;
+  std::vector<int> changed;
   {
     ListLock lock;
     for (uint32_t i = 0; i < packet->m_nCount; ++i) {
@@ -625,17 +684,14 @@ void CSListView::MergeReports(const RcvDataPacket* packet) {
       if (at < 0 || !UpdateStockInfoByREPORT(List().ElementAt(at), &report)) continue;
       rowUpdated_ = TRUE;
       const int row = at + kHeaderRows;
-      if (row >= first && row <= last) {
-        low = std::min(low, row);
-        high = std::max(high, row);
-      }
+      if (row >= first && row <= last) changed.push_back(row);
     }
   }
-  // Only the changed rows that are on the page are painted again.
-  if (high >= low && ::IsWindow(grid_.m_hWnd)) {
-    const RECT rows = grid_.GetRowsRect(low, high - low + 1);
-    grid_.InvalidateRect(&rows, FALSE);
-  }
+  // Only the cells of the page that now look otherwise are painted again.
+  if (changed.empty() || !::IsWindow(grid_.m_hWnd)) return;
+  std::sort(changed.begin(), changed.end());
+  changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+  for (int row : changed) InvalidateChangedCells(row);
 }
 
 void CSListView::ApplySortPacket(const RcvDataPacket* packet) {

@@ -16,6 +16,7 @@
 #include "indicator_sort_dlg.h"
 #include "plugin_api.h"
 #include "session_services.h"
+#include "shown_cells.h"
 #include "skin_scroll_bar.h"
 #include "tab_wnd.h"
 
@@ -70,6 +71,8 @@ class CSListView : public CView,
   void SetListFont(const LOGFONT* font);
   // The font the rows are drawn in; FALSE while none was set.
   BOOL GetListFont(LOGFONT* font) const { return listFont_.m_hObject && listFont_.GetLogFont(font) ? TRUE : FALSE; }
+  // The font the numbers are drawn in ("System", 14).
+  CFont& NumericFont() { return numericFont_; }
   void StartIndicatorSort();
 
   // ---- the COM-style faces (one QueryInterface; the frame owns the view) ----
@@ -119,6 +122,8 @@ class CSListView : public CView,
   };
   BOOL GetCellInfo(int row, int col, CellInfo* out);
   void DrawCell(CDC* dc, int row, int col, UINT state, const RECT& cell);
+  // Before the grid paints its cells: the part of the grid the paint covers.
+  void BeginCellPaint(CDC* dc);
   // Sorts by the grid column's variant; with toggle a second click on the
   // sort column turns the order round.
   void SortByGridColumn(int col, BOOL toggle);
@@ -157,6 +162,19 @@ class CSListView : public CView,
   void CreateTabs();
   void OnTabChosen();
   void PopupTabMenu(int tab, UINT menuId);
+  // How a cell is drawn in a state: its fill, and its text in a font (null:
+  // the context's) and colour; hasText is false for a cell without text.
+  struct CellLook {
+    COLORREF fill = 0;
+    bool hasText = false;
+    CellInfo info;
+    CFont* font = nullptr;
+  };
+  CellLook LookOf(int row, int col, UINT state);
+  static uint64_t DigestOf(const CellLook& look, UINT state, const RECT& cell);
+  // The cells of a page row whose picture a merged report changed are
+  // painted again with the next frame, and no others.
+  void InvalidateChangedCells(int row);
   void MergeReports(const RcvDataPacket* packet);
   void ApplySortPacket(const RcvDataPacket* packet);
   void AddServerSortSubscription(ISubscriptionCollector* collector, int param);
@@ -177,6 +195,10 @@ class CSListView : public CView,
   CSkinScrollBar vertBar_;
   CFont listFont_;
   CFont numericFont_;
+  // What the page's data cells show, and the part of the grid the paint
+  // under way covers (its clip box within the client area).
+  CShownCells shown_;
+  RECT paintBox_{};
 
   int requestedType_ = -1;
   CString domainName_;

@@ -1,5 +1,7 @@
 #include "trade_analysis_view.h"
 
+#include <algorithm>
+
 #include "app_fonts.h"
 #include "back_buffer_dc.h"
 #include "dc.h"
@@ -13,7 +15,9 @@ namespace {
 
 constexpr int kTextTop = 8;
 constexpr int kFontHeight = 14;
-constexpr int kComboFromRight = 58;
+// The drop-downs stand 2 px in from the heading's right edge, 56 wide, or
+// wider where a choice would not show whole (流入率).
+constexpr int kComboGap = 2;
 constexpr int kComboWidth = 56;
 
 COLORREF Colour(int index) { return AfxGetProfile().GetColor(index); }
@@ -96,7 +100,8 @@ void CHeadCtrl::PlaceCombo() {
   if (!combo_ || !::IsWindow(combo_->m_hWnd)) return;
   RECT r{};
   GetClientRect(&r);
-  combo_->MoveWindow(r.right - kComboFromRight, r.top + 2, kComboWidth, r.bottom - r.top - 2, FALSE);
+  const int width = std::max(kComboWidth, combo_->WidthToShowItems());
+  combo_->MoveWindow(r.right - kComboGap - width, r.top + 2, width, r.bottom - r.top - 2, FALSE);
 }
 
 void CHeadCtrl::Draw(CDC* dc) {

@@ -1,11 +1,15 @@
 #include "flat_combo_box.h"
 
+#include <algorithm>
+
 #include "dc.h"
 #include "song_font.h"
 
 namespace {
 // The colour request of the drop-down list (CTLCOLOR_LISTBOX).
 constexpr UINT kCtlColorListBox = WM_CTLCOLORLISTBOX - WM_CTLCOLORMSGBOX;
+// The text starts inside the two frames and two pixels in.
+constexpr int kTextInset = 4;
 }  // namespace
 
 CFlatComboBox::CFlatComboBox() {
@@ -16,6 +20,23 @@ CFlatComboBox::CFlatComboBox() {
 void CFlatComboBox::SetBorderColour(COLORREF colour) {
   accent_ = colour;
   if (::IsWindow(m_hWnd)) Invalidate(TRUE);
+}
+
+int CFlatComboBox::WidthToShowItems() {
+  CDC dc;
+  dc.CreateCompatibleDC(nullptr);
+  CFont* oldFont = dc.SelectObject(&font_);
+  int widest = 0;
+  const int n = ::IsWindow(m_hWnd) ? GetCount() : 0;
+  for (int i = 0; i < n; ++i) {
+    CString text;
+    GetLBText(i, text);
+    widest = std::max(widest, int(dc.GetTextExtent(text).cx));
+  }
+  dc.SelectObject(oldFont);
+  // Two frames and two pixels in on the left, a pixel before the button and
+  // the button with the two frames on the right (as OnPaint lays them).
+  return widest + kTextInset + 1 + ::GetSystemMetrics(SM_CXHTHUMB) + 2;
 }
 
 void CFlatComboBox::OnPaint() {
@@ -42,7 +63,7 @@ void CFlatComboBox::OnPaint() {
     GetWindowText(caption);
     CFont* oldFont = dc.SelectObject(&font_);
     const COLORREF oldColour = dc.SetTextColor(accent_);
-    text.left += 2;
+    text.left = client.left + kTextInset;
     dc.DrawText(caption, &text, DT_VCENTER | DT_SINGLELINE);
     dc.SetTextColor(oldColour);
     dc.SelectObject(oldFont);

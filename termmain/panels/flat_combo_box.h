@@ -15,6 +15,10 @@ class CFlatComboBox : public CComboBox {
 
   void SetBorderColour(COLORREF colour);
   COLORREF GetBorderColour() const { return accent_; }
+  // The width at which the text area beside the button holds each of the
+  // items whole, in the control's own font.
+  int WidthToShowItems();
+  CFont* TextFont() { return &font_; }
   void DrawItem(LPDRAWITEMSTRUCT item) override;
   void PostNcDestroy() override;
   BOOL OnReflectedCommand(UINT notifyCode) override;

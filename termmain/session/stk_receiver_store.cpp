@@ -545,6 +545,7 @@ void CStkReceiver::RebuildCodeListAndDomains() {
   std::vector<CodeListEntry> fresh;
   fresh.reserve(objects.size());
   list.Lock();
+  list.Reserve(int(objects.size()));
   for (CStockObject* o : objects) {
     CodeListEntry e;
     e.m_strKey = o->GetStockMarketCode();
@@ -583,15 +584,19 @@ void CStkReceiver::BuildDomainContainer(CDomainContainer& container, const char*
   for (uint32_t boardId : boardOrder_) {
     CStockObject* board = FindObject(boardId);
     if (!board || !StartsWithNoCase(board->GetStockMarketCode(), prefix)) continue;
-    fresh.AddDomain(CDomain(boardId, board->GetStockMarketCode(), board->GetStockNameChs(), type));
+    // Two boards of one name are one domain, which holds the members of both.
+    int at = fresh.AddDomain(CDomain(boardId, board->GetStockMarketCode(), board->GetStockNameChs(), type));
+    if (at < 0) at = fresh.IndexOf(board->GetStockNameChs());
+    if (at < 0) continue;
+    CDomain& domain = fresh.ElementAt(at);
     for (uint32_t member : boards_[boardId]) {
       CStockObject* m = FindObject(member);
       if (!m) continue;
-      fresh.AddDomainStock(board->GetStockNameChs(), m->GetStockMarketCode(), TRUE);
+      domain.AddStock(m->GetStockMarketCode());
       ++added;
     }
   }
   if (added == 0) return;
-  container = fresh;
+  container = std::move(fresh);
   container.StoreDomainFile(file);
 }

@@ -1,9 +1,11 @@
 #include "stock_object.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "byte_io.h"
 #include "database.h"
+#include "record_keys.h"
 #include "series_objects.h"
 
 namespace {
@@ -58,6 +60,8 @@ HRESULT CStockObject::QueryInterface(REFIID iid, void** out) {
     *out = static_cast<IStockObject*>(this);
   } else if (iid == IID_IStockLock) {
     *out = static_cast<IStockLock*>(this);
+  } else if (iid == IID_IStockDays) {
+    *out = static_cast<IStockDays*>(this);
   } else {
     *out = nullptr;
     return E_NOINTERFACE;
@@ -201,6 +205,17 @@ static bool SeriesOf(CStock& stock, const std::vector<uint8_t>& latestFlow, int 
   }
 }
 
+// Whether LoadData reads the kind's series from the database before it
+// hands it out: an empty series in any case, a filled one only when the
+// database holds a newer day. Then it holds the stored records and none
+// of the held ones.
+bool CStockObject::Rereads(int kind, const RecordArrayView& held) {
+  CStDatabase* db = AfxGetDB();
+  stock_.SetStockMarketCode(info_.GetMarket(), info_.GetStockCode());
+  stock_.SetDatabase(db);
+  return held.count <= 0 || held.lastDate < (db ? db->GetLastDate(kind, info_.GetStockMarketCode()) : 0);
+}
+
 const void* CStockObject::LoadData(int kind, int recordSize, int* count) {
   if (count) *count = 0;
   std::lock_guard hold(lock_);
@@ -210,13 +225,7 @@ const void* CStockObject::LoadData(int kind, int recordSize, int* count) {
   if (!SeriesOf(stock_, flow, kind, a, fromDatabase)) return nullptr;
   if (recordSize <= 0 || unsigned(recordSize) != RecordSizeOfKind(unsigned(kind))) return nullptr;
   if (fromDatabase) {
-    CStDatabase* db = AfxGetDB();
-    stock_.SetStockMarketCode(info_.GetMarket(), info_.GetStockCode());
-    stock_.SetDatabase(db);
-    // An empty series is read in any case; a filled one only when the
-    // database holds a newer day.
-    const BOOL reload =
-        a.count <= 0 || a.LastDate(kind) < (db ? db->GetLastDate(kind, info_.GetStockMarketCode()) : 0);
+    const BOOL reload = Rereads(kind, {a.count, a.LastDate(kind)}) ? TRUE : FALSE;
     stock_.PrepareData(kind, CKData::ktypeDay, reload);
     // The series may have moved while it was filled.
     SeriesOf(stock_, flow, kind, a, fromDatabase);
@@ -224,6 +233,42 @@ const void* CStockObject::LoadData(int kind, int recordSize, int* count) {
   if (!a.data || a.count <= 0) return nullptr;
   if (count) *count = a.count;
   return a.data;
+}
+
+int CStockObject::CopyLastRecords(int kind, int recordSize, uint32_t toDate, int count, void* out) {
+  if (!out || count <= 0) return 0;
+  std::lock_guard hold(lock_);
+  RecordArray a;
+  bool fromDatabase = false;
+  const std::vector<uint8_t>& flow = *LatestSlot(DATAKIND_FUNDFLOW_MIN);
+  if (!SeriesOf(stock_, flow, kind, a, fromDatabase)) return 0;
+  if (recordSize <= 0 || unsigned(recordSize) != RecordSizeOfKind(unsigned(kind))) return 0;
+  auto* to = static_cast<uint8_t*>(out);
+  const size_t size = size_t(recordSize);
+  if (fromDatabase && Rereads(kind, {a.count, a.LastDate(kind)})) {
+    CStDatabase* db = AfxGetDB();
+    std::vector<uint8_t> bytes;
+    if (!db || db->LoadLastRecords(kind, info_.GetStockMarketCode(), bytes, toDate, count) <= 0) return 0;
+    const size_t n = std::min(bytes.size() / size, size_t(count));
+    std::memcpy(to, bytes.data(), n * size);
+    return int(n);
+  }
+  // The held series, as LoadData hands it out.
+  if (!a.data || a.count <= 0) return 0;
+  const auto* records = static_cast<const uint8_t*>(a.data);
+  int end = a.count;
+  while (end > 0 && stkrec::DateOf(unsigned(kind), records + size_t(end - 1) * size) > toDate) --end;
+  const int first = std::max(0, end - count);
+  std::memcpy(to, records + size_t(first) * size, size_t(end - first) * size);
+  return end - first;
+}
+
+IKDataObject* CStockObject::CopyDayKDataFrom(uint32_t date, int before) {
+  std::lock_guard hold(lock_);
+  stock_.SetStockMarketCode(info_.GetMarket(), info_.GetStockCode());
+  auto bars = std::make_unique<CKData>(CKData::ktypeDay);
+  AfxPrepareDayKDataFrom(AfxGetDB(), &stock_, *bars, date, before, CKData::formatXDRdown, 1);
+  return new CKDataObject(std::move(bars), this);
 }
 
 IKDataObject* CStockObject::GetKData(int period) {

@@ -14,7 +14,7 @@
 // The receiver's stock objects are read from the user-interface thread and
 // from the plug-in's workers: every fill of the series and every change of
 // the latest records takes the object's lock (IStockLock).
-class CStockObject final : public IStockObject, public IStockLock {
+class CStockObject final : public IStockObject, public IStockLock, public IStockDays {
  public:
   static constexpr int kLatestKinds[] = {7, 32, 35, 48, 50, 55, 68};
 
@@ -77,6 +77,8 @@ class CStockObject final : public IStockObject, public IStockLock {
   void LockStock() override { lock_.lock(); }
   void UnlockStock() override { lock_.unlock(); }
   IKDataObject* CopyKData(int period) override;
+  int CopyLastRecords(int kind, int recordSize, uint32_t toDate, int count, void* out) override;
+  IKDataObject* CopyDayKDataFrom(uint32_t date, int before) override;
   DaySeriesStamp DayStamp() override;
 
   // The receiver's side.
@@ -104,6 +106,11 @@ class CStockObject final : public IStockObject, public IStockLock {
  private:
   ~CStockObject() override = default;
   std::vector<uint8_t>* LatestSlot(int kind);
+  struct RecordArrayView {
+    int count;
+    uint32_t lastDate;
+  };
+  bool Rereads(int kind, const RecordArrayView& held);
 
   wp::RefCount refs_{1};
   std::recursive_mutex lock_;

@@ -147,24 +147,41 @@ BOOL CChildFrame::PreTranslateMessage(MSG* msg) {
     if (menuId && view && view->IsKindOf(RUNTIME_CLASS(CGraphView))) {
       view->PostMessage(WM_GRAPHVIEW_CONTEXT, msg->wParam, msg->lParam);
     }
-    CMainFrame* main = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
-    if (m == WM_RBUTTONUP && menuId && main && target) {
+    if (m == WM_RBUTTONUP && menuId && target && dynamic_cast<CMainFrame*>(AfxGetMainWnd())) {
       CPoint point(short(LOWORD(msg->lParam)), short(HIWORD(msg->lParam)));
       target->ClientToScreen(&point);
-      CMenu menu;
-      if (menu.LoadMenu(menuId)) {
-        if (CMenu* popup = menu.GetSubMenu(0)) {
-          for (int i = 0; i < popup->GetMenuItemCount(); ++i) {
-            if (CMenu* sub = popup->GetSubMenu(i)) main->FillDynamicMenu(sub);
-          }
-          popup->TrackPopupMenu(TPM_RIGHTBUTTON, point.x, point.y, main);
-        }
-        menu.DestroyMenu();
-      }
+      TrackViewMenu(menuId, point);
       return TRUE;
     }
   }
   return CMDIChildWnd::PreTranslateMessage(msg);
+}
+
+void CChildFrame::OnContextMenu(CWnd* wnd, CPoint point) {
+  // A right click's menu is taken before it comes here; this is the menu
+  // asked for from the keyboard. A list has placed it at its current row;
+  // elsewhere it comes up at the view's corner.
+  CView* view = GetActiveView();
+  const UINT menuId = ContextMenuForView(view);
+  if (!menuId) return CMDIChildWnd::OnContextMenu(wnd, point);
+  if (point.x == -1 && point.y == -1) {
+    point = CPoint(8, 8);
+    view->ClientToScreen(&point);
+  }
+  TrackViewMenu(menuId, point);
+}
+
+void CChildFrame::TrackViewMenu(UINT menuId, CPoint point) {
+  CMainFrame* main = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+  CMenu menu;
+  if (!main || !menu.LoadMenu(menuId)) return;
+  if (CMenu* popup = menu.GetSubMenu(0)) {
+    for (int i = 0; i < popup->GetMenuItemCount(); ++i) {
+      if (CMenu* sub = popup->GetSubMenu(i)) main->FillDynamicMenu(sub);
+    }
+    popup->TrackPopupMenu(TPM_RIGHTBUTTON, point.x, point.y, main);
+  }
+  menu.DestroyMenu();
 }
 
 // ---- plug-in frames ---------------------------------------------------------

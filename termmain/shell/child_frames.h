@@ -32,7 +32,13 @@ class CChildFrame : public CMDIChildWnd {
   void OnClose() override;
   void OnSize(UINT type, int cx, int cy) override;
   BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+  void OnContextMenu(CWnd* wnd, CPoint point) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  // The view's menu at a screen point, its commands going to the main
+  // frame.
+  void TrackViewMenu(UINT menuId, CPoint point);
 };
 
 // A frame of the view switch: loaded with the document's frame resource

@@ -254,6 +254,12 @@ void CMainFrame::ActivateFrame(int show) {
 
 void CMainFrame::OnUpdateFrameTitle(BOOL addToTitle) {
   if (m_MdiTabbed.m_hWnd) m_MdiTabbed.UpdateWindows();
+  // A window opened or chosen while notices show would lie under them at
+  // the bottom right: they go, unread, and come again at the next start.
+  CWnd* active = MDIGetActive();
+  HWND child = active ? active->m_hWnd : HWND(0);
+  if (child && child != activeChild_ && notices_) notices_->CloseWindows();
+  activeChild_ = child;
   std::string product = CUserAccountStore::GetProductName();
   product = product.substr(0, product.find('\n'));
   if (addToTitle && !product.empty()) SetWindowText(product.c_str());
@@ -430,11 +436,7 @@ void CMainFrame::UpdateIndexTicker() {
       status_.SetPaneItemInfo(p, i, panes.pane[p].items[i].text.c_str(), panes.pane[p].items[i].colour);
     }
   }
-  CRect client;
-  status_.GetClientRect(&client);
-  client.DeflateRect(1, 1);
-  status_.InvalidateRect(&client, FALSE);
-  status_.UpdateWindow();
+  // The bar paints the panes whose items changed with the next frame.
 }
 
 BOOL CMainFrame::CollectSubscriptions(ISubscriptionCollector* collector, int param) {

@@ -234,6 +234,9 @@ class CMainFrame : public CGuiMDIFrame,
   HMENU windowMenu_ = nullptr;
   std::vector<uint8_t> stateBuffer_;
   std::unique_ptr<CPopMsgManager> notices_;
+  // The child window active when the frame's title was last brought up to
+  // date: the notices make way when the user turns to another.
+  HWND activeChild_ = 0;
   std::vector<CCommandToolBar*> pluginBars_;
   // Asked of the host until it answers, then kept for the run.
   IToolLauncher* toolLauncher_ = nullptr;

@@ -227,13 +227,15 @@ CPopMsgManager::~CPopMsgManager() {
     thread_->StopAndJoin();
     delete thread_;
   }
-  // The windows would otherwise tell a manager that is gone.
+  CloseWindows();
+  if (list_ && list_->m_hWnd) list_->DestroyWindow();
+}
+
+void CPopMsgManager::CloseWindows() {
+  // Each window forgets itself as it goes, so the list is taken first.
   std::vector<CPopMsgWnd*> windows;
   windows.swap(windows_);
-  for (CPopMsgWnd* w : windows) {
-    w->DestroyWindow();
-  }
-  if (list_ && list_->m_hWnd) list_->DestroyWindow();
+  for (CPopMsgWnd* w : windows) w->DestroyWindow();
 }
 
 DWORD CPopMsgManager::StartDelayMs(uint32_t random) { return ((random & 0x7FFFFFFFu) % 45 + 15) * 1000; }

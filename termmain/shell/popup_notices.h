@@ -109,6 +109,9 @@ class CPopMsgManager {
   CPopMsgListDlg* ListDialog() const { return list_.get(); }
   CWnd* MainFrame() const { return frame_; }
   void Forget(CPopMsgWnd* window);
+  // Takes the notice windows down, leaving their notices unread: the user
+  // has turned to a window of the frame that they would cover.
+  void CloseWindows();
 
  private:
   friend class CPopMsgManagerThread;

@@ -29,6 +29,7 @@
 #include "terminal_resources.h"
 #include "updater_launch.h"
 #include "user_account.h"
+#include "web_browser.h"
 #include "web_query.h"
 #include "win_thread.h"
 
@@ -107,6 +108,8 @@ BOOL CheckSingleInstance() {
 int RunSignOnDialog(int (*callback)(HWND, int, int), int arg) {
   CSignOnDlg dlg;
   if (callback) dlg.SetLoadCallback(callback);
+  // The web engine of the first view starts while the user signs on.
+  dlg.SetShownCallback(&wp::web::StartWebEngine);
   dlg.SetLoadArg(arg);
   return int(dlg.DoModal());
 }

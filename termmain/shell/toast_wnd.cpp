@@ -63,7 +63,11 @@ CRect CToastWnd::PlaceFor(int h) const {
 
 void CToastWnd::Place() {
   CRect r = PlaceFor(visible_);
-  SetWindowPos(HWND_TOPMOST, r.left, r.top, r.Width(), r.Height(), SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  // Topmost when it comes out; after that it keeps its place among the
+  // topmost windows, so that one the user opens later (the quick search)
+  // stays above it while it slides.
+  const UINT keep = IsWindowVisible() ? SWP_NOZORDER : 0;
+  SetWindowPos(HWND_TOPMOST, r.left, r.top, r.Width(), r.Height(), SWP_NOACTIVATE | SWP_SHOWWINDOW | keep);
 }
 
 void CToastWnd::OnTimer(UINT_PTR id) {

@@ -7,9 +7,15 @@
 #include <utility>
 #include <vector>
 
+// What a strip's glyphs stand on: the dark skin of the main tool bar, or
+// the system's button face, on which the framework's tool bars and the
+// menus draw their images.
+enum class ToolBarGround { kFace, kSkin };
+
 struct ToolBarArt {
   unsigned resourceId;
   int width, height;
   std::vector<std::pair<unsigned, const char*>> buttons;  // command id (0 separator), glyph name
+  ToolBarGround ground = ToolBarGround::kFace;
 };
 const std::vector<ToolBarArt>& TerminalToolBars();

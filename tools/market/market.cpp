@@ -31,7 +31,7 @@ int CMarket::NextDay() {
   if (next) openDate_ = next;
   ++generation_;
   List();
-  marketMinute_ = -2;
+  marketSecond_ = -2;
   market_.clear();
   breadth_.clear();
   return openDate_;
@@ -76,10 +76,14 @@ std::optional<DailyBar> CMarket::Day(const Security& s, int date) const {
   return DailyBarAt(s, Events(s), i);
 }
 
-std::vector<DailyBar> CMarket::Days(const Security& s, int fromDate, int toDate) const {
+std::pair<int, int> CMarket::DayIndexes(const Security& s, int fromDate, int toDate) const {
   const TradingCalendar& cal = TradingCalendar::Get();
-  const int first = cal.IndexOnOrBefore(std::max(fromDate, s.listDate) - 1) + 1;
-  const int last = cal.IndexOnOrBefore(std::min(toDate, PreviousDate()));
+  return {cal.IndexOnOrBefore(std::max(fromDate, s.listDate) - 1) + 1,
+          cal.IndexOnOrBefore(std::min(toDate, PreviousDate()))};
+}
+
+std::vector<DailyBar> CMarket::Days(const Security& s, int fromDate, int toDate) const {
+  const auto [first, last] = DayIndexes(s, fromDate, toDate);
   return DailyBarsBetween(s, Events(s), first, last);
 }
 
@@ -150,13 +154,13 @@ int MinuteEnd(int second) { return second < 0 ? -1 : second / 60 * 60; }
 }  // namespace
 
 const std::vector<Snapshot>& CMarket::MarketAt(int second) const {
-  const int end = MinuteEnd(second);
-  if (end == marketMinute_ && market_.size() == listed_.size()) return market_;
+  const int at = second < 0 ? -1 : second;
+  if (at == marketSecond_ && market_.size() == listed_.size()) return market_;
   const int day = TradingCalendar::Get().IndexOf(openDate_);
   market_.clear();
   market_.reserve(listed_.size());
-  for (const Security* s : listed_) market_.push_back(SnapshotOf(BuildDayPath(*s, Events(*s), day), end));
-  marketMinute_ = end;
+  for (const Security* s : listed_) market_.push_back(SnapshotOf(BuildDayPath(*s, Events(*s), day), at));
+  marketSecond_ = at;
   return market_;
 }
 
@@ -202,6 +206,32 @@ CMarket::Position CMarket::PositionOf(const Security& s, int date, int minute) c
     it = positions_.emplace(key, RankAt(day, date, minute)).first;
   }
   return it->second[s.stkId - 1];
+}
+
+CMarket::LeaderFigures CMarket::LeaderFiguresOf(const Security& s, bool tradedToday, int minute) const {
+  constexpr int kDays = 35;
+  const TradingCalendar& cal = TradingCalendar::Get();
+  // The days of the figures, oldest first: one more than the mean takes,
+  // for the mean before.
+  std::vector<Position> days;
+  const int last = cal.IndexOf(PreviousDate());
+  const int listed = cal.IndexOf(s.listDate);
+  if (last < 0 || listed < 0) return {};
+  for (int i = std::max(listed, last - kDays + (tradedToday ? 1 : 0)); i <= last; ++i)
+    days.push_back(PositionOf(s, cal.DateAt(i), kSessionMinutes));
+  if (tradedToday) days.push_back(PositionOf(s, openDate_, minute));
+  LeaderFigures f;
+  if (days.empty()) return f;
+  const auto mean = [&](size_t end, int32_t Position::*field) {
+    const size_t first = end > size_t(kDays) ? end - size_t(kDays) : 0;
+    double sum = 0;
+    for (size_t i = first; i < end; ++i) sum += days[i].*field;
+    return sum / double(end - first);
+  };
+  f.vsIndustry = mean(days.size(), &Position::a);
+  f.vsMarket = mean(days.size(), &Position::b);
+  if (days.size() >= 2) f.dragon = f.vsMarket - mean(days.size() - 1, &Position::b);
+  return f;
 }
 
 std::vector<CMarket::Position> CMarket::RankAt(int day, int date, int minute) const {

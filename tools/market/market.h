@@ -60,6 +60,9 @@ class CMarket {
   std::optional<DailyBar> Day(const Security& s, int date) const;
   // The complete bars of [fromDate, toDate], oldest first.
   std::vector<DailyBar> Days(const Security& s, int fromDate, int toDate) const;
+  // The trading day indexes of those bars, first and last (last < first
+  // for none).
+  std::pair<int, int> DayIndexes(const Security& s, int fromDate, int toDate) const;
   // The last `count` complete bars on or before the date, oldest first.
   std::vector<DailyBar> LastDays(const Security& s, int toDate, int count) const;
 
@@ -73,8 +76,8 @@ class CMarket {
   // The previous close after the open day's ex-rights: the day's base.
   int32_t ReferencePrice(const Security& s) const;
 
-  // Every listed security (parallel to Listed()) at the end of the last
-  // whole minute up to the second; kept until that minute changes.
+  // Every listed security (parallel to Listed()) at the session second, as
+  // Now() gives each; kept until another second is asked for.
   const std::vector<Snapshot>& MarketAt(int second) const;
 
   // Rising, unchanged and falling members at the end of the last whole
@@ -95,6 +98,15 @@ class CMarket {
     int32_t a = 0, b = 0;
   };
   Position PositionOf(const Security& s, int date, int minute) const;
+  // The leader figures (龙头指数) the tools show for the open day, as they
+  // follow from the daily positions the way the tools average them: over
+  // the last 35 trading days (today's up to the minute, when it has
+  // traded), the means of A and of B, and B's mean less the mean over the
+  // 35 days before; in hundredths.
+  struct LeaderFigures {
+    double vsIndustry = 0, vsMarket = 0, dragon = 0;
+  };
+  LeaderFigures LeaderFiguresOf(const Security& s, bool tradedToday, int minute) const;
 
  private:
   void List();
@@ -109,7 +121,7 @@ class CMarket {
   std::unordered_map<std::string, const Security*> byCode_;  // "SHHQ600000"
 
   mutable std::unordered_map<uint32_t, std::vector<ExRights>> events_;
-  mutable int marketMinute_ = -2;
+  mutable int marketSecond_ = -2;
   mutable std::vector<Snapshot> market_;
   mutable std::unordered_map<uint64_t, Breadth> breadth_;  // (StkID, minute)
   // Positions of the whole universe (by StkID - 1) at (day, minute), and

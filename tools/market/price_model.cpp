@@ -25,6 +25,7 @@ enum Stream : uint64_t {
   kBookGaps,
   kQueue,
   kFlow,
+  kLimitDays,
 };
 
 constexpr int kOctaves = 10;
@@ -48,20 +49,80 @@ double LogLevel(const Security& s, int dayIndex) {
   return sum;
 }
 
-double RawClose(const Security& s, const std::vector<ExRights>& events, int dayIndex) {
+const ExRights* EventOn(const std::vector<ExRights>& events, int date) {
+  for (const ExRights& e : events)
+    if (e.date == date) return &e;
+  return nullptr;
+}
+
+// The log of the raw close without limit days: the level and the ramps
+// into the coming ex-rights events.
+double SmoothLog(const Security& s, const std::vector<ExRights>& events, int dayIndex) {
   double log = LogLevel(s, dayIndex);
   for (const ExRights& e : events) {
     if (e.dayIndex <= dayIndex) continue;
     if (e.dayIndex - kRampDays >= dayIndex) break;
     log += std::log(e.factor) * double(dayIndex - (e.dayIndex - kRampDays)) / kRampDays;
   }
-  return std::exp(log);
+  return log;
 }
 
-const ExRights* EventOn(const std::vector<ExRights>& events, int date) {
-  for (const ExRights& e : events)
-    if (e.date == date) return &e;
-  return nullptr;
+// Limit days: now and then news drives a share to its limit price at the
+// close, up twice as often as down, and the price gives the jump back over
+// the following kLimitFade days. A share's days are cut into stretches of
+// kLimitStretch; three stretches in four hold one limit day, early enough
+// that its fade ends inside the stretch, so fades never overlap and the
+// day before a limit day is always a plain one.
+constexpr int kLimitStretch = 100;
+constexpr int kLimitFade = 30;
+
+struct LimitDay {
+  int dayIndex = -1;
+  bool up = false;
+};
+
+// The limit day whose fade covers the day, if any.
+LimitDay LimitDayCovering(const Security& s, const std::vector<ExRights>& events, int dayIndex) {
+  if (s.kind != SecurityKind::kAShare && s.kind != SecurityKind::kBShare) return {};
+  // Each share's stretches begin on a day of its own.
+  const int phase = int(Below(Hash(s.key, kLimitDays), kLimitStretch));
+  const int shifted = dayIndex + phase;
+  const int stretch = (shifted >= 0 ? shifted : shifted - kLimitStretch + 1) / kLimitStretch;
+  const uint64_t h = Hash(s.key, kLimitDays, uint64_t(int64_t(stretch)));
+  if (Below(h, 4) == 0) return {};
+  LimitDay d;
+  d.dayIndex = stretch * kLimitStretch - phase + int(Below(Mix64(h), kLimitStretch - kLimitFade));
+  d.up = Below(Mix64(h ^ 1), 3) != 0;
+  if (dayIndex < d.dayIndex || dayIndex >= d.dayIndex + kLimitFade) return {};
+  const int date = TradingCalendar::Get().DateAt(d.dayIndex);
+  // Not on the first day of trading nor on an ex-rights day, whose
+  // reference price is not the close before.
+  if (date <= s.listDate || EventOn(events, date)) return {};
+  return d;
+}
+
+double RawClose(const Security& s, const std::vector<ExRights>& events, int dayIndex) {
+  double log = SmoothLog(s, events, dayIndex);
+  const LimitDay limit = LimitDayCovering(s, events, dayIndex);
+  if (limit.dayIndex >= 0) {
+    // The jump takes the limit day's close from the plain close before it
+    // to exactly its limit price; the fade's days ask for the same jump
+    // one after the other.
+    struct Jump {
+      uint64_t key = 0;
+      int dayIndex = -1;
+      size_t events = 0;
+      double log = 0;
+    };
+    thread_local Jump last;
+    if (last.key != s.key || last.dayIndex != limit.dayIndex || last.events != events.size()) {
+      const int32_t ref = RoundTo(std::exp(SmoothLog(s, events, limit.dayIndex - 1)), s.Tick());
+      const int32_t to = limit.up ? LimitUp(s, ref) : LimitDown(s, ref);
+      last = {s.key, limit.dayIndex, events.size(), std::log(double(to)) - SmoothLog(s, events, limit.dayIndex)};
+    }
+    log += last.log * (1.0 - double(dayIndex - limit.dayIndex) / kLimitFade);
+  }
+  return std::exp(log);
 }
 
 bool IsSpecialTreatment(const Security& s) {
@@ -158,7 +219,13 @@ DailyBar BarFrom(const Security& s, const std::vector<ExRights>& events, int day
   const double ref = ev ? prev / ev->factor : prev;
   b.prevClose = RoundTo(prev, tick);
   b.refPrice = RoundTo(ref, tick);
-  const double lo = ref * 0.9, hi = ref * 1.1;
+  // A tenth either side; a share's band always takes in its limit prices,
+  // where its limit days close.
+  double lo = ref * 0.9, hi = ref * 1.1;
+  if (const int32_t up = LimitUp(s, b.refPrice)) {
+    hi = std::max(hi, double(up));
+    lo = std::min(lo, double(LimitDown(s, b.refPrice)));
+  }
   const double close = std::clamp(raw, lo, hi);
   const double open = std::clamp(ref * (1.0 + 0.006 * Signed(Hash(s.key, kOpenGap, uint64_t(dayIndex)))), lo, hi);
   const uint64_t r = Hash(s.key, kRange, uint64_t(dayIndex));
@@ -167,6 +234,11 @@ DailyBar BarFrom(const Security& s, const std::vector<ExRights>& events, int day
   b.close = RoundTo(close, tick);
   b.high = std::max({RoundTo(std::min(hi, std::max(open, close) + ref * 0.02 * up * up), tick), b.open, b.close});
   b.low = std::min({RoundTo(std::max(lo, std::min(open, close) - ref * 0.02 * down * down), tick), b.open, b.close});
+  // No share trades beyond its limit prices.
+  if (const int32_t limitUp = LimitUp(s, b.refPrice)) {
+    b.high = std::min(b.high, std::max(limitUp, b.close));
+    b.low = std::max(b.low, std::min(LimitDown(s, b.refPrice), b.close));
+  }
   const double move = std::fabs(close / ref - 1.0);
   const double shares = s.IsIndexLike() ? double(s.tradableShares) : double(TradableSharesOn(s, events, b.date));
   const double lots =
@@ -218,6 +290,16 @@ MinuteCurve::MinuteCurve(const Security& s, const DailyBar& b, int dayIndex) {
   const bool highFirst = (Mix64(a ^ 1) & 1) != 0;
   double xa = highFirst ? b.high : b.low, xb = highFirst ? b.low : b.high;
   if (ta > tb) std::swap(xa, xb), std::swap(ta, tb);
+  // A share that closes at its limit price gets there at the later extreme
+  // and stays (the limit holds to the close).
+  const int32_t limitUp = LimitUp(s, b.refPrice);
+  const bool heldUp = limitUp && b.close == limitUp && b.high == b.close;
+  const bool heldDown = limitUp && b.close == LimitDown(s, b.refPrice) && b.low == b.close;
+  if (heldUp || heldDown) {
+    xa = heldUp ? b.low : b.high;
+    xb = b.close;
+  }
+  held_ = heldUp || heldDown ? tb : kSessionMinutes + 1;
   anchors_ = {0, ta, tb, kSessionMinutes};
   values_ = {double(b.open), xa, xb, double(b.close)};
   noise_ = Hash(s.key, kMinuteNoise, day);
@@ -229,6 +311,7 @@ MinuteCurve::MinuteCurve(const Security& s, const DailyBar& b, int dayIndex) {
 
 double MinuteCurve::At(int m) const {
   m = std::clamp(m, 0, kSessionMinutes);
+  if (m >= held_) return values_[3];
   int seg = 0;
   while (seg < 2 && m > anchors_[size_t(seg + 1)]) ++seg;
   const int from = anchors_[size_t(seg)], to = anchors_[size_t(seg + 1)];
@@ -475,24 +558,28 @@ std::array<int32_t, 10> BehaviourOf(const FundFlow& f, double change) {
   return v;
 }
 
-Forecast ForecastOf(const FundFlow& f, int32_t last, int32_t refPrice) {
+ShortForecast ShortForecastAt(const Security& s, const MinuteCurve& curve, int minute, int32_t last) {
+  ShortForecast out;
+  if (last <= 0 || s.IsIndexLike()) return out;
+  const int32_t in5 = curve.PriceAt(std::min(minute + 5, kSessionMinutes));
+  const int32_t in15 = curve.PriceAt(std::min(minute + 15, kSessionMinutes));
+  out.grade5 = std::clamp((in5 - last) / s.Tick() * 10, -100, 100);
+  out.move15 = int32_t(std::lround((double(in15) / double(last) - 1.0) * 1000.0));
+  return out;
+}
+
+Forecast ForecastOf(const FundFlow& f, const ShortForecast& ahead, int32_t last, int32_t refPrice) {
   Forecast out;
   const FlowGroup& main = f[4];
   const FlowGroup& retail = f[5];
-  const FlowGroup& all = f[6];
   const auto wan = [](int64_t yuan) { return int32_t(std::clamp<int64_t>(yuan / 10000, INT32_MIN, INT32_MAX)); };
-  const double traded = double(all.buy.amount + all.sell.amount);
-  const auto share = [&](const FlowGroup& g) {
-    return traded > 0 ? int32_t(std::lround(100.0 * double(g.buy.amount - g.sell.amount) / traded)) : 0;
-  };
-  out.values[0] = share(main);
-  out.values[1] = share(retail);
+  out.values[0] = ahead.grade5;
+  out.values[1] = ahead.move15;
   out.values[2] = wan(main.buy.amount);
   out.values[3] = wan(main.sell.amount);
   out.values[4] = wan(retail.buy.amount);
   out.values[5] = wan(retail.sell.amount);
-  // A tenth of the main share as the move, inside the 10% limits.
-  const int64_t moved = int64_t(std::llround(double(last) * (1.0 + out.values[0] / 1000.0)));
+  const int64_t moved = int64_t(std::llround(double(last) * (1.0 + ahead.move15 / 1000.0)));
   const int64_t limit = int64_t(refPrice) / 10;
   out.price = refPrice > 0 ? int32_t(std::clamp<int64_t>(moved, refPrice - limit, refPrice + limit)) : last;
   return out;

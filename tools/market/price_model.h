@@ -98,6 +98,7 @@ class MinuteCurve {
   uint64_t noise_ = 0;
   double amplitude_ = 0;
   int32_t low_ = 0, high_ = 0, tick_ = 10;
+  int held_ = 0;  // the minute from which the price holds at the limit
 };
 
 // The state of the day at a session second.
@@ -157,16 +158,27 @@ FundFlow DayFlowOf(const Security& s, const DailyBar& bar);
 // lots; supply and demand, main and retail money in units of 10,000 yuan.
 std::array<int32_t, 10> BehaviourOf(const FundFlow& flow, double change);
 
-// Fund forecast (资金预测) from a flow: the price the main money points to
-// from the last price (within the day's limits around the reference
-// price), then the main and the retail share of the traded amount that
-// was bought rather than sold, in percent (-100 to 100), and the main and
-// retail buying and selling in units of 10,000 yuan.
+// The short forecast of a share from the price `last` at minute `minute`
+// of its day: the market knows its own day, so it is where the minute
+// curve goes. The 5-minute grade counts ten for each price tick the price
+// gains in five minutes (negative for ticks lost), within -100..100; the
+// 15-minute move is the change over fifteen minutes in tenths of a
+// percent. Nothing for indices and boards, nor without a price.
+struct ShortForecast {
+  int32_t grade5 = 0;
+  int32_t move15 = 0;
+};
+ShortForecast ShortForecastAt(const Security& s, const MinuteCurve& curve, int minute, int32_t last);
+
+// Fund forecast (资金预测): the price the short forecast points to in
+// fifteen minutes (within the day's limits around the reference price),
+// then the 5-minute grade and the 15-minute move, and the main and retail
+// buying and selling of the flow in units of 10,000 yuan.
 struct Forecast {
   int32_t price = 0;
   std::array<int32_t, 6> values{};
 };
-Forecast ForecastOf(const FundFlow& flow, int32_t last, int32_t refPrice);
+Forecast ForecastOf(const FundFlow& flow, const ShortForecast& ahead, int32_t last, int32_t refPrice);
 
 
 }  // namespace quill::market

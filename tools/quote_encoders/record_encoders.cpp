@@ -28,7 +28,8 @@ bool EncodeListRecords(uint8_t dynId, const uint8_t* records, int count,
     if constexpr (!kHasListCodec<Codec>) {
       return false;
     } else {
-      BitWriter w;
+      // A part's records take tens of kilobytes: grow by doubling.
+      BitWriter w(0, true);
       if (!EncodeListOf<Codec>(AsRecords<Codec>(records), count, continuation, w)) return false;
       out = w.Bytes();
       return true;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <tuple>
 
 #include "decoded_records.h"
 #include "company_reports.h"
@@ -249,25 +250,53 @@ Wav2ZnRecord OpenDaySpriteRecord(const Security& s, std::optional<uint32_t> sett
 }
 
 QuillForecastRecord ForecastRecord(const Security& s, uint32_t date, uint32_t time, const market::FundFlow& f,
-                                   int32_t last, int32_t refPrice) {
+                                   const market::ShortForecast& ahead, int32_t last, int32_t refPrice) {
   auto r = Zeroed<QuillForecastRecord>();
   r.m_header = HeaderOf(s, date, time);
-  const market::Forecast forecast = market::ForecastOf(f, last, refPrice);
+  const market::Forecast forecast = market::ForecastOf(f, ahead, last, refPrice);
   r.m_nPrice = Raw(s, forecast.price);
   std::copy(forecast.values.begin(), forecast.values.end(), r.m_nValues);
   return r;
 }
 
+// The minute curve of a day's path.
+market::MinuteCurve CurveOf(const Security& s, const DayPath& path) {
+  return market::MinuteCurve(s, path.bar, market::TradingCalendar::Get().IndexOf(path.bar.date));
+}
+
+// The forecast at a day's close: into the first minutes of the next day,
+// known for the days before the open date only.
+market::ShortForecast DayEndForecast(const Security& s, const std::vector<market::ExRights>& events, int openDate,
+                                     const DailyBar& bar) {
+  const market::TradingCalendar& cal = market::TradingCalendar::Get();
+  const int next = cal.IndexOf(bar.date) + 1;
+  if (next <= 0 || cal.DateAt(next) == 0 || cal.DateAt(next) >= openDate) return {};
+  const market::MinuteCurve curve(s, market::DailyBarAt(s, events, next), next);
+  return market::ShortForecastAt(s, curve, 0, bar.close);
+}
+
 // The record of a minute's flow (the day's so far) of the sets made from
-// it; false for other ids.
+// it, with the short forecast from that minute; false for other ids.
 bool PutFlowRecord(uint32_t dyn, const Security& s, uint32_t date, uint32_t time, const market::FundFlow& f,
-                   double change, int32_t last, int32_t refPrice, std::vector<uint8_t>& out) {
+                   const market::ShortForecast& ahead, double change, int32_t last, int32_t refPrice,
+                   std::vector<uint8_t>& out) {
   switch (dyn) {
     case 103: case 104: Put(out, FlowRecord(s, date, time, f)); return true;
     case 128: case 129: Put(out, BehaviourRecord(s, date, time, f, change)); return true;
-    case 130: case 134: Put(out, ForecastRecord(s, date, time, f, last, refPrice)); return true;
+    case 130: case 134: Put(out, ForecastRecord(s, date, time, f, ahead, last, refPrice)); return true;
     default: return false;
   }
+}
+
+// The record of a day of the sets of one record a day (but the leader
+// set's, which ranks the market).
+void PutDayRecord(uint32_t dyn, const Security& s, const std::vector<market::ExRights>& events, int openDate,
+                  const DailyBar& b, std::vector<uint8_t>& out) {
+  if (dyn == 12)
+    Put(out, KLineOf(s, uint32_t(b.date), 0, b.open, b.high, b.low, b.close, b.volume, b.amount));
+  else
+    PutFlowRecord(dyn, s, uint32_t(b.date), 0, market::DayFlowOf(s, b), DayEndForecast(s, events, openDate, b),
+                  b.refPrice ? double(b.close) / b.refPrice - 1.0 : 0.0, b.close, b.refPrice, out);
 }
 
 // The day's minutes up to the second (the minute under way with what it
@@ -462,11 +491,8 @@ bool CDataSets::List(const SeriesQuery& q, int second, SeriesRecords& out) const
         Put(out.bytes, LtRecord(*s, uint32_t(b.date), 0,
                                 market_.PositionOf(*s, b.date, b.date == open ? DayPath::MinuteOf(std::max(second, 0))
                                                                              : market::kSessionMinutes)));
-      else if (dyn == 12)
-        Put(out.bytes, KLineOf(*s, uint32_t(b.date), 0, b.open, b.high, b.low, b.close, b.volume, b.amount));
       else
-        PutFlowRecord(dyn, *s, uint32_t(b.date), 0, market::DayFlowOf(*s, b),
-                      b.refPrice ? double(b.close) / b.refPrice - 1.0 : 0.0, b.close, b.refPrice, out.bytes);
+        PutDayRecord(dyn, *s, market_.Events(*s), market_.OpenDate(), b, out.bytes);
     }
     return true;
   }
@@ -577,10 +603,13 @@ bool CDataSets::List(const SeriesQuery& q, int second, SeriesRecords& out) const
       case 128:
       case 130:
       case 131:
-        EachMinuteFlow(*s, *path, hi, [&](int m, const market::FundFlow& f, double change, int32_t price) {
+        EachMinuteFlow(*s, *path, hi, [&, curve = CurveOf(*s, *path)](int m, const market::FundFlow& f, double change,
+                                                                       int32_t price) {
           if (m * 60 < lo) return;
           if (dyn == 131) Put(bytes, LtRecord(*s, d, ClockOf(m * 60), market_.PositionOf(*s, date, m)));
-          else PutFlowRecord(dyn, *s, d, ClockOf(m * 60), f, change, price, path->bar.refPrice, bytes);
+          else
+            PutFlowRecord(dyn, *s, d, ClockOf(m * 60), f, market::ShortForecastAt(*s, curve, m, price), change, price,
+                          path->bar.refPrice, bytes);
         });
         break;
       case 74:
@@ -603,6 +632,34 @@ bool CDataSets::List(const SeriesQuery& q, int second, SeriesRecords& out) const
     else out.bytes.resize(keep * out.recordSize);
   }
   return true;
+}
+
+std::optional<DayPlan> CDataSets::PlanDays(const SeriesQuery& q, int second) const {
+  const uint32_t dyn = q.dynId;
+  if ((dyn != 12 && dyn != 104 && dyn != 129 && dyn != 134) || q.count != 0 || !HasList(q.dynId)) return std::nullopt;
+  const Security* s = market_.ById(q.stkId);
+  if (!s) return std::nullopt;
+  const int open = market_.OpenDate();
+  const Span span = Resolve(q, *s, open);
+  DayPlan plan;
+  plan.dynId = q.dynId;
+  plan.recordSize = DecodedRecordSize(q.dynId);
+  plan.security = *s;
+  plan.events = market_.Events(*s);
+  plan.openDate = open;
+  std::tie(plan.first, plan.last) = market_.DayIndexes(*s, span.fromDate, span.toDate);
+  if (span.toDate >= open && span.fromDate <= open) plan.today = market_.Today(*s, second);
+  return plan;
+}
+
+void CDataSets::MakeDays(const DayPlan& plan, size_t from, size_t count, std::vector<uint8_t>& out) {
+  const size_t complete = size_t(std::max(0, plan.last - plan.first + 1));
+  if (from < complete && count > 0) {
+    const int last = int(std::min(complete, from + count)) - 1 + plan.first;
+    for (const DailyBar& b : market::DailyBarsBetween(plan.security, plan.events, plan.first + int(from), last))
+      PutDayRecord(plan.dynId, plan.security, plan.events, plan.openDate, b, out);
+  }
+  if (plan.today && from <= complete && from + count > complete) PutDayRecord(plan.dynId, plan.security, plan.events, plan.openDate, *plan.today, out);
 }
 
 bool CDataSets::ListMarketSeries(const SeriesQuery& q, SeriesRecords& out) const {
@@ -834,7 +891,8 @@ bool CDataSets::PushAt(uint8_t dynId, const Security& s, int date, int second, i
           Put(record, LtRecord(s, d, ClockOf(m * 60), market_.PositionOf(s, date, m)));
           any = true;
         } else {
-          any = PutFlowRecord(dynId, s, d, ClockOf(m * 60), f, change, price, path->bar.refPrice, record);
+          any = PutFlowRecord(dynId, s, d, ClockOf(m * 60), f, market::ShortForecastAt(s, CurveOf(s, *path), m, price),
+                              change, price, path->bar.refPrice, record);
         }
       });
       return any;

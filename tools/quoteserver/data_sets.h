@@ -13,6 +13,7 @@
 // in yuan.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -42,6 +43,20 @@ struct SeriesRecords {
   size_t Count() const { return recordSize ? bytes.size() / recordSize : 0; }
 };
 
+// The records of a set of one record a trading day, planned so that any
+// run of them can be made later, on any thread: a day's bar follows from
+// the security, its ex-rights and the day alone.
+struct DayPlan {
+  uint8_t dynId = 0;
+  size_t recordSize = 0;
+  market::Security security;
+  std::vector<market::ExRights> events;
+  int first = 0, last = -1;  // trading day indexes of the complete bars
+  int openDate = 0;          // the market's open date, which ends the forecasts
+  std::optional<market::DailyBar> today;
+  size_t Count() const { return size_t(std::max(0, last - first + 1)) + (today ? 1 : 0); }
+};
+
 class CDataSets {
  public:
   explicit CDataSets(const market::CMarket& market) : market_(market) {}
@@ -64,6 +79,11 @@ class CDataSets {
   // The records the query asks for at session second `second` of the open
   // day (the day's data stop there). False for an id without list data.
   bool List(const SeriesQuery& q, int second, SeriesRecords& out) const;
+  // The plan of what List gives for a query of a day set over all its days
+  // (no count); none for other queries.
+  std::optional<DayPlan> PlanDays(const SeriesQuery& q, int second) const;
+  // The records [from, from + count) of a plan, appended to out.
+  static void MakeDays(const DayPlan& plan, size_t from, size_t count, std::vector<uint8_t>& out);
 
   // The record a push of the id carries for the stock at the second, or
   // for event streams the event `index` (0-based) of the open day. False

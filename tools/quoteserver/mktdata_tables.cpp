@@ -54,7 +54,6 @@ Value ValueOf(const CMarket& market, const Security& s, const Snapshot& n, uint1
   const market::Book book = market::BookOf(s, n);
   int64_t bids = 0, asks = 0;
   for (size_t i = 0; i < 5; ++i) bids += book.bids[i].volume, asks += book.asks[i].volume;
-  const uint64_t h = market::Hash(s.key, uint64_t(open), uint64_t(field), uint64_t(second < 0 ? 0 : second / 60));
   auto behaviour = [&] {
     return market::BehaviourOf(market::FlowOf(n.volume, n.amount, change, market::Hash(s.key, uint64_t(open))), change);
   };
@@ -96,13 +95,24 @@ Value ValueOf(const CMarket& market, const Security& s, const Snapshot& n, uint1
       return {before ? Round((double(price) / before - 1.0) * 10000.0) : 0, kHundredths};
     }
     case 152: return {total, kUnits};
-    // The 5-minute grade, signed, over the whole scale of a level-2 gauge.
-    case 160: return {std::clamp(Round(change * 1000.0 + market::Signed(h) * 40.0), int64_t(-100), int64_t(100)), kUnits};
-    case 161: return {Round(change * 300.0 + market::Signed(h) * 15.0), kUnits};
-    // The leader and dragon figures (a percent-like figure) in hundredths
-    // as they are: the tools scale the value by 0.01 themselves.
-    case 162: case 163: case 164: case 165:
-      return {Round((change * 100.0 + market::Signed(h) * 2.0) * 100.0), kUnits};
+    // The 5-minute grade (signed, over the whole scale of a level-2 gauge)
+    // and the 15-minute move in tenths of a percent: the short forecast
+    // that the fund-forecast records carry too.
+    case 160:
+    case 161: {
+      if (!n.trades || second < 0) return {0, kUnits};
+      const int day = market::TradingCalendar::Get().IndexOf(open);
+      const market::MinuteCurve curve(s, market::DailyBarAt(s, events, day), day);
+      const market::ShortForecast f = market::ShortForecastAt(s, curve, market::DayPath::MinuteOf(second), price);
+      return {field == 160 ? f.grade5 : f.move15, kUnits};
+    }
+    // The leader figures of the leader records' days, in hundredths as
+    // they are: the tools scale the value by 0.01 themselves. 164 and 165
+    // are the same 化龙指数, for the tools' two tabs.
+    case 162: case 163: case 164: case 165: {
+      const CMarket::LeaderFigures f = market.LeaderFiguresOf(s, n.trades > 0, market::DayPath::MinuteOf(std::max(second, 0)));
+      return {Round(field == 162 ? f.vsIndustry : field == 163 ? f.vsMarket : f.dragon), kUnits};
+    }
     case 166: { const auto v = behaviour(); return {int64_t(v[0]) - v[1], kUnits}; }
     case 167: { const auto v = behaviour(); return {int64_t(v[2]) - v[3], kUnits}; }
     case 168: { const auto v = behaviour(); return {int64_t(v[4]) - v[5], kUnits}; }

@@ -1,7 +1,7 @@
 // The ranking tables the server sorts for the lists (MktData): for a field
 // and a market, one entry per listed stock of the market (per board for
-// "BARD") with its value at the end of the last whole minute, in StkID
-// order. A value is a mantissa and a scale code s: mantissa x 10^(2 - s).
+// "BARD") with its value at the second, the one its pushed quote carries,
+// in StkID order. A value is a mantissa and a scale code s: mantissa x 10^(2 - s).
 //
 // Fields 120-152 are the list columns the terminal sorts on the server,
 // 190-222 their twins for level-2 markets (the same values here); 129

@@ -1,7 +1,12 @@
 #include "quote_session.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 #include "dynamic_ids.h"
 #include "mktdata_tables.h"
@@ -17,6 +22,60 @@ namespace {
 constexpr int64_t kMaxPushBurst = 2000;
 // Items of one request, and records of one reply, the server serves.
 constexpr uint32_t kMaxItems = 10000;
+// Parts coded ahead of the one going out.
+constexpr size_t kPartsAhead = 32;
+
+// Codes reply parts on a few worker threads shared by every session, so that
+// a long reply goes out while its later parts are still being coded.
+class CPartCoder {
+ public:
+  static CPartCoder& Get() {
+    static CPartCoder coder;
+    return coder;
+  }
+  std::future<std::optional<std::vector<uint8_t>>> Submit(std::function<std::optional<std::vector<uint8_t>>()> job) {
+    std::packaged_task<std::optional<std::vector<uint8_t>>()> task(std::move(job));
+    auto done = task.get_future();
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      if (workers_.empty()) {
+        const unsigned n = std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u);
+        for (unsigned i = 0; i < n; ++i) workers_.emplace_back([this] { Work(); });
+      }
+      jobs_.push_back(std::move(task));
+    }
+    wake_.notify_one();
+    return done;
+  }
+  ~CPartCoder() {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : workers_) t.join();
+  }
+
+ private:
+  void Work() {
+    for (;;) {
+      std::packaged_task<std::optional<std::vector<uint8_t>>()> task;
+      {
+        std::unique_lock<std::mutex> lock(mu_);
+        wake_.wait(lock, [&] { return stop_ || !jobs_.empty(); });
+        if (stop_) return;
+        task = std::move(jobs_.front());
+        jobs_.pop_front();
+      }
+      task();
+    }
+  }
+  std::mutex mu_;
+  std::condition_variable wake_;
+  std::deque<std::packaged_task<std::optional<std::vector<uint8_t>>()>> jobs_;
+  std::vector<std::thread> workers_;
+  bool stop_ = false;
+};
 
 }  // namespace
 
@@ -41,9 +100,73 @@ std::vector<uint8_t> CQuoteSession::OnBytes(const uint8_t* data, size_t n) {
 
 std::vector<uint8_t> CQuoteSession::OnDrained() {
   if (parts_.empty() || state_ == State::kClosing) return {};
-  Bytes out = std::move(parts_.front().bytes);
+  Part part = std::move(parts_.front());
   parts_.pop_front();
+  if (!part.reply) return std::move(part.bytes);
+  Reply& r = *part.reply;
+  CodeAhead(part.reply, part.chunk);
+  std::optional<Bytes> coded = r.coded[part.chunk].get();
+  Bytes out;
+  const Reply::Chunk& c = r.chunks[part.chunk];
+  proto::ReplyPartHeader h;
+  h.id = r.partId;
+  h.requestId = r.requestId;
+  h.partCount = uint16_t(r.chunks.size());
+  h.partIndex = uint16_t(part.chunk + 1);
+  h.dynId = c.dynId;
+  h.recordCount = coded ? c.count : 0;
+  // Records the coding cannot carry are a fault of this server: say so
+  // rather than send fewer quietly; the part still counts.
+  if (!coded) Error("记录无法编码：动态数据ID " + std::to_string(c.dynId), out);
+  const Bytes bytes = proto::BuildReplyPart(h, coded ? *coded : Bytes{});
+  out.insert(out.end(), bytes.begin(), bytes.end());
   return out;
+}
+
+void CQuoteSession::CodeAhead(const std::shared_ptr<Reply>& reply, size_t from) {
+  Reply& r = *reply;
+  const size_t until = std::min(r.chunks.size(), from + kPartsAhead);
+  for (; r.launched < until; ++r.launched) {
+    const size_t i = r.launched;
+    // The job keeps the reply: a cancelled or closed session may drop it first.
+    r.coded[i] = CPartCoder::Get().Submit([reply, i]() -> std::optional<Bytes> {
+      const Reply::Chunk& c = reply->chunks[i];
+      const size_t size = reply->series[c.series].records.recordSize;
+      // The part's records, from one series or from several of one set in
+      // a row, made now where they were planned.
+      Bytes gathered;
+      const uint8_t* records = nullptr;
+      const Series& first = reply->series[c.series];
+      if (!first.plan && c.at + c.count <= first.Count()) {
+        records = first.records.bytes.data() + c.at * size;
+      } else {
+        gathered.reserve(size_t(c.count) * size);
+        size_t s = c.series, at = c.at;
+        while (gathered.size() < size_t(c.count) * size) {
+          const Series& in = reply->series[s];
+          const size_t take = std::min(in.Count() - at, c.count - gathered.size() / size);
+          if (in.plan)
+            CDataSets::MakeDays(*in.plan, at, take, gathered);
+          else
+            gathered.insert(gathered.end(), in.records.bytes.begin() + long(at * size),
+                            in.records.bytes.begin() + long((at + take) * size));
+          ++s;
+          at = 0;
+        }
+        records = gathered.data();
+      }
+      // A record of the same stock continues the one before it where the
+      // coding can carry that; each part stands on its own.
+      std::vector<bool> continuation(c.count, false);
+      for (size_t k = 1; k < c.count; ++k)
+        continuation[k] = std::memcmp(records + k * size, records + (k - 1) * size, 4) == 0;
+      Bytes coded;
+      if (encoders::EncodeListRecords(c.dynId, records, int(c.count), continuation, coded) ||
+          encoders::EncodeListRecords(c.dynId, records, int(c.count), {}, coded))
+        return coded;
+      return std::nullopt;
+    });
+  }
 }
 
 void CQuoteSession::Fail(const std::string& utf8, Bytes& out) {
@@ -322,8 +445,16 @@ std::vector<uint8_t> CQuoteSession::OnTimer(int64_t nowMs, size_t pending) {
 }
 
 CQuoteSession::Series CQuoteSession::Collect(const SeriesQuery& q, int second, Bytes& out) {
-  Series series{q.dynId, {}};
+  Series series{q.dynId, {}, nullptr};
   const market::Security* s = server_.market().ById(q.stkId);
+  // The days of a day set are made when their parts go out.
+  if (s && server_.Carries(s->market, q.dynId)) {
+    if (std::optional<DayPlan> plan = server_.dataSets().PlanDays(q, second)) {
+      series.records.recordSize = plan->recordSize;
+      series.plan = std::make_shared<const DayPlan>(std::move(*plan));
+      return series;
+    }
+  }
   // A stock the server does not know has no records; a data set it does
   // not carry is refused, and the request still ends.
   if ((s && !server_.Carries(s->market, q.dynId)) || !server_.dataSets().List(q, second, series.records)) {
@@ -368,61 +499,65 @@ void CQuoteSession::OnList(const uint8_t* p, size_t n, Bytes& out) {
     q.fromTime = item.m_dwFromTime;
     q.toDate = item.m_dwToDate;
     q.toTime = item.m_dwToTime;
-    Series one = Collect(q, second, out);
-    // Items of one data set in a row share their parts.
-    if (!series.empty() && series.back().dynId == one.dynId && series.back().records.recordSize == one.records.recordSize) {
-      auto& into = series.back().records.bytes;
-      into.insert(into.end(), one.records.bytes.begin(), one.records.bytes.end());
-    } else {
-      series.push_back(std::move(one));
-    }
+    series.push_back(Collect(q, second, out));
   }
-  QueueReply(PKT_LIST, proto::UntagRequestId(coded.taggedId), series, out);
+  QueueReply(PKT_LIST, proto::UntagRequestId(coded.taggedId), std::move(series), out);
 }
 
-void CQuoteSession::QueueReply(uint8_t partId, uint32_t requestId, const std::vector<Series>& series, Bytes& out) {
+void CQuoteSession::QueueReply(uint8_t partId, uint32_t requestId, std::vector<Series> series, Bytes& out) {
+  (void)out;
   const size_t perPart = size_t(std::max(1, server_.config().partRecords));
-  struct Chunk {
-    uint8_t dynId;
-    Bytes coded;
-    uint32_t count;
-  };
-  std::vector<Chunk> chunks;
-  for (const Series& s : series) {
-    const size_t n = s.records.Count(), size = s.records.recordSize;
-    if (n == 0) continue;
-    for (size_t at = 0; at < n; at += perPart) {
-      const size_t count = std::min(perPart, n - at);
-      const uint8_t* records = s.records.bytes.data() + at * size;
-      // A record of the same stock continues the one before it where the
-      // coding can carry that; each part stands on its own.
-      std::vector<bool> continuation(count, false);
-      for (size_t i = 1; i < count; ++i)
-        continuation[i] = std::memcmp(records + i * size, records + (i - 1) * size, 4) == 0;
-      Chunk chunk{s.dynId, {}, uint32_t(count)};
-      if (!encoders::EncodeListRecords(s.dynId, records, int(count), continuation, chunk.coded) &&
-          !encoders::EncodeListRecords(s.dynId, records, int(count), {}, chunk.coded)) {
-        // Records the coding cannot carry are a fault of this server: say so
-        // rather than send fewer quietly.
-        Error("记录无法编码：动态数据ID " + std::to_string(s.dynId), out);
-        continue;
+  auto reply = std::make_shared<Reply>();
+  reply->partId = partId;
+  reply->requestId = requestId;
+  // Series of one data set in a row share their parts.
+  for (size_t i = 0; i < series.size();) {
+    const uint8_t dynId = series[i].dynId;
+    const size_t size = series[i].records.recordSize;
+    size_t end = i, total = 0;
+    for (; end < series.size() && series[end].dynId == dynId && series[end].records.recordSize == size; ++end)
+      total += series[end].Count();
+    size_t s = i, at = 0;
+    for (size_t done = 0; done < total;) {
+      while (at >= series[s].Count()) {
+        ++s;
+        at = 0;
       }
-      chunks.push_back(std::move(chunk));
+      const size_t count = std::min(perPart, total - done);
+      reply->chunks.push_back({dynId, s, at, uint32_t(count)});
+      // Move past count records, over as many series as they span.
+      for (size_t left = count; left > 0;) {
+        const size_t take = std::min(left, series[s].Count() - at);
+        left -= take;
+        at += take;
+        if (left > 0) {
+          ++s;
+          at = 0;
+        }
+      }
+      done += count;
     }
+    i = end;
   }
+  if (reply->chunks.size() > 0xFFFF) reply->chunks.resize(0xFFFF);
   // Nothing found still ends the request: one part without records.
-  if (chunks.empty()) chunks.push_back({series.empty() ? uint8_t(0) : series.front().dynId, {}, 0});
-  const uint16_t partCount = uint16_t(std::min<size_t>(chunks.size(), 0xFFFF));
-  for (uint16_t i = 0; i < partCount; ++i) {
+  if (reply->chunks.empty()) {
+    Part part{requestId, {}, nullptr, 0};
     proto::ReplyPartHeader h;
     h.id = partId;
     h.requestId = requestId;
-    h.partCount = partCount;
-    h.partIndex = uint16_t(i + 1);
-    h.dynId = chunks[i].dynId;
-    h.recordCount = chunks[i].count;
-    parts_.push_back({requestId, proto::BuildReplyPart(h, chunks[i].coded)});
+    h.partCount = 1;
+    h.partIndex = 1;
+    h.dynId = series.empty() ? uint8_t(0) : series.front().dynId;
+    h.recordCount = 0;
+    part.bytes = proto::BuildReplyPart(h, {});
+    parts_.push_back(std::move(part));
+    return;
   }
+  reply->series = std::move(series);
+  reply->coded.resize(reply->chunks.size());
+  for (size_t i = 0; i < reply->chunks.size(); ++i) parts_.push_back({requestId, {}, reply, i});
+  CodeAhead(reply, 0);
 }
 
 void CQuoteSession::OnCancel(const uint8_t* p, size_t n) {

@@ -13,6 +13,9 @@
 
 #include <cstdint>
 #include <deque>
+#include <future>
+#include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -60,10 +63,29 @@ class CQuoteSession : public tools::ILoopbackSession {
   // server's size, each part of one dynamic id.
   struct Series {
     uint8_t dynId;
-    SeriesRecords records;
+    SeriesRecords records;  // their size alone when planned
+    std::shared_ptr<const DayPlan> plan;
+    size_t Count() const { return plan ? plan->Count() : records.Count(); }
   };
-  void QueueReply(uint8_t partId, uint32_t requestId, const std::vector<Series>& series, Bytes& out);
+  void QueueReply(uint8_t partId, uint32_t requestId, std::vector<Series> series, Bytes& out);
   Series Collect(const SeriesQuery& q, int second, Bytes& out);
+  // A reply whose parts are coded shortly before they go out.
+  struct Reply {
+    struct Chunk {
+      uint8_t dynId;
+      size_t series;  // where its records start
+      size_t at;
+      uint32_t count;
+    };
+    uint8_t partId = 0;
+    uint32_t requestId = 0;
+    std::vector<Series> series;
+    std::vector<Chunk> chunks;
+    std::vector<std::future<std::optional<Bytes>>> coded;  // by chunk, once started
+    size_t launched = 0;
+  };
+  // Starts the coding of the reply's parts from `from` on, a few ahead.
+  static void CodeAhead(const std::shared_ptr<Reply>& reply, size_t from);
 
   struct Subscription {
     uint32_t key = 0;  // StkID, or a market code for a market-wide set
@@ -82,9 +104,12 @@ class CQuoteSession : public tools::ILoopbackSession {
   CQuoteServer& server_;
   State state_ = State::kAwaitLogin;
   link::CPacketCutter cutter_;
+  // A part as it goes out, or the reply that codes it.
   struct Part {
     uint32_t requestId;
     Bytes bytes;
+    std::shared_ptr<Reply> reply;
+    size_t chunk = 0;
   };
   std::deque<Part> parts_;
   std::vector<Subscription> subs_;

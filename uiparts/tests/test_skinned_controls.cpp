@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "check_box.h"
+#include "control_skin.h"
 #include "dialog.h"
 #include "gui_button.h"
 #include "gui_check_box.h"
@@ -217,3 +218,33 @@ TEST(SkinnedControls, GuiLinkButtonShowsItsColoursByTheMouseAndClicksAsAButton) 
 }
 
 }  // namespace
+
+// Inks on the light face and on the dark ground: one that reads already is
+// kept; one that does not keeps its hue, deepened or lightened just until
+// it reads.
+TEST(SkinnedControls, AnInkThatDoesNotReadOnItsBackgroundKeepsItsHueAndReadsAfterwards) {
+  struct Case {
+    COLORREF ink, back;
+    bool kept;
+  };
+  const COLORREF face = RGB(212, 208, 200);
+  for (const Case& c : {Case{RGB(0, 0, 255), face, true}, Case{RGB(0, 0, 0), face, true},
+                        Case{RGB(255, 128, 64), face, false}, Case{RGB(255, 0, 0), face, false},
+                        Case{RGB(0, 128, 0), face, false}, Case{RGB(255, 255, 0), RGB(0, 0, 0), true},
+                        Case{RGB(0, 0, 160), RGB(0, 0, 0), false}, Case{RGB(128, 128, 128), RGB(120, 120, 120), false}}) {
+    const COLORREF got = uiskin::InkLegibleOn(c.ink, c.back);
+    SCOPED_TRACE(testing::Message() << std::hex << c.ink << " on " << c.back << " gives " << got);
+    const QColor ink(GetRValue(got), GetGValue(got), GetBValue(got));
+    const QColor back(GetRValue(c.back), GetGValue(c.back), GetBValue(c.back));
+    const double l = skintest::Luminance(ink), b = skintest::Luminance(back);
+    EXPECT_GE((std::max(l, b) + 0.05) / (std::min(l, b) + 0.05), 4.5);
+    EXPECT_EQ(got == c.ink, c.kept);
+    if (c.kept) continue;
+    // The same hue.
+    const QColor was(GetRValue(c.ink), GetGValue(c.ink), GetBValue(c.ink));
+    EXPECT_NEAR(ink.hslHue(), was.hslHue(), 6);
+    // Deepened on a light background, lightened on a dark one.
+    const bool darker = ink.lightness() < was.lightness();
+    EXPECT_EQ(darker, b > 0.18);
+  }
+}

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -253,6 +254,46 @@ TEST(Threads, SuspendedStartThreadMessagesAndJoin) {
   EXPECT_EQ(t.hits.load(), 5);
   EXPECT_EQ(t.GetExitCode(), 11u);
   EXPECT_EQ(WaitForSingleObject(t.m_hThread, 0), WAIT_OBJECT_0);
+}
+
+// A thread whose queue goes idle after every message of a busy sender.
+class IdleCountingThread : public CWinThread {
+ public:
+  using Clock = std::chrono::steady_clock;
+  std::vector<Clock::time_point> updates;  // the idle calls of count 0
+  Clock::time_point lastMessage;
+  BOOL PreTranslateMessage(MSG* msg) override {
+    if (msg->message != WM_USER + 2) return FALSE;
+    lastMessage = Clock::now();
+    return TRUE;
+  }
+  BOOL OnIdle(LONG count) override {
+    if (count == 0) updates.push_back(Clock::now());
+    return FALSE;
+  }
+};
+
+TEST(Threads, TheFirstIdleCallComesAtMostOnceAFrameAndAfterTheLastMessage) {
+  using Clock = IdleCountingThread::Clock;
+  IdleCountingThread t;
+  t.m_bAutoDelete = FALSE;
+  ASSERT_TRUE(t.CreateThread());
+  // A message every millisecond for 400 ms, each finding the queue idle.
+  const Clock::time_point from = Clock::now();
+  while (Clock::now() - from < std::chrono::milliseconds(400)) {
+    t.PostThreadMessage(WM_USER + 2, 0, 0);
+    Sleep(1);
+  }
+  const double ms = std::chrono::duration<double, std::milli>(Clock::now() - from).count();
+  Sleep(200);
+  ASSERT_TRUE(t.StopAndJoin(5000));
+  ASSERT_FALSE(t.updates.empty());
+  const double frames = ms / double(CWinThread::kIdleUpdateInterval.count());
+  EXPECT_LE(double(t.updates.size()), frames + 3) << "over " << ms << " ms";
+  for (size_t i = 1; i < t.updates.size(); ++i)
+    EXPECT_GE(t.updates[i] - t.updates[i - 1], CWinThread::kIdleUpdateInterval) << "call " << i;
+  // The states are brought up to date after the last message too.
+  EXPECT_GT(t.updates.back(), t.lastMessage);
 }
 
 TEST(Threads, AutoDeletingWorkerSignalsItsEnd) {

@@ -241,25 +241,70 @@ int RowHeight(WindowImpl& w) {
   return tm.tmHeight + 8;
 }
 
-std::vector<CRect> TabRects(WindowImpl& w) {
+// Where the tabs stand. A strip of one row lets tabs run past its right
+// edge; a multi-line strip (TCS_MULTILINE) wraps them into rows as wide as
+// the strip, stretches the tabs of each row to fill it when there is more
+// than one, and puts the row of the selected tab next to the body.
+struct TabLayout {
+  std::vector<CRect> rects;
+  int rows = 1;
+};
+
+TabLayout LayTabs(WindowImpl& w, int width) {
   TabData& d = TabsOf(w);
+  TabLayout out;
   CDC dc;
   dc.CreateCompatibleDC(nullptr);
   dc.SelectObject(CFont::FromHandle(ControlFont(w)));
-  int h = RowHeight(w);
-  bool bottom = w.Style() & TCS_BOTTOM;
-  int top = bottom ? w.ClientSize().height() - h : 0;
-  std::vector<CRect> out;
-  int x = 2;
-  QSize icon = ImageListSize(d.images);
-  for (const Tab& t : d.tabs) {
-    int width = d.fixedWidth ? d.fixedWidth
-                             : dc.GetTextExtent(t.text.c_str(), -1).cx + 12 + (t.image >= 0 ? icon.width() + 3 : 0);
-    out.emplace_back(x, top, x + width, top + h);
-    x += width;
+  const int h = RowHeight(w);
+  const QSize icon = ImageListSize(d.images);
+  std::vector<int> widths;
+  for (const Tab& t : d.tabs)
+    widths.push_back(d.fixedWidth ? d.fixedWidth
+                                  : dc.GetTextExtent(t.text.c_str(), -1).cx + 12 + (t.image >= 0 ? icon.width() + 3 : 0));
+  // The first tab of each row.
+  std::vector<size_t> starts{0};
+  const int room = width - 4;
+  if (w.Style() & TCS_MULTILINE) {
+    int x = 0;
+    for (size_t i = 0; i < widths.size(); ++i) {
+      if (x > 0 && x + widths[i] > room) {
+        starts.push_back(i);
+        x = 0;
+      }
+      x += widths[i];
+    }
+  }
+  out.rows = int(starts.size());
+  starts.push_back(widths.size());
+  int selectedRow = 0;
+  for (int r = 0; r < out.rows; ++r)
+    if (d.current >= int(starts[size_t(r)]) && d.current < int(starts[size_t(r) + 1])) selectedRow = r;
+  const bool bottom = w.Style() & TCS_BOTTOM;
+  out.rects.resize(widths.size());
+  for (int r = 0; r < out.rows; ++r) {
+    const size_t first = starts[size_t(r)], end = starts[size_t(r) + 1];
+    int used = 0;
+    for (size_t i = first; i < end; ++i) used += widths[i];
+    const int extra = out.rows > 1 ? std::max(0, room - used) : 0;
+    // Counted from the body outwards: the selected tab's row first, then
+    // the rows after it, round to the ones before it.
+    const int fromBody = (r - selectedRow + out.rows) % out.rows;
+    const int top = bottom ? w.ClientSize().height() - h * (out.rows - fromBody) : h * (out.rows - 1 - fromBody);
+    int x = 2;
+    for (size_t i = first; i < end; ++i) {
+      const int share = extra * int(i - first + 1) / int(end - first) - extra * int(i - first) / int(end - first);
+      out.rects[i] = CRect(x, top, x + widths[i] + share, top + h);
+      x += widths[i] + share;
+    }
   }
   return out;
 }
+
+std::vector<CRect> TabRects(WindowImpl& w) { return LayTabs(w, w.ClientSize().width()).rects; }
+
+// The height of the tab rows of a strip of this width.
+int RowsHeight(WindowImpl& w, int width) { return RowHeight(w) * LayTabs(w, width).rows; }
 
 void PaintTabs(WindowImpl& w) {
   TabData& d = TabsOf(w);
@@ -268,7 +313,7 @@ void PaintTabs(WindowImpl& w) {
   CRect rc = ClientRect(w);
   HBRUSH brush = AskCtlColor(w, dc, WM_CTLCOLORDLG);
   dc.FillRect(&rc, CBrush::FromHandle(brush));
-  int h = RowHeight(w);
+  int h = RowsHeight(w, rc.Width());
   bool bottom = w.Style() & TCS_BOTTOM;
   CRect body = bottom ? CRect(rc.left, rc.top, rc.right, rc.bottom - h + 1) : CRect(rc.left, rc.top + h - 1, rc.right, rc.bottom);
   if (!(w.Style() & TCS_BUTTONS)) dc.DrawEdge(&body, EDGE_RAISED, BF_RECT);
@@ -426,9 +471,10 @@ LRESULT TabProc(WindowImpl& w, UINT message, WPARAM wParam, LPARAM lParam) {
     case TCM_ADJUSTRECT: {
       auto* r = reinterpret_cast<RECT*>(lParam);
       if (!r) return 0;
-      int rh = RowHeight(w);
       bool bottom = w.Style() & TCS_BOTTOM;
       CRect c(r);
+      // The rows of a strip as wide as the window the rectangle stands for.
+      const int rh = RowsHeight(w, wParam ? c.Width() + 4 : c.Width());
       if (wParam) {
         c.InflateRect(2, 2);
         if (bottom) c.bottom += rh;

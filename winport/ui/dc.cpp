@@ -1,6 +1,9 @@
+#include <QGlyphRun>
 #include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPainterPath>
 #include <QPdfWriter>
+#include <QTextLayout>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -387,11 +390,12 @@ const QFontMetrics& Metrics(DcImpl& d) {
 
 }  // namespace
 
-// Widths of text runs by font. Lists and grids draw the same numbers and
-// names again and again, and each measure shapes the text anew. A font's
-// table lives as long as the thread and keeps its font, so a context may
-// keep a pointer to it; a table is emptied, never freed, when it grows
-// past its cap.
+// Widths and glyphs of text runs by font. Lists and grids draw the same
+// numbers and names again and again, and each measure or draw shapes the
+// text anew: a font's table keeps what a run measured and the glyphs it was
+// shaped into. A font's table lives as long as the thread and keeps its
+// font, so a context may keep a pointer to it; a table is emptied, never
+// freed, when it grows past its cap.
 struct TextWidths {
   static constexpr int kMaxRuns = 4096;
 
@@ -411,7 +415,33 @@ struct TextWidths {
     return w;
   }
 
+  // The run's glyphs as the painter's font shapes it on one line, placed
+  // from the start of its base line: the glyphs and positions the painter's
+  // drawText would draw there.
+  const QList<QGlyphRun>& Shaped(const QString& s, const QPainter& painter) {
+    auto it = shaped.constFind(s);
+    if (it != shaped.constEnd()) return it.value();
+    if (shaped.size() >= kMaxRuns) shaped.clear();
+    QTextLayout layout(s, painter.font(), painter.device());
+    QTextOption option(Qt::AlignLeft | Qt::AlignAbsolute);
+    option.setTextDirection(Qt::LeftToRight);
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    QList<QGlyphRun> runs = layout.glyphRuns();
+    const qreal ascent = line.isValid() ? line.ascent() : 0;
+    for (QGlyphRun& run : runs) {
+      QList<QPointF> at = run.positions();
+      for (QPointF& p : at) p.ry() -= ascent;
+      run.setPositions(at);
+    }
+    return shaped.insert(s, std::move(runs)).value();
+  }
+
   QHash<QString, int> widths;
+  QHash<QString, QList<QGlyphRun>> shaped;
 };
 
 namespace {
@@ -849,17 +879,19 @@ int CDC::GetClipBox(RECT* rect) const {
   return visible.isEmpty() ? NULLREGION : ClipKind(d);
 }
 
+// The two ask the clip without making the visible region: grids ask it
+// for every cell they paint.
 BOOL CDC::PtVisible(int x, int y) const {
   const DcImpl& d = *impl_;
-  QPoint dev = LogicalTransform(d).map(QPoint(x, y));
-  return CurrentClip(d).intersected(d.bounds.translated(-d.origin)).contains(dev) ? TRUE : FALSE;
+  const QPoint dev = LogicalTransform(d).map(QPoint(x, y));
+  return d.bounds.translated(-d.origin).contains(dev) && (!d.clip || d.clip->contains(dev)) ? TRUE : FALSE;
 }
 
 BOOL CDC::RectVisible(const RECT* rect) const {
   const DcImpl& d = *impl_;
   if (!rect) return FALSE;
-  QRect dev = LogicalToDevice(d, LogicalRect(*rect));
-  return CurrentClip(d).intersected(d.bounds.translated(-d.origin)).intersects(dev) ? TRUE : FALSE;
+  const QRect dev = LogicalToDevice(d, LogicalRect(*rect)).intersected(d.bounds.translated(-d.origin));
+  return !dev.isEmpty() && (!d.clip || d.clip->intersects(dev)) ? TRUE : FALSE;
 }
 
 // ---- attributes ----
@@ -1486,10 +1518,41 @@ BOOL CDC::FillGradient(const RECT* rect, COLORREF from, COLORREF to, BOOL vertic
 
 namespace {
 
+// Whether a run may be drawn from its shaped glyphs: left-to-right text of
+// one line without tabs, controls or right-to-left letters, in a font of pixels without lines, on
+// a painter of pixels (not a printer's) that only moves. Anything else goes
+// through drawText.
+bool DrawsShaped(const DcImpl& d, const QString& s) {
+  const QFont& f = d.qfont;
+  const QPaintEngine* engine = d.painter.paintEngine();
+  if (!engine || engine->type() != QPaintEngine::Raster || f.pixelSize() <= 0 || f.underline() || f.strikeOut() ||
+      f.overline() ||
+      d.painter.transform().type() > QTransform::TxTranslate || d.painter.layoutDirection() == Qt::RightToLeft)
+    return false;
+  for (QChar c : s) {
+    if (c.unicode() < 0x20 || c.unicode() == 0x7F) return false;
+    switch (c.direction()) {
+      case QChar::DirR: case QChar::DirAL: case QChar::DirAN: case QChar::DirRLE: case QChar::DirRLO:
+      case QChar::DirLRE: case QChar::DirLRO: case QChar::DirPDF: case QChar::DirRLI: case QChar::DirLRI:
+      case QChar::DirFSI: case QChar::DirPDI: case QChar::DirB: case QChar::DirS:
+        return false;
+      default:
+        break;
+    }
+  }
+  return true;
+}
+
 void DrawTextRun(DcImpl& d, QPointF topLeft, const QString& s, const QFontMetrics& fm, qreal width) {
   if (d.bkMode == OPAQUE) d.painter.fillRect(QRectF(topLeft, QSizeF(width, fm.height())), ToQColor(d.bkColor));
   d.painter.setPen(ToQColor(d.textColor));
-  d.painter.drawText(QPointF(topLeft.x(), topLeft.y() + fm.ascent()), s);
+  const QPointF base(topLeft.x(), topLeft.y() + fm.ascent());
+  if (!DrawsShaped(d, s)) {
+    d.painter.drawText(base, s);
+    return;
+  }
+  if (!d.widths) d.widths = TextWidths::For(d.qfont);
+  for (const QGlyphRun& run : d.widths->Shaped(s, d.painter)) d.painter.drawGlyphRun(base, run);
 }
 
 void PrepareText(DcImpl& d) {
@@ -1608,6 +1671,20 @@ QString ExpandTabs(const QString& s, const QFontMetrics& fm) {
   return out;
 }
 
+// Closing punctuation never starts a line, opening punctuation never ends one.
+bool NoLineStart(QChar c) {
+  static const QString kClosing = QStringLiteral(
+      ",.;:?!)]}%\u3001\u3002\uFF0C\uFF0E\uFF1B\uFF1A\uFF1F\uFF01\uFF09\uFF3D\uFF5D\uFF05"
+      "\u300D\u300F\u3011\u300B\u3009\u3015\u3017\u201D\u2019\u2026\u00B7\u30FB\u2014");
+  return kClosing.contains(c);
+}
+
+bool NoLineEnd(QChar c) {
+  static const QString kOpening = QStringLiteral(
+      "([{\uFF08\uFF3B\uFF5B\u300C\u300E\u3010\u300A\u3008\u3014\u3016\u201C\u2018");
+  return kOpening.contains(c);
+}
+
 // Lines of a text for a width (no wrapping when width is negative).
 QStringList BreakLines(const QString& text, const QFontMetrics& fm, int width, bool wrap) {
   QString normalized = text;
@@ -1632,8 +1709,12 @@ QStringList BreakLines(const QString& text, const QFontMetrics& fm, int width, b
         qreal cw = fm.horizontalAdvance(para[i]);
         if (w + cw > width && i > start) break;
         w += cw;
-        if (para[i] == ' ') lastBreak = i + 1;
-        else if (para[i].unicode() >= 0x2E80) lastBreak = i + 1;
+        if (para[i] == ' ') {
+          lastBreak = i + 1;
+        } else if (para[i].unicode() >= 0x2E80 && !NoLineEnd(para[i]) &&
+                   (i + 1 >= para.size() || !NoLineStart(para[i + 1]))) {
+          lastBreak = i + 1;
+        }
       }
       if (i >= para.size()) {
         lines << para.mid(start);

@@ -32,18 +32,28 @@ bool EqualNoCaseAscii(const char* a, const char* b) {
 struct FaceRule {
   const char* family;
   std::vector<const char*> names;
+  // The pixel sizes at which the face carries hand-drawn bitmap glyphs
+  // (none when 0): text of these sizes is drawn from them, one pixel wide
+  // strokes in the full text colour, as the original's Song face draws its
+  // small sizes. Smoothed outlines of this thin face come out as a dim grey.
+  int strikesFrom = 0, strikesTo = 0;
 };
 
 const std::vector<FaceRule>& FaceRules() {
   static const std::vector<FaceRule> rules = {
       {"AR PL UMing CN",
        {"宋体", "新宋体", "SimSun", "NSimSun", "MS Song", "Song", "仿宋", "仿宋_GB2312", "FangSong", "楷体",
-        "楷体_GB2312", "KaiTi", "细明体", "MingLiU", "PMingLiU", "新细明体", "DFKai-SB", "标楷体"}},
+        "楷体_GB2312", "KaiTi", "细明体", "MingLiU", "PMingLiU", "新细明体", "DFKai-SB", "标楷体"},
+       11,
+       16},
       {"WenQuanYi Zen Hei", {"黑体", "SimHei", "微软雅黑", "Microsoft YaHei", "幼圆", "YouYuan", "隶书", "LiSu"}},
       {"DejaVu Sans Mono",
        {"Fixedsys", "Terminal", "Courier", "Courier New", "Lucida Console", "Consolas", "OCR A Extended"}},
+      // The numeric face of the lists: narrow digits, so that a column sized
+      // by its header holds the widest value it shows.
+      {"Liberation Sans Narrow", {"System"}},
       {"DejaVu Sans",
-       {"System", "MS Sans Serif", "MS Shell Dlg", "MS Shell Dlg 2", "Tahoma", "Arial", "Verdana", "Segoe UI",
+       {"MS Sans Serif", "MS Shell Dlg", "MS Shell Dlg 2", "Tahoma", "Arial", "Verdana", "Segoe UI",
         "Helvetica", "Small Fonts"}},
       {"DejaVu Serif", {"Times New Roman", "MS Serif", "Times"}},
   };
@@ -187,6 +197,21 @@ RECT FromQRect(const QRect& r) { return RECT{r.left(), r.top(), r.right() + 1, r
 
 QRegion EllipseRegion(const QRect& r) { return QRegion(r, QRegion::Ellipse); }
 
+namespace {
+
+const FaceRule* RuleOfFamily(const QString& family) {
+  for (const auto& rule : FaceRules())
+    if (family == QString::fromUtf8(rule.family)) return &rule;
+  return nullptr;
+}
+
+}  // namespace
+
+bool FaceDrawsBitmapGlyphs(const char* family, int pixelSize) {
+  const FaceRule* rule = family ? RuleOfFamily(QString::fromUtf8(family)) : nullptr;
+  return rule && rule->strikesFrom > 0 && pixelSize >= rule->strikesFrom && pixelSize <= rule->strikesTo;
+}
+
 const char* MappedFaceName(const char* requested) {
   static thread_local std::string converted;
   if (!requested || !*requested) return FaceRules()[0].family;
@@ -283,7 +308,8 @@ QFont MakeFontFromLogFont(const LOGFONT& lf) {
   f.setStrikeOut(lf.lfStrikeOut != 0);
   if ((lf.lfPitchAndFamily & 0x3) == FIXED_PITCH) f.setFixedPitch(true);
   f.setHintingPreference(QFont::PreferFullHinting);
-  if (lf.lfQuality == NONANTIALIASED_QUALITY) f.setStyleStrategy(QFont::NoAntialias);
+  if (lf.lfQuality == NONANTIALIASED_QUALITY || FaceDrawsBitmapGlyphs(f.family().toUtf8().constData(), f.pixelSize()))
+    f.setStyleStrategy(QFont::NoAntialias);
   if (lf.lfWidth > 0) {
     QFontMetrics fm(f);
     int avg = std::max(1, fm.averageCharWidth());

@@ -158,9 +158,14 @@ namespace wp::ui {
 
 // The installed face a requested face name is drawn with: "宋体" and its
 // kin with a Song/Ming face, "黑体" and its kin with a Hei face, "Fixedsys"
-// and the fixed faces with a monospace face, "System" and the Latin UI
-// faces with a sans face. Unknown names pass through (fontconfig chooses).
+// and the fixed faces with a monospace face, "System" with a narrow sans
+// face, the Latin UI faces with a sans face. Unknown names pass through
+// (fontconfig chooses).
 WINPORT_UI_API const char* MappedFaceName(const char* requestedFace);
+// Whether text of the installed face at the pixel size is drawn from the
+// face's own bitmap glyphs rather than from smoothed outlines (the Song
+// face's small sizes, as the original's Song face draws them).
+WINPORT_UI_API bool FaceDrawsBitmapGlyphs(const char* family, int pixelSize);
 
 // Number of live drawing objects (made and not yet deleted, stock objects
 // aside): the leak check of the tests.

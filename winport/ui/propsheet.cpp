@@ -176,15 +176,17 @@ void CPropertySheet::Arrange() {
   }
   int contentW = pageSize_.cx, contentH = pageSize_.cy;
   if (!IsWizard()) {
+    // The tabs stack in rows where they do not fit beside each other, so
+    // that every page's caption shows whole.
     CRect tabRect(kMargin, kMargin, kMargin + pageSize_.cx, kMargin + pageSize_.cy);
-    tab_.Create(WS_VISIBLE | WS_TABSTOP | WS_CLIPSIBLINGS, tabRect, this, AFX_IDC_TAB_CONTROL);
+    tab_.Create(WS_VISIBLE | WS_TABSTOP | WS_CLIPSIBLINGS | TCS_MULTILINE, tabRect, this, AFX_IDC_TAB_CONTROL);
     tab_.SetFont(GetFont(), FALSE);
+    for (int i = 0; i < GetPageCount(); ++i) tab_.InsertItem(i, pages_[size_t(i)]->GetCaption());
     tab_.AdjustRect(TRUE, &tabRect);
     tabRect.OffsetRect(kMargin - tabRect.left, kMargin - tabRect.top);
     tab_.MoveWindow(&tabRect);
     contentW = tabRect.Width();
     contentH = tabRect.Height();
-    for (int i = 0; i < GetPageCount(); ++i) tab_.InsertItem(i, pages_[size_t(i)]->GetCaption());
   }
   int width = std::max(contentW, 4 * kButtonWidth + 3 * kGap) + 2 * kMargin;
   int buttonsTop = kMargin + contentH + kGap + (IsWizard() ? kGap : 0);

@@ -346,6 +346,7 @@ inline constexpr DWORD TVS_CHECKBOXES = 0x100;
 
 inline constexpr DWORD TCS_BOTTOM = 0x2;
 inline constexpr DWORD TCS_BUTTONS = 0x100;
+inline constexpr DWORD TCS_MULTILINE = 0x200;
 inline constexpr DWORD TCS_FIXEDWIDTH = 0x400;
 
 inline constexpr DWORD PBS_SMOOTH = 0x1;
@@ -812,6 +813,7 @@ inline constexpr int VK_SNAPSHOT = 0x2C;
 inline constexpr int VK_INSERT = 0x2D;
 inline constexpr int VK_DELETE = 0x2E;
 inline constexpr int VK_HELP = 0x2F;
+inline constexpr int VK_APPS = 0x5D;  // the menu key
 inline constexpr int VK_NUMPAD0 = 0x60;
 inline constexpr int VK_NUMPAD9 = 0x69;
 inline constexpr int VK_MULTIPLY = 0x6A;

@@ -362,6 +362,34 @@ QRect MaximisedRect(const MINMAXINFO& m) {
 
 }  // namespace
 
+namespace {
+
+bool SizedByProgramOnly(WindowImpl& w) {
+  const DWORD style = w.Style();
+  return !w.IsChildWindow() && (style & WS_CAPTION) == WS_CAPTION && !(style & WS_THICKFRAME) &&
+         w.showState == SW_SHOWNORMAL && !w.ownMaximised;
+}
+
+void ReleaseUserSizing(QWidget& widget) {
+  widget.setMinimumSize(0, 0);
+  widget.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+}
+
+}  // namespace
+
+void KeepUserSizing(WindowImpl& w) {
+  if (!w.widget || w.IsChildWindow()) return;
+  if (SizedByProgramOnly(w)) w.widget->setFixedSize(w.widget->size());
+  else ReleaseUserSizing(*w.widget);
+}
+
+void SetTopLevelGeometry(WindowImpl& w, const QRect& g) {
+  if (!w.widget) return;
+  if (g.size() != w.widget->size()) ReleaseUserSizing(*w.widget);
+  w.widget->setGeometry(g);
+  KeepUserSizing(w);
+}
+
 void MaximiseTopLevel(WindowImpl& w) {
   HWND h = w.Handle();
   const MINMAXINFO defaults = DefaultMinMaxInfo(w);
@@ -371,6 +399,7 @@ void MaximiseTopLevel(WindowImpl& w) {
   const QRect own = MaximisedRect(asked);
   if (own == MaximisedRect(defaults)) {
     if (w.ownMaximised) LeaveOwnMaximised(w);
+    ReleaseUserSizing(*w.widget);
     w.widget->showMaximized();
     return;
   }
@@ -491,7 +520,8 @@ HWND CreateWindowFor(CWnd* object, DWORD exStyle, const char* className, const c
   w->settingGeometry = true;
   QRect g(gx, gy, gw, gh);
   if (child) g.translate(parentImpl->ClientOrigin());
-  w->widget->setGeometry(g);
+  if (child) w->widget->setGeometry(g);
+  else SetTopLevelGeometry(*w, g);
   w->settingGeometry = false;
   if (child) {
     // A new child window goes to the bottom of its siblings, as the
@@ -1203,6 +1233,7 @@ namespace {
 
 void StyleChanged(WindowImpl& w, DWORD oldStyle, DWORD newStyle) {
   DWORD changed = oldStyle ^ newStyle;
+  if (changed & (WS_CAPTION | WS_THICKFRAME)) KeepUserSizing(w);
   if (changed & WS_DISABLED && w.IsChildWindow()) w.widget->setEnabled(!(newStyle & WS_DISABLED));
   for (int bar : {SB_HORZ, SB_VERT}) {
     DWORD bit = bar == SB_HORZ ? WS_HSCROLL : WS_VSCROLL;
@@ -1760,9 +1791,12 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
   if (moved || sized) {
     w->settingGeometry = true;
     QRect g = now;
-    if (w->IsChildWindow())
+    if (w->IsChildWindow()) {
       if (WindowImpl* p = WindowImpl::From(w->parent)) g.translate(p->ClientOrigin());
-    w->widget->setGeometry(g);
+      w->widget->setGeometry(g);
+    } else {
+      SetTopLevelGeometry(*w, g);
+    }
     w->settingGeometry = false;
     w->ResizeSurface();
   }

@@ -66,6 +66,13 @@ class WindowImpl;
 // place of its own.
 void MaximiseTopLevel(WindowImpl& w);
 void LeaveOwnMaximised(WindowImpl& w);
+// A captioned top-level window without a sizing border is sized by the
+// program alone: the window manager is told that its size is fixed, and so
+// offers no sizing handle, grips or maximise box for it. Kept after every
+// change of its size, style or state.
+void KeepUserSizing(WindowImpl& w);
+// Its geometry, set past that fixed size.
+void SetTopLevelGeometry(WindowImpl& w, const QRect& g);
 // What the desktop gives a top-level window (before WM_GETMINMAXINFO).
 MINMAXINFO DefaultMinMaxInfo(const WindowImpl& w);
 // The Qt flags of a top-level window of these styles; one that paints its

@@ -250,6 +250,18 @@ struct Registration {
 
 }  // namespace
 
+void StartWebEngine() {
+  static const bool started = [] {
+    AllowRootWithoutSandbox();
+    UseSoftwareSceneGraph();
+    // A page of the browsers' profile brings the engine up; the engine
+    // stays when the page goes.
+    delete new QWebEnginePage;
+    return true;
+  }();
+  (void)started;
+}
+
 void RegisterWebBrowser() {
   static bool done = [] {
     WNDCLASS wc{};

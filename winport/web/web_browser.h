@@ -75,4 +75,9 @@ namespace wp::web {
 // for programs that link the library statically or call it first).
 WINPORT_WEB_API void RegisterWebBrowser();
 
+// Starts the web engine (once), so that the first browser made after that
+// finds it running: a program calls it while it waits for the user (a
+// sign-on), which takes the engine's start off the way to its first page.
+WINPORT_WEB_API void StartWebEngine();
+
 }  // namespace wp::web

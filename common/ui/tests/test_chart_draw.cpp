@@ -7,6 +7,7 @@
 #include <QImage>
 
 #include <set>
+#include <vector>
 
 #include "app_fonts.h"
 #include "canvas.h"
@@ -82,6 +83,41 @@ TEST(ChartDraw, ScaleLabelsEndLeftOfTheirColumnAboveTheirLines) {
   EXPECT_GT(*allRows.rbegin(), 113);
 }
 
+// In a pane lower than its labels need the labels never overlap: every
+// drawn one is a band of ink as tall as a lone label's, apart from the
+// next, and the bottom one stays; with room enough all of them show.
+TEST(ChartDraw, ScaleLabelsOfALowPaneLeaveOutWhatWouldOverlap) {
+  auto runsOf = [](int count, int top, int bottom) {
+    Canvas c(200, 140);
+    CFont* font = SelectSimSunFont(&c.dc, 12);
+    DrawScaleLabels(&c.dc, kInk, count, 100, top, 0, bottom, 0, 100, TRUE, FALSE, 2, 0);
+    c.dc.SelectObject(font);
+    // Runs of inked rows.
+    std::vector<std::pair<int, int>> runs;
+    for (int y : InkedRows(c.Image(), 0, 200))
+      if (runs.empty() || y != runs.back().second + 1)
+        runs.push_back({y, y});
+      else
+        runs.back().second = y;
+    return runs;
+  };
+  const auto lone = runsOf(1, 20, 100);
+  ASSERT_EQ(lone.size(), 1u);
+  const int ink = lone[0].second - lone[0].first + 1;
+  const struct {
+    int count, top, bottom;
+    bool all;
+  } cases[] = {{5, 20, 40, false}, {4, 20, 32, false}, {3, 20, 110, true}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.bottom - k.top);
+    const auto runs = runsOf(k.count, k.top, k.bottom);
+    ASSERT_FALSE(runs.empty());
+    for (const auto& [from, to] : runs) EXPECT_EQ(to - from + 1, ink) << "one label's ink at " << from;
+    EXPECT_EQ(runs.back().second, lone[0].second - 100 + k.bottom) << "the lowest value is drawn where it belongs";
+    if (k.all) EXPECT_EQ(int(runs.size()), k.count) << "room for all of them";
+  }
+}
+
 TEST(ChartDraw, TextHelpersRestoreTheContextAndClipByWidth) {
   Canvas c(200, 40);
   c.dc.SetTextColor(RGB(1, 2, 3));
@@ -117,8 +153,10 @@ TEST(ChartDraw, FramedTextsAreClippedToTheirClip) {
   const RECT pane{0, 0, 60, 60};
   DrawFramedText(&c.dc, 40, 10, 90, 30, "1.00", RGB(0, 0, 200), kInk, 0, &pane);
   const QImage img = c.Image();
-  EXPECT_EQ(img.pixelColor(40, 20), QColor(0, 0, 200));  // the left edge
-  EXPECT_EQ(img.pixelColor(59, 20), QColor(0, 0, 200));  // the right edge moved to the clip
+  // The edges on a row above the text, which is wider than the clipped box
+  // and runs over them in the middle rows.
+  EXPECT_EQ(img.pixelColor(40, 12), QColor(0, 0, 200));  // the left edge
+  EXPECT_EQ(img.pixelColor(59, 12), QColor(0, 0, 200));  // the right edge moved to the clip
   EXPECT_FALSE(Inked(img, 70, 20));
 }
 

@@ -48,6 +48,47 @@ TEST(GridView, RowsInvalidatedApartArePaintedWithoutTheRowsBetween) {
   EXPECT_GE(int(w.rec.painted.size()), 2 * g.GetPageCols()) << "the cells across both rows";
 }
 
+// Cells invalidated alone, as an owner leaves the cells a push changed, are
+// painted alone: their row's other cells keep their pixels.
+TEST(GridView, CellsInvalidatedApartArePaintedWithoutTheCellsBetween) {
+  GridWindow w(800, 600);
+  CGridView& g = w.grid;
+  ASSERT_GT(g.GetPageCols(), 6);
+  w.Paint();
+  const int top = g.GetTopRow(), left = g.GetLeftCol();
+  const std::set<std::pair<int, int>> invalidated = {{top + 1, 0}, {top + 1, left + 4}, {top + 3, left + 1}};
+  for (const auto& [row, column] : invalidated) g.InvalidateCell(row, column);
+  g.InvalidateCell(0, -1);             // no such cell
+  g.InvalidateCell(top + 900, left);   // off the page
+  w.rec.painted.clear();
+  g.UpdateWindow();
+  std::set<std::pair<int, int>> painted;
+  for (const auto& p : w.rec.painted) {
+    painted.insert({p.row, p.column});
+    EXPECT_EQ(p.state, g.GetCellState(p.row, p.column));
+  }
+  EXPECT_EQ(painted, invalidated);
+}
+
+// The states the page paints with: the header and the fixed columns are
+// fixed, the current row is current and selected, selected rows selected.
+TEST(GridView, CellStatesMarkTheFixedTheCurrentAndTheSelected) {
+  GridWindow w(800, 600);
+  CGridView& g = w.grid;
+  const int top = g.GetTopRow(), left = g.GetLeftCol();
+  g.SetCurRow(top + 2, FALSE);
+  struct Case {
+    int row, column;
+    UINT state;
+  };
+  for (const Case& k : {Case{0, 0, GVCS_FIXED}, Case{0, left + 1, GVCS_FIXED}, Case{top, 0, GVCS_FIXED},
+                        Case{top, left, 0}, Case{top + 2, 0, GVCS_FIXED | GVCS_SELECTED | GVCS_CURRENT},
+                        Case{top + 2, left + 3, GVCS_SELECTED | GVCS_CURRENT}})
+    EXPECT_EQ(g.GetCellState(k.row, k.column), k.state) << k.row << "," << k.column;
+  w.Paint();
+  for (const auto& p : w.rec.painted) EXPECT_EQ(p.state, g.GetCellState(p.row, p.column)) << p.row << "," << p.column;
+}
+
 TEST(GridView, NothingIsPaintedWithoutUserData) {
   // Two columns leave a strip of background on the right.
   GridWindow w(300, 200, 5, 2);
@@ -105,6 +146,56 @@ TEST(GridView, ArrowKeysMoveTheCurrentRowAndScrollAtThePageEnd) {
   EXPECT_EQ(g.GetTopRow(), 2);
   EXPECT_TRUE(w.rec.Saw("current " + std::to_string(page)));
   EXPECT_EQ(g.GetSelCount(), 1);
+}
+
+// The menu key asks for the context menu at the current row: inside it,
+// near its left end, in screen coordinates, for the owner's callback or,
+// without one, for the parent.
+class MenuParent : public CWnd {
+ public:
+  std::vector<std::pair<HWND, CPoint>> menus;
+  void OnContextMenu(CWnd* wnd, CPoint point) override { menus.push_back({wnd ? wnd->m_hWnd : HWND{}, point}); }
+};
+
+TEST(GridView, AMenuAskedForFromTheKeyboardComesUpAtTheCurrentRow) {
+  GridWindow w(800, 600);
+  CGridView& g = w.grid;
+  std::vector<CPoint> asked;
+  static std::vector<CPoint>* sink = nullptr;
+  sink = &asked;
+  g.m_callbacks.contextMenu = [](LONG_PTR, CWnd*, int x, int y) { sink->push_back(CPoint(x, y)); };
+  g.SetCurRow(1, TRUE);
+  for (int i = 0; i < 4; ++i) w.Key(VK_DOWN);
+  ASSERT_EQ(g.GetCurRow(), 5);
+  w.Key(VK_APPS);
+  ASSERT_EQ(asked.size(), 1u);
+  RECT row = g.GetRowsRect(5, 1);
+  g.ClientToScreen(&row);
+  EXPECT_GT(asked[0].y, row.top);
+  EXPECT_LT(asked[0].y, row.bottom);
+  EXPECT_GE(asked[0].x, row.left);
+  EXPECT_LT(asked[0].x, row.left + 40);
+  // A right click keeps its own point.
+  g.SendMessage(WM_CONTEXTMENU, WPARAM(g.m_hWnd), MAKELPARAM(300, 200));
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[1], CPoint(300, 200));
+  sink = nullptr;
+
+  // Without the callback the parent gets the row's point.
+  MenuParent parent;
+  ASSERT_TRUE(parent.CreateEx(0, AfxRegisterWndClass(0), "parent", WS_POPUP | WS_VISIBLE, RECT{0, 0, 400, 300}, nullptr, 0));
+  CGridView plain;
+  plain.SetSize(50, 4);
+  plain.CreateGrid(WS_CHILD | WS_VISIBLE, RECT{0, 0, 400, 300}, &parent, 7);
+  Pump();
+  plain.SetCurRow(3, FALSE);
+  plain.SendMessage(WM_CONTEXTMENU, WPARAM(plain.m_hWnd), LPARAM(-1));
+  ASSERT_EQ(parent.menus.size(), 1u);
+  EXPECT_EQ(parent.menus[0].first, plain.m_hWnd);
+  row = plain.GetRowsRect(3, 1);
+  plain.ClientToScreen(&row);
+  EXPECT_GT(parent.menus[0].second.y, row.top);
+  EXPECT_LT(parent.menus[0].second.y, row.bottom);
 }
 
 TEST(GridView, PageHomeAndEndKeys) {

@@ -121,4 +121,58 @@ TEST_F(LargeSeries, ThreadsNeverShareABlock) {
   EXPECT_LE(st.bytes, kLargeSeriesCacheBytes);
 }
 
+TEST_F(LargeSeries, OutputsPlacedBesideTheirInputKeepOutOfItsLoadsPageOffsets) {
+  // Relative to the input, within a 4 KB page: the loads of the bars being
+  // computed reach [-64, 576), those of the bars looked back the same span
+  // from -8 (lookback + 1). Placed outputs start outside both, each at its
+  // own offset, on cache lines.
+  auto inZone = [](long rel, long at) {
+    const long d = ((rel - at) % 4096 + 4096) % 4096;
+    return d < 576 || d >= 4096 - 64;
+  };
+  for (size_t input : {size_t(0), size_t(64), size_t(1344), size_t(4032)})
+    for (int lookback : {0, 1, 20, 26, 60, 300, 1000})
+      for (int count : {1, 3, 4, 5}) {
+        std::set<size_t> seen;
+        for (int k = 0; k < count; ++k) {
+          const size_t at = OffsetBeside(input, lookback, k, count);
+          EXPECT_EQ(at % 64, 0u);
+          EXPECT_LT(at, 4096u);
+          const long rel = long(at) - long(input / 64 * 64);
+          EXPECT_FALSE(inZone(rel, 0)) << input << " " << lookback << " " << k << "/" << count;
+          if (lookback > 0) {
+            EXPECT_FALSE(inZone(rel, -8 * (long(lookback) + 1)))
+                << input << " " << lookback << " " << k << "/" << count;
+          }
+          seen.insert(at);
+        }
+        EXPECT_EQ(seen.size(), size_t(count)) << input << " " << lookback << " " << count;
+      }
+
+  // The series themselves: large ones where the offsets say, small ones as
+  // Sized gives them.
+  Series input(1000000);
+  const size_t inputOffset = Address(input.data()) % 4096;
+  std::vector<Series> outputs;
+  for (int k = 0; k < 3; ++k) {
+    outputs.push_back(SizedBeside(1000000, input, 20, k, 3));
+    EXPECT_EQ(outputs.back().size(), 1000000u);
+    EXPECT_EQ(Address(outputs.back().data()) % 4096, OffsetBeside(inputOffset, 20, k, 3)) << k;
+    EXPECT_LT(Address(outputs.back().data()) - BlockOf(outputs.back().data()), kLargeSeriesBytes / 8);
+  }
+  // The series after them take the offsets of the colours, as before.
+  std::set<uintptr_t> colours;
+  {
+    std::vector<Series> sixteen;
+    for (int k = 0; k < 16; ++k) colours.insert(Address(sixteen.emplace_back(1000000).data()) % 4096);
+  }
+  for (int k = 0; k < 4; ++k) {
+    Series plain(1000000);
+    EXPECT_EQ(colours.count(Address(plain.data()) % 4096), 1u) << k;
+  }
+  Series small = SizedBeside(4000, input, 20, 0, 3);
+  EXPECT_EQ(small.size(), 4000u);
+  EXPECT_EQ(SizedBeside(0, input, 20, 0, 3).size(), 0u);
+}
+
 }  // namespace

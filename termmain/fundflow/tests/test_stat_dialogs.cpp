@@ -9,6 +9,7 @@
 #include "database.h"
 #include "fake_kdata.h"
 #include "kline_records.h"
+#include "skin_test_util.h"
 #include "stat_dialog_fixture.h"
 #include "tech_parameters.h"
 
@@ -303,6 +304,33 @@ TEST_F(DateStatDialogs, ThePlainLayoutsMarkTheChartsTopWithARedDottedLine) {
   EXPECT_GT(other, client.right / 4) << "with gaps";
   EXPECT_FALSE(HasColour(img, QRect(0, y - 2, client.right, 1), QColor(255, 0, 0), 0));
   EXPECT_EQ(img.pixelColor(2, 2), Q(Colour(15))) << "the background of the chart";
+}
+
+// 区域统计 colours its figures on the standard light face: red prices, the
+// volume and share figures orange, a fall green; each stands out from the
+// face as text must (4.5:1), a rise and a fall alike.
+TEST_F(DateStatDialogs, TheRangeStatisticsColouredFiguresStandOutFromTheDialogFace) {
+  struct Case {
+    int first, last;
+    const char* change;
+  };
+  for (const Case& c : {Case{1, 3, "涨 跌 幅:10.00％"}, Case{3, 3, "涨 跌 幅:-8.33％"}}) {
+    SCOPED_TRACE(c.change);
+    interval.first = c.first;
+    interval.last = c.last;
+    auto* d = Open<CRangeStatDlg>(IDD_RANGE_STAT);
+    ASSERT_EQ(Text(IDC_STAT_LABEL2), c.change);
+    const QImage img = Picture(d);
+    for (UINT id : {IDC_STAT_FIRST_PRICE, IDC_STAT_HIGH, IDC_STAT_LOW, IDC_STAT_CLOSE, IDC_STAT_LABEL1, IDC_STAT_LABEL2,
+                    IDC_STAT_LABEL3, IDC_STAT_FLOAT_SHARES, IDC_STAT_TURNOVER, IDC_STAT_AMOUNT, IDC_STAT_AMPLITUDE,
+                    IDC_STAT_BALANCE, IDC_STAT_INDEX}) {
+      CWnd* label = d->GetDlgItem(int(id));
+      ASSERT_NE(label, nullptr) << id;
+      ASSERT_FALSE(Text(id).empty()) << id;
+      EXPECT_GE(skintest::TextContrast(img, skintest::RectInDialog(*d, *label)), 4.5) << id << " " << Text(id);
+    }
+    dialog->DestroyWindow();
+  }
 }
 
 // The supply and demand layout leaves its buttons the standard face, so

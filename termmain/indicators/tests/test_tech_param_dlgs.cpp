@@ -650,3 +650,31 @@ TEST_F(TechParamTreeTest, StoredValuesSurviveTheProfileFile) {
 }
 
 }  // namespace
+
+// The values of the parameter dialogs stand out from the dark fields: their
+// strokes are drawn in the text colour the dialog gives its edits, not in a
+// dim grey between it and the field.
+TEST_F(TechParamTreeTest, TheEditsShowTheirValuesInTheirTextColour) {
+  Run(9, [](CTechParamTreeDlg& dlg) {
+    CTechParamDlg* child = dlg.GetOpenChild();
+    ASSERT_NE(child, nullptr);
+    for (int id : {1278, 1279, 1280}) {
+      SCOPED_TRACE(id);
+      CWnd* edit = child->GetDlgItem(id);
+      ASSERT_NE(edit, nullptr);
+      ASSERT_FALSE(Text(child, id).empty());
+      const QImage image = uitest::Grab(*edit);
+      const QColor ground = image.pixelColor(image.width() - 4, image.height() / 2);
+      int text = 0, dim = 0;
+      for (int y = 2; y < image.height() - 2; ++y)
+        for (int x = 2; x < image.width() - 2; ++x) {
+          const QColor c = image.pixelColor(x, y);
+          if (c == QColor(240, 240, 240)) ++text;
+          else if (c != ground) ++dim;
+        }
+      EXPECT_GT(text, 10) << "pixels in the text colour";
+      EXPECT_LT(dim, text) << "pixels between the text and the field";
+    }
+    CloseBox(dlg);
+  });
+}

@@ -96,6 +96,49 @@ UINT TickOf(const TechBoxTick& tick) { return tick.checked; }
 void PressOK(CPropertySheet& sheet) { sheet.PressButton(IDOK); }
 void PressCancel(CPropertySheet& sheet) { sheet.PressButton(IDCANCEL); }
 
+// The K-line sheet's six tabs, 摆动类指标 the last, show their captions
+// whole inside the sheet: they stack in rows over the page, which starts
+// below them.
+TEST(TechSelPages, EveryTabOfTheSheetShowsItsCaptionWholeAboveThePage) {
+  IndicatorSheet s;
+  int looked = 0;
+  RunSheet(s.sheet, [&](CPropertySheet& sheet) {
+    CTabCtrl* tabs = sheet.GetTabControl();
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_EQ(tabs->GetItemCount(), 6);
+    RECT client{};
+    tabs->GetClientRect(&client);
+    CClientDC dc(tabs);
+    CFont* old = dc.SelectObject(tabs->GetFont());
+    int lowest = 0;
+    for (int i = 0; i < tabs->GetItemCount(); ++i) {
+      char caption[64] = {};
+      TCITEM item{};
+      item.mask = TCIF_TEXT;
+      item.pszText = caption;
+      item.cchTextMax = sizeof caption;
+      ASSERT_TRUE(tabs->GetItem(i, &item));
+      SCOPED_TRACE(caption);
+      CRect r;
+      ASSERT_TRUE(tabs->GetItemRect(i, &r));
+      EXPECT_GE(r.left, client.left);
+      EXPECT_LE(r.right, client.right);
+      EXPECT_GE(r.Width(), dc.GetTextExtent(caption).cx + 6);
+      lowest = std::max(lowest, int(r.bottom));
+      ++looked;
+    }
+    dc.SelectObject(old);
+    CRect page, ok;
+    sheet.GetActivePage()->GetWindowRect(&page);
+    sheet.GetDlgItem(IDOK)->GetWindowRect(&ok);
+    EXPECT_LE(page.bottom, ok.top) << "the page stands above the buttons";
+    tabs->ScreenToClient(&page);
+    EXPECT_GE(page.top, lowest) << "the page starts below the tabs";
+    PressCancel(sheet);
+  });
+  EXPECT_EQ(looked, 6);
+}
+
 TEST(TechSelPages, TheyStartWithTheirIndicatorsUnticked) {
   IndicatorSheet s;
   auto keys = [](const auto& map) {

@@ -5,6 +5,7 @@
 
 #include "kline_fixture.h"
 #include "messages.h"
+#include "profile.h"
 #include "tech_indicator.h"
 
 using namespace klinetest;
@@ -231,6 +232,57 @@ TEST_F(KLineLists, TitleBoxesStandAtTheRightEndMeasuredFromTheNameBox) {
   EXPECT_TRUE(g.OnTitleClick(enlarge.left + 2, enlarge.top + 2));
   EXPECT_TRUE(g.IsPaneEnlarged());
   EXPECT_FALSE(g.OnTitleClick(paneRect.left + 2, paneRect.bottom - 2));
+}
+
+// In a chart too narrow for its titles (300 wide) a title stops at its
+// boxes: around the volume band's four mode boxes and between an
+// indicator pane's help, enlarge, close and name boxes the strip shows its
+// own colour, not the title's text running under them.
+TEST_F(KLineLists, ANarrowPanesTitleStopsAtItsBoxes) {
+  // Volumes in 亿, so that the band's title with its averages is long.
+  std::vector<kdata_t> bars;
+  for (DWORD day = 4; day <= 28; ++day)
+    bars.push_back(Bar("SHHQ600000", 20240100 + day, 10, 11, 9, 10.5f, 3.5e8f + float(day) * 1e6f));
+  StoreBars(bars);
+  CountingWindow& w = Open("SHHQ600000");
+  CKLineGraph& g = w.graph;
+  ShowList().Add(9);
+  g.RebuildTechPanes();
+  const RECT chart{0, 0, 300, 480};
+  g.Layout(chart, 0);
+  PaintChart(g, chart);  // the boxes take their measured places
+  const QImage image = PaintChart(g, chart);
+  const TechPane* macd = nullptr;
+  for (const TechPane& p : g.GetTechPanes())
+    if (p.id == 9) macd = &p;
+  ASSERT_NE(macd, nullptr);
+  const RECT band = g.GetVolumeRect(), pane = macd->rect;
+  const RECT note = g.NoteBoxRect(pane), enlarge = g.MaxBoxRect(pane), close = g.CloseBoxRect(pane),
+             name = g.NameBoxRect(pane);
+  const RECT modes[] = {g.VolumeBoxRect(band, 0), g.VolumeBoxRect(band, 1), g.VolumeBoxRect(band, 2),
+                        g.VolumeBoxRect(band, 3)};
+  const struct {
+    const char* between;
+    RECT owner;
+    int from, to, strip;
+  } gaps[] = {{"before 量", band, int(modes[0].left) - 2, int(modes[0].left), 15},
+              {"量 and 额", band, int(modes[0].right), int(modes[1].left), 15},
+              {"额 and 率", band, int(modes[1].right), int(modes[2].left), 15},
+              {"率 and 盘", band, int(modes[2].right), int(modes[3].left), 15},
+              {"before the help box", pane, int(note.left) - 2, int(note.left), 40},
+              {"help and enlarge", pane, int(note.right), int(enlarge.left), 40},
+              {"enlarge and close", pane, int(enlarge.right), int(close.left), 40},
+              {"close and name", pane, int(close.right), int(name.left), 40}};
+  auto foreign = [&](const RECT& owner, int from, int to, int strip) {
+    const COLORREF colour = AfxGetProfile().GetColor(strip);
+    int n = 0;
+    for (int x = from; x < to; ++x)
+      for (int y = owner.top + 2; y < owner.top + g.GetTitleHeight() - 2; ++y) n += PixelAt(image, x, y) != colour;
+    return n;
+  };
+  // The volume title runs that far: left of its boxes it has ink.
+  ASSERT_GT(foreign(band, band.left + 5, modes[0].left - 2, 15), 20) << "the band has its title";
+  for (const auto& gap : gaps) EXPECT_EQ(foreign(gap.owner, gap.from, gap.to, gap.strip), 0) << gap.between;
 }
 
 }  // namespace

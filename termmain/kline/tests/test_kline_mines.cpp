@@ -192,18 +192,33 @@ TEST_F(KLineMines, TwoItemsOfADayGiveOneMarkerAndATwoRowList) {
         << "a title in row " << row;
   }
 
-  // Near the chart's right edge a long title moves the list left, still
-  // under the mouse.
+  // Near the chart's right edge too the list opens at the mouse, to its
+  // right, leaving the stars on the left free.
   const POINT last = Centre(items[9].rect);
   g.OnMouseMove(0, last.x, last.y);
   EXPECT_EQ(list->GetCount(), 1);
   list->GetWindowRect(&placed);
   window->ScreenToClient(&placed);
-  RECT chartRect{};
-  g.GetChartRect(&chartRect);
-  EXPECT_LE(placed.right, chartRect.right);
-  EXPECT_LE(placed.left, last.x);
-  EXPECT_GT(placed.right, last.x);
+  EXPECT_EQ(placed.left, last.x);
+  EXPECT_EQ(placed.top, last.y);
+  EXPECT_GT(placed.left, items[6].rect.right) << "the star of bar 6 stays in view";
+
+  // A list whose mouse has gone on before it came goes at once: the next
+  // star is not hidden under a list of the last one.
+  POINT away{items[2].rect.left - 30, price.bottom - 10};
+  window->ClientToScreen(&away);
+  ::SetCursorPos(away.x, away.y);
+  g.OnMouseMove(0, p.x, p.y);
+  EXPECT_TRUE(list->IsWindowVisible());
+  Pump();
+  EXPECT_FALSE(list->IsWindowVisible()) << "the mouse is no longer over it";
+  // One with the mouse on it stays until the mouse leaves.
+  POINT on = p;
+  window->ClientToScreen(&on);
+  ::SetCursorPos(on.x, on.y);
+  g.OnMouseMove(0, p.x, p.y);
+  Pump();
+  EXPECT_TRUE(list->IsWindowVisible());
 
   // A point beside the markers shows nothing more.
   g.GetMineWnd()->ShowWindow(SW_HIDE);

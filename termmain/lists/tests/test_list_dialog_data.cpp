@@ -3,7 +3,9 @@
 // bodies from the news files the index names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -12,6 +14,7 @@
 #include "indicator_notes.h"
 #include "info_mine_items.h"
 #include "mine_index.h"
+#include "names.h"
 #include "temp_folder.h"
 #include "text_codec.h"
 
@@ -79,6 +82,57 @@ TEST(IndicatorNotes, TheNameTablesAndAMissingFileOrAnEmptyName) {
   // A line without a space, or starting with one, has an empty name; an id
   // without a name still shows nothing.
   EXPECT_EQ(FindIndicatorNote({"整行文字", " 空名字"}, ""), "");
+}
+
+// The notes file the build puts beside the program: GB2312 text, one line
+// per name, and a note for every indicator the terminal offers whose id has
+// a name there, which tells of the terminal's own indicator of that id.
+TEST(IndicatorNotes, TheShippedFileHoldsANoteForEveryIndicatorTheTerminalOffers) {
+  const std::string path = QUILL_BIN_DIR "/data/indnote.tb";
+  std::ifstream in(path, std::ios::binary);
+  ASSERT_TRUE(in) << path;
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const auto lead = static_cast<unsigned char>(bytes[i]);
+    if (lead < 0x80) continue;
+    ASSERT_LT(i + 1, bytes.size());
+    const auto trail = static_cast<unsigned char>(bytes[i + 1]);
+    ASSERT_TRUE(lead >= 0xA1 && lead <= 0xF7 && trail >= 0xA1 && trail <= 0xFE)
+        << "byte " << i << " is no GB2312 character";
+    ++i;
+  }
+  std::vector<std::string> lines;
+  ASSERT_TRUE(ReadIndicatorNoteLines(path, &lines));
+  std::vector<std::string> wanted;
+  int offered = 0;
+  for (DWORD id = 1; id <= 85; ++id) {
+    if (AfxGetSTTName(id).IsEmpty()) continue;
+    ++offered;
+    const std::string name = IndicatorNoteName(int(id), true);
+    if (name.empty()) continue;
+    wanted.push_back(name);
+    const std::string note = FindIndicatorNote(lines, name);
+    EXPECT_EQ(note.rfind(AfxGetSTTFullName(id).c_str(), 0), 0u) << id << " " << name << ": " << note;
+    EXPECT_NE(note.find("\r\n"), std::string::npos) << name << ": what it is, then how it reads";
+  }
+  EXPECT_GT(offered, 60);
+  for (DWORD id = 1; id <= 12; ++id) {
+    const std::string name = IndicatorNoteName(int(id), false);
+    if (AfxGetRlineSTTName(id).IsEmpty() || name.empty()) continue;
+    wanted.push_back(name);
+    const std::string note = FindIndicatorNote(lines, name);
+    EXPECT_EQ(note.rfind(AfxGetRlineSTTName(id).c_str(), 0), 0u) << id << " " << name << ": " << note;
+  }
+  EXPECT_EQ(wanted.size(), 26u);
+  // No line that no indicator reaches, and each name once.
+  std::vector<std::string> names;
+  for (const std::string& line : lines) {
+    if (line.empty()) continue;
+    names.push_back(line.substr(0, line.find(' ')));
+  }
+  std::sort(names.begin(), names.end());
+  std::sort(wanted.begin(), wanted.end());
+  EXPECT_EQ(names, wanted);
 }
 
 TEST(InfoMineItems, OnlyValidDatesAreListedAndShownAsYearMonthDay) {

@@ -170,6 +170,81 @@ TEST_F(ListRoad, PushesMoveTheVisibleRowsAndTheListKeepsItsServerSortedOrder) {
   shell.activeView = nullptr;
 }
 
+// The market clock held inside a minute (10:00:37): every push tells the
+// values of that second, and so must the server's sorted tables.
+class HeldInsideAMinuteRoad : public ListRoad {
+ protected:
+  static constexpr int kClock = 100037;
+  int Shares() override { return 240; }
+  std::vector<std::string> ServerOptions() override { return {"--clock", std::to_string(kClock), "--speed", "0"}; }
+  // The change of each Shanghai A share of the list at the held clock, as
+  // the market the server runs has it.
+  std::map<std::string, double> HeldChanges() {
+    quill::market::CMarket market({1, Shares(), quill::mkt::CstDate(std::time(nullptr))});
+    const int second = quill::market::SessionSecondOf(kClock);
+    std::map<std::string, double> changes;
+    for (const quill::market::Security* s : market.Listed()) {
+      if (s->market != quill::market::kShanghai || s->kind != quill::market::SecurityKind::kAShare) continue;
+      const quill::market::Snapshot now = market.Now(*s, second);
+      const int32_t ref = market.ReferencePrice(*s);
+      if (now.trades && ref > 0) changes[s->code] = (double(now.last) / ref - 1.0) * 100.0;
+    }
+    return changes;
+  }
+};
+
+// 涨幅% chosen by a click on its header: the sorted pushes and the reports
+// come over the connection as they come, timer 4 re-sorts what the reports
+// changed, and the page settles on the stocks of the largest change, in
+// order, each showing its own. A table that lagged the pushes kept a stock
+// that rose since off the page for good, and the page sorted by values it
+// no longer showed.
+TEST_F(HeldInsideAMinuteRoad, TheListSortedByChangeSettlesOnTheServersOrder) {
+  frame->collector = collector;
+  CSListView* view = OpenList();
+  ASSERT_NE(view, nullptr);
+  view->ShowList(9, "", -1, TRUE);
+  ASSERT_GT(List().GetSize(), 60);
+  ASSERT_TRUE(RunUntil([&] { return !SubscribedReports().empty(); }, 15000));
+  const int change = ColumnOf(3), code = ColumnOf(1);
+  const RECT header = view->Grid().GetCellClientRect(0, change);
+  const POINT p{(header.left + header.right) / 2, (header.top + header.bottom) / 2};
+  ::PostMessage(view->Grid().m_hWnd, WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
+  ::SendMessage(view->Grid().m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+  ASSERT_EQ(view->GetSortColumn(), change);
+
+  const std::map<std::string, double> held = HeldChanges();
+  ASSERT_GT(held.size(), 60u);
+  std::vector<double> largest;
+  for (const auto& [c, v] : held) largest.push_back(v);
+  std::sort(largest.rbegin(), largest.rend());
+  // What the page shows against the market: row k is a stock whose change
+  // is the k-th largest, and it shows that change (both to the hundredth
+  // that the cell shows).
+  std::string why;
+  auto settled = [&] {
+    const std::vector<std::string> codes = PageColumn(view, code, true), shown = PageColumn(view, change, true);
+    if (codes.size() < 10) return why = "a page of " + std::to_string(codes.size()) + " rows", false;
+    for (size_t k = 0; k < codes.size(); ++k) {
+      const auto it = held.find(codes[k]);
+      if (it == held.end()) return why = "row " + std::to_string(k + 1) + ": " + codes[k] + " has no change", false;
+      if (std::fabs(it->second - largest[k]) > 0.011)
+        return why = "row " + std::to_string(k + 1) + ": " + codes[k] + " " + std::to_string(it->second) +
+                     " where the market's " + std::to_string(k + 1) + "th largest is " + std::to_string(largest[k]),
+               false;
+      if (std::fabs(std::atof(shown[k].c_str()) - it->second) > 0.011)
+        return why = "row " + std::to_string(k + 1) + ": " + codes[k] + " shows " + shown[k] + " for " +
+                     std::to_string(it->second),
+               false;
+    }
+    return true;
+  };
+  EXPECT_TRUE(RunUntil(settled, 30000)) << why;
+  // And it stays so while the pushes and the timer go on.
+  RunUntil([] { return false; }, 7000);
+  EXPECT_TRUE(settled()) << why;
+}
+
 TEST_F(ListRoad, TheIndicatorSortRunsOverTheDayBarsTheDatabaseTookFromTheServer) {
   CSListView* view = OpenList();
   ASSERT_NE(view, nullptr);

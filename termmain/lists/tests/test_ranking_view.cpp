@@ -4,8 +4,10 @@
 // click on the tick count and the row's menu through the frame.
 #include <gtest/gtest.h>
 
+#include "app_fonts.h"
 #include "canvas.h"
 #include "clock.h"
+#include "cut_text_check.h"
 #include "domain.h"
 #include "list_fixture.h"
 #include "market_time.h"
@@ -156,6 +158,44 @@ TEST_F(RankingPage, TheHoveredRowIsLitAcrossTheList) {
   EXPECT_EQ(RGB(plain.red(), plain.green(), plain.blue()), back);
   list->SendMessage(WM_MOUSELEAVE, 0, 0);
   EXPECT_EQ(list->GetHotRow(), -1);
+}
+
+// A figure wider than its column keeps its start and ends in "…" inside
+// its column, rather than running over the column on its left.
+TEST_F(RankingPage, AFigureWiderThanItsColumnKeepsItsStartAndEndsInAnEllipsis) {
+  RankRecord wide;
+  wide.code = "SHHQ600005";
+  wide.speed = 1.5e15f;
+  view->Store().Put(wide);
+  view->Refresh();
+  CRankingWnd* list = view->GetList(1);
+  list->Sort();
+  ASSERT_EQ(Codes(list).front(), "SHHQ600005");
+  const std::vector<RankColumn>& columns = list->Header().GetColumns();
+  const int speed = int(columns.size()) - 1;
+  ASSERT_EQ(columns[size_t(speed)].kind, kRankSpeed);
+  char text[64] = {};
+  COLORREF colour = 0;
+  list->CellText(kRankSpeed, view->Store().At(int(list->Rows()[0])), text, sizeof text, &colour);
+  RECT client{};
+  list->GetClientRect(&client);
+  Canvas canvas(client.right, client.bottom);
+  list->Draw(&canvas.dc);
+  const QImage image = canvas.Image();
+  // The font the rows are drawn in.
+  CFont* old = SelectSimSunFont(&canvas.dc, 14);
+  CFont& font = *canvas.dc.GetCurrentFont();
+  const CSize extent = canvas.dc.GetTextExtent(CString(text));
+  const RECT column = list->Header().GetColumnRects()[speed];
+  const RECT rows = list->RowsRect();
+  const RECT cell{column.left, rows.top + 4, column.right - 3, rows.top + 4 + extent.cy};
+  ASSERT_GT(extent.cx, cell.right - cell.left) << text << ": it fits";
+  const uitest::CutText seen =
+      uitest::LookAtCutText(image, cell, AfxGetProfile().GetColor(15), text, 3, font, colour);
+  ASSERT_GT(seen.compared, 0);
+  EXPECT_EQ(seen.differing, 0) << "of " << seen.compared << " pixels of \"" << text << "\"'s start";
+  EXPECT_LE(seen.lastInk, 3) << "\"" << text << "\" ends in a character, not in \"…\"";
+  canvas.dc.SelectObject(old);
 }
 
 TEST_F(RankingPage, TheSectorTabListsTheTradeDomainsAndACancelledMenuLeavesTheAShares) {

@@ -12,6 +12,7 @@
 
 #include "byte_io.h"
 #include "clock.h"
+#include "cut_text_check.h"
 #include "database.h"
 #include "domain.h"
 #include "fake_collector.h"
@@ -19,8 +20,11 @@
 #include "fake_net_request.h"
 #include "list_state.h"
 #include "list_fixture.h"
+#include "market.h"
+#include "market_calendar.h"
 #include "message_box_log.h"
 #include "messages.h"
+#include "names.h"
 #include "packet_builder.h"
 #include "profile.h"
 #include "quotenet_api.h"
@@ -352,6 +356,126 @@ TEST_F(SListView, SortByColumnChoosesTheColumnAndTheNextListIsSortedByIt) {
   EXPECT_EQ(view->GetSortColumn(), -1);
 }
 
+// The quote of a share of the loopback market at the close, as the list
+// holds it: the day's figures, the book, the largest trade of the day as
+// the last one, the shares and the volume of the last five days.
+CStockInfo CloseOf(const quill::market::CMarket& market, const quill::market::Security& s) {
+  namespace mk = quill::market;
+  const mk::Snapshot n = market.Now(s, mk::kSessionSeconds);
+  CStockInfo info;
+  info.SetMarketStkCode(s.MarketCodeText().c_str());
+  info.SetStockName(wp::ToCodePage(s.name).c_str());
+  auto price = [](int32_t mills) { return float(mills) / 1000.0f; };
+  info.m_fLast = price(market.ReferencePrice(s));
+  info.m_fOpen = price(n.open);
+  info.m_fHigh = price(n.high);
+  info.m_fLow = price(n.low);
+  info.m_fClose = price(n.last);
+  info.m_fVolume = float(n.volume);
+  info.m_fAmount = float(n.amount);
+  info.m_fOuterVolume = float(n.buyVolume);
+  info.m_fInnerVolume = float(n.volume - n.buyVolume);
+  const mk::Book book = mk::BookOf(s, n);
+  for (int k = 0; k < CStockInfo::kLevels; ++k) {
+    info.m_fBuyPrice[k] = price(book.bids[size_t(k)].price);
+    info.m_fBuyVolume[k] = float(book.bids[size_t(k)].volume);
+    info.m_fSellPrice[k] = price(book.asks[size_t(k)].price);
+    info.m_fSellVolume[k] = float(book.asks[size_t(k)].volume);
+  }
+  if (const mk::DayPath* path = market.Path(s, market.OpenDate()))
+    for (const mk::Tick& t : path->ticks) info.m_fLastVolume = std::max(info.m_fLastVolume, float(t.volume));
+  info.m_fShareTotal = float(s.totalShares);
+  info.m_fShareTradable = float(s.tradableShares);
+  double days = 0, volume = 0;
+  for (const mk::DailyBar& b : market.LastDays(s, market.PreviousDate(), 5)) ++days, volume += double(b.volume);
+  if (days > 0) info.m_fVolumeAverage = float(volume / days);
+  return info;
+}
+
+// The numbers of every column, at their widest in the loopback market
+// (every share at the close), measured in the font the list draws numbers
+// with, fit the column that its header sizes. The one exception is 总手 of
+// ten million hands and more ("1000.00万" on), eight characters in the
+// width of "总手↑", which no legible face holds: the few shares that trade
+// that much end in "…" (the next test).
+TEST_F(SListView, TheWidestNumberOfEveryColumnFitsTheColumn) {
+  FeedQuotedMarket();
+  CSListView* view = OpenLoaded(9);
+  ASSERT_NE(view, nullptr);
+  const quill::market::CMarket market({1, 3000, 20240520});
+  CSPDWordArray& columns = AfxGetProfile().GetSListColumnsShow();
+  ASSERT_GT(columns.GetSize(), 15);
+  std::vector<int> widest(size_t(columns.GetSize()), 0);
+  std::vector<std::string> widestText(widest.size());
+  CClientDC dc(&view->Grid());
+  CFont* old = dc.SelectObject(&view->NumericFont());
+  int shares = 0, heavy = 0;
+  for (const quill::market::Security* s : market.Listed()) {
+    if (s->kind != quill::market::SecurityKind::kAShare && s->kind != quill::market::SecurityKind::kBShare) continue;
+    const CStockInfo info = CloseOf(market, *s);
+    ++shares;
+    const bool hugeVolume = info.m_fVolume >= 1e9f;
+    heavy += hugeVolume;
+    for (int c = 0; c < columns.GetSize(); ++c) {
+      if (columns[c] == 1 || columns[c] == 2) continue;  // code and name: the list font's
+      if (columns[c] == 8 && hugeVolume) continue;
+      const CSPString text = AfxGetVariantDispString(columns[c], info, nullptr, TRUE);
+      const int w = dc.GetTextExtent(CString(text.c_str())).cx;
+      if (w > widest[size_t(c)]) widest[size_t(c)] = w, widestText[size_t(c)] = text.c_str();
+    }
+  }
+  dc.SelectObject(old);
+  ASSERT_GT(shares, 2500);
+  EXPECT_LT(heavy, shares / 20) << "shares of ten million hands";
+  for (int c = 0; c < columns.GetSize(); ++c) {
+    if (columns[c] == 1 || columns[c] == 2) continue;
+    // The cell's text stands 5 pixels inside either edge.
+    EXPECT_LE(widest[size_t(c)], view->Grid().GetColWidth(c + 1) - 10)
+        << AfxGetVariantName(columns[c], TRUE).c_str() << ": \"" << widestText[size_t(c)] << "\"";
+  }
+}
+
+// Where a text is still wider than its column (a name longer than the
+// column's, a price beyond any the market has), the cell shows its start
+// and ends in "…", never its end with the start cut away.
+TEST_F(SListView, ATextWiderThanItsColumnKeepsItsStartAndEndsInAnEllipsis) {
+  std::vector<Security> market = SmallMarket(3, 1);
+  market[0].name = "*ST西南铝业股份";
+  FeedMarket(market);
+  report_t wide = Quote("SHHQ600000", 123456.78f, 120000.0f);
+  host->Receiver().UpdateByReport(&wide);
+  CSListView* view = OpenLoaded(9);
+  ASSERT_NE(view, nullptr);
+  const int row = List().IndexOfMarketStkCode("SHHQ600000") + 1;
+  ASSERT_GT(row, 0);
+  Pump();
+  const QImage shot = wp::ui::GrabWindow(view->Grid().m_hWnd);
+  List().Lock();
+  const CStockInfo stock = List().ElementAt(row - 1);
+  List().UnLock();
+  CFont listFont;
+  LOGFONT lf{};
+  ASSERT_TRUE(view->GetListFont(&lf));
+  listFont.CreateFontIndirect(&lf);
+  struct Case {
+    DWORD variant;
+    const char* text;
+    int lead;
+  };
+  for (const Case& k : {Case{4, "123456.78", 2}, Case{2, "*ST西南铝业股份", 3}}) {
+    SCOPED_TRACE(k.text);
+    RECT cell = view->Grid().GetCellClientRect(row, ColumnOf(k.variant));
+    cell.left += 5;
+    cell.right -= 5;
+    CFont& font = k.variant == 2 ? listFont : view->NumericFont();
+    const uitest::CutText seen = uitest::LookAtCutText(shot, cell, AfxGetProfile().GetColor(15), k.text, k.lead, font,
+                                                       AfxGetVariantColor(k.variant, stock));
+    ASSERT_GT(seen.compared, 0);
+    EXPECT_EQ(seen.differing, 0) << "of " << seen.compared << " pixels of the text's start";
+    EXPECT_LE(seen.lastInk, 3) << "the text ends in a character, not in \"…\"";
+  }
+}
+
 TEST_F(SListView, PushedReportsRepaintTheirRowsAndTheListResortsEveryThreeSeconds) {
   FeedQuotedMarket();
   CSListView* view = OpenLoaded(9);
@@ -405,6 +529,117 @@ TEST_F(SListView, PushedReportsRepaintTheirRowsAndTheListResortsEveryThreeSecond
   EXPECT_FALSE(view->IsRowUpdated());
   EXPECT_EQ(CodeAt(0), last) << "not sorted again";
   EXPECT_NE(top, last);
+}
+
+// A pushed report repaints, with the next frame, only the cells of its row
+// whose text or colour it changed: the grid is painted over in a colour of
+// its own, and only those cells lose it.
+TEST_F(SListView, APushRepaintsOnlyTheCellsItChanged) {
+  FeedQuotedMarket();
+  CSListView* view = OpenLoaded(9);
+  ASSERT_NE(view, nullptr);
+  CGridView& grid = view->Grid();
+  wp::ui::GrabWindow(grid.m_hWnd);
+  const int row = grid.GetTopRow() + 2;
+  const std::string code = CodeAt(row - 1);
+  auto shown = [&] {
+    std::vector<std::pair<std::string, COLORREF>> cells;
+    for (int c = 0; c < grid.GetColumnCount(); ++c) {
+      CSListView::CellInfo info;
+      view->GetCellInfo(row, c, &info);
+      cells.emplace_back(info.text.str(), info.colour);
+    }
+    return cells;
+  };
+  List().Lock();
+  const CStockInfo before = List().ElementAt(row - 1);
+  List().UnLock();
+  const auto was = shown();
+  // Painted over, as if the screen held something else, and not invalid.
+  const QColor mark(255, 0, 255);
+  {
+    CClientDC dc(&grid);
+    RECT client{};
+    grid.GetClientRect(&client);
+    dc.FillSolidRect(&client, RGB(255, 0, 255));
+  }
+  Pump();
+  CRect update;
+  ASSERT_FALSE(grid.GetUpdateRect(&update));
+
+  // More volume and turnover at the same price: the price and the change
+  // stay, the volume and the amount move.
+  report_t r = Quote(code, before.m_fClose, before.m_fLast);
+  r.m_fOpen = before.m_fOpen;
+  r.m_fHigh = before.m_fHigh;
+  r.m_fLow = before.m_fLow;
+  r.m_fVolume = before.m_fVolume + 5000;
+  r.m_fAmount = before.m_fAmount + 5000 * before.m_fClose;
+  Send(view, DATAKIND_REPORT, Reports({r}));
+  const auto now = shown();
+  ASSERT_TRUE(grid.GetUpdateRect(&update));
+  const QImage image = wp::ui::GrabWindow(grid.m_hWnd);
+  int repainted = 0, kept = 0;
+  for (int c = 0; c < grid.GetColumnCount(); ++c) {
+    const RECT cell = grid.GetCellClientRect(row, c);
+    if (cell.right <= cell.left || cell.right > image.width()) continue;
+    const bool changed = now[size_t(c)] != was[size_t(c)];
+    const QColor corner = image.pixelColor(cell.left + 1, cell.top + 1);
+    EXPECT_EQ(corner != mark, changed) << "column " << c << ": " << was[size_t(c)].first << " -> "
+                                       << now[size_t(c)].first;
+    (changed ? repainted : kept) += 1;
+  }
+  EXPECT_NE(now[size_t(ColumnOf(8))], was[size_t(ColumnOf(8))]) << "the volume moved";
+  EXPECT_GE(repainted, 2) << "the volume and the amount";
+  EXPECT_GE(kept, 5) << "the code, the name, the price and its change";
+  // The other rows keep what they showed.
+  const RECT other = grid.GetCellClientRect(row + 1, 1);
+  EXPECT_EQ(image.pixelColor(other.left + 1, other.top + 1), mark);
+}
+
+// After a burst of pushes (several rows, the same row twice, unchanged
+// quotes, a row off the page, the current row, a scrolled page) the list
+// shows what a repaint of the whole grid shows.
+TEST_F(SListView, AfterABurstOfPushesTheListShowsWhatAWholeRepaintShows) {
+  FeedQuotedMarket();
+  CSListView* view = OpenLoaded(9);
+  ASSERT_NE(view, nullptr);
+  CGridView& grid = view->Grid();
+  auto whole = [&] {
+    grid.Invalidate(FALSE);
+    grid.UpdateWindow();
+    return wp::ui::GrabWindow(grid.m_hWnd);
+  };
+  auto quoteOf = [&](int index, float factor, float volume) {
+    List().Lock();
+    const CStockInfo s = List().ElementAt(index);
+    List().UnLock();
+    report_t r = Quote(s.GetStockMarketCode(), s.m_fClose * factor, s.m_fLast);
+    r.m_fVolume = s.m_fVolume + volume;
+    r.m_fAmount = s.m_fAmount + volume * s.m_fClose;
+    return r;
+  };
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    if (round == 1) grid.SetCurRow(grid.GetTopRow() + 4, FALSE);
+    if (round == 2) {
+      grid.SetLeftCol(grid.GetFixedColumnCount() + 2);
+      view->Invalidate(FALSE);
+    }
+    whole();
+    const int top = grid.GetTopRow() - 1;
+    std::vector<report_t> burst;
+    for (int i = 0; i < 12; ++i) burst.push_back(quoteOf(top + i, 1.0f + 0.003f * float(i + round), 100.0f * float(i)));
+    burst.push_back(quoteOf(top + 3, 0.97f, 700));  // the same row again, lower
+    burst.push_back(quoteOf(top + 5, 1.0f, 0));     // nothing changes
+    burst.push_back(quoteOf(List().GetSize() - 1, 1.05f, 10));  // off the page
+    for (const report_t& r : burst) Send(view, DATAKIND_REPORT, Reports({r}));
+    Send(view, DATAKIND_REPORT, Reports({quoteOf(top + 4, 1.02f, 300), quoteOf(top + 7, 0.99f, 50)}));
+    const QImage afterPushes = wp::ui::GrabWindow(grid.m_hWnd);
+    const QImage repainted = whole();
+    ASSERT_EQ(afterPushes.size(), repainted.size());
+    EXPECT_TRUE(afterPushes == repainted);
+  }
 }
 
 TEST_F(SListView, TheServerSortSubscriptionFollowsTheListsMarketAndLevel2) {

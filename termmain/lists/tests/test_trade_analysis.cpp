@@ -4,6 +4,10 @@
 // nothing asked of the market-data service.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "cut_text_check.h"
+
 #include "fake_collector.h"
 #include "flat_combo_box.h"
 #include "list_fixture.h"
@@ -117,10 +121,62 @@ TEST_F(TradeAnalysis, HeadingsWithChoicesCarryADropDownAtTheirRightTheOthersNone
       RECT client{};
       head->GetClientRect(&client);
       const RECT r = RectIn(combo, head);
-      EXPECT_EQ(r.left, client.right - 58) << e.title;
-      EXPECT_EQ(r.right - r.left, 56) << e.title;
+      // 2 px in from the right, 56 wide unless a choice needs more.
+      EXPECT_EQ(r.right, client.right - 2) << e.title;
+      EXPECT_EQ(r.right - r.left, std::max(56, combo->WidthToShowItems())) << e.title;
       EXPECT_EQ(r.top, 2) << e.title;
     }
+}
+
+// Every choice of every drop-down shows whole in its text area: the ink
+// of the choice as the control draws it is the ink of the choice drawn
+// whole in the control's font (流入率 and 流出率 among them).
+TEST_F(TradeAnalysis, EachChoiceOfADropDownShowsWhole) {
+  CTradeAnalysisView* view = Open(760, 600);
+  ASSERT_NE(view, nullptr);
+  int looked = 0;
+  for (int g = 0; g < 4; ++g)
+    for (int h = 0; h < view->GetPanel(0)->GetGroup(g)->GetHeadingCount(); ++h) {
+      CFlatComboBox* combo = view->GetPanel(0)->GetGroup(g)->GetHeading(h)->GetCombo();
+      if (!combo) continue;
+      for (int i = 0; i < combo->GetCount(); ++i) {
+        CString choice;
+        combo->GetLBText(i, choice);
+        SCOPED_TRACE(choice.GetString());
+        combo->SetCurSel(i);
+        combo->Invalidate();
+        Pump();
+        const QImage shot = uitest::Grab(*combo);
+        RECT client{};
+        combo->GetClientRect(&client);
+        // The text area: inside the frames, left of the button.
+        const RECT area{client.left + 2, client.top + 2, client.right - 3 - ::GetSystemMetrics(SM_CXHTHUMB),
+                        client.bottom - 1};
+        const auto shown = uitest::InkColumns(shot, area, qRgb(0, 0, 0));
+        // The same choice drawn whole, on a strip wide enough for it.
+        CDC dc;
+        dc.CreateCompatibleDC(nullptr);
+        CBitmap bitmap;
+        bitmap.CreateCompatibleBitmap(&dc, 200, area.bottom - area.top);
+        CBitmap* oldBitmap = dc.SelectObject(&bitmap);
+        dc.FillSolidRect(0, 0, 200, area.bottom - area.top, RGB(0, 0, 0));
+        CFont* oldFont = dc.SelectObject(combo->TextFont());
+        dc.SetTextColor(combo->GetBorderColour());
+        dc.SetBkMode(TRANSPARENT);
+        RECT strip{0, 0, 200, area.bottom - area.top};
+        dc.DrawText(choice, &strip, DT_SINGLELINE | DT_VCENTER);
+        dc.SelectObject(oldFont);
+        dc.SelectObject(oldBitmap);
+        const auto whole = uitest::InkColumns(wp::ui::ImageOfBitmap(bitmap), strip, qRgb(0, 0, 0));
+        ASSERT_FALSE(whole.empty());
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(shown.size(), whole.size()) << "ink columns";
+        EXPECT_EQ(shown.back().first - shown.front().first, whole.back().first - whole.front().first);
+        EXPECT_LT(shown.back().first, area.right - 1) << "clear of the area's right edge";
+        ++looked;
+      }
+    }
+  EXPECT_EQ(looked, 10);
 }
 
 TEST_F(TradeAnalysis, TheLinesOfColourTwentyStandWhereTheLayoutPutsThem) {

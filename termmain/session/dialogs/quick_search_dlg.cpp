@@ -17,6 +17,9 @@ void RegisterQuickSearchDialog() {
     t.cx = 150;
     t.cy = 160;
     t.style = WS_POPUP | WS_BORDER;
+    // The pop-up the user types into stands above the terminal's notices
+    // at the lower right (the update toast) while it shows.
+    t.exStyle = WS_EX_TOPMOST;
     t.items = {
         DialogItem("Static", "", CQuickSearchDlg::IDC_PICTURE, 0, 0, 138, 12, SS_BITMAP),
         DialogItem("Button", "×", CQuickSearchDlg::IDC_CLOSE, 138, 0, 12, 12, 0),

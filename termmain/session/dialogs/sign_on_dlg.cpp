@@ -232,6 +232,7 @@ void CSignOnDlg::EnableSignOn(BOOL enable) {
 }
 
 void CSignOnDlg::OnOK() {
+  shown_ = nullptr;
   UpdateData(TRUE);
   StoreIspChoice();
   auto& config = GetServerConfig();
@@ -462,6 +463,19 @@ LRESULT CSignOnDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_SIGNON_RUNUPDATER:
       StartUpdater(FALSE, FALSE);
+      return 0;
+    case WM_PAINT:
+      if (shown_ && !shownPosted_) {
+        shownPosted_ = true;
+        PostMessage(WM_SIGNON_SHOWN, 0, 0);
+      }
+      break;
+    case WM_SIGNON_SHOWN:
+      if (shown_) {
+        std::function<void()> shown = std::move(shown_);
+        shown_ = nullptr;
+        shown();
+      }
       return 0;
     case WM_ERASEBKGND:
       if (CDC* dc = CDC::FromHandle(HDC(wParam)); dc && !background_.IsEmpty()) {

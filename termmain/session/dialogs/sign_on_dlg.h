@@ -30,6 +30,7 @@ constexpr UINT WM_LOGIN_PROGRESS = WM_USER + 1001;        // wParam: position 0.
 constexpr UINT WM_SIGNON_RESULT = WM_USER + 1002;         // wParam: 1 signed on, 2 loading failed
 constexpr UINT WM_SIGNON_RESETPASSWORD = WM_USER + 1003;
 constexpr UINT WM_SIGNON_RUNUPDATER = WM_USER + 1004;
+constexpr UINT WM_SIGNON_SHOWN = WM_USER + 1005;  // the first paint is done
 
 // How the dialog reads the text of its user field: a numeric user id
 // (log-in type 0) when it has at most 10 characters, all digits; its value
@@ -80,6 +81,10 @@ class CSignOnDlg : public CDialog, private INetNotifySink {
   static CSignOnDlg* Showing();
   void SetLoadCallback(LoadCallback callback) { load_ = std::move(callback); }
   void SetLoadArg(int arg) { loadArg_ = arg; }
+  // Called once, after the dialog has painted itself for the first time,
+  // unless the sign-on began before: what the program can start while the
+  // user types begins there, and stays off the sign-on's own road.
+  void SetShownCallback(std::function<void()> callback) { shown_ = std::move(callback); }
 
   // What the status line shows and in which colour.
   CString StatusText() const;
@@ -114,6 +119,8 @@ class CSignOnDlg : public CDialog, private INetNotifySink {
   void EnableSignOn(BOOL enable);
 
   LoadCallback load_;
+  std::function<void()> shown_;
+  bool shownPosted_ = false;
   int loadArg_ = 0;
   bool sinkRegistered_ = false;
   CEdit user_, password_;

@@ -1,6 +1,8 @@
 #include "download_dlg.h"
 
+#include <algorithm>
 #include <iterator>
+#include <string>
 
 #include "control_skin.h"
 #include "message_box.h"
@@ -181,7 +183,7 @@ BOOL CDownloadTaskListDlg::OnInitDialog() {
   list_.SetBkColor(uiskin::kInputBack);
   list_.SetTextBkColor(uiskin::kInputBack);
   list_.SetTextColor(uiskin::kText);
-  list_.InsertColumn(0, "下载任务", LVCFMT_LEFT, 200);
+  list_.InsertColumn(0, "下载任务", LVCFMT_LEFT, kNameWidth);
   list_.InsertColumn(1, "状态", LVCFMT_LEFT, 200);
   icons_.Create(16, 16, ILC_COLOR32 | ILC_MASK, int(std::size(kStates)), 0);
   for (size_t i = 0; i < std::size(kStates); ++i) {
@@ -192,12 +194,29 @@ BOOL CDownloadTaskListDlg::OnInitDialog() {
   CRect client;
   GetClientRect(&client);
   list_.MoveWindow(&client);
+  FitColumns();
   return TRUE;
 }
 
 void CDownloadTaskListDlg::OnSize(UINT type, int cx, int cy) {
   CXFDialog::OnSize(type, cx, cy);
   if (list_.m_hWnd) list_.MoveWindow(0, 0, cx, cy);
+  FitColumns();
+}
+
+// The names keep their 200 pixels and the states take the rest of the
+// list's width: no horizontal scroll bar, and room for a vertical one once
+// the rows need it.
+void CDownloadTaskListDlg::FitColumns() {
+  if (!list_.m_hWnd) return;
+  CRect client;
+  list_.GetClientRect(&client);
+  const int page = list_.GetCountPerPage();
+  const bool scrolls = page > 0 && list_.GetItemCount() > page;
+  const int width = std::max(client.Width() - (scrolls ? ::GetSystemMetrics(SM_CXVSCROLL) : 0), 0);
+  const int names = std::min(kNameWidth, width);
+  list_.SetColumnWidth(0, names);
+  list_.SetColumnWidth(1, width - names);
 }
 
 int CDownloadTaskListDlg::AddTask(const char* name, int state) {
@@ -206,6 +225,7 @@ int CDownloadTaskListDlg::AddTask(const char* name, int state) {
   if (row < 0) return -1;
   list_.SetItemData(row, DWORD_PTR(row));
   SetTaskState(row, state);
+  FitColumns();
   return row;
 }
 
@@ -353,6 +373,13 @@ void CDownloadDlg::SetStatusText(const char* text) {
   CString now;
   status_.GetWindowText(now);
   if (!(now == text)) status_.SetWindowText(text);
+}
+
+// The bar starts again and the text names what is asked for, rather than
+// the last market's full count standing still while the next is made.
+void CDownloadDlg::ShowAsking(const char* label) {
+  SetProgress(0, 1, 0, 1);
+  SetStatusText((std::string("下载 ") + (label ? label : "") + "... 请求中").c_str());
 }
 
 LRESULT CDownloadDlg::OnBatchData(WPARAM wParam, LPARAM lParam) {

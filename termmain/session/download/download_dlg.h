@@ -65,6 +65,9 @@ class CDownloadTaskListDlg : public CXFDialog {
   void OnCancel() override {}
 
  private:
+  static constexpr int kNameWidth = 200;  // of the names' column, in pixels
+  void FitColumns();
+
   CListCtrl list_;
   CImageList icons_;
   int imageOf_[4] = {-1, -1, -1, -1};  // of each state, in the image list
@@ -103,6 +106,7 @@ class CDownloadDlg : public CXFDialog, public IDownloadOwner {
   void SetTaskState(int row, int state) override { taskList_.SetTaskState(row, state); }
   void SetProgress(int low, int high, int position, int step) override;
   void SetStatusText(const char* text) override;
+  void ShowAsking(const char* label) override;
 
   CDownloadOptionsDlg& OptionsPage() { return options_; }
   CDownloadTaskListDlg& TaskListPage() { return taskList_; }

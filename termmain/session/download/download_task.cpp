@@ -72,6 +72,7 @@ BOOL CMarketDownloadTask::SendFirstGroup() {
   }
   g.requestId = DWORD(id);
   m_pOwner->SetTaskState(m_nRow, DOWNLOADSTATE_RUNNING);
+  m_pOwner->ShowAsking(g.label.c_str());
   return TRUE;
 }
 

@@ -31,6 +31,9 @@ struct IDownloadOwner {
   virtual void SetTaskState(int row, int state) = 0;
   virtual void SetProgress(int low, int high, int position, int step) = 0;
   virtual void SetStatusText(const char* text) = 0;
+  // The batch of the label's market was asked for; until its first part
+  // comes the server makes its records.
+  virtual void ShowAsking(const char* label) = 0;
 
  protected:
   ~IDownloadOwner() = default;

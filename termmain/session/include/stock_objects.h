@@ -100,6 +100,27 @@ struct IStockLock : IUnknown {
   virtual ~IStockLock() = default;
 };
 
+// Reads of a stock's stored days that need only some of them, reached by
+// QueryInterface on the stock object: what they give is what LoadData and
+// PrepareData2 with GetKData would give at those days, read for those days
+// alone. The object's own series are neither filled nor changed.
+constexpr IID IID_IStockDays = wp::MakeGuid("{7ECB0641-5C37-49F0-B805-493D20E5DE6B}");
+
+struct IStockDays : IUnknown {
+  // The newest `count` records of a kind that LoadData hands out, dated on
+  // or before toDate, oldest first, into out (room for count records of
+  // recordSize bytes); their number, 0 for a kind LoadData does not give.
+  virtual int CopyLastRecords(int kind, int recordSize, uint32_t toDate, int count, void* out) = 0;
+  // The day bars of PrepareData2 (today's bar from the quote, adjusted to
+  // the last bar's price) dated on or after the date, with `before` bars
+  // ahead of them: a K-line object the caller releases, each bar as it
+  // stands in the whole series.
+  virtual IKDataObject* CopyDayKDataFrom(uint32_t date, int before) = 0;
+
+ protected:
+  virtual ~IStockDays() = default;
+};
+
 // Holds a stock object's lock for a scope. A stock object without one (a
 // test double) is read as it is.
 class CStockLockGuard {

@@ -4,6 +4,7 @@
 // "trader" and "secret"; the sign centre names the quote server for all).
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -18,12 +19,15 @@ class LoopbackPeers {
   static constexpr int kQuoteService = 5;
 
   // The quote server's market of `stocks` A shares pushing `pushRate` a
-  // second from 10:00, with more options of its own; their logs go into
-  // folder.
+  // second from 10:00 (or the options' --clock), with more options of its
+  // own; their logs go into folder.
   bool Start(const std::string& folder, int stocks, int pushRate, const std::vector<std::string>& options = {}) {
     std::vector<std::string> argv = {QUILL_BIN_DIR "/quoteserver", "--address", "127.0.0.1", "--port", "0", "--stocks",
-                                     std::to_string(stocks), "--push-rate", std::to_string(pushRate), "--clock",
-                                     "100000"};
+                                     std::to_string(stocks), "--push-rate", std::to_string(pushRate)};
+    if (std::find(options.begin(), options.end(), "--clock") == options.end()) {
+      argv.push_back("--clock");
+      argv.push_back("100000");
+    }
     argv.insert(argv.end(), options.begin(), options.end());
     if (!quote.StartServer(argv, folder + "/quoteserver.log", &quotePort)) return false;
     signAddress = quill::tools::StartSignCentre(

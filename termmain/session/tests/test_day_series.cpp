@@ -4,6 +4,7 @@
 // LoadData, for many stocks read one after another.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "drtq_data.h"
 #include "kdata.h"
 #include "profile.h"
+#include "record_keys.h"
 #include "stock_object.h"
 #include "temp_folder.h"
 
@@ -147,6 +149,167 @@ TEST_F(DaySeries, ADayStoredAfterTheFirstReadReachesTheNextReadOfThatStockAlone)
     EXPECT_EQ(Loaded(Stock(s), DATAKIND_FUNDFLOW_DAY, 292),
               ExpectedRecords<SWav2CjData>(s, days, dayhistory::FlowDay));
   }
+}
+
+// What LoadData hands out of a kind, the records dated on or before a day
+// and at most count of them: the newest ones.
+std::vector<uint8_t> TailOf(const std::vector<uint8_t>& all, int kind, int size, uint32_t toDate, int count) {
+  size_t end = all.size() / size_t(size);
+  while (end > 0 && stkrec::DateOf(unsigned(kind), all.data() + (end - 1) * size_t(size)) > toDate) --end;
+  const size_t first = end > size_t(count) ? end - size_t(count) : 0;
+  return std::vector<uint8_t>(all.begin() + std::ptrdiff_t(first * size_t(size)),
+                              all.begin() + std::ptrdiff_t(end * size_t(size)));
+}
+
+std::vector<uint8_t> CopiedLast(IStockObject* stock, int kind, int size, uint32_t toDate, int count) {
+  IStockDays* days = nullptr;
+  if (stock->QueryInterface(IID_IStockDays, reinterpret_cast<void**>(&days)) != S_OK || !days) return {};
+  std::vector<uint8_t> out(size_t(count) * size_t(size) + 7, 0xEE);
+  const int n = days->CopyLastRecords(kind, size, toDate, count, out.data());
+  days->Release();
+  EXPECT_GE(n, 0);
+  EXPECT_LE(n, count);
+  // Nothing written past the records given.
+  for (size_t b = size_t(std::max(n, 0)) * size_t(size); b < out.size(); ++b) EXPECT_EQ(out[b], 0xEE) << "byte " << b;
+  out.resize(size_t(std::max(n, 0)) * size_t(size));
+  return out;
+}
+
+std::vector<kdata_t> CopiedBarsFrom(IStockObject* stock, uint32_t date, int before) {
+  IStockDays* days = nullptr;
+  if (stock->QueryInterface(IID_IStockDays, reinterpret_cast<void**>(&days)) != S_OK || !days) return {};
+  IKDataObject* k = days->CopyDayKDataFrom(date, before);
+  days->Release();
+  std::vector<kdata_t> bars;
+  if (!k) return bars;
+  for (int i = 0; i < k->GetSize(); ++i) bars.push_back(*k->ElementAt(i));
+  k->Release();
+  return bars;
+}
+
+// The bars of the whole series dated on or after a day, with `before` of
+// the bars ahead of them.
+std::vector<kdata_t> WholeFrom(const std::vector<kdata_t>& whole, uint32_t date, int before) {
+  size_t at = 0;
+  while (at < whole.size() && whole[at].m_date < date) ++at;
+  const size_t first = at > size_t(std::max(before, 0)) ? at - size_t(std::max(before, 0)) : 0;
+  return std::vector<kdata_t>(whole.begin() + std::ptrdiff_t(first), whole.end());
+}
+
+void ExpectSameBarList(const std::vector<kdata_t>& got, const std::vector<kdata_t>& want) {
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i)
+    ASSERT_EQ(std::memcmp(&got[i], &want[i], sizeof(kdata_t)), 0)
+        << "bar " << i << " date " << got[i].m_date << " close " << got[i].m_fClose << " wanted " << want[i].m_date
+        << " " << want[i].m_fClose;
+}
+
+TEST_F(DaySeries, TheNewestRecordsUpToADayAreTheTailOfWhatLoadDataHandsOut) {
+  const std::vector<uint32_t> dates = dayhistory::TradingDays(kDays);
+  const uint32_t toDates[] = {dates.front() - 1, dates.front(), dates[57], dates[58] - 1, dates.back(),
+                              dates.back() + 100};
+  const int counts[] = {1, 2, 3, 40, kDays + 10};
+  struct Kind {
+    int kind, size;
+  };
+  const Kind kinds[] = {{DATAKIND_FUNDACTION_DAY, 52}, {DATAKIND_FUNDFLOW_DAY, 292}};
+  auto& object = *static_cast<CStockObject*>(Stock(3));
+  // Read from the database alone: the object's own series stay empty.
+  for (const Kind& k : kinds)
+    for (uint32_t to : toDates)
+      for (int count : counts) {
+        SCOPED_TRACE(testing::Message() << "kind " << k.kind << " to " << to << " count " << count);
+        const std::vector<uint8_t> want =
+            TailOf(k.size == 52 ? ExpectedRecords<SQuillCjData>(3, kDays, dayhistory::BehaviourDay)
+                                : ExpectedRecords<SWav2CjData>(3, kDays, dayhistory::FlowDay),
+                   k.kind, k.size, to, count);
+        EXPECT_EQ(CopiedLast(Stock(3), k.kind, k.size, to, count), want);
+      }
+  EXPECT_EQ(object.Stock().GetQuillCjDataDay().GetSize(), 0);
+  EXPECT_EQ(object.Stock().GetKDataWav2CJ().GetSize(), 0);
+  // Once LoadData filled them, from the held series; a wrong record size
+  // and a kind LoadData does not give give nothing.
+  for (const Kind& k : kinds) {
+    const std::vector<uint8_t> all = Loaded(Stock(3), k.kind, k.size);
+    ASSERT_EQ(all.size(), size_t(kDays) * size_t(k.size));
+    for (uint32_t to : toDates)
+      for (int count : counts)
+        EXPECT_EQ(CopiedLast(Stock(3), k.kind, k.size, to, count), TailOf(all, k.kind, k.size, to, count))
+            << "kind " << k.kind << " to " << to << " count " << count;
+    EXPECT_TRUE(CopiedLast(Stock(3), k.kind, k.size + 4, dates.back(), 3).empty());
+  }
+  EXPECT_TRUE(CopiedLast(Stock(3), DATAKIND_KDATA, int(sizeof(kdata_t)), dates.back(), 3).empty());
+
+  // A held record newer than the stored ones (as a live day adds it) is
+  // handed out by LoadData, and by the copy as well.
+  const uint32_t next = dayhistory::TradingDays(kDays + 1).back();
+  const SQuillCjData live = dayhistory::BehaviourDay(3, kDays, next);
+  object.Stock().GetQuillCjDataDay().Add(live);
+  const std::vector<uint8_t> held = Loaded(Stock(3), DATAKIND_FUNDACTION_DAY, 52);
+  ASSERT_EQ(held.size(), size_t(kDays + 1) * 52);
+  EXPECT_EQ(CopiedLast(Stock(3), DATAKIND_FUNDACTION_DAY, 52, next, 2),
+            TailOf(held, DATAKIND_FUNDACTION_DAY, 52, next, 2));
+  const std::vector<uint8_t> newest = CopiedLast(Stock(3), DATAKIND_FUNDACTION_DAY, 52, ~0u, 1);
+  ASSERT_EQ(newest.size(), 52u);
+  EXPECT_EQ(std::memcmp(newest.data(), &live, 52), 0);
+
+  // A newer stored day than the held ones: the stored series, as LoadData
+  // reads it again.
+  auto flow = RecordPacket(DATAKIND_FUNDFLOW_DAY, std::vector<SWav2CjData>{dayhistory::FlowDay(3, kDays, next)},
+                           dayhistory::CodeOf(3).c_str());
+  ASSERT_EQ(AfxGetDB()->StoreRcvDataPacket(AsPacket(flow)), 1);
+  const std::vector<uint8_t> want = TailOf(ExpectedRecords<SWav2CjData>(3, kDays + 1, dayhistory::FlowDay),
+                                           DATAKIND_FUNDFLOW_DAY, 292, next, 3);
+  EXPECT_EQ(CopiedLast(Stock(3), DATAKIND_FUNDFLOW_DAY, 292, next, 3), want);
+  EXPECT_EQ(TailOf(Loaded(Stock(3), DATAKIND_FUNDFLOW_DAY, 292), DATAKIND_FUNDFLOW_DAY, 292, next, 3), want);
+}
+
+TEST_F(DaySeries, TheDayBarsFromADayAreThoseOfTheWholeSeriesFromThere) {
+  const std::vector<uint32_t> dates = dayhistory::TradingDays(kDays);
+  // Around both ex-rights days (60 and 180), the first and the last day.
+  const size_t at[] = {0, 1, 59, 60, 61, 120, 179, 180, 198, 199};
+  auto& object = *static_cast<CStockObject*>(Stock(1));
+  for (int pass = 0; pass < 2; ++pass) {
+    for (size_t a : at)
+      for (int before : {0, 1, 2, 5}) {
+        SCOPED_TRACE(testing::Message() << "pass " << pass << " from day " << a << " before " << before);
+        const std::vector<kdata_t> got = CopiedBarsFrom(Stock(1), dates[a], before);
+        if (pass == 0) {
+          // Not filled by the copy.
+          EXPECT_TRUE(object.Stock().GetKData(CKData::ktypeDay).IsEmpty());
+          const CKData whole = ExpectedBars(1, kDays);
+          const std::vector<kdata_t> bars(whole.GetData(), whole.GetData() + whole.GetSize());
+          ExpectSameBarList(got, WholeFrom(bars, dates[a], before));
+        } else {
+          ExpectSameBarList(got, WholeFrom(PreparedBars(Stock(1)), dates[a], before));
+        }
+      }
+    // A day between two trading days, a day past the last, all days.
+    if (pass == 1) {
+      const std::vector<kdata_t> whole = PreparedBars(Stock(1));
+      ExpectSameBarList(CopiedBarsFrom(Stock(1), dates[100] + 1, 2), WholeFrom(whole, dates[100] + 1, 2));
+      ExpectSameBarList(CopiedBarsFrom(Stock(1), dates.back() + 1, 2), WholeFrom(whole, dates.back() + 1, 2));
+      ExpectSameBarList(CopiedBarsFrom(Stock(1), 0, 0), whole);
+    }
+  }
+
+  // With today's quote, as a report leaves it: today's bar closes both,
+  // from any day.
+  const uint32_t today = dayhistory::TradingDays(kDays + 1).back();
+  CStockInfo& info = object.Stock().GetStockInfo();
+  info.m_dwDate = today;
+  info.m_time = 1700000000;
+  info.m_fOpen = 9.5f, info.m_fHigh = 9.9f, info.m_fLow = 9.25f, info.m_fClose = 9.75f;
+  info.m_fVolume = 123456.0f, info.m_fAmount = 1204000.0f;
+  const std::vector<kdata_t> whole = PreparedBars(Stock(1));
+  ASSERT_EQ(whole.size(), size_t(kDays + 1));
+  EXPECT_EQ(whole.back().m_date, today);
+  EXPECT_FLOAT_EQ(whole.back().m_fClose, 9.75f);
+  for (uint32_t from : {today, dates.back(), dates[60], today + 1})
+    for (int before : {0, 2, 3}) {
+      SCOPED_TRACE(testing::Message() << "from " << from << " before " << before);
+      ExpectSameBarList(CopiedBarsFrom(Stock(1), from, before), WholeFrom(whole, from, before));
+    }
 }
 
 }  // namespace

@@ -99,6 +99,34 @@ TEST_F(Receiver, StaticDataBuildTheSecurityListCodeListAndBoards) {
   EXPECT_TRUE(std::filesystem::exists(AfxGetProfile().GetTradeDomainFile().str()));
 }
 
+// The boards of one kind become its domains in the order the static data
+// gave them; two boards of one name are one domain holding the members of
+// both, each once, under the first board's index code.
+TEST_F(Receiver, BoardsOfOneNameMakeOneDomain) {
+  ASSERT_TRUE(receiver->LoadStaticData());
+  Feed({Item("SHHQ", 6,
+             SecurityRecords({{11, "SHHQ", "600000", Gb("浦发银行")}, {12, "SHHQ", "601857", Gb("中国石油")},
+                              {13, "SHHQ", "600036", Gb("招商银行")}}),
+             48),
+        Item("BARD", 6,
+             SecurityRecords({{90, "BARD", "Z0101", Gb("银行")}, {91, "BARD", "Z0102", Gb("石油")},
+                              {92, "BARD", "Z0103", Gb("银行")}}),
+             48),
+        Item("BARD", 10, WordRecords({{90, 11}, {91, 12}, {92, 13}, {92, 11}, {92, 99}}, 8), 8)});
+  const CDomainContainer& trade = AfxGetTradeDomainContainer();
+  ASSERT_EQ(trade.GetSize(), 2);
+  EXPECT_EQ(Utf8(trade.ElementAt(0).GetName().str()), "银行");
+  EXPECT_STREQ(trade.ElementAt(0).GetMarketCode(), "BARDZ0101");
+  EXPECT_EQ(Utf8(trade.ElementAt(1).GetName().str()), "石油");
+  CSPStringArray members;
+  ASSERT_EQ(trade.GetDomainStocks(Gb("银行").c_str(), members), 2);  // the unknown 99 left out
+  EXPECT_STREQ(members[0], "SHHQ600000");
+  EXPECT_STREQ(members[1], "SHHQ600036");
+  CSPString board;
+  ASSERT_TRUE(trade.GetTradeBoardByStockCode("SHHQ601857", board));
+  EXPECT_EQ(Utf8(board.str()), "石油");
+}
+
 TEST_F(Receiver, ARestartComesUpFromTheCacheFile) {
   receiver->LoadStaticData();
   FeedMarket();

@@ -290,11 +290,16 @@ bool DrawToolGlyph(QPainter& p, const char* name, const QRectF& r, const QColor&
   return true;
 }
 
-// One button's glyph in a cell of the strip.
-void Glyph(QPainter& p, const char* name, const QRectF& cell) {
+// One button's glyph in a cell of the strip: light gold on the dark skin,
+// deep colours on the light button face.
+void Glyph(QPainter& p, const char* name, const QRectF& cell, ToolBarGround ground) {
   const QRectF r = cell.adjusted(cell.width() * 0.12, cell.height() * 0.12, -cell.width() * 0.12,
                                  -cell.height() * 0.12);
-  const QColor ink(240, 200, 90), up(220, 60, 40), down(40, 170, 90), cool(110, 170, 240);
+  const bool skin = ground == ToolBarGround::kSkin;
+  const QColor ink = skin ? QColor(240, 200, 90) : QColor(110, 72, 0);
+  const QColor up = skin ? QColor(220, 60, 40) : QColor(190, 20, 10);
+  const QColor down = skin ? QColor(40, 170, 90) : QColor(0, 110, 40);
+  const QColor cool = skin ? QColor(110, 170, 240) : QColor(20, 80, 180);
   p.setRenderHint(QPainter::Antialiasing);
   p.setBrush(Qt::NoBrush);
   p.setPen(QPen(ink, std::max(1.0, r.width() / 10)));
@@ -353,9 +358,23 @@ void Glyph(QPainter& p, const char* name, const QRectF& cell) {
     p.drawRect(r);
     text(is("help") ? QStringLiteral("?") : is("info") ? QStringLiteral("i") : QStringLiteral("F"));
   } else if (std::strncmp(name, "digit", 5) == 0) {
-    text(QString::fromLatin1(name + 5));
+    // The periods' minutes in a narrow bold sans, as tall as the cell
+    // allows: two digits must read in a 16-pixel button.
+    QFont f(QStringLiteral("Liberation Sans Narrow"));
+    f.setPixelSize(int(cell.height() * 0.8));
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(ink);
+    p.drawText(cell, Qt::AlignCenter, QString::fromLatin1(name + 5));
   } else if (is("day") || is("week") || is("month")) {
-    text(is("day") ? QStringLiteral("日") : is("week") ? QStringLiteral("周") : QStringLiteral("月"));
+    // A Hei face keeps its strokes whole at the size of a small button.
+    QFont f(QStringLiteral("WenQuanYi Zen Hei"));
+    f.setPixelSize(int(cell.height() * 0.8));
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(ink);
+    p.drawText(cell, Qt::AlignCenter,
+               is("day") ? QStringLiteral("日") : is("week") ? QStringLiteral("周") : QStringLiteral("月"));
   } else if (is("star")) {
     QPolygonF star;
     for (int i = 0; i < 10; ++i) {
@@ -399,7 +418,7 @@ QImage ToolBarStrip(const ToolBarArt& bar) {
   int i = 0;
   for (const auto& b : bar.buttons) {
     if (b.first == 0) continue;
-    Glyph(p, b.second, QRectF(i * bar.width, 0, bar.width, bar.height));
+    Glyph(p, b.second, QRectF(i * bar.width, 0, bar.width, bar.height), bar.ground);
     ++i;
   }
   return img;

@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -36,6 +37,7 @@
 #include "main_frame.h"
 #include "message_box_log.h"
 #include "messages.h"
+#include "popup_notices.h"
 #include "mine_index.h"
 #include "mine_wnd.h"
 #include "names.h"
@@ -362,6 +364,86 @@ TEST_F(FrameCommands, EachCommandMakesItsViewActiveWithWhatTheCommandStandsFor) 
     EXPECT_STREQ(active->GetRuntimeClass()->m_lpszClassName, c.view->m_lpszClassName) << c.id;
     EXPECT_EQ(Describe(active), c.handed) << c.id;
   }
+}
+
+// The menu key opens a view's menu as a right click does: the quote list's
+// at its current row, a chart's at the view's corner.
+// The notices show over the frame's bottom right; when the user opens or
+// chooses another window they would lie over it, so they go, unread.
+TEST_F(FrameCommands, TheNoticesGoUnreadWhenTheUserTurnsToAnotherWindow) {
+  CloseViews();
+  Command(ID_SHOW_LIST);
+  ASSERT_NE(ActiveAs<CSListView>(), nullptr);
+  wp::ui::RegisterImage(nullptr, 485, std::string(QUILL_BIN_DIR) + "/res/notice_back.png");
+  frame_->StartWebServices();
+  CPopMsgManager* notices = frame_->Notices();
+  ASSERT_NE(notices, nullptr);
+  notices->ShowReply("31|$|1010|$|2024-1-2 9:00:00|$|欢迎|$|欢迎使用\r32|$|1011|$|2024-1-2 9:00:00|$|今日提示|$|网页消息\r");
+  ASSERT_EQ(notices->Windows().size(), 2u);
+  std::vector<HWND> shown;
+  for (CPopMsgWnd* w : notices->Windows()) shown.push_back(w->m_hWnd);
+  frame_->OnUpdateFrameTitle(TRUE);  // the same window: they stay
+  uitest::Pump();
+  EXPECT_EQ(notices->Windows().size(), 2u);
+
+  Command(ID_SHOW_KLINE);
+  ASSERT_NE(ActiveAs<CGraphView>(), nullptr);
+  uitest::Pump();
+  EXPECT_TRUE(notices->Windows().empty());
+  for (HWND h : shown) EXPECT_FALSE(::IsWindow(h));
+  EXPECT_FALSE(notices->ReadIds().Contains(31));
+  EXPECT_FALSE(notices->ReadIds().Contains(32));
+}
+
+TEST_F(FrameCommands, TheMenuKeyOpensTheViewsMenuTheListsAtItsCurrentRow) {
+  CloseViews();
+  Command(ID_SHOW_LIST);
+  auto* list = ActiveAs<CSListView>();
+  ASSERT_NE(list, nullptr);
+  CGridView& grid = list->Grid();
+  grid.SetFocus();
+  RECT row{};
+  if (grid.GetRowCount() > grid.GetFixedRowCount() + 2) {
+    grid.SetCurRow(grid.GetFixedRowCount() + 2, FALSE);
+    row = grid.GetRowsRect(grid.GetCurRow(), 1);
+  } else {
+    grid.GetClientRect(&row);
+    row.bottom = row.top + 20;
+  }
+  grid.ClientToScreen(&row);
+  QPoint at(-1, -1);
+  std::vector<QString> items;
+  uitest::WhenNextMenuOpens([&](QMenu* menu) {
+    at = menu->pos();
+    for (QAction* a : menu->actions()) items.push_back(a->text());
+    menu->close();
+  });
+  ::PostMessage(grid.m_hWnd, WM_KEYDOWN, VK_APPS, 1);
+  uitest::Pump(10);
+  ASSERT_FALSE(items.empty()) << "the list's menu";
+  EXPECT_EQ(items.front(), QString("分时行情图"));
+  EXPECT_GE(at.y(), row.top) << "at the current row";
+  EXPECT_LT(at.y(), row.bottom);
+  EXPECT_GE(at.x(), row.left);
+
+  Command(ID_SHOW_KLINE);
+  auto* chart = ActiveAs<CGraphView>();
+  ASSERT_NE(chart, nullptr);
+  chart->SetFocus();
+  RECT corner{};
+  chart->GetClientRect(&corner);
+  chart->ClientToScreen(&corner);
+  items.clear();
+  uitest::WhenNextMenuOpens([&](QMenu* menu) {
+    at = menu->pos();
+    for (QAction* a : menu->actions()) items.push_back(a->text());
+    menu->close();
+  });
+  ::PostMessage(chart->m_hWnd, WM_KEYDOWN, VK_APPS, 1);
+  uitest::Pump(10);
+  ASSERT_FALSE(items.empty()) << "the chart's menu";
+  EXPECT_LT(std::abs(at.x() - int(corner.left) - 8), 3);
+  EXPECT_LT(std::abs(at.y() - int(corner.top) - 8), 3);
 }
 
 // 多股同列 from the tool bar fills the grid with the quote list's stocks,
@@ -750,6 +832,45 @@ TEST_F(FrameCommands, TheKLineChartsNoteAndParameterTreeAreTheRealDialogs) {
   EXPECT_EQ(KLineDialogs().techParamTree(nullptr, 10), IDCANCEL);
   EXPECT_TRUE(seen);
   EXPECT_EQ(selected, 10u);
+}
+
+// The "?" of the MACD pane, clicked, shows the note the build ships beside
+// the program (the work folder's data/indnote.tb).
+TEST_F(FrameCommands, TheHelpBoxOfAKLinePaneShowsTheShippedNoteOfItsIndicator) {
+  std::filesystem::create_directories(folder_.path() + "/data");
+  std::filesystem::copy_file(QUILL_BIN_DIR "/data/indnote.tb", folder_.path() + "/data/indnote.tb");
+  Command(ID_SHOW_KLINE);
+  auto* graph = ActiveAs<CGraphView>();
+  ASSERT_NE(graph, nullptr);
+  graph->UpdateWindow();
+  Pump();
+  CKLineGraphBase& g = graph->Engine();
+  CPoint help(-1, -1);
+  for (const TechPane& pane : g.GetTechPanes()) {
+    if (pane.id != 9) continue;
+    for (int y = pane.rect.top; y < pane.rect.top + 20 && help.x < 0; ++y)
+      for (int x = pane.rect.right; x > pane.rect.left && help.x < 0; --x)
+        if (g.TitleHitTest(pane.rect, x, y) == 0) help = CPoint(x - 2, y + 2);
+    if (help.x >= 0) ASSERT_EQ(g.TitleHitTest(pane.rect, help.x, help.y), 0);
+  }
+  ASSERT_GE(help.x, 0) << "the MACD pane and its help box";
+  bool seen = false;
+  std::string shown;
+  WhenUp<CIndicatorNoteDlg>(&seen, [&shown](CIndicatorNoteDlg& dlg) {
+    CString text;
+    dlg.GetDlgItemText(CIndicatorNoteDlg::IDC_NOTE, text);
+    shown = text.GetString();
+    dlg.EndDialog(IDOK);
+  });
+  QWidget* view = wp::ui::WidgetOf(graph->m_hWnd);
+  ASSERT_NE(view, nullptr);
+  CPoint screen = help;
+  graph->ClientToScreen(&screen);
+  QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, view->mapFromGlobal(QPoint(screen.x, screen.y)));
+  Pump();
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(shown.rfind("指数平滑异同移动平均线(MACD)", 0), 0u) << shown;
+  EXPECT_NE(shown.find("DIF"), std::string::npos) << shown;
 }
 
 TEST_F(FrameCommands, TheIntradaySelectorIsTheLevelOnePageOfItsLinesAndItsNoteTheNoteDialog) {
@@ -1820,6 +1941,56 @@ TEST_F(FrameCommands, LeavingFullScreenBringsBackOnlyTheBarsItHid) {
       const bool expected = std::find(c.shownAfter.begin(), c.shownAfter.end(), bar) != c.shownAfter.end();
       EXPECT_EQ(BarShown(bar), expected) << "bar " << bar;
     }
+  }
+}
+
+// The contrast of two colours as the accessibility guidelines measure it
+// (1 to 21), from their relative luminance.
+double Contrast(const QColor& a, const QColor& b) {
+  auto channel = [](int c) {
+    const double v = c / 255.0;
+    return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  auto luminance = [&](const QColor& c) {
+    return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+  };
+  const double x = luminance(a), y = luminance(b);
+  return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+// The view and period tool bars, shown from the 查看 menu, draw their
+// pictures on the button face: every button's glyph stands out from it as
+// a graphic must (3:1 at least, from its strongest pixels), as the main
+// bar's gold glyphs stand out from its dark skin.
+TEST_F(FrameCommands, TheViewAndPeriodBarsGlyphsStandOutFromTheFaceTheyAreDrawnOn) {
+  for (UINT id : {ID_BAR_VIEW, ID_BAR_PERIOD})
+    if (!BarShown(id)) Command(id);
+  Pump();
+  const QColor face(GetRValue(GetSysColor(COLOR_BTNFACE)), GetGValue(GetSysColor(COLOR_BTNFACE)),
+                    GetBValue(GetSysColor(COLOR_BTNFACE)));
+  for (UINT id : {ID_BAR_VIEW, ID_BAR_PERIOD}) {
+    SCOPED_TRACE(id);
+    auto* bar = dynamic_cast<CToolBar*>(frame_->GetControlBar(id));
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(BarShown(id));
+    const QImage shot = wp::ui::GrabWindow(bar->m_hWnd);
+    int buttons = 0;
+    for (int i = 0; i < bar->GetCount(); ++i) {
+      if (bar->GetItemID(i) == ID_SEPARATOR) continue;
+      RECT r{};
+      bar->GetItemRect(i, &r);
+      // The two strongest per cent of the button's pixels: a glyph's core,
+      // not its anti-aliased edge.
+      std::vector<double> contrasts;
+      for (int y = std::max(0, int(r.top)); y < std::min(shot.height(), int(r.bottom)); ++y)
+        for (int x = std::max(0, int(r.left)); x < std::min(shot.width(), int(r.right)); ++x)
+          contrasts.push_back(Contrast(shot.pixelColor(x, y), face));
+      ASSERT_FALSE(contrasts.empty());
+      std::sort(contrasts.rbegin(), contrasts.rend());
+      EXPECT_GE(contrasts[contrasts.size() / 50], 3.0) << "button " << i << " (" << bar->GetItemID(i) << ")";
+      ++buttons;
+    }
+    EXPECT_GE(buttons, 5);
   }
 }
 

@@ -577,6 +577,60 @@ TEST_F(FrameServices, AKLineRecordIsCheckedWholeBeforeAnyViewIsMade) {
   }
 }
 
+// ---- the index ticker --------------------------------------------------------------
+
+// The Shanghai index pushed at a price: merged as the receiver merges it,
+// then told to the frame as the market-data service tells it.
+void PushIndex(CMainFrame* frame, float price) {
+  report_t r{};
+  SetStockKey(r.m_szCode, "SHHQ000001");
+  r.m_time = 1708050600;  // a trading morning
+  r.m_fOpen = r.m_fHigh = r.m_fLow = r.m_fNew = price;
+  UpdateStockContainerByREPORT(AfxGetStockContainer(), &r, TRUE);
+  std::vector<uint8_t> bytes(kPacketHeaderSize + sizeof r, 0);
+  auto* packet = reinterpret_cast<RcvDataPacket*>(bytes.data());
+  packet->m_nKind = DATAKIND_REPORT;
+  packet->m_nCount = 1;
+  packet->m_pRecords = bytes.data() + kPacketHeaderSize;
+  std::memcpy(bytes.data() + kPacketHeaderSize, &r, sizeof r);
+  frame->SendMessage(RegisterWindowMessage("_QUILL_WM_APP_STKRECEIVER_DATA"), DATAKIND_REPORT, LPARAM(packet));
+}
+
+TEST_F(FrameServices, AnIndexPushRepaintsOnlyTheTickerPaneItChangedAndThatWithTheNextFrame) {
+  CExtStatusBar& bar = frame_->StatusBar();
+  CStockContainer& all = AfxGetStockContainer();
+  const int index = all.IndexOfMarketStkCode("SHHQ000001");
+  ASSERT_GE(index, 0);
+  all.ElementAt(index).m_fLast = 3000;
+  PushIndex(frame_, 3100.0f);
+  Pump();
+  CRect update, pane;
+  ASSERT_FALSE(bar.GetUpdateRect(&update));
+  ASSERT_TRUE(bar.GetPaneRect(0, &pane));
+
+  PushIndex(frame_, 3123.5f);
+  EXPECT_EQ(bar.GetPaneItemText(0, 1), CString("3123.50"));
+  EXPECT_EQ(bar.GetPaneItemText(0, 2), CString("123.50"));
+  // A burst of pushes costs one paint of the bar, not one each.
+  ASSERT_TRUE(bar.GetUpdateRect(&update)) << "the bar was painted at the push";
+  EXPECT_EQ(update, pane) << "only the Shanghai pane changed";
+  Pump();
+  EXPECT_FALSE(bar.GetUpdateRect(&update));
+
+  // The same quote again changes no item and paints nothing.
+  PushIndex(frame_, 3123.5f);
+  EXPECT_FALSE(bar.GetUpdateRect(&update));
+  // What the pane shows is the pushed price.
+  const QImage shown = uitest::Grab(bar);
+  int red = 0;
+  for (int y = pane.top; y < pane.bottom; ++y)
+    for (int x = pane.left; x < pane.right; ++x) {
+      const QRgb p = shown.pixel(x, y);
+      red += qRed(p) > 150 && qGreen(p) < 80 && qBlue(p) < 80;
+    }
+  EXPECT_GT(red, 20) << "the rise is drawn in red";
+}
+
 // ---- replay ------------------------------------------------------------------------
 
 TEST_F(FrameServices, TheReplayDialogItemFollowsTheIntradayViewAndItsChartCount) {

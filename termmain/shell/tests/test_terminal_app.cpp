@@ -257,6 +257,37 @@ TEST_F(TerminalApp, SignsOnShowsTheMainFrameWithTheTickerAndExitsCleanly) {
   EXPECT_STREQ(store.GetAccount().GetUserName(), "trader") << "a successful sign-on keeps the account";
 }
 
+// What waits for the user's typing starts once the dialog shows itself:
+// once, after its first paint, never before it is on the screen, and not
+// again for later paints.
+TEST_F(TerminalApp, TheSignOnDialogStartsItsShownWorkOnceAfterItsFirstPaint) {
+  CTerminalApp app;
+  CSignOnDlg dlg;
+  int calls = 0;
+  bool visibleAtCall = false;
+  dlg.SetShownCallback([&] {
+    ++calls;
+    visibleAtCall = dlg.IsWindowVisible() != FALSE;
+  });
+  int callsAfterRepaint = -1;
+  script_.Then([&] {
+    if (CSignOnDlg::Showing() != &dlg || !dlg.IsWindowVisible() || calls == 0) return false;
+    dlg.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);
+    return true;
+  });
+  script_.Then([&] {
+    callsAfterRepaint = calls;
+    QTest::mouseClick(Control(&dlg, CSignOnDlg::IDC_CLOSE), Qt::LeftButton);
+    return true;
+  });
+  script_.Start();
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  ASSERT_TRUE(script_.Done()) << "stopped at step " << script_.Reached();
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(callsAfterRepaint, 1);
+  EXPECT_TRUE(visibleAtCall);
+}
+
 // The terminal of a test runs from the build's program folder, whose
 // termmain.ini the run command points at the web service of a display run.
 // The test account's pages, whose addresses carry its signed query, go to

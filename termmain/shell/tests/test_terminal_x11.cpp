@@ -3,6 +3,7 @@
 // activation, the keyboard focus and the characters of each key are the
 // ones a user meets, which the offscreen platform cannot show.
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -10,16 +11,19 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
 
+#include "dialog.h"
 #include "main_frame.h"
 #include "message_box_log.h"
 #include "messages.h"
 #include "peer_process.h"
 #include "profile.h"
 #include "quick_search_dlg.h"
+#include "resources.h"
 #include "shell_views.h"
 #include "sign_on_dlg.h"
 #include "static_doc.h"
@@ -445,6 +449,128 @@ TEST_F(TerminalOnX11, FullScreenFromTheMaximisedFrameKeepsTheToolBarAndTheViewsW
   EXPECT_TRUE(left) << "Esc leaves full screen, the frame maximised";
   EXPECT_EQ(frameAfter, frameBefore) << "the caption back on the screen where it stood";
   EXPECT_GE(frameAfter.top(), screen.top());
+}
+
+// What the screen shows (the X server's picture of the root window).
+QImage ScreenAt(const CRect& r) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? screen->grabWindow(0, r.left, r.top, r.Width(), r.Height()).toImage() : QImage();
+}
+
+// The update toast's light olive lower rows.
+bool ToastColoured(QRgb p) {
+  return std::abs(qRed(p) - qGreen(p)) < 6 && qRed(p) > 200 && qBlue(p) < qRed(p) - 40;
+}
+
+// The update toast comes out at the lower right of the work area, where the
+// quick search opens over a maximised frame: a code typed meanwhile shows
+// its pop-up whole, above the toast.
+TEST_F(TerminalOnX11, TheQuickSearchStandsAboveTheUpdateToast) {
+  CTerminalApp app;
+  SignOnByTypedKeys();
+  CRect work, toast;
+  script_.Then([&] {
+    if (!signedOn_) return true;
+    GetMainFrame()->ShowWindow(SW_SHOWMAXIMIZED);
+    ::SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+    // Where the toast of 180 by 150 stands once out.
+    toast = CRect(work.right - 180, work.bottom - 155, work.right - 10, work.bottom - 5);
+    GetMainFrame()->PostMessage(RegisterWindowMessage("WM_UPKEEPER_NOTIFY_DOWNLOAD_COMPLETE"));
+    return true;
+  });
+  bool toastOut = false;
+  script_.Then(WaitAtMost(8000, [&] {
+    if (!signedOn_) return true;
+    const QImage shot = ScreenAt(CRect(toast.left + 20, toast.bottom - 6, toast.right - 20, toast.bottom - 2));
+    toastOut = !shot.isNull() && ToastColoured(shot.pixel(0, 0)) && ToastColoured(shot.pixel(shot.width() - 1, 0));
+    return toastOut;
+  }));
+  script_.Then([&] {
+    if (!toastOut) return true;
+    Xdotool({"windowactivate", "--sync", XWindowOf(GetMainFrame())});
+    Xdotool({"type", "--delay", "50", "600"});
+    return true;
+  });
+  CRect popup, common;
+  int covered = -1, compared = 0;
+  script_.Then(WaitAtMost(5000, [&] {
+    if (!toastOut) return true;
+    CQuickSearchDlg* search = GetMainFrame()->QuickSearch();
+    if (!search || !Exposed(search) || search->Text() != "600") return false;
+    Pump();
+    search->GetWindowRect(&popup);
+    if (!common.IntersectRect(&popup, &toast)) return true;
+    // The pop-up's own picture against the screen where the two meet.
+    const QImage own = wp::ui::GrabWindow(search->m_hWnd);
+    const QImage shown = ScreenAt(common);
+    covered = compared = 0;
+    for (int y = 0; y < shown.height(); y += 2)
+      for (int x = 0; x < shown.width(); x += 2) {
+        const QPoint at(common.left - popup.left + x, common.top - popup.top + y);
+        if (!own.rect().contains(at)) continue;
+        ++compared;
+        if (shown.pixel(x, y) != own.pixel(at)) ++covered;
+      }
+    return covered == 0;
+  }));
+  script_.Then([&] {
+    GetTerminalApp()->m_bAskBeforeExit = FALSE;
+    GetMainFrame()->PostMessage(WM_CLOSE);
+    return true;
+  });
+  RunTerminal();
+  ASSERT_TRUE(script_.Done()) << "stopped at step " << script_.Reached();
+  ASSERT_TRUE(signedOn_) << signOnSeen_ << "; " << boxes_.Last();
+  ASSERT_TRUE(toastOut) << "the toast came out at the lower right";
+  ASSERT_FALSE(common.IsRectEmpty()) << "the pop-up and the toast meet";
+  ASSERT_GT(compared, 100);
+  EXPECT_EQ(covered, 0) << "of " << compared << " pixels where the pop-up and the toast meet";
+}
+
+// A dialog without a sizing border, as the window manager frames it: a
+// border as wide at the bottom as at the sides, no sizing handle there; a
+// window with a sizing border keeps its handle.
+TEST(DialogsOnX11, ADialogWithoutASizingBorderIsFramedWithoutASizingHandle) {
+  struct Case {
+    DWORD style;
+    bool sizable;
+  };
+  for (Case c : {Case{WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, false},
+                 Case{WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, true}}) {
+    SCOPED_TRACE(c.sizable ? "sizing border" : "no sizing border");
+    DialogTemplate layout;
+    layout.caption = "指标说明";
+    layout.cx = 200;
+    layout.cy = 120;
+    layout.style = c.style;
+    layout.items = {DialogItem("Button", "关 闭", IDOK, 75, 100, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP)};
+    CDialog dlg;
+    ASSERT_TRUE(dlg.CreateIndirect(layout, nullptr));
+    dlg.ShowWindow(SW_SHOW);
+    QWidget* widget = wp::ui::WidgetOf(dlg.m_hWnd);
+    ASSERT_NE(widget, nullptr);
+    QMargins frame;
+    const auto until = Clock::now() + std::chrono::seconds(10);
+    while (Clock::now() < until) {
+      Pump();
+      if (widget->windowHandle() && widget->windowHandle()->isExposed()) {
+        frame = widget->windowHandle()->frameMargins();
+        if (frame.top() > 0) break;
+      }
+    }
+    ASSERT_GT(frame.top(), 0) << "the window manager frames the dialog";
+    if (c.sizable) EXPECT_GT(frame.bottom(), frame.left()) << "its sizing handle";
+    else EXPECT_EQ(frame.bottom(), frame.left()) << "a border only";
+    // The program still sizes it.
+    dlg.SetWindowPos(nullptr, 0, 0, 420, 260, SWP_NOMOVE | SWP_NOZORDER);
+    Pump();
+    CRect r;
+    dlg.GetWindowRect(&r);
+    EXPECT_EQ(r.Width(), 420);
+    EXPECT_EQ(r.Height(), 260);
+    dlg.DestroyWindow();
+    Pump();
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <set>
 
@@ -196,6 +197,47 @@ TEST(DailyBars, EachDayOpensFromTheCloseBeforeAndKeepsWithinTheLimits) {
   }
 }
 
+TEST(DailyBars, SharesCloseAtTheirLimitsNowAndThenAndClimbThereInView) {
+  const CMarket& m = SharedMarket();
+  const TradingCalendar& cal = TradingCalendar::Get();
+  const int from = cal.DateAt(cal.IndexOf(m.PreviousDate()) - 249);
+  int up = 0, down = 0, climbs = 0;
+  for (const Security* s : m.Listed()) {
+    if (s->kind != SecurityKind::kAShare || s->listDate >= from) continue;
+    const std::vector<DailyBar> bars = m.Days(*s, from, m.PreviousDate());
+    for (size_t i = 1; i < bars.size(); ++i) {
+      const DailyBar& b = bars[i];
+      const bool atUp = b.close == LimitUp(*s, b.refPrice), atDown = b.close == LimitDown(*s, b.refPrice);
+      if (!atUp && !atDown) continue;
+      (atUp ? up : down) += 1;
+      EXPECT_EQ(atUp ? b.high : b.low, b.close) << "never beyond the limit " << s->code << " " << b.date;
+      if (i + 1 < bars.size()) {
+        EXPECT_EQ(bars[i + 1].prevClose, b.close) << s->code << " " << b.date;
+      }
+      if (!atUp) continue;
+      // The price gets to the limit and holds there to the close; ten
+      // minutes before, the short forecast already points there.
+      const int day = cal.IndexOf(b.date);
+      const MinuteCurve curve(*s, b, day);
+      int first = kSessionMinutes;
+      while (first > 1 && curve.PriceAt(first - 1) == b.close) --first;
+      if (first <= 10) continue;
+      const int32_t last = curve.PriceAt(first - 10);
+      const ShortForecast f = ShortForecastAt(*s, curve, first - 10, last);
+      EXPECT_GE(last * (1.0 + f.move15 / 1000.0), b.close * 0.999) << s->code << " " << b.date;
+      ++climbs;
+    }
+  }
+  EXPECT_GT(down, 0) << "some limit-down days";
+  EXPECT_GT(up, down) << "more limit-up days";
+  EXPECT_GT(climbs, 0);
+  for (const Security* s : m.Listed()) {
+    if (!s->IsIndexLike()) continue;
+    for (const DailyBar& b : m.LastDays(*s, m.PreviousDate(), 250))
+      EXPECT_LT(std::fabs(double(b.close) / b.refPrice - 1.0), 0.09) << s->code << " " << b.date;
+  }
+}
+
 TEST(DailyBars, RangesAndLastDaysAgree) {
   const CMarket& m = SharedMarket();
   const Security& s = Find(m, kShanghai, "000001");
@@ -297,9 +339,17 @@ TEST(Snapshots, BreadthCountsTheExchangesShares) {
   EXPECT_GT(b.rising, 0u);
   EXPECT_GT(b.falling, 0u);
   EXPECT_EQ(m.BreadthOf(sh, -1).rising, 0u);
-  // The market-wide snapshot agrees with each stock's own at a minute end.
-  const std::vector<Snapshot>& all = m.MarketAt(3630);
-  for (size_t i = 0; i < m.Listed().size(); i += 97) EXPECT_EQ(all[i].last, m.Now(*m.Listed()[i], 3600).last);
+  // The market-wide snapshot agrees with each stock's own at the second,
+  // inside a minute as at its end.
+  for (int second : {3630, 3600}) {
+    const std::vector<Snapshot>& all = m.MarketAt(second);
+    for (size_t i = 0; i < m.Listed().size(); i += 97) {
+      const Snapshot own = m.Now(*m.Listed()[i], second);
+      EXPECT_EQ(all[i].last, own.last) << i << " at " << second;
+      EXPECT_EQ(all[i].volume, own.volume) << i << " at " << second;
+      EXPECT_EQ(all[i].amount, own.amount) << i << " at " << second;
+    }
+  }
 }
 
 TEST(Leaders, PositionsRankTheSharesTheirIndustriesAndTheBoardsByTheChange) {
@@ -391,30 +441,62 @@ TEST(FundFlow, GroupsSplitTheVolumeAndLeanWithThePrice) {
   EXPECT_LT(falling[7], 0);
 }
 
-TEST(FundFlow, ForecastLeansWithTheMainMoneyInsideTheLimits) {
-  const FundFlow up = FlowOf(10'000'000, 100'000'000, 0.05, 1);
-  const FundFlow down = FlowOf(10'000'000, 100'000'000, -0.05, 1);
+TEST(FundFlow, ForecastPointsWhereTheShortForecastGoesInsideTheLimits) {
+  const FundFlow flow = FlowOf(10'000'000, 100'000'000, 0.05, 1);
   struct Case {
-    const FundFlow* flow;
+    ShortForecast ahead;
     int32_t last, ref;
-    int32_t lowest, highest;
+    int32_t price;
   } cases[] = {
-      {&up, 10'000, 10'000, 10'001, 11'000},   // buying points up
-      {&down, 10'000, 10'000, 9'000, 9'999},   // selling points down
-      {&up, 11'000, 10'000, 11'000, 11'000},   // at the upper limit it stays there
-      {&down, 9'000, 10'000, 9'000, 9'000},    // and at the lower one
-      {&up, 10'000, 0, 10'000, 10'000},        // without a reference: the last price
+      {{30, 25}, 10'000, 10'000, 10'250},   // 2.5% up in fifteen minutes
+      {{-20, -12}, 10'000, 10'000, 9'880},  // 1.2% down
+      {{50, 40}, 10'800, 10'000, 11'000},   // no further than the upper limit
+      {{-50, -40}, 9'200, 10'000, 9'000},   // nor the lower one
+      {{10, 30}, 10'000, 0, 10'000},        // without a reference: the last price
   };
   for (const Case& c : cases) {
-    const Forecast f = ForecastOf(*c.flow, c.last, c.ref);
-    EXPECT_GE(f.price, c.lowest) << c.last << " " << c.ref;
-    EXPECT_LE(f.price, c.highest) << c.last << " " << c.ref;
-    EXPECT_GE(f.values[0], -100);
-    EXPECT_LE(f.values[0], 100);
+    const Forecast f = ForecastOf(flow, c.ahead, c.last, c.ref);
+    EXPECT_EQ(f.price, c.price) << c.last << " " << c.ref;
+    EXPECT_EQ(f.values[0], c.ahead.grade5);
+    EXPECT_EQ(f.values[1], c.ahead.move15);
+    EXPECT_GT(f.values[2], 0) << "the main money's buying";
+    EXPECT_GT(f.values[3], 0) << "and selling";
   }
-  EXPECT_GT(ForecastOf(up, 10'000, 10'000).values[0], 0);
-  EXPECT_LT(ForecastOf(down, 10'000, 10'000).values[0], 0);
-  const Forecast none = ForecastOf(FundFlow{}, 10'000, 10'000);
+  const Forecast none = ForecastOf(FundFlow{}, ShortForecast{}, 10'000, 10'000);
   EXPECT_EQ(none.price, 10'000);
   for (int32_t v : none.values) EXPECT_EQ(v, 0);
+}
+
+TEST(FundFlow, TheShortForecastIsWhereTheDayGoes) {
+  const CMarket& m = SharedMarket();
+  const int date = m.PreviousDate();
+  const int day = TradingCalendar::Get().IndexOf(date);
+  for (int nth : {2, 9, 31}) {
+    const Security& s = AShare(m, nth);
+    const DailyBar bar = *m.Day(s, date);
+    const MinuteCurve curve(s, bar, day);
+    for (int minute : {1, 30, 119, 200, 230}) {
+      const int32_t last = curve.PriceAt(minute);
+      const ShortForecast f = ShortForecastAt(s, curve, minute, last);
+      const int32_t in5 = curve.PriceAt(std::min(minute + 5, kSessionMinutes));
+      const int32_t in15 = curve.PriceAt(std::min(minute + 15, kSessionMinutes));
+      EXPECT_EQ(f.grade5, std::clamp((in5 - last) / s.Tick() * 10, -100, 100)) << minute;
+      EXPECT_NEAR(f.move15, (double(in15) / last - 1.0) * 1000.0, 0.5) << minute;
+      EXPECT_LE(std::abs(f.move15), 200) << "inside the day's limits";
+    }
+    const ShortForecast closed = ShortForecastAt(s, curve, kSessionMinutes, bar.close);
+    EXPECT_EQ(closed.grade5, 0) << "no minutes left at the close";
+    EXPECT_EQ(closed.move15, 0);
+    // From a price a tenth higher than where the day goes, the forecast
+    // says down.
+    const ShortForecast high = ShortForecastAt(s, curve, 100, curve.PriceAt(115) * 11 / 10 / s.Tick() * s.Tick());
+    EXPECT_LT(high.grade5, 0);
+    EXPECT_LT(high.move15, -80);
+    EXPECT_EQ(ShortForecastAt(s, curve, 100, 0).move15, 0) << "nothing without a price";
+  }
+  const Security& index = Find(m, kShanghai, "000001");
+  const MinuteCurve indexCurve(index, *m.Day(index, date), day);
+  const ShortForecast none = ShortForecastAt(index, indexCurve, 100, indexCurve.PriceAt(100));
+  EXPECT_EQ(none.grade5, 0) << "no forecast for an index";
+  EXPECT_EQ(none.move15, 0);
 }

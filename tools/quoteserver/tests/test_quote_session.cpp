@@ -364,6 +364,87 @@ TEST_F(SessionTest, BatchOfStocksInPartsOfOneDataSet) {
   EXPECT_EQ(changes, 3);
 }
 
+// The day sets over every day, as the download asks for them, are made
+// when their parts go out: any run of a plan's records is what the list of
+// the whole gives at that place, the open day's bar last.
+TEST_F(SessionTest, PlannedDaysAreTheRecordsOfTheList) {
+  const CDataSets& sets = server_.dataSets();
+  const market::Security& board = *server_.market().ListedIn(market::kBoards).front();
+  for (uint8_t dyn : {uint8_t(12), uint8_t(104), uint8_t(129), uint8_t(134)}) {
+    for (const market::Security* s : {&Stock(0), &Stock(3), &board}) {
+      if (!server_.Carries(s->market, dyn)) continue;
+      for (uint32_t from : {0u, 20240102u}) {
+        SCOPED_TRACE(std::to_string(dyn) + " " + s->code + " from " + std::to_string(from));
+        SeriesQuery q;
+        q.dynId = dyn;
+        q.stkId = s->stkId;
+        q.fromDate = from;
+        q.toDate = 0xFFFFFFFFu;
+        SeriesRecords whole;
+        ASSERT_TRUE(sets.List(q, kSecond, whole));
+        const std::optional<DayPlan> plan = sets.PlanDays(q, kSecond);
+        ASSERT_TRUE(plan.has_value());
+        ASSERT_EQ(plan->Count(), whole.Count());
+        ASSERT_EQ(plan->recordSize, whole.recordSize);
+        EXPECT_TRUE(plan->today.has_value()) << "half an hour into the open day";
+        Bytes made;
+        for (size_t at = 0, step = 1; at < plan->Count(); at += step, step = step * 3 + 1)
+          CDataSets::MakeDays(*plan, at, step, made);
+        EXPECT_TRUE(made == whole.bytes);
+      }
+    }
+  }
+  SeriesQuery counted;
+  counted.dynId = 12;
+  counted.stkId = Stock(0).stkId;
+  counted.count = -10;
+  EXPECT_FALSE(sets.PlanDays(counted, kSecond).has_value()) << "a count is listed as before";
+}
+
+// A full request of many stocks streams its planned days in parts that
+// count and number themselves as a reply made whole at once would.
+TEST_F(SessionTest, AFullBatchOfPlannedDaysComesInWholeParts) {
+  LogIn();
+  std::vector<codec::ListItem> items;
+  size_t expected = 0;
+  for (int i = 0; i < 6; ++i) {
+    items.push_back({104, Stock(i).stkId, 0, 0, 0, 0xFFFFFFFFu, 0});
+    SeriesQuery q;
+    q.dynId = 104;
+    q.stkId = Stock(i).stkId;
+    q.toDate = 0xFFFFFFFFu;
+    SeriesRecords one;
+    ASSERT_TRUE(server_.dataSets().List(q, kSecond, one));
+    expected += one.Count();
+  }
+  const std::vector<Bytes> parts = Ask(proto::BuildListRequest(77, 2, items.data(), int(items.size())));
+  ASSERT_EQ(parts.size(), (expected + 99) / 100);
+  for (size_t i = 0; i < parts.size(); ++i) {
+    proto::ReplyPartHeader h;
+    ASSERT_TRUE(proto::ParseReplyPart(parts[i].data(), parts[i].size(), h, nullptr));
+    EXPECT_EQ(h.partIndex, i + 1);
+    EXPECT_EQ(h.partCount, parts.size());
+    EXPECT_EQ(h.recordCount, i + 1 < parts.size() ? 100u : expected - 100 * i);
+  }
+  std::string why;
+  const DecodedRecords r = DecodeParts(parts, &why);
+  ASSERT_EQ(size_t(r.count), expected) << why;
+  // Six stocks in order, their days oldest first.
+  uint32_t stock = 0, date = 0;
+  int changes = 0;
+  for (int i = 0; i < r.count; ++i) {
+    const auto f = RecordAt<codec::Wav2CjRecord>(r, i);
+    if (f.m_header.m_dwStockId != stock) {
+      ++changes;
+      stock = f.m_header.m_dwStockId;
+      date = 0;
+    }
+    EXPECT_GT(f.m_header.m_dwDate, date);
+    date = f.m_header.m_dwDate;
+  }
+  EXPECT_EQ(changes, 6);
+}
+
 TEST_F(SessionTest, ExRightsUpToTheOpenDate) {
   LogIn();
   const market::Security& s = Stock(0);
@@ -1031,6 +1112,8 @@ TEST_F(SessionTest, ForecastLtAndTradeWavesOfTodayAgreeWithTheFlowAndTheQuote) {
   const market::Security& s = Stock(4);
   const market::Snapshot now = server_.market().Now(s, kSecond);
   const int32_t ref = server_.market().Path(s, kOpen)->bar.refPrice;
+  const market::MinuteCurve curve(s, server_.market().Path(s, kOpen)->bar,
+                                  market::TradingCalendar::Get().IndexOf(kOpen));
   auto ask = [&](uint8_t dyn, uint32_t id) {
     std::string why;
     const DecodedRecords r = DecodeParts(Ask(proto::BuildDataRequest(id, 0, dyn, s.stkId, kOpen, kOpen, -1000)), &why);
@@ -1058,15 +1141,16 @@ TEST_F(SessionTest, ForecastLtAndTradeWavesOfTodayAgreeWithTheFlowAndTheQuote) {
     }
     EXPECT_EQ(p.m_header.m_dwTime, f.m_header.m_dwTime);
     EXPECT_EQ(l.m_header.m_dwTime, f.m_header.m_dwTime);
-    // The forecast: shares in percent, money in 10,000 yuan of the main
+    // The forecast: the short forecast from the minute's last price (the
+    // 5-minute grade, the 15-minute move), money in 10,000 yuan of the main
     // (super-large and large) and retail orders, a price inside the limits.
     const auto& main = f.m_groups[4];
     const auto& retail = f.m_groups[5];
+    const market::ShortForecast ahead = market::ShortForecastAt(s, curve, i + 1, t.m_nRawPrice * 10);
+    EXPECT_EQ(p.m_nValues[0], ahead.grade5);
+    EXPECT_EQ(p.m_nValues[1], ahead.move15);
     EXPECT_GE(p.m_nValues[0], -100);
     EXPECT_LE(p.m_nValues[0], 100);
-    EXPECT_GE(p.m_nValues[1], -100);
-    EXPECT_LE(p.m_nValues[1], 100);
-    EXPECT_TRUE(p.m_nValues[0] == 0 || (p.m_nValues[0] > 0) == (main.m_nAmount1 > main.m_nAmount2));
     EXPECT_EQ(int64_t(p.m_nValues[2]), main.m_nAmount1 / 10000);
     EXPECT_EQ(int64_t(p.m_nValues[3]), main.m_nAmount2 / 10000);
     EXPECT_EQ(int64_t(p.m_nValues[4]), retail.m_nAmount1 / 10000);

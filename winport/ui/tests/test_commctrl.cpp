@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QTreeWidget>
+#include <algorithm>
+#include <set>
+#include <vector>
 
 #include "commctrl.h"
 #include "datetime_picker.h"
@@ -222,6 +225,65 @@ TEST(CommonControls, TabStripsSwitchByClickAndAnswerTheirMessages) {
   tabs.AdjustRect(FALSE, &display);
   EXPECT_GT(display.top, 0);
   EXPECT_LT(display.Height(), 100);
+}
+
+// A multi-line strip too narrow for its tabs wraps them into rows within
+// its width, each caption whole; the selected tab's row stands next to the
+// body, and a click on a tab of another row brings that row there. A strip
+// of one line keeps its tabs in one row whatever its width.
+TEST(CommonControls, MultiLineTabStripsWrapTheirTabsIntoRowsWithEveryCaptionWhole) {
+  const char* captions[] = {"特色指标", "Ostrel特色指标", "常用指标", "趋势指标", "能量类指标", "摆动类指标"};
+  for (DWORD style : {DWORD(TCS_MULTILINE), DWORD(0)}) {
+    SCOPED_TRACE(style ? "multi-line" : "one line");
+    Host host;
+    ASSERT_TRUE(host.Make(360, 200));
+    CTabCtrl tabs;
+    ASSERT_TRUE(tabs.Create(WS_VISIBLE | style, CRect(0, 0, 340, 180), &host, 1000));
+    for (int i = 0; i < 6; ++i) tabs.InsertItem(i, captions[i]);
+    Pump();
+    CClientDC dc(&tabs);
+    CFont* old = dc.SelectObject(tabs.GetFont());
+    auto rects = [&] {
+      std::vector<CRect> out(6);
+      for (int i = 0; i < 6; ++i) EXPECT_TRUE(tabs.GetItemRect(i, &out[size_t(i)]));
+      return out;
+    };
+    std::vector<CRect> r = rects();
+    std::set<int> tops;
+    for (int i = 0; i < 6; ++i) tops.insert(r[size_t(i)].top);
+    if (!style) {
+      EXPECT_EQ(tops.size(), 1u);
+      EXPECT_GT(r[5].right, 340) << "the last tab runs past the edge";
+      dc.SelectObject(old);
+      continue;
+    }
+    ASSERT_GE(tops.size(), 2u);
+    int lowest = 0;
+    for (int i = 0; i < 6; ++i) {
+      SCOPED_TRACE(captions[i]);
+      EXPECT_GE(r[size_t(i)].left, 0);
+      EXPECT_LE(r[size_t(i)].right, 340);
+      EXPECT_GE(r[size_t(i)].Width(), dc.GetTextExtent(captions[i]).cx + 6) << "the caption whole, with a margin";
+      for (int j = 0; j < i; ++j) {
+        CRect both;
+        EXPECT_FALSE(both.IntersectRect(&r[size_t(i)], &r[size_t(j)])) << captions[j];
+      }
+      lowest = std::max(lowest, int(r[size_t(i)].bottom));
+    }
+    EXPECT_EQ(r[0].bottom, lowest) << "the selected tab's row is next to the body";
+    CRect body(0, 0, 340, 180);
+    tabs.AdjustRect(FALSE, &body);
+    EXPECT_GE(body.top, lowest) << "the body starts below every row";
+    // A click on the last tab, in a row away from the body.
+    ASSERT_LT(r[5].bottom, lowest);
+    QTest::mouseClick(WidgetOf(tabs), Qt::LeftButton, Qt::NoModifier, QPoint(r[5].CenterPoint().x, r[5].CenterPoint().y));
+    Pump();
+    EXPECT_EQ(tabs.GetCurSel(), 5);
+    r = rects();
+    EXPECT_EQ(r[5].bottom, lowest) << "its row came next to the body";
+    EXPECT_LT(r[0].bottom, lowest);
+    dc.SelectObject(old);
+  }
 }
 
 TEST(CommonControls, ProgressBarsFillTheirShareAndAnEmptyRangeDrawsNothing) {

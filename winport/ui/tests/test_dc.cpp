@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "dc.h"
@@ -490,6 +491,44 @@ TEST(DrawingContext, ClipRegionsLimitDrawingAndSaveRestoreBringsThemBack) {
   EXPECT_EQ(c.At(0, 0), kBlack);
 }
 
+// What RectVisible and PtVisible answer: the clip region (holes too), the
+// context's bounds, and logical coordinates under a moved origin.
+TEST(DrawingContext, VisibilityFollowsTheClipRegionTheBoundsAndTheOrigin) {
+  Canvas c(40, 40);
+  struct Case {
+    CRect rect;
+    bool visible;
+  };
+  auto check = [&](const char* what, std::initializer_list<Case> cases) {
+    SCOPED_TRACE(what);
+    for (const Case& k : cases) {
+      EXPECT_EQ(c.dc.RectVisible(&k.rect) != FALSE, k.visible)
+          << k.rect.left << "," << k.rect.top << "," << k.rect.right << "," << k.rect.bottom;
+      // A one-pixel rectangle and its point agree.
+      if (k.rect.Width() == 1 && k.rect.Height() == 1)
+        EXPECT_EQ(c.dc.PtVisible(k.rect.left, k.rect.top) != FALSE, k.visible);
+    }
+  };
+  check("bounds", {{CRect(-5, -5, 0, 0), false}, {CRect(-5, -5, 1, 1), true}, {CRect(39, 39, 50, 50), true},
+                   {CRect(40, 0, 45, 5), false}, {CRect(0, 0, 1, 1), true}, {CRect(39, 39, 40, 40), true},
+                   {CRect(40, 39, 41, 40), false}, {CRect(-1, 5, 0, 6), false}, {CRect(5, 5, 5, 9), false}});
+  CRgn rgn;
+  rgn.CreateRectRgn(10, 10, 20, 20);
+  c.dc.SelectClipRgn(&rgn);
+  c.dc.ExcludeClipRect(12, 12, 14, 14);
+  check("a region with a hole", {{CRect(12, 12, 14, 14), false}, {CRect(12, 12, 15, 15), true},
+                                 {CRect(0, 0, 10, 10), false}, {CRect(19, 19, 25, 25), true},
+                                 {CRect(13, 13, 14, 14), false}, {CRect(15, 15, 16, 16), true},
+                                 {CRect(20, 20, 21, 21), false}, {CRect(10, 10, 11, 11), true}});
+  CRgn small;
+  small.CreateRectRgn(0, 0, 5, 5);
+  c.dc.SelectClipRgn(&small);
+  c.dc.SetWindowOrg(-20, -20);
+  check("a moved origin", {{CRect(-20, -20, -19, -19), true}, {CRect(0, 0, 1, 1), false},
+                           {CRect(-16, -16, -15, -15), true}, {CRect(-15, -15, -14, -14), false},
+                           {CRect(-30, -30, -19, -19), true}});
+}
+
 TEST(DrawingContext, ShapesFillWithTheBrushAndOutlineWithThePen) {
   Canvas c(60, 60);
   CPen pen(PS_SOLID, 1, kBlack);
@@ -694,6 +733,42 @@ TEST(DrawingContext, ARunMeasuresInTheFontAndSpacingChosenNow) {
   }
 }
 
+// Wrapped Chinese text keeps its punctuation where a reader expects it: a
+// line never starts with a closing mark nor ends with an opening one, the
+// character before moving down with the mark instead.
+TEST(DrawingContext, WrappedTextStartsNoLineWithClosingPunctuation) {
+  struct Case {
+    const char* text;
+    std::vector<const char*> lines;
+  } cases[] = {
+      {"一二三：四五六", {"一二", "三：四", "五六"}},
+      {"一二三，四五六。", {"一二", "三，四", "五六。"}},
+      {"一二三（四五）", {"一二三", "（四", "五）"}},
+      {"一二（三四五", {"一二", "（三四", "五"}},
+      {"一二三四五六", {"一二三", "四五六"}},
+  };
+  for (const Case& c : cases) {
+    Canvas wrapped(200, 120);
+    const int cw = wrapped.dc.GetTextExtent("中", -1).cx;
+    const int lineHeight = wrapped.dc.GetTextExtent("中", -1).cy;
+    ASSERT_GT(cw, 0);
+    CRect box(10, 10, 10 + 3 * cw, 110);
+    wrapped.dc.SetBkMode(TRANSPARENT);
+    CRect calc = box;
+    EXPECT_EQ(wrapped.dc.DrawText(c.text, -1, &calc, DT_CALCRECT | DT_WORDBREAK), lineHeight * int(c.lines.size()))
+        << c.text;
+    wrapped.dc.DrawText(c.text, -1, &box, DT_WORDBREAK);
+    Canvas byLines(200, 120);
+    byLines.dc.SetBkMode(TRANSPARENT);
+    for (size_t i = 0; i < c.lines.size(); ++i) {
+      CRect line(10, 10 + int(i) * lineHeight, 190, 10 + int(i + 1) * lineHeight);
+      byLines.dc.DrawText(c.lines[i], -1, &line, DT_SINGLELINE);
+    }
+    EXPECT_TRUE(wrapped.Image() == byLines.Image()) << c.text;
+    EXPECT_FALSE(byLines.Ink(kWhite).isEmpty()) << c.text;
+  }
+}
+
 TEST(DrawingContext, DrawTextFlagsPlaceMeasureWrapAndElide) {
   Canvas c(300, 200);
   CSize one = c.dc.GetTextExtent("Quote", 5);
@@ -776,13 +851,13 @@ TEST(DrawingContext, FaceNamesMapToInstalledFonts) {
   std::string gbkSong = wp::ToCodePage("宋体", CP_GBK);
   for (Case k : {Case{"宋体", "AR PL UMing CN"}, Case{"新宋体", "AR PL UMing CN"}, Case{"SimSun", "AR PL UMing CN"},
                  Case{"黑体", "WenQuanYi Zen Hei"}, Case{"Fixedsys", "DejaVu Sans Mono"},
-                 Case{"System", "DejaVu Sans"}, Case{"", "AR PL UMing CN"}, Case{gbkSong.c_str(), "AR PL UMing CN"},
+                 Case{"System", "Liberation Sans Narrow"}, Case{"Tahoma", "DejaVu Sans"}, Case{"", "AR PL UMing CN"}, Case{gbkSong.c_str(), "AR PL UMing CN"},
                  Case{"Liberation Sans", "Liberation Sans"}}) {
     SCOPED_TRACE(k.requested);
     EXPECT_STREQ(wp::ui::MappedFaceName(k.requested), k.family);
   }
   // The mapped faces are the ones drawn with.
-  for (const char* face : {"宋体", "黑体", "Fixedsys"}) {
+  for (const char* face : {"宋体", "黑体", "Fixedsys", "System"}) {
     LOGFONT lf = SongFont(-14);
     std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", face);
     CFont f;
@@ -791,6 +866,43 @@ TEST(DrawingContext, FaceNamesMapToInstalledFonts) {
     EXPECT_EQ(info.family().toStdString(), std::string(wp::ui::MappedFaceName(face))) << face;
     EXPECT_EQ(info.pixelSize(), 14) << face;
   }
+}
+
+// The Song face's small sizes are drawn as the original's Song face draws
+// them, from the face's hand-drawn bitmap glyphs: every stroke in the full
+// text colour. Smoothed outlines of this thin face come out as a dim grey.
+// Larger sizes keep smoothed outlines.
+TEST(DrawingContext, SongTextOfTheSmallSizesIsDrawnInTheFullTextColour) {
+  const COLORREF ink = RGB(240, 240, 240);
+  auto look = [&](int px, int* full, int* between) {
+    Canvas c(260, 40, kBlack);
+    CFont f;
+    LOGFONT lf = SongFont(-px);
+    f.CreateFontIndirect(&lf);
+    CFont* old = c.dc.SelectObject(&f);
+    c.dc.SetBkMode(TRANSPARENT);
+    c.dc.SetTextColor(ink);
+    c.dc.TextOut(2, 2, "26 12 9 慢速天数");
+    c.dc.SelectObject(old);
+    const QImage img = c.Image();
+    *full = *between = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) {
+        const COLORREF p = ColorAt(img, x, y);
+        if (p == ink) ++*full;
+        else if (p != kBlack) ++*between;
+      }
+  };
+  for (int px = 11; px <= 16; ++px) {
+    SCOPED_TRACE(px);
+    int full = 0, between = 0;
+    look(px, &full, &between);
+    EXPECT_GT(full, 100);
+    EXPECT_EQ(between, 0) << "pixels neither of the text nor of the ground";
+  }
+  int full = 0, between = 0;
+  look(24, &full, &between);
+  EXPECT_GT(between, 0) << "24 pixels: smoothed";
 }
 
 TEST(DrawingContext, StaleAndStockHandlesAreRefusedWithoutHarm) {
@@ -817,6 +929,63 @@ TEST(DrawingContext, StaleAndStockHandlesAreRefusedWithoutHarm) {
   }
   // The canvas' own bitmap is the only object still alive.
   EXPECT_EQ(wp::ui::LiveGdiObjectCount(), baseline + 2);
+}
+
+// Runs are drawn from the glyphs their font shaped them into the first
+// time: the pixels are those of the painter's own drawText at the same base
+// line, for Latin, CJK and mixed runs, in the lists' faces and sizes, on the
+// first draw and on the later ones, and for fonts and runs drawn the long way.
+TEST(DrawingContext, RunsDrawnFromTheirShapedGlyphsGiveThePaintersOwnPixels) {
+  struct Face {
+    const char* name;
+    int height, weight;
+    bool italic, underline;
+  };
+  const Face faces[] = {{"宋体", -12, FW_NORMAL, false, false}, {"宋体", -16, FW_BOLD, false, false},
+                        {"System", 14, FW_NORMAL, false, false}, {"黑体", -13, FW_NORMAL, true, false},
+                        {"Fixedsys", -12, FW_NORMAL, false, false}, {"宋体", -12, FW_NORMAL, false, true}};
+  const char* const texts[] = {"600000", "上证指数", "12.34", "-0.56", "3123.45↑", "浦发银行 ST",
+                               "1.23亿", "Mgy股", "…", "ÄÖÜ ß", "  12  ", "\t1\t2", "שלום 12"};
+  for (const Face& face : faces) {
+    SCOPED_TRACE(face.name + std::string(" ") + std::to_string(face.height));
+    LOGFONT lf{};
+    lf.lfHeight = face.height;
+    lf.lfWeight = face.weight;
+    lf.lfItalic = face.italic;
+    lf.lfUnderline = face.underline;
+    std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", face.name);
+    CFont font;
+    ASSERT_TRUE(font.CreateFontIndirect(&lf));
+    const QFont qfont = wp::ui::QtFontOf(HFONT(font.m_hObject));
+    const QFontMetrics fm(qfont);
+    for (int pass = 0; pass < 2; ++pass) {
+      Canvas c(420, 40 * int(std::size(texts)));
+      QImage expected = c.Image();
+      {
+        QPainter p(&expected);
+        p.setFont(qfont);
+        p.setPen(QColor(20, 90, 200));
+        for (size_t i = 0; i < std::size(texts); ++i) {
+          const QString s = QString::fromUtf8(texts[i]);
+          p.drawText(QPointF(7, 40 * int(i) + 5 + fm.ascent()), s);
+          p.drawText(QPointF(400 - fm.horizontalAdvance(s), 40 * int(i) + 20 + fm.ascent()), s);
+        }
+      }
+      c.dc.SelectObject(&font);
+      c.dc.SetBkMode(TRANSPARENT);
+      c.dc.SetTextColor(RGB(20, 90, 200));
+      for (size_t i = 0; i < std::size(texts); ++i) {
+        c.dc.TextOut(7, 40 * int(i) + 5, texts[i], int(std::strlen(texts[i])));
+        CRect cell(0, 40 * int(i) + 20, 400, 40 * int(i) + 20 + fm.height());
+        c.dc.DrawText(texts[i], -1, &cell, DT_RIGHT | DT_SINGLELINE | DT_NOPREFIX);
+      }
+      const QImage drawn = c.Image();
+      for (size_t i = 0; i < std::size(texts); ++i) {
+        const QRect band(0, 40 * int(i), drawn.width(), 40);
+        EXPECT_EQ(drawn.copy(band), expected.copy(band)) << "pass " << pass << ": " << texts[i];
+      }
+    }
+  }
 }
 
 TEST(DrawingContext, PointFontsAreSizedAtTheScreenResolution) {

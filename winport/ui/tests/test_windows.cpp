@@ -821,6 +821,46 @@ TEST(Windows, AKeyIsHandledWithTheModifiersOfItsMomentHoweverLateTheQueueIsRead)
   EXPECT_GE(GetKeyState(VK_CONTROL), 0);
 }
 
+namespace {
+// Notes the context menus asked of a window: the window that asked and
+// the point.
+class MenuRecorder : public Recorder {
+ public:
+  std::vector<std::pair<HWND, LPARAM>> menus;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_CONTEXTMENU) menus.push_back({HWND(wParam), lParam});
+    return Recorder::WindowProc(message, wParam, lParam);
+  }
+};
+}  // namespace
+
+TEST(Windows, TheMenuKeyAndShiftF10AskForTheContextMenuFromTheKeyboard) {
+  MenuRecorder top;
+  ASSERT_TRUE(top.Make(nullptr, CRect(0, 0, 200, 100), 0, WS_POPUP | WS_VISIBLE));
+  Recorder child;
+  ASSERT_TRUE(child.Make(&top, CRect(10, 10, 110, 60), 5));
+  child.SetFocus();
+  QWidget* w = wp::ui::WidgetOf(child.m_hWnd);
+  QTest::keyClick(w, Qt::Key_Menu);
+  Pump();
+  // The child does not take it: the request goes up to its parent, with
+  // the point (-1, -1) of a menu asked for from the keyboard.
+  ASSERT_EQ(top.menus.size(), 1u);
+  EXPECT_EQ(top.menus[0].first, child.m_hWnd);
+  EXPECT_EQ(top.menus[0].second, LPARAM(-1));
+  QTest::keyPress(w, Qt::Key_Shift);
+  QTest::keyClick(w, Qt::Key_F10, Qt::ShiftModifier);
+  QTest::keyRelease(w, Qt::Key_Shift);
+  Pump();
+  ASSERT_EQ(top.menus.size(), 2u);
+  EXPECT_EQ(top.menus[1].second, LPARAM(-1));
+  // F10 alone and Control+Shift+F10 ask for nothing.
+  QTest::keyClick(w, Qt::Key_F10);
+  QTest::keyClick(w, Qt::Key_F10, Qt::ShiftModifier | Qt::ControlModifier);
+  Pump();
+  EXPECT_EQ(top.menus.size(), 2u);
+}
+
 TEST(Windows, KeysComeToTheFocusWindowOfTheActiveWindowWhereverTheDesktopDeliversThem) {
   Recorder first;
   ASSERT_TRUE(first.Make(nullptr, CRect(0, 0, 200, 100), 0, WS_POPUP | WS_VISIBLE));

@@ -123,7 +123,10 @@ TEST_F(DownloadDialog, StartsIdleWithEveryOptionTicked) {
   EXPECT_EQ(tasks, place);
   EXPECT_EQ(options, CRect(place.left, place.top, place.right, place.bottom + 20));
   EXPECT_EQ(dlg_->TaskListPage().List().GetColumnWidth(0), 200);
-  EXPECT_EQ(dlg_->TaskListPage().List().GetColumnWidth(1), 200);
+  // The states take the rest of the list's width.
+  CRect list;
+  dlg_->TaskListPage().List().GetClientRect(&list);
+  EXPECT_EQ(dlg_->TaskListPage().List().GetColumnWidth(1), list.Width() - 200);
 }
 
 TEST_F(DownloadDialog, TheTickedOptionsBecomeTheTasksInTheirOrder) {
@@ -253,6 +256,41 @@ TEST_F(DownloadDialog, TheProgressFollowsThePartsOfTheRunningBatch) {
   EXPECT_EQ(Column(1)[0], "下载完成");
   EXPECT_EQ(Column(1)[1], "下载中...");
   EXPECT_EQ(db_->CountRecords(DATAKIND_EXRIGHTS), 3);
+}
+
+TEST_F(DownloadDialog, UntilABatchsFirstPartComesTheTextSaysItIsAskedForAndTheBarStartsAgain) {
+  Press(IDOK);
+  auto* bar = static_cast<CProgressCtrl*>(dlg_->GetDlgItem(int(CDownloadDlg::IDC_PROGRESS)));
+  ASSERT_EQ(request_.batches.size(), 1u);
+  EXPECT_EQ(Text(CDownloadDlg::IDC_STATUS), "下载 深市除权数据... 请求中");
+  EXPECT_EQ(bar->GetPos(), 0);
+  Deliver(DayPart({stktest::DayBar("SZHQ000001", 20240102, 9, 1)}, 5, 5, DATAKIND_EXRIGHTS), true);
+  // The next market is asked for at once: its name, and an empty bar.
+  ASSERT_EQ(request_.batches.size(), 2u);
+  EXPECT_EQ(Text(CDownloadDlg::IDC_STATUS), "下载 沪市除权数据... 请求中");
+  int low = -1, high = -1;
+  bar->GetRange(low, high);
+  EXPECT_EQ(bar->GetPos(), 0);
+  EXPECT_LT(bar->GetPos(), high);
+  Deliver(DayPart({stktest::DayBar("SHHQ600000", 20240102, 9, 1)}, 1, 4, DATAKIND_EXRIGHTS), false);
+  EXPECT_EQ(Text(CDownloadDlg::IDC_STATUS), "下载 沪市除权数据... 1/4");
+  EXPECT_EQ(bar->GetPos(), 1);
+}
+
+TEST_F(DownloadDialog, TheTaskListsColumnsFitItsWidth) {
+  Press(IDOK);
+  CListCtrl& list = dlg_->TaskListPage().List();
+  ASSERT_EQ(list.GetItemCount(), 7);
+  CRect client;
+  list.GetClientRect(&client);
+  EXPECT_EQ(list.GetColumnWidth(0), 200);
+  EXPECT_EQ(list.GetColumnWidth(0) + list.GetColumnWidth(1), client.Width()) << "no horizontal scroll bar";
+  EXPECT_GE(list.GetColumnWidth(1), 120) << "room for the states";
+  // A wider page widens the states.
+  dlg_->TaskListPage().MoveWindow(0, 0, client.Width() + 120, client.Height());
+  list.GetClientRect(&client);
+  EXPECT_EQ(list.GetColumnWidth(0), 200);
+  EXPECT_EQ(list.GetColumnWidth(0) + list.GetColumnWidth(1), client.Width());
 }
 
 TEST_F(DownloadDialog, ARefusedBatchMarksItsTaskFailedAndTheNextOneStarts) {

@@ -23,6 +23,7 @@ class FakeOwner : public IDownloadOwner {
     progress.push_back({low, high, position, step});
   }
   void SetStatusText(const char* text) override { texts.push_back(text); }
+  void ShowAsking(const char* label) override { asked.push_back(label); }
 
   RecordingRequest request;
   std::vector<std::pair<int, int>> states;
@@ -32,6 +33,7 @@ class FakeOwner : public IDownloadOwner {
   };
   std::vector<Progress> progress;
   std::vector<std::string> texts;
+  std::vector<std::string> asked;  // the labels of the batches asked for
 };
 
 class DownloadTask : public DownloadWorld {
@@ -81,6 +83,8 @@ TEST_F(DownloadTask, EachMarketIsOneBatchSentAfterTheLastPartOfTheOneBefore) {
   EXPECT_TRUE(task->OnData(DayPart({stktest::DayBar("BARDZ01001", 20240102, 900)}, 1, 1), TRUE));
   EXPECT_EQ(owner_.states.back(), std::make_pair(3, int(DOWNLOADSTATE_DONE)));
   EXPECT_EQ(owner_.texts.back(), "下载 板块日K线数据... 1/1");
+  EXPECT_EQ(owner_.asked, (std::vector<std::string>{"深市日K线数据", "沪市日K线数据", "板块日K线数据"}))
+      << "each batch is shown asked for as it is sent";
   for (const auto& b : sent) {
     EXPECT_EQ(b.target, owner_.BatchWindow());
     EXPECT_EQ(b.kind, int(DATAKIND_KDATA));
