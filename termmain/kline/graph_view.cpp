@@ -213,7 +213,7 @@ void CGraphView::MapCommands() {
     return 0;
   });
   MapMessage(WM_VIEW_COLORSCHANGED, [this](WPARAM, LPARAM) -> LRESULT {
-    Invalidate(TRUE);
+    InvalidateWhole();
     return 0;
   });
   MapMessage(kGraphViewSelectMessage, [this](WPARAM, LPARAM l) -> LRESULT {
@@ -259,7 +259,7 @@ void CGraphView::MapCommands() {
   for (auto [id, move] : moves) {
     MapCommand(id, [this, move = move] {
       (graph_.*move)(0);
-      Invalidate(TRUE);
+      InvalidateWhole();
     });
   }
   MapCommand(32827, [this] { ShowPrevStock(); });
@@ -279,7 +279,7 @@ void CGraphView::MapCommands() {
     CStProfile& profile = AfxGetProfile();
     profile.SetShowHighLow(!profile.GetShowHighLow());
     graph_.SetShowHighLow(profile.GetShowHighLow());
-    Invalidate(TRUE);
+    InvalidateWhole();
   });
   MapUpdateCommandUI(34911, [](CCmdUI* ui) { ui->SetCheck(AfxGetProfile().GetShowHighLow()); });
   MapCommand(34762, [this] { SendStockRequest(WM_ADD_MY_STOCK, graph_.GetStock()->GetStockMarketCode(), 0); });
@@ -288,7 +288,7 @@ void CGraphView::MapCommands() {
   });
   MapCommand(34753, [this] {
     graph_.DeleteCurrentLine();
-    Invalidate(TRUE);
+    InvalidateWhole();
   });
   MapCommand(34740, [this] {
     if (!graph_.GetCurrentLine() || !KLineDialogs().lineColour) return;
@@ -300,7 +300,7 @@ void CGraphView::MapCommands() {
     paletteShown_ = !paletteShown_;
     if (wasShown) graph_.ToggleToolMode(nullptr);
     UpdateDrawToolBar();
-    Invalidate(TRUE);
+    InvalidateWhole();
   });
   MapCommandRange(kFirstTechCommand, kLastTechCommand, [this](UINT id) { ToggleTech(id); });
   MapUpdateCommandUIRange(kFirstTechCommand, kLastTechCommand, [this](CCmdUI* ui) {
@@ -352,7 +352,7 @@ bool CGraphView::IsActiveView() {
 
 void CGraphView::Changed() {
   graph_.SetRange(-1, -1, -1);
-  Invalidate(TRUE);
+  InvalidateWhole();
 }
 
 void CGraphView::SetPeriod(int period) {
@@ -387,7 +387,7 @@ void CGraphView::SetShape(int shape) {
 
 void CGraphView::SetKLineLock(BOOL lock) {
   graph_.SetLockMode(lock);
-  Invalidate(TRUE);
+  InvalidateWhole();
 }
 
 void CGraphView::ShowDrawToolBar(BOOL show) {
@@ -395,7 +395,7 @@ void CGraphView::ShowDrawToolBar(BOOL show) {
   if (!show) graph_.ToggleToolMode(nullptr);
   UpdateDrawToolBar();
   RecalcLayout();
-  Invalidate(TRUE);
+  InvalidateWhole();
 }
 
 BOOL CGraphView::IsCursorOnLine() {
@@ -428,7 +428,7 @@ void CGraphView::ToggleTech(UINT id) {
   graph_.ReloadTechPanes(TRUE);
   graph_.ReloadTechPanes(FALSE);
   graph_.Layout(ChartRect(), 0);
-  Invalidate(TRUE);
+  InvalidateWhole();
 }
 
 void CGraphView::ShowPrevStock() { Track(-1); }
@@ -509,7 +509,7 @@ void CGraphView::ExecCommand(ICommandItem* item) {
       break;
     case kRemoveAllCommand:
       graph_.RemoveLines(TRUE);
-      Invalidate(TRUE);
+      InvalidateWhole();
       break;
     case kLineColourCommand:
       if (KLineDialogs().lineColour) {
@@ -613,7 +613,7 @@ void CGraphView::RecalcLayout() {
   graph_.Layout(RECT{c.left, c.top, c.left + s, c.bottom - kTabBarHeight}, 0);
   if (cornerPage_ && ::IsWindow(cornerPage_->GetSafeHwnd()))
     cornerPage_->MoveWindow(c.left + s + 1, c.top, c.right - (c.left + s + 1), c.bottom - c.top, TRUE);
-  Invalidate(TRUE);
+  InvalidateWhole();
 }
 
 void CGraphView::OnDraw(CDC* dc) {
@@ -714,7 +714,7 @@ void CGraphView::ShowStockObject(IStockObject* stock) {
   if (stock && !graph_.GetStock()->GetStockInfo().IsEqualTo(stock->GetMarket(), stock->GetStockCode()))
     ChangeStock(CString(stock->GetStockMarketCode()), 0, 0);
   if (owned) owned->Release();
-  Invalidate(TRUE);
+  InvalidateWhole();
   SelectQuickSearchStock();
 }
 
@@ -874,7 +874,7 @@ void CGraphView::OnKeyDown(UINT key, UINT repeat, UINT flags) {
         graph_.HideInfoWnd();
       } else {
         graph_.SetCursor(-1);
-        Invalidate(TRUE);
+        InvalidateWhole();
       }
       break;
     case VK_PRIOR: ShowPrevStock(); break;

@@ -159,6 +159,11 @@ class CGraphView : public CView,
   void RunSplitterLoop();
   void Track(int id);
   void SelectQuickSearchStock();
+  // A change the view made: the chart draws its layers again.
+  void InvalidateWhole() {
+    graph_.MarkLayersStale();
+    Invalidate(TRUE);
+  }
 
   BOOL dragScroll_ = 0;
   CKLineGraph graph_;

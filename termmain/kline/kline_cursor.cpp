@@ -168,6 +168,7 @@ void CKLineGraphBase::DrawInfoBox(CDC* dc, RECT rect) {
 }
 
 void CKLineGraphBase::SetLockMode(BOOL on) {
+  MarkLayersStale();
   m_bLockMode = on;
   m_nLockedBar = on ? (m_nCursor >= 0 ? m_nCursor : BarCount() - 1) : -1;
   m_pViewState->locked = m_nLockedBar;

@@ -151,6 +151,7 @@ void CKLineGraphBase::SyncViewState() {
 // ---- settings ----
 
 void CKLineGraphBase::SetPeriod(int period) {
+  MarkLayersStale();
   // The lines belong to the period's file: the old period's are written
   // before its K-data goes, the new one's read once its K-data is there.
   if (m_pContext->stock) SaveLines();
@@ -167,6 +168,7 @@ void CKLineGraphBase::SetPeriod(int period) {
 }
 
 void CKLineGraphBase::SetKFormat(int format) {
+  MarkLayersStale();
   m_nKFormat = format;
   AfxGetProfile().SetGraphKFormat(format);
   PrepareData(0, 1);
@@ -175,6 +177,7 @@ void CKLineGraphBase::SetKFormat(int format) {
 }
 
 void CKLineGraphBase::SetMainDataType(int type) {
+  MarkLayersStale();
   m_nMainDataType = type;
   AfxGetProfile().SetGraphMaindataType(type);
   PrepareData(0, 1);
@@ -182,6 +185,7 @@ void CKLineGraphBase::SetMainDataType(int type) {
 }
 
 void CKLineGraphBase::SetShape(int shape) {
+  MarkLayersStale();
   if (shape == m_nShape) return;
   const bool sprite = shape >= 4 && shape <= 6;
   const bool wasSprite = m_nShape >= 4 && m_nShape <= 6;
@@ -195,6 +199,7 @@ void CKLineGraphBase::SetShape(int shape) {
 }
 
 void CKLineGraphBase::SetCompact(BOOL compact) {
+  MarkLayersStale();
   if (compact == m_bCompact) return;
   m_bCompact = compact;
   Layout(m_rcChart, 0);
@@ -202,12 +207,14 @@ void CKLineGraphBase::SetCompact(BOOL compact) {
 }
 
 void CKLineGraphBase::ToggleToolMode(IDrawTool* tool) {
+  MarkLayersStale();
   m_pViewState->armedTool = m_pViewState->armedTool == tool ? nullptr : tool;
 }
 
 // ---- stock binding ----
 
 BOOL CKLineGraphBase::SetStockByCode(const char* marketCode) {
+  MarkLayersStale();
   if (!marketCode || !*marketCode) return 0;
   CStockInfo info;
   if (!AfxGetStockContainer().GetStockInfoByMarketStkCode(marketCode, &info)) return 0;
@@ -222,6 +229,7 @@ void CKLineGraphBase::ClearStocks() {
 }
 
 BOOL CKLineGraphBase::SetStock(const CStockInfo* info) {
+  MarkLayersStale();
   if (!info) return 0;
   if (m_stock.GetStockInfo().IsEqualTo(info->GetMarket(), info->GetStockCode())) return 1;
   AfxGetProfile().SetCurrentStockByMarketStkCode(info->GetStockMarketCode(), 0);
@@ -560,6 +568,7 @@ void CKLineGraphBase::SubscribeData(ISubscriptionCollector* collector, int param
 // ---- small accessors ----
 
 void CKLineGraphBase::SetCursor(int index) {
+  MarkLayersStale();
   m_nCursor = index;
   m_pViewState->cursor = index;
   m_arrSelBars.RemoveAll();
@@ -577,6 +586,7 @@ RECT* CKLineGraphBase::GetChartRect(RECT* out) const {
 }
 
 void CKLineGraphBase::SetInterval(int first, int last, BOOL forward) {
+  MarkLayersStale();
   m_lineCtx.first = first;
   m_lineCtx.last = last;
   m_lineCtx.forward = forward;

@@ -127,11 +127,17 @@ class CKLineGraphBase : public IKLineGraph,
   void SetCompact(BOOL compact);
   BOOL IsCompact() const { return m_bCompact; }
   void SetDragScroll(BOOL on) { m_bDragScroll = on; }
-  void SetShowHighLow(BOOL on) { m_bShowHighLow = on; }
+  void SetShowHighLow(BOOL on) {
+    m_bShowHighLow = on;
+    MarkLayersStale();
+  }
   // Arms the tool, or disarms it when it is the armed one (null disarms).
   void ToggleToolMode(IDrawTool* tool);
   IDrawTool* GetArmedTool() const { return m_pViewState->armedTool; }
-  void SetChartName(const char* name) { m_strTechList = name ? name : ""; }
+  void SetChartName(const char* name) {
+    m_strTechList = name ? name : "";
+    MarkLayersStale();
+  }
 
   BOOL SetStockByCode(const char* marketCode);
   BOOL SetStock(const CStockInfo* info);
@@ -180,7 +186,10 @@ class CKLineGraphBase : public IKLineGraph,
   RECT* GetChartRect(RECT* out) const;
   BOOL IsInPriceArea(POINT p) const { return RectHolds(m_rcPrice, p.x, p.y); }
   float GetMainShare() const { return m_fMainShare; }
-  void SetMainShare(float share) { m_fMainShare = share; }
+  void SetMainShare(float share) {
+    m_fMainShare = share;
+    MarkLayersStale();
+  }
 
   // ---- cursor, paging and zoom ----
   void MoveCursorTo(int index, BOOL mark, BOOL keepMark);
@@ -226,9 +235,13 @@ class CKLineGraphBase : public IKLineGraph,
   BOOL GetShowValuation(int i) const { return i >= 0 && i < 3 ? m_bShowValuation[i] : 0; }
   void SetShowValuation(int i, BOOL on) {
     if (i >= 0 && i < 3) m_bShowValuation[i] = on;
+    MarkLayersStale();
   }
   int GetVolMode() const { return m_nVolSetPara; }
-  void SetVolModeValue(int mode) { m_nVolSetPara = mode; }
+  void SetVolModeValue(int mode) {
+    m_nVolSetPara = mode;
+    MarkLayersStale();
+  }
 
   // Box rectangles of a pane's title bar (right and bottom edges outside).
   RECT CloseBoxRect(const RECT& pane) const;
@@ -303,6 +316,11 @@ class CKLineGraphBase : public IKLineGraph,
   BOOL RepaintCursor(BOOL legends);
   // Whether the last paint drew the chart (and keeps its layers).
   BOOL LayersKept() const { return m_bLayersKept; }
+  // Something the picture shows changed: the next paint draws every layer
+  // again instead of putting back the kept ones.
+  void MarkLayersStale() { m_bLayersStale = TRUE; }
+  // How many paints drew the layers (the others put back the kept ones).
+  int LayerPaintCount() const { return m_nLayerPaints; }
   void PaintLayers(CDC* dc, CKData& kdata);
   void DrawChartFrame(CDC* dc);
   int RedrawLegendStrips(CDC* dc, RECT* strips, int room);
@@ -439,10 +457,19 @@ class CKLineGraphBase : public IKLineGraph,
   int BarCount() { return ShownKData().GetSize(); }
   // Bumped whenever the bars, the range or the parameters change: the kept
   // price range of the main pane is good while it holds.
-  void DataChanged() { ++m_nDataGeneration; }
+  void DataChanged() {
+    ++m_nDataGeneration;
+    MarkLayersStale();
+  }
   // The indicator object of the id, re-attached first when the profile's
   // parameters of its slot differ from its own.
   CTechnique* ReattachIfChanged(int id);
+  // Whether a parameter of the user's differs from the chart's own copy
+  // (which the paint takes on where it draws that indicator).
+  BOOL ParametersMoved();
+  static constexpr int kLastParameterId = 128;
+  // Whether the kept layers show what a paint of them would draw now.
+  BOOL KeptLayersStand();
   BOOL IsSimulated(const kdata_t& bar) const;
   void Zoom(BOOL in, BOOL volumeFlag);
   void AppendWhatIfBar();
@@ -553,6 +580,33 @@ class CKLineGraphBase : public IKLineGraph,
   // among them; the last paint's main pane reached the place of the cross.
   BOOL m_bLayersKept = FALSE;
   BOOL m_bCursorDue = FALSE;
+  // Set by every change the engine or its owner makes; cleared by a paint
+  // of the layers.
+  BOOL m_bLayersStale = TRUE;
+  // Set while a drawing tool moves a line: the tool repaints the window on
+  // its own.
+  BOOL m_bLinesTracking = FALSE;
+  // What the kept layers were drawn from, beside the stale mark: a paint
+  // whose inputs differ draws them again even when no change marked them.
+  struct LayersKey {
+    const void* kdata = nullptr;
+    int bars = 0;
+    kdata_t lastBar{};
+    unsigned dataGeneration = 0;
+    int first = -1, last = -1, cursor = -1, locked = -1;
+    int period = 0, format = 0, dataType = 0, shape = 0, volMode = 0;
+    int intervalFirst = -1, intervalLast = -1;
+    float barPitch = 0;
+    RECT chart{}, main{}, volume{};
+    size_t panes = 0, overlays = 0, selected = 0;
+    BOOL lockMode = FALSE, cursorShown = FALSE, highLow = FALSE, compact = FALSE, enlarged = FALSE;
+    int solid = 0, profileVolume = 0;
+    uint64_t colours = 0;
+    bool operator==(const LayersKey& o) const;
+  };
+  LayersKey CurrentLayersKey();
+  LayersKey m_layersKey;
+  int m_nLayerPaints = 0;
   // Where the cross and its labels lie on the window.
   static constexpr int kCursorMarks = 4;
   RECT m_rcCursorMarks[kCursorMarks]{};

@@ -22,6 +22,7 @@ int BodyWidthOf(float pitch) {
 // ---- layout ----
 
 void CKLineGraphBase::Layout(RECT chart, BOOL panesOnly) {
+  MarkLayersStale();
   if (!panesOnly) {
     if (RectIsEmpty(chart)) return;
     m_rcChart = chart;
@@ -53,6 +54,7 @@ void CKLineGraphBase::Layout(RECT chart, BOOL panesOnly) {
 }
 
 void CKLineGraphBase::SetRange(int first, int last, int cursor) {
+  MarkLayersStale();
   m_nCursor = cursor;
   m_nFirstBar = first;
   m_nLastBar = last;
@@ -190,6 +192,20 @@ CTechnique* CKLineGraphBase::ReattachIfChanged(int id) {
   return mine;
 }
 
+BOOL CKLineGraphBase::ParametersMoved() {
+  CTechParameters& profile = AfxGetProfile().GetTechParameters();
+  for (int id = 1; id <= kLastParameterId; ++id) {
+    CTechnique* mine = m_techParams.GetTechnique(id);
+    CTechnique* source = profile.GetTechnique(id);
+    if (!mine || !source) continue;
+    ParamFields a, b;
+    source->VisitParameters(a);
+    mine->VisitParameters(b);
+    if (!a.SameAs(b)) return TRUE;
+  }
+  return FALSE;
+}
+
 BOOL CKLineGraphBase::GetMainRange(int first, int last, double* min, double* max) {
   if (first < 0 || last < 0) return 0;
   bool special = false;
@@ -318,7 +334,10 @@ void CKLineGraphBase::MoveCursorTo(int index, BOOL mark, BOOL keepMark) {
   // Within the same bars and without marks the layers stand but for the
   // legends.
   const bool same = first == m_nFirstBar && last == m_nLastBar && !marked && m_arrSelBars.GetSize() == 0;
-  if (!same || !RepaintCursor(TRUE)) Paint(nullptr);
+  if (!same || !RepaintCursor(TRUE)) {
+    MarkLayersStale();
+    Paint(nullptr);
+  }
 }
 
 void CKLineGraphBase::MoveCursorBy(int delta, BOOL mark, BOOL keepMark) {
@@ -398,6 +417,7 @@ void CKLineGraphBase::Zoom(BOOL in, BOOL volumeFlag) {
   // On a what-if bar the zoom keys raise and lower it instead.
   if (m_nCursor >= 0 && m_nCursor < count && IsSimulated(ShownKData().ElementAt(m_nCursor))) {
     EditSimulatedBar(in, volumeFlag);
+    MarkLayersStale();
     Paint(nullptr);
     return;
   }
@@ -405,7 +425,10 @@ void CKLineGraphBase::Zoom(BOOL in, BOOL volumeFlag) {
   const bool changed = pitch != m_fBarPitch;
   m_fBarPitch = pitch;
   SyncViewState();
-  if (changed) Paint(nullptr);
+  if (changed) {
+    MarkLayersStale();
+    Paint(nullptr);
+  }
 }
 
 void CKLineGraphBase::AppendWhatIfBar() {

@@ -117,6 +117,7 @@ int CKLineGraphBase::AddTech(int id, BOOL replace) {
 }
 
 void CKLineGraphBase::SetTechShown(int id, BOOL show) {
+  MarkLayersStale();
   const bool main = CStProfile::IsMainPaneTech(DWORD(id));
   CStProfile& profile = AfxGetProfile();
   CSPDWordArray& list = main ? profile.GetGraphTechsKLine(m_strTechList.c_str(), m_bUseProfileList)
@@ -161,6 +162,7 @@ BOOL CKLineGraphBase::IsTechInList(int id, BOOL main) {
 }
 
 void CKLineGraphBase::SetTechListMode(BOOL mode) {
+  MarkLayersStale();
   m_bUseProfileList = mode;
   if (mode) return;
   AfxGetProfile().GetGraphTechsShow(m_strTechList.c_str(), 0).RemoveAll();
@@ -175,6 +177,7 @@ void CKLineGraphBase::SetTechListMode(BOOL mode) {
 void CKLineGraphBase::SetPercentLineCategory(int) {}
 
 int CKLineGraphBase::ToggleEnlarge(int id) {
+  MarkLayersStale();
   if (m_bPaneEnlarged && m_nEnlargedTech == id) {
     m_bPaneEnlarged = 0;
     m_nEnlargedTech = 0;
@@ -188,6 +191,7 @@ int CKLineGraphBase::ToggleEnlarge(int id) {
 }
 
 void CKLineGraphBase::ReloadParameters() {
+  MarkLayersStale();
   AttachParameters();
   for (const auto* list : {&m_arrMainTechs, &m_arrTechPanes})
     for (const TechPane& p : *list)
@@ -195,6 +199,7 @@ void CKLineGraphBase::ReloadParameters() {
 }
 
 BOOL CKLineGraphBase::ToggleTech(int id) {
+  MarkLayersStale();
   if (!HasOwnerWindow()) return FALSE;
   if (id == -1) return TRUE;
   CStProfile& profile = AfxGetProfile();

@@ -39,7 +39,14 @@ void CKLineGraphBase::OnLButtonDown(UINT, int x, int y, BOOL, BOOL) {
   const bool inPrice = RectHolds(m_rcPrice, x, y);
   if (inPrice) {
     m_pViewState->cursor = XToIndex(x);
-    if (BeginLine(m_pContext, x, y)) return;
+    // A tool moving a line repaints the window itself until the release.
+    m_bLinesTracking = TRUE;
+    const BOOL began = BeginLine(m_pContext, x, y);
+    m_bLinesTracking = FALSE;
+    if (began) {
+      MarkLayersStale();
+      return;
+    }
   }
   if (m_bDragScroll && inPrice) {
     if (HasOwnerWindow()) m_pOwner->SetCapture();

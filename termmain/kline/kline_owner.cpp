@@ -65,10 +65,12 @@ CKLineGraphBase::~CKLineGraphBase() {
 BOOL CKLineGraphBase::HasOwnerWindow() const { return m_pOwner && ::IsWindow(m_pOwner->GetSafeHwnd()); }
 
 void CKLineGraphBase::InvalidateOwner(const RECT* rect) {
+  MarkLayersStale();
   if (HasOwnerWindow()) m_pOwner->InvalidateRect(rect, TRUE);
 }
 
 void CKLineGraphBase::RepaintOwnerNow() {
+  MarkLayersStale();
   if (!HasOwnerWindow()) return;
   m_pOwner->InvalidateRect(nullptr, TRUE);
   m_pOwner->UpdateWindow();
@@ -77,6 +79,8 @@ void CKLineGraphBase::RepaintOwnerNow() {
 void CKLineGraphBase::RepaintForPush() {
   // A frame of the screen at sixty a second.
   constexpr uint64_t kFrameMs = 16;
+  // Whatever paints before the frame's end shows the push.
+  MarkLayersStale();
   if (m_pushFrame && m_pushFrame->Running()) return;
   const uint64_t now = ::GetTickCount64();
   if (m_nPushPaintMs == 0 || now - m_nPushPaintMs >= kFrameMs) {

@@ -3,6 +3,7 @@
 // without bars and the main pane's background with the selected interval.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 
 #include "app_fonts.h"
@@ -14,6 +15,7 @@
 #include "kline_resources.h"
 #include "names.h"
 #include "profile.h"
+#include "session_services.h"
 #include "sp_time.h"
 #include "tech_indicator.h"
 #include "wnd.h"
@@ -24,7 +26,63 @@ COLORREF Colour(int index) { return AfxGetProfile().GetColor(index); }
 
 }  // namespace
 
+bool CKLineGraphBase::LayersKey::operator==(const LayersKey& o) const {
+  return kdata == o.kdata && bars == o.bars && std::memcmp(&lastBar, &o.lastBar, sizeof lastBar) == 0 &&
+         dataGeneration == o.dataGeneration && first == o.first && last == o.last && cursor == o.cursor &&
+         locked == o.locked && period == o.period && format == o.format && dataType == o.dataType &&
+         shape == o.shape && volMode == o.volMode && intervalFirst == o.intervalFirst &&
+         intervalLast == o.intervalLast && solid == o.solid && profileVolume == o.profileVolume && compact == o.compact && enlarged == o.enlarged && barPitch == o.barPitch && RectEquals(chart, o.chart) && RectEquals(main, o.main) &&
+         RectEquals(volume, o.volume) && panes == o.panes && overlays == o.overlays && selected == o.selected &&
+         lockMode == o.lockMode && cursorShown == o.cursorShown && highLow == o.highLow && colours == o.colours;
+}
+
+CKLineGraphBase::LayersKey CKLineGraphBase::CurrentLayersKey() {
+  LayersKey key;
+  CKData& kdata = ShownKData();
+  key.kdata = &kdata;
+  key.bars = kdata.GetSize();
+  if (key.bars > 0) key.lastBar = kdata.ElementAt(key.bars - 1);
+  key.dataGeneration = m_nDataGeneration;
+  key.first = m_nFirstBar;
+  key.last = m_nLastBar;
+  key.cursor = m_nCursor;
+  key.locked = m_nLockedBar;
+  key.period = m_nPeriod;
+  key.format = m_nKFormat;
+  key.dataType = m_nMainDataType;
+  key.shape = m_nShape;
+  key.volMode = m_nVolSetPara;
+  key.intervalFirst = m_lineCtx.first;
+  key.intervalLast = m_lineCtx.last;
+  key.compact = m_bCompact;
+  key.enlarged = m_bPaneEnlarged;
+  key.barPitch = m_fBarPitch;
+  key.chart = m_rcChart;
+  key.main = m_rcMain;
+  key.volume = m_rcVolume;
+  key.panes = m_arrTechPanes.size();
+  key.overlays = m_arrMainTechs.size();
+  key.selected = size_t(m_arrSelBars.GetSize());
+  key.lockMode = m_bLockMode;
+  key.cursorShown = m_bCursorShown;
+  key.highLow = m_bShowHighLow;
+  key.solid = AfxGetProfile().GetSolidKLine();
+  key.profileVolume = AfxGetProfile().GetVolSetPara();
+  uint64_t h = 1469598103934665603ull;
+  for (int i = 0; i < CColorClass::kColors; ++i) h = (h ^ Colour(i)) * 1099511628211ull;
+  key.colours = h;
+  return key;
+}
+
+BOOL CKLineGraphBase::KeptLayersStand() {
+  if (m_bLayersStale || m_bLinesTracking || !LegendsRedrawable()) return FALSE;
+  for (IDrawLine* line : GetLines())
+    if (line->IsDrawing()) return FALSE;
+  return !ParametersMoved() && CurrentLayersKey() == m_layersKey;
+}
+
 void CKLineGraphBase::Paint(CDC* target) {
+  const BOOL kept = m_bLayersKept;
   m_bLayersKept = FALSE;
   if (!HasOwnerWindow() || !m_stock.GetStockInfo().IsValidStock()) return;
   const int width = m_rcChart.right - m_rcChart.left, height = m_rcChart.bottom - m_rcChart.top;
@@ -33,6 +91,20 @@ void CKLineGraphBase::Paint(CDC* target) {
   // A context on the window only when the paint is not given one.
   std::optional<CClientDC> client;
   if (!target) target = &client.emplace(m_pOwner);
+
+  // Nothing changed since the layers were drawn (an uncovered window, a
+  // paint asked by someone else): they are put back as they stand. Charts
+  // with layers drawn from outside state are painted whole.
+  if (kept && m_paint && m_paint->width == width && m_paint->height == height && KeptLayersStand()) {
+    CDC* dc = &m_paint->memDC;
+    dc->SetWindowOrg(m_rcChart.left, m_rcChart.top);
+    target->BitBlt(m_rcChart.left, m_rcChart.top, width, height, dc, m_rcChart.left, m_rcChart.top, SRCCOPY);
+    dc->SetWindowOrg(0, 0);
+    m_nCursorMarks = 0;
+    if (m_bCursorDue && m_bCursorShown) DrawCursor(target, &m_ptMouse);
+    m_bLayersKept = TRUE;
+    return;
+  }
 
   KLinePaintCache& cache = PaintCache();
   if (!cache.ready) {
@@ -54,13 +126,19 @@ void CKLineGraphBase::Paint(CDC* target) {
   // The chart's own coordinates land in the bitmap.
   dc->SetWindowOrg(m_rcChart.left, m_rcChart.top);
   m_bCursorDue = FALSE;
+  ++m_nLayerPaints;
   PaintLayers(dc, kdata);
+  // What the layers show: the range fitted and the parameters taken on the
+  // way count as painted.
+  m_bLayersStale = FALSE;
   target->BitBlt(m_rcChart.left, m_rcChart.top, width, height, dc, m_rcChart.left, m_rcChart.top, SRCCOPY);
   dc->SetWindowOrg(0, 0);
   // The cursor cross and its labels lie over the layers on the target
   // alone: the back buffer keeps what is under them.
   m_nCursorMarks = 0;
   if (m_bCursorDue && m_bCursorShown) DrawCursor(target, &m_ptMouse);
+  // Taken after the paint, which may have fitted the visible range.
+  m_layersKey = CurrentLayersKey();
   m_bLayersKept = TRUE;
 }
 
@@ -322,6 +400,11 @@ BOOL CKLineGraphBase::RepaintCursor(BOOL legends) {
   dc->SetWindowOrg(m_rcChart.left, m_rcChart.top);
   RECT strips[16];
   const int count = legends ? RedrawLegendStrips(dc, strips, 16) : 0;
+  // The strips now show the cursor's bar.
+  if (legends) {
+    m_layersKey.cursor = m_nCursor;
+    m_layersKey.cursorShown = m_bCursorShown;
+  }
   CClientDC window(m_pOwner);
   auto restore = [&](RECT r) {
     r.left = std::max(r.left, m_rcChart.left);

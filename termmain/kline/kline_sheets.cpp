@@ -166,6 +166,7 @@ void CKLineGraphBase::ShowTechSelectSheet() {
 }
 
 void CKLineGraphBase::SetVolMode(int mode) {
+  MarkLayersStale();
   if (mode == -1) {
     int measure = AfxGetProfile().GetVolSetPara();
     if (!KLineDialogs().volumeSheet ||

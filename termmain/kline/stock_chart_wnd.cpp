@@ -70,6 +70,7 @@ void CStockChartWnd::SetChartMode(int mode) {
     LoadKLineData();
   else
     LoadMinuteData();
+  graph_.MarkLayersStale();
   if (::IsWindow(m_hWnd)) InvalidateRect(nullptr, TRUE);
 }
 

@@ -106,7 +106,8 @@ class KLineLines : public KLinePeersTest<Holder> {
   // view's widget, then the moves and the release as events too while the
   // press's handler runs, each reaching the view through its window's
   // mouse road (capture, cursor, activation and the message queue).
-  void UserDrag(POINT from, POINT to) {
+  // midway runs between the second and the third move, the button held.
+  void UserDrag(POINT from, POINT to, std::function<void()> midway = {}) {
     QWidget* w = wp::ui::WidgetOf(view->m_hWnd);
     ASSERT_NE(w, nullptr);
     auto widgetPoint = [&](POINT client) {
@@ -123,6 +124,7 @@ class KLineLines : public KLinePeersTest<Holder> {
     auto released = std::make_shared<bool>(false);
     QTimer::singleShot(20, w, [=] { send(QEvent::MouseMove, m1, Qt::NoButton, Qt::LeftButton); });
     QTimer::singleShot(40, w, [=] { send(QEvent::MouseMove, m2, Qt::NoButton, Qt::LeftButton); });
+    if (midway) QTimer::singleShot(50, w, midway);
     QTimer::singleShot(60, w, [=] { send(QEvent::MouseMove, b, Qt::NoButton, Qt::LeftButton); });
     QTimer::singleShot(80, w, [=] {
       send(QEvent::MouseButtonRelease, b, Qt::LeftButton, Qt::NoButton);
@@ -288,6 +290,24 @@ TEST_F(KLineLines, EveryToolOfThePaletteDrawsItsLineAndTheLineIsSelectedMovedAnd
     EXPECT_FALSE(ColourNear(Picture(), moved, kChosen));
     EXPECT_EQ(statistics, 0);
   }
+}
+
+TEST_F(KLineLines, ALineDraggedWholeShowsOnTheWindowWhereTheMouseIsWhileTheButtonIsHeld) {
+  Open();
+  drawtools::CSimpleLine* line = DrawSegment();
+  ASSERT_NE(line, nullptr);
+  Press(34754);
+  const POINT first = line->First(), second = line->Second();
+  const POINT middle = Along(first, second, 0.5);
+  // The moves are at 30 % and 70 % of the way: 18 and 42 pixels down.
+  QImage during;
+  UserDrag(middle, POINT{middle.x, middle.y + 60}, [&] { during = wp::ui::GrabWindow(view->GetSafeHwnd()); });
+  ASSERT_FALSE(during.isNull());
+  const POINT old = Along(first, second, 0.25);
+  EXPECT_FALSE(ColourNear(during, old, kChosen)) << "the line left its place";
+  EXPECT_FALSE(ColourNear(during, POINT{old.x, old.y + 18}, kChosen)) << "and the first move's";
+  EXPECT_TRUE(ColourNear(during, POINT{old.x, old.y + 42}, kChosen)) << "and stands where the mouse took it";
+  EXPECT_LE(std::abs(line->First().y - (first.y + 60)), 1) << "dropped at the release";
 }
 
 TEST_F(KLineLines, ALineIsSelectedDraggedRecolouredAndDeletedFromItsMenu) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include "graph_corner_page.h"
@@ -185,6 +186,7 @@ TEST_F(GraphView, TheCursorMovedByMouseAndKeysLeavesWhatAWholePaintWouldShowWith
     const int draws = view->DrawCount();
     const QImage moved = wp::ui::GrabWindow(view->GetSafeHwnd());
     EXPECT_EQ(view->DrawCount(), draws) << step.what << ": a move paints the cross alone";
+    g.MarkLayersStale();
     view->Invalidate(TRUE);
     view->UpdateWindow();
     EXPECT_EQ(view->DrawCount(), draws + 1);
@@ -193,6 +195,74 @@ TEST_F(GraphView, TheCursorMovedByMouseAndKeysLeavesWhatAWholePaintWouldShowWith
     EXPECT_EQ(Differences(moved, whole, chart, &first), 0)
         << step.what << ": the first at " << first.x << "," << first.y << ", cursor " << g.GetCursor();
   }
+}
+
+TEST_F(GraphView, APaintAfterEveryChangeShowsWhatAWholePaintShowsAndAnUnaskedOnePutsBackTheLayers) {
+  PluginFolderWith("[Common]\nCount=3\nTech0=9\nTech1=24\nTech2=26\n");
+  CSPDWordArray& panes = AfxGetProfile().GetGraphTechsShow("MainKline");
+  panes.RemoveAll();
+  for (DWORD id : {9u, 26u}) panes.Add(id);
+  Open(1000, 700);
+  CKLineGraph& g = view->Engine();
+  g.SetRange(100, 299, -1);
+  view->Invalidate(TRUE);
+  view->UpdateWindow();
+  Pump();
+  view->TabBar()->UpdateWindow();
+  CColorClassContainer& schemes = AfxGetProfile().GetColorClassContainer();
+  const std::string scheme = schemes.GetSelectedClass().GetName().c_str();
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Step steps[] = {
+      {"nothing", [] {}},
+      {"the up arrow zooms in", [&] { view->SendMessage(WM_KEYDOWN, VK_UP, 0); }},
+      {"the down arrow zooms out twice",
+       [&] {
+         view->SendMessage(WM_KEYDOWN, VK_DOWN, 0);
+         view->SendMessage(WM_KEYDOWN, VK_DOWN, 0);
+       }},
+      {"the left arrow moves the cursor", [&] { view->SendMessage(WM_KEYDOWN, VK_LEFT, 0); }},
+      {"a tab's click shows its pane",
+       [&] {
+         const RECT r = view->TabBar()->GetItemRect(1);
+         Send(view->TabBar(), WM_LBUTTONUP, (r.left + r.right) / 2, 12);
+       }},
+      {"the light colours",
+       [&] {
+         ASSERT_TRUE(schemes.SelectColorClass(CColorClass::LightSchemeName()));
+         view->SendMessage(WM_VIEW_COLORSCHANGED, 0, 0);
+       }},
+      {"the view made smaller", [&] { view->SetWindowPos(nullptr, 0, 0, 900, 640, SWP_NOZORDER | SWP_NOMOVE); }},
+      {"the end key", [&] { view->SendMessage(WM_KEYDOWN, VK_END, 0); }},
+      {"the black colours again",
+       [&] {
+         ASSERT_TRUE(schemes.SelectColorClass(scheme.c_str()));
+         view->SendMessage(WM_VIEW_COLORSCHANGED, 0, 0);
+       }},
+  };
+  for (const Step& step : steps) {
+    step.change();
+    view->UpdateWindow();
+    const QImage changed = wp::ui::GrabWindow(view->GetSafeHwnd());
+    const RECT chart = view->ChartRect();
+    // An uncovered window asks for a paint that no change did.
+    const int layers = g.LayerPaintCount();
+    view->InvalidateRect(nullptr, FALSE);
+    view->UpdateWindow();
+    EXPECT_EQ(g.LayerPaintCount(), layers) << step.what << ": the kept layers are put back";
+    POINT first{};
+    EXPECT_EQ(Differences(changed, wp::ui::GrabWindow(view->GetSafeHwnd()), chart, &first), 0)
+        << step.what << ": the first at " << first.x << "," << first.y;
+    g.MarkLayersStale();
+    view->InvalidateRect(nullptr, FALSE);
+    view->UpdateWindow();
+    EXPECT_EQ(g.LayerPaintCount(), layers + 1);
+    EXPECT_EQ(Differences(changed, wp::ui::GrabWindow(view->GetSafeHwnd()), chart, &first), 0)
+        << step.what << ": the picture after it is a whole paint's; the first at " << first.x << "," << first.y;
+  }
+  EXPECT_TRUE(g.IsTechShown(24));
 }
 
 TEST_F(GraphView, TabsComeFromTechBarIniAndAClickShowsThePaneAndLightsTheTab) {

@@ -76,6 +76,7 @@ TEST_F(KLineData, ABurstOfPushesPaintsOnceAFrameAndEndsOnWhatAWholePaintShows) {
   ASSERT_EQ(day.GetSize(), 4);
   EXPECT_FLOAT_EQ(day.ElementAt(3).m_fClose, 11.6f);
   const QImage shown = wp::ui::GrabWindow(w.GetSafeHwnd());
+  w.graph.MarkLayersStale();
   w.Invalidate(FALSE);
   w.UpdateWindow();
   EXPECT_EQ(w.paints, paints + 3);
@@ -84,6 +85,52 @@ TEST_F(KLineData, ABurstOfPushesPaintsOnceAFrameAndEndsOnWhatAWholePaintShows) {
   EXPECT_EQ(w.paints, paints + 3) << "no paint is left waiting";
   push(30, 11.5f);
   EXPECT_EQ(w.paints, paints + 4) << "a push after a frame without one paints at once";
+}
+
+TEST_F(KLineData, AWindowUncoveredWithinAFrameOfPushesShowsThemAndLaterPutsBackTheLayers) {
+  wp::ScopedVirtualClock clock;
+  KLineWindow& w = Show(kCode);
+  CKLineGraph& g = w.graph;
+  const UINT data = RegisterWindowMessage(kStkReceiverDataMessage);
+  CPacketBuffer buffer;
+  auto push = [&](int second, float last) {
+    const report_t r = Quote(100000 + second, last, 5000 + 100 * float(second));
+    w.SendMessage(data, DATAKIND_REPORT, LPARAM(Packet(buffer, DATAKIND_REPORT, std::vector<report_t>{r})));
+  };
+  auto uncover = [&] {
+    w.Invalidate(FALSE);
+    w.UpdateWindow();
+    return wp::ui::GrabWindow(w.GetSafeHwnd());
+  };
+  auto whole = [&] {
+    g.MarkLayersStale();
+    return uncover();
+  };
+  clock->Advance(1000);
+  push(0, 10.4f);
+  const int layers = g.LayerPaintCount();
+  const QImage kept = uncover();
+  EXPECT_TRUE(kept == whole()) << "nothing changed";
+  EXPECT_EQ(g.LayerPaintCount(), layers + 1) << "the first of them puts back the layers";
+  // Within the frame: the push waits for the frame's end, a new high and a
+  // new close on the last bar alone.
+  struct Case {
+    const char* what;
+    float last;
+  };
+  for (const Case& c : {Case{"a new high", 10.9f}, Case{"a close within the range", 10.5f}}) {
+    push(3, c.last);
+    ASSERT_EQ(g.GetStock()->GetKData(CKData::ktypeDay).GetSize(), 4);
+    const int before = g.LayerPaintCount();
+    const QImage shown = uncover();
+    EXPECT_EQ(g.LayerPaintCount(), before + 1) << c.what << ": drawn again";
+    EXPECT_TRUE(shown == whole()) << c.what;
+    const int after = g.LayerPaintCount();
+    clock->Advance(16);
+    const QImage framed = uncover();
+    EXPECT_TRUE(framed == whole()) << c.what << ": after the frame's paint";
+    EXPECT_EQ(g.LayerPaintCount(), after + 2) << c.what << ": the frame's paint and the whole one";
+  }
 }
 
 TEST_F(KLineData, AQuoteBuildsTheDayBarAndAnEmptyOpenChangesNothing) {
