@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <map>
@@ -33,6 +35,7 @@
 #include "jl_pool_wnd.h"
 #include "leader_table.h"
 #include "loopback_peers.h"
+#include "market.h"
 #include "pattern_file.h"
 #include "picker_date.h"
 #include "signal_list.h"
@@ -41,6 +44,9 @@
 #include "text_codec.h"
 #include "user_folders.h"
 #include "wait_pump.h"
+#include "zjls_chart_wnd.h"
+#include "zjls_pool_list.h"
+#include "zjls_view.h"
 
 namespace {
 
@@ -135,9 +141,7 @@ class PoolToolsRoad : public WorkFolderTest {
   void SetUp() override {
     WorkFolderTest::SetUp();
     wp::SetUserConfigFolder(work / "config");
-    // A market of early 2001 (the boards a year old, so that the whole
-    // history comes in a few seconds) whose clock runs a minute a second.
-    ASSERT_TRUE(peers_.Start(work.path(), 40, 400, {"--date", "20010104", "--speed", "60"}));
+    ASSERT_TRUE(StartMarket());
     std::string log;
     request_ = peers_.SignOnHost(host_, work.path(), &log);
     ASSERT_NE(request_, nullptr) << log;
@@ -149,13 +153,15 @@ class PoolToolsRoad : public WorkFolderTest {
     ASSERT_EQ(host_.GetServiceObject(CLSID_SubscriptionCollector, IID_ISubscriptionCollector, &p), S_OK);
     collector_ = static_cast<ISubscriptionCollector*>(p);
     tradeDate_ = host_.Receiver().GetTradeDate();
-    ASSERT_EQ(tradeDate_, 20010104u);
+    ASSERT_EQ(tradeDate_, MarketDate());
 
-    HistoryDownload download(request_);
-    ASSERT_TRUE(download.Run(DATAKIND_EXRIGHTS, {"SHHQ", "SZHQ"}));
-    for (int kind : {DATAKIND_KDATA, DATAKIND_FUNDFLOW_DAY, DATAKIND_GZPRICE, DATAKIND_WAV2ZN_B,
-                     DATAKIND_FUNDACTION_DAY, DATAKIND_QUILLLT_B})
-      ASSERT_TRUE(download.Run(kind, {"SHHQ", "SZHQ", "BARD"})) << kind;
+    if (DownloadsHistory()) {
+      HistoryDownload download(request_);
+      ASSERT_TRUE(download.Run(DATAKIND_EXRIGHTS, {"SHHQ", "SZHQ"}));
+      for (int kind : {DATAKIND_KDATA, DATAKIND_FUNDFLOW_DAY, DATAKIND_GZPRICE, DATAKIND_WAV2ZN_B,
+                       DATAKIND_FUNDACTION_DAY, DATAKIND_QUILLLT_B})
+        ASSERT_TRUE(download.Run(kind, {"SHHQ", "SZHQ", "BARD"})) << kind;
+    }
 
     // The plug-in's host gives the real market's services; frames, charts
     // and the plug-in folder are the test's own.
@@ -192,6 +198,11 @@ class PoolToolsRoad : public WorkFolderTest {
     wp::SetUserConfigFolder("");
     WorkFolderTest::TearDown();
   }
+  // A market of early 2001 (the boards a year old, so that the whole
+  // history comes in a few seconds) whose clock runs a minute a second.
+  virtual bool StartMarket() { return peers_.Start(work.path(), 40, 400, {"--date", "20010104", "--speed", "60"}); }
+  virtual uint32_t MarketDate() const { return 20010104; }
+  virtual bool DownloadsHistory() const { return true; }
   void CloseTools() {
     for (HWND frame : flowHost_.frames)
       if (::IsWindow(frame)) ::DestroyWindow(frame);
@@ -864,5 +875,107 @@ TEST_F(PoolToolsRoad, AComputationAfterADownloadOfNewerBarsReadsTheNewBars) {
   }
   EXPECT_GT(checked, 10) << "the stored day of most rows";
 }
+
+
+// 资金流速计 over a market of the size the terminal's own run starts, its
+// clock held at a morning and at an afternoon minute: some shares are on
+// their way to a limit at any minute, so both forecast lists hold shares,
+// and each listed share does get to its limit within the quarter hour in
+// the server's own market.
+class SpeedMeterRoad : public PoolToolsRoad, public ::testing::WithParamInterface<const char*> {
+ protected:
+  static constexpr int kShares = 3000;
+  bool StartMarket() override {
+    return peers_.Start(work.path(), kShares, 400, {"--date", "20240523", "--clock", GetParam(), "--speed", "0"});
+  }
+  uint32_t MarketDate() const override { return 20240523; }
+  bool DownloadsHistory() const override { return false; }
+
+  // The session second of the held clock.
+  static int SessionSecond() {
+    const int hhmmss = std::atoi(GetParam());
+    const int s = hhmmss / 10000 * 3600 + hhmmss / 100 % 100 * 60 + hhmmss % 100;
+    return s < 13 * 3600 ? s - (9 * 3600 + 1800) : s - 13 * 3600 + 7200;
+  }
+};
+
+TEST_P(SpeedMeterRoad, BothForecastListsHoldSharesOnTheirWayToALimit) {
+  plugin_->OpenTool(0);
+  auto* tool = Opened<CZJLSView>(kSlotZJLS);
+  ASSERT_NE(tool, nullptr);
+  CZJLSChartWnd* chart = tool->Chart();
+  ASSERT_NE(chart, nullptr);
+  const auto click = [&](UINT id) {
+    tool->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), LPARAM(tool->Control(id)->m_hWnd));
+  };
+  const auto clickTab = [&](int i) {
+    const RECT r = tool->TabBox(i);
+    tool->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+    tool->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+  };
+  click(2);  // 计算 for today: the live rows as the pushes keep them
+  Subscribe(tool);
+  // The market-wide forecast pushes reach (nearly) every share's row.
+  const auto priced = [&] {
+    int n = 0;
+    for (const auto& [id, row] : chart->Rows().live) n += row.price >= 0.01f && row.forecast15 != 0;
+    return n;
+  };
+  ASSERT_TRUE(PumpUntil([&] { return priced() > kShares / 2; }, 60000)) << priced();
+  PumpUntil([] { return false; }, 2000);
+
+  const quill::market::CMarket market({1, kShares, 20240523});
+  const int second = SessionSecond(), minute = quill::market::DayPath::MinuteOf(second);
+  const quill::market::TradingCalendar& cal = quill::market::TradingCalendar::Get();
+  const ForecastThresholds limits = chart->Thresholds();
+  for (int tab : {0, 1}) {
+    SCOPED_TRACE(tab == 0 ? "涨停预报" : "跌停预报");
+    clickTab(tab);
+    ASSERT_EQ(tool->SelectedTab(), 28 + tab);
+    Subscribe(tool);
+    const CZJLSPoolList* list = chart->List();
+    ASSERT_TRUE(PumpUntil([&] { return list->RowCount() > 0; }, 30000)) << "a share on its way to its limit";
+    EXPECT_LE(list->RowCount(), 40) << "a few, not many";
+    for (const PoolRow& row : list->Rows()) {
+      ASSERT_NE(row.stock, nullptr);
+      const std::string code = row.stock->GetStockMarketCode();
+      SCOPED_TRACE(code);
+      if (tab == 0) {
+        EXPECT_GT(row.probability15, limits.up);
+      } else {
+        EXPECT_LT(row.probability15, limits.down);
+      }
+      EXPECT_LT(std::fabs(row.probability15), 100.0f) << "not at the limit already";
+      const quill::market::Security* s =
+          market.ByCode(code.rfind("SHHQ", 0) == 0 ? quill::market::kShanghai : quill::market::kShenzhen, code.substr(4));
+      ASSERT_NE(s, nullptr);
+      const quill::market::DayPath* path = market.Path(*s, 20240523);
+      ASSERT_NE(path, nullptr);
+      const int32_t ref = market.ReferencePrice(*s);
+      const int32_t limit = tab == 0 ? quill::market::LimitUp(*s, ref) : quill::market::LimitDown(*s, ref);
+      const quill::market::MinuteCurve curve(*s, path->bar, cal.IndexOf(20240523));
+      const int32_t now = market.Now(*s, second).last;
+      EXPECT_NE(now, limit);
+      int32_t nearest = std::abs(now - limit);
+      for (int k = 1; k <= 15; ++k)
+        nearest = std::min(nearest, std::abs(curve.PriceAt(std::min(minute + k, quill::market::kSessionMinutes)) - limit));
+      EXPECT_LT(nearest, std::abs(now - limit)) << "on its way to the limit";
+      EXPECT_LE(nearest, ref / 200) << "and gets there, or nearly, within 15 minutes";
+    }
+    // The 5分钟预测档位 of the listed shares comes with their forecast
+    // records and points the way the share goes.
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+          for (const PoolRow& row : list->Rows())
+            if (tab == 0 ? row.grade5 > 0 : row.grade5 < 0) return true;
+          return false;
+        },
+        30000));
+  }
+  CloseTools();
+}
+
+INSTANTIATE_TEST_SUITE_P(Clock, SpeedMeterRoad, ::testing::Values("100000", "143000"),
+                         [](const auto& info) { return std::string(info.param[0] == '1' && info.param[1] == '0' ? "Morning" : "Afternoon"); });
 
 }  // namespace

@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     stkrec::EncodeBlock(kind, records.data() + 1, got / recordSize, again);
     std::vector<uint8_t> back;
     if (!stkrec::DecodeBlock(kind, again.data(), again.size(), back)) __builtin_trap();
-    if (back.size() != got || std::memcmp(back.data(), records.data() + 1, got) != 0) __builtin_trap();
+    if (back.size() != got || (got > 0 && std::memcmp(back.data(), records.data() + 1, got) != 0)) __builtin_trap();
   } else if (records.size() != 1 || records[0] != 0x5a) {
     __builtin_trap();
   }

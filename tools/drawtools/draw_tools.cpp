@@ -128,7 +128,7 @@ BOOL CSimpleTool::CreateLine(int x, int y, IKLineGraph* chart, DrawContext* cont
   // The button is down: a line of one point follows it, a longer line's
   // second point is stretched from the first.
   const bool onePoint = PointsOf(shape_) == 1;
-  line->Track(onePoint ? 7 : 2, start);
+  line->Track(onePoint ? 7 : 2, start, true);
   if (!onePoint && Distance(line->First(), line->Second()) < kNear) {
     line->Destroy();
     return FALSE;
@@ -480,13 +480,13 @@ void CSimpleLine::BeginDrag(int x, int y) {
   Track(which, p);
 }
 
-void CSimpleLine::Track(int which, POINT from) {
+void CSimpleLine::Track(int which, POINT from, bool fresh) {
   const HWND owner = context_ ? context_->owner : 0;
   if (!owner || !::IsWindow(owner)) return;
   drawing_ = TRUE;
   ::SetCapture(owner);
   const LineData start = data_;
-  const POINT a0 = First(), b0 = Second(), c0 = Third();
+  const POINT a0 = fresh ? from : First(), b0 = fresh ? from : Second(), c0 = fresh ? from : Third();
   auto repaint = [owner] {
     ::InvalidateRect(owner, nullptr, FALSE);
     ::UpdateWindow(owner);

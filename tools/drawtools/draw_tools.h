@@ -160,7 +160,9 @@ class CSimpleLine final : public IDrawLine {
   void PlaceThird();
   // Follows the mouse under capture until the button comes up; moving
   // which: bit 1 the first point, 2 the second, 4 the third.
-  void Track(int which, POINT from);
+  // fresh: a line just made at `from`, whose points start there and not at
+  // their pixels read back from their prices, which may lie a pixel off.
+  void Track(int which, POINT from, bool fresh = false);
 
  private:
   POINT ToPixel(uint32_t date, float price) const;

@@ -26,6 +26,7 @@ enum Stream : uint64_t {
   kQueue,
   kFlow,
   kLimitDays,
+  kLimitSeal,
 };
 
 constexpr int kOctaves = 10;
@@ -68,12 +69,12 @@ double SmoothLog(const Security& s, const std::vector<ExRights>& events, int day
 }
 
 // Limit days: now and then news drives a share to its limit price at the
-// close, up twice as often as down, and the price gives the jump back over
+// close, up three times for two down, and the price gives the jump back over
 // the following kLimitFade days. A share's days are cut into stretches of
 // kLimitStretch; three stretches in four hold one limit day, early enough
 // that its fade ends inside the stretch, so fades never overlap and the
 // day before a limit day is always a plain one.
-constexpr int kLimitStretch = 100;
+constexpr int kLimitStretch = 50;
 constexpr int kLimitFade = 30;
 
 struct LimitDay {
@@ -92,7 +93,7 @@ LimitDay LimitDayCovering(const Security& s, const std::vector<ExRights>& events
   if (Below(h, 4) == 0) return {};
   LimitDay d;
   d.dayIndex = stretch * kLimitStretch - phase + int(Below(Mix64(h), kLimitStretch - kLimitFade));
-  d.up = Below(Mix64(h ^ 1), 3) != 0;
+  d.up = Below(Mix64(h ^ 1), 5) >= 2;
   if (dayIndex < d.dayIndex || dayIndex >= d.dayIndex + kLimitFade) return {};
   const int date = TradingCalendar::Get().DateAt(d.dayIndex);
   // Not on the first day of trading nor on an ex-rights day, whose
@@ -290,16 +291,35 @@ MinuteCurve::MinuteCurve(const Security& s, const DailyBar& b, int dayIndex) {
   const bool highFirst = (Mix64(a ^ 1) & 1) != 0;
   double xa = highFirst ? b.high : b.low, xb = highFirst ? b.low : b.high;
   if (ta > tb) std::swap(xa, xb), std::swap(ta, tb);
-  // A share that closes at its limit price gets there at the later extreme
-  // and stays (the limit holds to the close).
+  // A share that closes at its limit price climbs there from its other
+  // extreme and holds, but for short breaks, to the close (see SealedAt).
   const int32_t limitUp = LimitUp(s, b.refPrice);
   const bool heldUp = limitUp && b.close == limitUp && b.high == b.close;
   const bool heldDown = limitUp && b.close == LimitDown(s, b.refPrice) && b.low == b.close;
+  held_ = kSessionMinutes + 1;
   if (heldUp || heldDown) {
+    // The first touch comes at any minute, more often early, when the news
+    // of the night before is fresh; the other extreme comes before it.
+    const uint64_t seal = Hash(s.key, kLimitSeal, day);
+    const double u = Unit(seal);
+    tb = 2 + int(u * u * (kSessionMinutes - 3));
+    ta = 1 + int(Below(Mix64(seal), uint32_t(tb - 1)));
     xa = heldUp ? b.low : b.high;
     xb = b.close;
+    held_ = tb;
+    // The limit breaks now and then: a sudden fall, and the price comes
+    // back to it in a few minutes: after the first touch and after each break the limit
+    // holds 15 to 20 minutes, then it breaks for 5 to 14 minutes, 1 to 3
+    // percent deep, until the close.
+    breakSign_ = heldUp ? -1 : 1;
+    for (int from = tb;;) {
+      const uint64_t h = Hash(seal, uint64_t(from));
+      const int start = from + 15 + int(Below(h, 6)), length = 5 + int(Below(Mix64(h), 10));
+      if (start + length >= kSessionMinutes) break;
+      breaks_.push_back({start, length, double(b.refPrice) * (0.015 + 0.025 * Unit(Mix64(h ^ 2)))});
+      from = start + length;
+    }
   }
-  held_ = heldUp || heldDown ? tb : kSessionMinutes + 1;
   anchors_ = {0, ta, tb, kSessionMinutes};
   values_ = {double(b.open), xa, xb, double(b.close)};
   noise_ = Hash(s.key, kMinuteNoise, day);
@@ -311,7 +331,7 @@ MinuteCurve::MinuteCurve(const Security& s, const DailyBar& b, int dayIndex) {
 
 double MinuteCurve::At(int m) const {
   m = std::clamp(m, 0, kSessionMinutes);
-  if (m >= held_) return values_[3];
+  if (m >= held_) return SealedAt(m);
   int seg = 0;
   while (seg < 2 && m > anchors_[size_t(seg + 1)]) ++seg;
   const int from = anchors_[size_t(seg)], to = anchors_[size_t(seg + 1)];
@@ -321,6 +341,21 @@ double MinuteCurve::At(int m) const {
   const double wobble = ValueNoise(noise_, m / 16.0) + 0.5 * ValueNoise(noise_ ^ 0x55, m / 4.0);
   return std::clamp(line + fade * amplitude_ * wobble, double(low_), double(high_));
 }
+
+// At the limit, or inside a break: a sudden fall by its depth in its
+// first minute, then a steady way back to the limit by its end.
+double MinuteCurve::SealedAt(int m) const {
+  for (const Break& k : breaks_) {
+    if (m <= k.from || m >= k.from + k.length) continue;
+    const double t = double(m - k.from - 1) / (k.length - 1);
+    return std::clamp(values_[3] + breakSign_ * k.depth * (1.0 - t), double(low_), double(high_));
+  }
+  return values_[3];
+}
+
+int32_t MinuteCurve::Limit() const { return held_ <= kSessionMinutes ? RoundTo(values_[3], tick_) : 0; }
+
+bool MinuteCurve::Holds(int m) const { return m > held_ && SealedAt(m - 1) == values_[3] && SealedAt(m) == values_[3]; }
 
 int32_t MinuteCurve::PriceAt(int m) const { return std::clamp(RoundTo(At(m), tick_), low_, high_); }
 
@@ -384,7 +419,10 @@ DayPath BuildDayPath(const Security& s, const std::vector<ExRights>& events, int
       const uint64_t r = h[i] >> 32;
       const int sec = m == kSessionMinutes && i + 1 == n ? 60 : lo + 1 + int(((r & 0xFFFF) * uint32_t(hi - lo)) >> 16);
       double p = to;
-      if (i + 1 < n) p = from + (to - from) * double(i + 1) / double(n) + double(tick) * (int(((r >> 16) * 5) >> 16) - 2);
+      // While the limit holds, every trade is at the limit price.
+      const bool sealed = curve.Holds(m);
+      if (i + 1 < n && !sealed)
+        p = from + (to - from) * double(i + 1) / double(n) + double(tick) * (int(((r >> 16) * 5) >> 16) - 2);
       Tick& t = ticks.emplace_back();
       t.second = (m - 1) * 60 + sec;
       t.price = std::clamp(RoundTo(std::clamp(p, double(b.low), double(b.high)), tick), b.low, b.high);
@@ -564,7 +602,10 @@ ShortForecast ShortForecastAt(const Security& s, const MinuteCurve& curve, int m
   const int32_t in5 = curve.PriceAt(std::min(minute + 5, kSessionMinutes));
   const int32_t in15 = curve.PriceAt(std::min(minute + 15, kSessionMinutes));
   out.grade5 = std::clamp((in5 - last) / s.Tick() * 10, -100, 100);
-  out.move15 = int32_t(std::lround((double(in15) / double(last) - 1.0) * 1000.0));
+  const double move = (double(in15) / double(last) - 1.0) * 1000.0;
+  // A move to the limit is rounded outwards, so that it reaches the limit.
+  const bool toLimit = in15 != last && in15 == curve.Limit();
+  out.move15 = int32_t(toLimit ? (move > 0 ? std::ceil(move) : std::floor(move)) : std::lround(move));
   return out;
 }
 

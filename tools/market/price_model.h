@@ -91,6 +91,10 @@ class MinuteCurve {
   MinuteCurve(const Security& s, const DailyBar& bar, int dayIndex);
   double At(int minute) const;
   int32_t PriceAt(int minute) const;
+  // True when the price holds at the limit all through the minute.
+  bool Holds(int minute) const;
+  // The limit price a limit day closes at; 0 on other days.
+  int32_t Limit() const;
 
  private:
   std::array<int, 4> anchors_{};
@@ -98,7 +102,17 @@ class MinuteCurve {
   uint64_t noise_ = 0;
   double amplitude_ = 0;
   int32_t low_ = 0, high_ = 0, tick_ = 10;
-  int held_ = 0;  // the minute from which the price holds at the limit
+  // A limit day: the minute of the first touch of the limit, and the
+  // breaks after it, when the price leaves the limit for a while.
+  static constexpr int kBreakStretch = 14;
+  struct Break {
+    int from = 0, length = 0;
+    double depth = 0;
+  };
+  double SealedAt(int minute) const;
+  int held_ = 0;
+  int breakSign_ = 0;
+  std::vector<Break> breaks_;
 };
 
 // The state of the day at a session second.

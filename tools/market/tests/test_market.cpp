@@ -238,6 +238,60 @@ TEST(DailyBars, SharesCloseAtTheirLimitsNowAndThenAndClimbThereInView) {
   }
 }
 
+// On a limit day the price first gets to the limit at any minute, and the
+// limit breaks now and then: a sudden fall and a climb back within minutes,
+// during which the short forecast points at the limit; while the limit
+// holds, every trade of the minute is at the limit price.
+TEST(DailyBars, LimitDaysTouchTheLimitAtAnyMinuteAndBreakNowAndThen) {
+  const CMarket& m = SharedMarket();
+  const TradingCalendar& cal = TradingCalendar::Get();
+  const int from = cal.DateAt(cal.IndexOf(m.PreviousDate()) - 99);
+  int early = 0, late = 0, breaks = 0;
+  for (const Security* s : m.Listed()) {
+    if (s->kind != SecurityKind::kAShare || s->listDate >= from) continue;
+    for (const DailyBar& b : m.Days(*s, from, m.PreviousDate())) {
+      const bool up = b.close == LimitUp(*s, b.refPrice);
+      if (!up && b.close != LimitDown(*s, b.refPrice)) continue;
+      SCOPED_TRACE(s->code + " " + std::to_string(b.date));
+      const MinuteCurve curve(*s, b, cal.IndexOf(b.date));
+      EXPECT_EQ(curve.Limit(), b.close);
+      // The first minute it holds there from (it may touch it before).
+      int touch = 1;
+      while (touch < kSessionMinutes && !curve.Holds(touch + 1)) ++touch;
+      ASSERT_LT(touch, kSessionMinutes);
+      EXPECT_EQ(curve.PriceAt(touch), b.close);
+      early += touch <= 30;
+      late += touch >= 180;
+      EXPECT_EQ(curve.PriceAt(kSessionMinutes), b.close);
+      for (int minute = touch + 1; minute < kSessionMinutes; ++minute) {
+        if (curve.PriceAt(minute - 1) != b.close || curve.PriceAt(minute) == b.close) continue;
+        // A break: it falls at once, then climbs back to the limit.
+        ++breaks;
+        int back = minute;
+        while (back < kSessionMinutes && curve.PriceAt(back) != b.close) ++back;
+        EXPECT_LE(back - minute, 14);
+        // By at least a percent, or as far as the day's range goes.
+        const int32_t fell = curve.PriceAt(minute);
+        EXPECT_TRUE(std::abs(fell - b.close) >= b.refPrice / 100 || fell == (up ? b.low : b.high)) << fell;
+        const ShortForecast f = ShortForecastAt(*s, curve, minute, curve.PriceAt(minute));
+        const double target = curve.PriceAt(minute) * (1.0 + f.move15 / 1000.0);
+        EXPECT_NEAR(up ? std::min(target, double(b.close)) : std::max(target, double(b.close)), b.close, 1e-6) << minute;
+        minute = back;
+      }
+      const DayPath* path = m.Path(*s, b.date);
+      ASSERT_NE(path, nullptr);
+      for (int minute = touch + 1; minute <= kSessionMinutes; ++minute) {
+        if (!curve.Holds(minute)) continue;
+        for (int t = path->minuteEnd[size_t(minute - 1)]; t < path->minuteEnd[size_t(minute)]; ++t)
+          ASSERT_EQ(path->ticks[size_t(t)].price, b.close) << minute;
+      }
+    }
+  }
+  EXPECT_GT(early, 0) << "some touch the limit in the first half hour";
+  EXPECT_GT(late, 0) << "and some in the last hour";
+  EXPECT_GT(breaks, early + late) << "the limit breaks now and then";
+}
+
 TEST(DailyBars, RangesAndLastDaysAgree) {
   const CMarket& m = SharedMarket();
   const Security& s = Find(m, kShanghai, "000001");
