@@ -135,8 +135,7 @@ BOOL CDomainContainer::GetTradeBoardByStockCode(const char* code, CSPString& boa
   return FALSE;
 }
 
-BOOL CDomainContainer::Store(const char* path) const {
-  if (!path || !*path) return FALSE;
+std::string CDomainContainer::FileText() const {
   std::string out = std::string(kHeader) + "\n";
   for (const CDomain& d : domains_) {
     out += Field(d.m_strName) + "\t" + std::to_string(d.m_nType) + "\t" + std::to_string(d.m_dwStkID) + "\t" +
@@ -147,7 +146,16 @@ BOOL CDomainContainer::Store(const char* path) const {
     }
     out += "\n";
   }
-  if (!stkfile::WriteFileAtomically(path, out)) {
+  return out;
+}
+
+void CDomainContainer::StoreSoon(const char* path) const {
+  if (path && *path) stkfile::WriteFileSoon(path, FileText());
+}
+
+BOOL CDomainContainer::Store(const char* path) const {
+  if (!path || !*path) return FALSE;
+  if (!stkfile::WriteFileAtomically(path, FileText())) {
     quill::DiagLog("stkbase.domain", std::string("cannot write ") + path);
     return FALSE;
   }

@@ -87,8 +87,12 @@ class STKBASE_API CDomainContainer {
   // The same for the board files, with the type the loaded boards take.
   BOOL LoadDomainFile(const char* path, int type);
   BOOL StoreDomainFile(const char* path) const { return Store(path); }
+  // Store through the file writer's thread (stkfile::WriteFileSoon).
+  void StoreSoon(const char* path) const;
 
  private:
+  std::string FileText() const;
+
   std::vector<CDomain> domains_;
 };
 

@@ -42,8 +42,7 @@ void CCodeList::CopyFrom(const std::vector<CodeListEntry>& entries) {
   walk_ = 0;
 }
 
-int CCodeList::WriteFile(const char* path) const {
-  if (!path || !*path) return 0;
+std::string CCodeList::FileText() const {
   std::string text = kSignature;
   text += "\r\n";
   for (const CodeListEntry& e : entries_) {
@@ -52,8 +51,16 @@ int CCodeList::WriteFile(const char* path) const {
     for (const CSPString& alias : e.m_astrAliases) text += "," + alias.str();
     text += "\r\n";
   }
-  stkfile::WriteFileAtomically(path, text);
+  return text;
+}
+
+int CCodeList::WriteFile(const char* path) const {
+  if (path && *path) stkfile::WriteFileAtomically(path, FileText());
   return 0;
+}
+
+void CCodeList::WriteFileSoon(const char* path) const {
+  if (path && *path) stkfile::WriteFileSoon(path, FileText());
 }
 
 int CCodeList::AddCommandEntries() {

@@ -28,6 +28,8 @@ class CCodeList {
   const std::vector<CodeListEntry>& GetEntries() const { return entries_; }
   // Writes the file whole (an empty path writes nothing); returns 0.
   int WriteFile(const char* path) const;
+  // The same through the file writer's thread (stkfile::WriteFileSoon).
+  void WriteFileSoon(const char* path) const;
   // Appends the indicators and shortcuts and starts the alias walk afresh.
   int AddCommandEntries();
   // While the store rebuilds the list, the old list is walked in step with
@@ -37,6 +39,8 @@ class CCodeList {
   void Search(const char* text, CCodeListContainerEx& result) const;
 
  private:
+  std::string FileText() const;
+
   std::vector<CodeListEntry> entries_;
   size_t walk_ = 0;
 };

@@ -33,15 +33,23 @@ unsigned SaveStaticDataCache(const CStaticDataStore& store, const std::string& p
   return 0;
 }
 
+void SaveStaticDataCacheSoon(const CStaticDataStore& store, const std::string& path) {
+  if (path.empty()) return;
+  const std::vector<uint8_t> bytes = store.Serialize();
+  stkfile::WriteFileSoon(path, std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
 unsigned LoadStaticDataCache(CStaticDataStore& store, const std::string& path, std::string* status) {
+  // Read through the file writer: a cache handed to it and not yet on
+  // disk is the cache.
+  std::string bytes;
+  const bool read = stkfile::ReadWholeFile(path, bytes, kMaxCacheBytes);
   std::error_code ec;
-  const auto length = std::filesystem::file_size(path, ec);
-  if (ec || length == 0) {
+  if ((!read && !std::filesystem::exists(path, ec)) || (read && bytes.empty())) {
     if (status) *status = "本地没有任何静态数据，等待重新申请……";
     return 0;
   }
-  std::string bytes;
-  if (!stkfile::ReadWholeFile(path, bytes, kMaxCacheBytes)) {
+  if (!read) {
     if (status) *status = "导入静态数据时打开文件失败，无法导入数据！";
     return STATICDATA_ERR_OPEN;
   }

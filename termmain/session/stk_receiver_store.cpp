@@ -287,9 +287,10 @@ void CStkReceiver::OnStaticData(const BYTE* packet) {
 void CStkReceiver::OnStaticData(const BYTE* packet, size_t size) {
   if (!packet || size < kStaticPacketHeadSize) return;
   if (!store_.ApplyPacket(packet, size)) return;
-  std::string status;
-  SaveStaticDataCache(&status);
-  qCInfo(lcStaticData) << status.c_str();
+  // The files are written by the file writer's thread, off the way to
+  // the signed-on frame; a reader before they are written reads the bytes
+  // handed to it.
+  SaveStaticDataCacheSoon(store_, AfxGetProfile().GetDdsCacheDataFile().str());
   RebuildStockList();
   RebuildCodeListAndDomains();
 }
@@ -567,7 +568,7 @@ void CStkReceiver::RebuildCodeListAndDomains() {
 
   CStProfile& profile = AfxGetProfile();
   codes.CopyFrom(fresh);
-  codes.WriteFile(profile.GetCodeListFile());
+  codes.WriteFileSoon(profile.GetCodeListFile());
   codes.AddCommandEntries();
 
   BuildDomainContainer(AfxGetAddrDomainContainer(), "BARDZ03", CDomain::typeAddr, profile.GetAddrDomainFile());
@@ -598,5 +599,5 @@ void CStkReceiver::BuildDomainContainer(CDomainContainer& container, const char*
   }
   if (added == 0) return;
   container = std::move(fresh);
-  container.StoreDomainFile(file);
+  container.StoreSoon(file);
 }

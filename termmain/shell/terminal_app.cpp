@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app_helpers.h"
+#include "atomic_file.h"
 #include "command_registry.h"
 #include "crash_reporter.h"
 #include "database.h"
@@ -257,6 +258,9 @@ int CTerminalApp::ExitInstance() {
   m_host.Shutdown();
   SetNetRequest(nullptr);
   AfxGetProfile().StoreProfile();
+  // The static-data files handed to the file writer are on disk before
+  // the terminal goes (and before a program started at exit reads them).
+  stkfile::FinishFileWrites();
   AfxReleaseDB();
   AfxDelDB();
   if (m_pDocument) {

@@ -118,8 +118,9 @@ int main(int argc, char** argv) {
   CQuoteServer server(config, tools::LoopNowMs);
   std::fprintf(stderr, "market of seed %llu open on %d, %zu securities\n", (unsigned long long)config.seed,
                server.market().OpenDate(), server.market().Listed().size());
-  // The day's static data are made before the first log-in asks for them.
-  server.staticData();
+  // The day's static data, and the reply to a terminal without any, are
+  // made before the first log-in asks for them.
+  server.PrepareStaticDataReply();
   signal(SIGUSR1, OnNextDay);
   signal(SIGUSR2, OnCloseAll);
   struct sigaction rate {};

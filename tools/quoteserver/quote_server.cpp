@@ -30,8 +30,37 @@ const CStaticData& CQuoteServer::staticData() {
   if (!static_ || staticGeneration_ != market_.Generation()) {
     static_ = std::make_unique<CStaticData>(market_);
     staticGeneration_ = market_.Generation();
+    staticReplies_.clear();
   }
   return *static_;
+}
+
+const std::vector<uint8_t>& CQuoteServer::StaticDataReply(const std::vector<proto::StaticDataKey>& keys) {
+  const CStaticData& data = staticData();
+  std::vector<std::pair<uint32_t, uint8_t>> asked;
+  asked.reserve(keys.size());
+  for (const proto::StaticDataKey& k : keys) asked.emplace_back(k.market, k.type);
+  // Terminals ask for a few different sets at most; a peer asking for
+  // ever new ones does not make the server grow.
+  if (staticReplies_.size() >= 16 && !staticReplies_.count(asked)) staticReplies_.clear();
+  auto [it, added] = staticReplies_.try_emplace(std::move(asked));
+  if (!added) return it->second;
+  std::vector<uint8_t> items;
+  uint32_t count = 0;
+  for (const proto::StaticDataKey& k : keys) {
+    const StaticItem* item = data.Find(k.market, k.type);
+    if (!item) continue;
+    items.insert(items.end(), item->bytes.begin(), item->bytes.end());
+    ++count;
+  }
+  it->second = Compress(proto::BuildStaticDataReply(count, items));
+  return it->second;
+}
+
+void CQuoteServer::PrepareStaticDataReply() {
+  std::vector<proto::StaticDataKey> keys;
+  for (const StaticDataListEntry& e : staticData().List()) keys.push_back({e.m_dwMarket, uint8_t(e.m_nType)});
+  StaticDataReply(keys);
 }
 
 void CQuoteServer::NextDay() {

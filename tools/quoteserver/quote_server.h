@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data_sets.h"
@@ -54,6 +56,13 @@ class CQuoteServer {
   const CDataSets& dataSets() const { return dataSets_; }
   // Built for the open date on first use after each day change.
   const CStaticData& staticData();
+  // The compressed reply to a static-data request for these items, in
+  // their order. Made once for each request of the day: every log-in of a
+  // terminal with the same cache asks for the same items.
+  const std::vector<uint8_t>& StaticDataReply(const std::vector<proto::StaticDataKey>& keys);
+  // The reply to a terminal that has none of the day's items yet, made at
+  // the server's start so that the first log-in does not wait for it.
+  void PrepareStaticDataReply();
 
   int64_t NowMs() const { return nowMs_(); }
   int Clock() const { return clock_.ClockAt(NowMs()); }
@@ -100,6 +109,8 @@ class CQuoteServer {
   CMarketClock clock_;
   std::unique_ptr<CStaticData> static_;
   uint32_t staticGeneration_ = 0;
+  // Replies of the current static data, by the request's items.
+  std::map<std::vector<std::pair<uint32_t, uint8_t>>, std::vector<uint8_t>> staticReplies_;
   uint32_t closeGeneration_ = 0;
   double pushRate_;
   uint32_t rateGeneration_ = 0;

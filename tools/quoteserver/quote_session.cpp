@@ -243,16 +243,7 @@ void CQuoteSession::OnLogin(const uint8_t* p, size_t n, Bytes& out) {
 void CQuoteSession::OnStaticData(const uint8_t* p, size_t n, Bytes& out) {
   std::vector<proto::StaticDataKey> keys;
   if (!proto::ParseStaticDataRequest(p, n, keys)) return Fail("静态数据申请包格式错误", out);
-  const CStaticData& data = server_.staticData();
-  Bytes items;
-  uint32_t count = 0;
-  for (const proto::StaticDataKey& k : keys) {
-    const StaticItem* item = data.Find(k.market, k.type);
-    if (!item) continue;
-    items.insert(items.end(), item->bytes.begin(), item->bytes.end());
-    ++count;
-  }
-  const Bytes packet = server_.Compress(proto::BuildStaticDataReply(count, items));
+  const Bytes& packet = server_.StaticDataReply(keys);
   out.insert(out.end(), packet.begin(), packet.end());
 }
 

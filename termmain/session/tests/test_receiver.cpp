@@ -10,9 +10,11 @@
 #include <memory>
 #include <numeric>
 
+#include "atomic_file.h"
 #include "byte_io.h"
 #include "index_market_data.h"
 #include "series_objects.h"
+#include "static_data_cache.h"
 #include "static_data_builder.h"
 #include "stk_receiver_store.h"
 #include "stock_object.h"
@@ -88,6 +90,7 @@ TEST_F(Receiver, StaticDataBuildTheSecurityListCodeListAndBoards) {
   EXPECT_STREQ(entries[0].m_strKey, "BARDZ0101");
   EXPECT_STREQ(entries[2].m_strKey, "SHHQ600000");
   EXPECT_NE(entries[2].m_astrAliases.Find("PFYH"), -1);
+  ASSERT_TRUE(stkfile::FinishFileWrites());
   const std::string file = ReadFileBytes(AfxGetProfile().GetCodeListFile().str());
   EXPECT_EQ(file.rfind("slakf;jsa;lfdj\r\n", 0), 0u);
   EXPECT_NE(file.find("SHHQ600000,600000," + Gb("浦发银行") + ",17,PFYX,PFYH"), std::string::npos);
@@ -130,6 +133,7 @@ TEST_F(Receiver, BoardsOfOneNameMakeOneDomain) {
 TEST_F(Receiver, ARestartComesUpFromTheCacheFile) {
   receiver->LoadStaticData();
   FeedMarket();
+  ASSERT_TRUE(stkfile::FinishFileWrites());
   EXPECT_TRUE(std::filesystem::exists(AfxGetProfile().GetDdsCacheDataFile().str()));
   receiver.reset();
   ResetContainers();
@@ -152,6 +156,50 @@ TEST_F(Receiver, ARestartComesUpFromTheCacheFile) {
   EXPECT_EQ(request, nullptr);
 }
 
+// The files of the static data are written after the frame shows; what
+// reads them right after the sign-on (the board files loaded again, a
+// second store from the cache) finds the new data before they are on
+// disk, and a deletion saved at once is not undone by the older bytes.
+TEST_F(Receiver, ReadersRightAfterTheStaticDataFindThemBeforeTheFilesAreWritten) {
+  receiver->LoadStaticData();
+  ASSERT_TRUE(stkfile::FinishFileWrites());
+  CStProfile& profile = AfxGetProfile();
+  const std::string cache = profile.GetDdsCacheDataFile().str();
+  const std::string onDiskBefore = ReadFileBytes(cache);
+
+  stkfile::HoldFileWrites(true);
+  FeedMarket();
+  EXPECT_EQ(ReadFileBytes(cache), onDiskBefore);  // not yet written
+  CDomainContainer trade;
+  ASSERT_TRUE(trade.LoadDomainFile(profile.GetTradeDomainFile(), 4));
+  CSPStringArray members;
+  EXPECT_EQ(trade.GetDomainStocks(Gb("银行").c_str(), members), 2);
+  CStaticDataStore again;
+  std::string status;
+  EXPECT_EQ(LoadStaticDataCache(again, cache, &status), 0u) << status;
+  EXPECT_EQ(again.Count(), receiver->Store().Count());
+  std::string codes;
+  ASSERT_TRUE(stkfile::ReadWholeFile(profile.GetCodeListFile().str(), codes));
+  EXPECT_NE(codes.find("SHHQ600000,600000,"), std::string::npos);
+
+  // The boards item leaves the list while the older cache still waits.
+  std::vector<uint8_t> list;
+  for (const auto& [key, item] : receiver->Store().GetItems())
+    if (uint8_t(key) != 10) list.insert(list.end(), item.begin(), item.begin() + 23);
+  stkfile::HoldFileWrites(false);
+  BYTE* request = nullptr;
+  EXPECT_EQ(receiver->OnStaticDataList(reinterpret_cast<const StaticDataListEntry*>(list.data()),
+                                       int(list.size() / 23), &request, 1),
+            0);
+  EXPECT_EQ(request, nullptr);
+  ASSERT_TRUE(stkfile::FinishFileWrites());
+  CStaticDataStore saved;
+  EXPECT_EQ(LoadStaticDataCache(saved, cache, &status), 0u) << status;
+  EXPECT_EQ(saved.Count(), receiver->Store().Count());
+  EXPECT_EQ(saved.Count(), list.size() / 23);
+  EXPECT_NE(ReadFileBytes(profile.GetTradeDomainFile().str()).find(Gb("银行")), std::string::npos);
+}
+
 TEST_F(Receiver, WithoutThePolyphoneTableStartUpFails) {
   std::filesystem::remove(work / "data/hdyz.txt");
   EXPECT_FALSE(receiver->LoadStaticData());
@@ -162,6 +210,7 @@ TEST_F(Receiver, TheListRequestsChangedItemsAndADeletionAloneSavesTheCache) {
   const auto a = Market({{11, "SHHQ", "600000", Gb("浦发银行")}});
   const auto boards = Item("BARD", 10, WordRecords({{90, 11}}, 8), 8);
   Feed({a, boards});
+  ASSERT_TRUE(stkfile::FinishFileWrites());
   const std::string cache = AfxGetProfile().GetDdsCacheDataFile().str();
   const auto before = std::filesystem::file_size(cache);
 

@@ -844,6 +844,46 @@ TEST_F(SessionTest, PositionAndFundSetsUnderAMarketTagPushItsSecurities) {
   }
 }
 
+// The server keeps the reply it made for a request: the same request gets
+// the same bytes, another order of items its own reply in its order, and
+// a new day the new day's items.
+TEST_F(SessionTest, AStaticDataReplyIsKeptForItsRequestUntilTheDayChanges) {
+  const proto::LoginReply login = LogIn();
+  std::vector<proto::StaticDataKey> keys;
+  for (const StaticDataListEntry& e : login.staticList) keys.push_back({e.m_dwMarket, e.m_nType});
+  const Bytes request = proto::BuildStaticDataRequest(keys.data(), int(keys.size()));
+  const std::vector<Bytes> first = Send(request);
+  std::vector<proto::StaticDataKey> reversed(keys.rbegin(), keys.rend());
+  const std::vector<Bytes> other = Send(proto::BuildStaticDataRequest(reversed.data(), int(reversed.size())));
+  const std::vector<Bytes> again = Send(request);
+  ASSERT_EQ(first.size(), 1u);
+  ASSERT_EQ(other.size(), 1u);
+  ASSERT_EQ(again.size(), 1u);
+  EXPECT_EQ(again[0], first[0]);
+  uint32_t count = 0;
+  ASSERT_TRUE(proto::ParseStaticDataReply(other[0].data(), other[0].size(), count));
+  ASSERT_EQ(count, uint32_t(keys.size()));
+  EXPECT_EQ(std::memcmp(other[0].data() + 14, &login.staticList.back(), sizeof(StaticDataListEntry)), 0);
+
+  const auto values = std::find_if(keys.begin(), keys.end(), [](const proto::StaticDataKey& k) {
+    return k.type == kStaticValues;
+  });
+  ASSERT_NE(values, keys.end());
+  const Bytes old = server_.staticData().Find(values->market, values->type)->bytes;
+  server_.NextDay();
+  Packets(session_.OnTimer(now_, 0));
+  const std::vector<Bytes> next = Send(request);
+  ASSERT_EQ(next.size(), 1u);
+  const Bytes fresh = server_.staticData().Find(values->market, values->type)->bytes;
+  ASSERT_NE(fresh, old);
+  auto holds = [](const Bytes& reply, const Bytes& item) {
+    return std::search(reply.begin(), reply.end(), item.begin(), item.end()) != reply.end();
+  };
+  EXPECT_TRUE(holds(first[0], old));
+  EXPECT_TRUE(holds(next[0], fresh));
+  EXPECT_FALSE(holds(next[0], old));
+}
+
 TEST_F(SessionTest, DayChangeAnnouncesTheNewDateAndNewStaticData) {
   const proto::LoginReply before = LogIn();
   const market::Security& s = Stock(1);
