@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 
+#include "atomic_file.h"
 #include "host_object.h"
 #include "loopback_peers.h"
 #include "merge_packet.h"
@@ -117,6 +118,9 @@ TEST_F(Road, SignOnBuildsTheStoreAndARestartComesUpFromTheCache) {
     for (const CodeListEntry& e : GetCodeList().GetEntries())
       if (IsCodeListMarket(e.m_strKey) && e.m_astrAliases.GetSize() > 0 && !e.m_astrAliases[0].IsEmpty()) ++named;
     EXPECT_GT(named, 60);
+    // The files of the static data are written after the sign-on, as the
+    // terminal's exit finishes them.
+    ASSERT_TRUE(stkfile::FinishFileWrites());
     EXPECT_TRUE(std::filesystem::exists(AfxGetProfile().GetDdsCacheDataFile().str()));
     EXPECT_TRUE(std::filesystem::exists(AfxGetProfile().GetCodeListFile().str()));
     host.Shutdown();
@@ -131,6 +135,7 @@ TEST_F(Road, SignOnBuildsTheStoreAndARestartComesUpFromTheCache) {
   SignOn(restarted);  // the same account: the first host's connection went with its libraries
   EXPECT_EQ(restarted.Receiver().GetStockObjectCount(), stocks);
   // The server's list matched the cache: nothing was fetched or written again.
+  ASSERT_TRUE(stkfile::FinishFileWrites());
   EXPECT_EQ(std::filesystem::last_write_time(AfxGetProfile().GetDdsCacheDataFile().str()), cacheTime);
   restarted.Shutdown();
 }
