@@ -138,6 +138,14 @@ class TerminalOnX11 : public ::testing::Test {
     ForgetTerminalWork();
   }
   int RunTerminal() { return RunTerminalScript(script_); }
+  // The last step: the frame closes without asking.
+  void ThenCloseTheFrame() {
+    script_.Then([] {
+      GetTerminalApp()->m_bAskBeforeExit = FALSE;
+      GetMainFrame()->PostMessage(WM_CLOSE);
+      return true;
+    });
+  }
 
   // The steps that type the account into the sign-on dialog (over what an
   // earlier run left in its fields) and wait for the main frame with its
@@ -432,11 +440,7 @@ TEST_F(TerminalOnX11, FullScreenFromTheMaximisedFrameKeepsTheToolBarAndTheViewsW
     left = !GetMainFrame()->IsFullScreen() && GetMainFrame()->IsZoomed();
     return left && frameAfter == frameBefore;
   }));
-  script_.Then([] {
-    GetTerminalApp()->m_bAskBeforeExit = FALSE;
-    GetMainFrame()->PostMessage(WM_CLOSE);
-    return true;
-  });
+  ThenCloseTheFrame();
   RunTerminal();
   ASSERT_TRUE(script_.Done()) << "stopped at step " << script_.Reached();
   ASSERT_TRUE(signedOn_) << signOnSeen_ << "; " << boxes_.Last();
@@ -513,11 +517,7 @@ TEST_F(TerminalOnX11, TheQuickSearchStandsAboveTheUpdateToast) {
       }
     return covered == 0;
   }));
-  script_.Then([&] {
-    GetTerminalApp()->m_bAskBeforeExit = FALSE;
-    GetMainFrame()->PostMessage(WM_CLOSE);
-    return true;
-  });
+  ThenCloseTheFrame();
   RunTerminal();
   ASSERT_TRUE(script_.Done()) << "stopped at step " << script_.Reached();
   ASSERT_TRUE(signedOn_) << signOnSeen_ << "; " << boxes_.Last();
